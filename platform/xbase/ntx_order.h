@@ -151,4 +151,64 @@ private:
     uint64_t countCache_ = 0, countGen_ = 0;
 };
 
+inline constexpr size_t kMaxDepth = 64;  // deeper than any real tree: a cycle in a damaged file
+
+// Takes a lock for a call made without one, and empties an overfull cache before the call starts
+// (never during it: the call holds page references). A changing call writes its pages when it
+// succeeds, so that a call that fails half-way is forgotten by dropping the cache instead of
+// leaving a half-changed tree for the next flush.
+class NtxOrder::Guard {
+public:
+    Guard(NtxOrder& o, bool write) : o_(o), write_(write) {
+        if (write ? o_.writeDepth_ == 0 : o_.lockStack_.empty()) {
+            write ? o_.lockWrite() : o_.lockRead();
+            taken_ = true;
+        }
+        o_.trimCache();
+        root_ = o_.root_;
+        free_ = o_.free_;
+        size_ = o_.fileSize_;
+        dirtyHeader_ = o_.dirtyHeader_;
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+    void commit() {
+        if (write_) o_.writeDirtyPages();
+        committed_ = true;
+        if (taken_) {
+            taken_ = false;
+            o_.unlock();
+        }
+    }
+    ~Guard() {
+        if (committed_) return;
+        o_.stackGen_ = 0;  // the path may be half built: find the entry again on the next move
+        if (write_) {
+            o_.dropCache();
+            o_.root_ = root_;
+            o_.free_ = free_;
+            o_.fileSize_ = size_;
+            o_.dirtyHeader_ = dirtyHeader_;
+            ++o_.gen_;
+        }
+        if (!taken_) return;
+        try {
+            o_.lockStack_.pop_back();
+            if (write_) --o_.writeDepth_;
+            o_.osLock(o_.lockStack_.empty() ? OsLock::None : OsLock::Shared);
+        } catch (...) {
+        }
+    }
+
+private:
+    NtxOrder& o_;
+    bool write_;
+    bool taken_ = false;
+    bool committed_ = false;
+    uint32_t root_, free_;
+    uint64_t size_;
+    bool dirtyHeader_;
+};
+
+
 }  // namespace xq::xbase::ntx

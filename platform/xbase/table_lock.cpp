@@ -1,0 +1,109 @@
+// Tables: record and file locks (lock scheme 2, see lock.h), and the changes made under them:
+// writing the current record, appending, deleting and recalling.
+#include "platform/xbase/table_parts.h"
+
+namespace xq::xbase {
+
+namespace fs = std::filesystem;
+using namespace table_detail;
+
+// ---------------------------------------------------------------- locks and changes
+
+bool Table::lockRecord() {
+    if (eof_) return false;
+    return lockRecord(recno_);
+}
+
+bool Table::lockRecord(uint32_t recno, bool wait) {
+    if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
+    flush();
+    if (!locks_.lockRecord(recno, wait)) return false;
+    // Read the record again now that nobody else can change it.
+    if (recno == recno_ && !eof_) loadRecord(recno_, false);
+    dbf_.dropWindow();
+    return true;
+}
+
+bool Table::lockFile(bool wait) {
+    if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
+    flush();
+    if (!locks_.lockFile(wait)) return false;
+    dbf_.dropWindow();
+    if (!eof_) loadRecord(recno_, false);
+    return true;
+}
+
+void Table::unlock() {
+    flush();
+    locks_.unlockAll();
+}
+
+void Table::unlockRecord(uint32_t recno) {
+    flush();
+    locks_.unlockRecord(recno);
+}
+
+void Table::commit() { flush(); }
+
+void Table::flush() {
+    if (!dirty_) return;
+    if (!locks_.mayWrite(recno_) || eof_) {
+        dirty_ = appended_ = false;
+        throw XbaseError(path_.string() + ": record " + std::to_string(recno_) + " lost its lock before it was written");
+    }
+    const bool isNew = appended_;
+    // A new record still as append() wrote it need not be written again.
+    if (!isNew || std::memcmp(rec_.data(), orig_.data(), rec_.size()) != 0) dbf_.writeRecord(recno_, rec_.data());
+    modified_ = true;
+    dirty_ = false;
+    appended_ = false;
+    updateOrders(orig_.data(), rec_.data(), recno_, isNew);
+    orig_ = rec_;
+}
+
+bool Table::append() {
+    if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
+    flush();
+    locks_.lockAppend();
+    struct Release {
+        TableLocks& l;
+        ~Release() {
+            try {
+                l.unlockAppend();
+            } catch (...) {
+            }
+        }
+    } release{locks_};
+    // Under the append lock the count is stable: no other process can append meanwhile.
+    uint32_t n = (exclusive_ ? dbf_.recordCount() : dbf_.refreshCount()) + 1;
+    if (!locks_.lockRecord(n)) return false;
+    // Record first, then the count: a crash in between leaves the old count, which fits the file.
+    // The index entries come with the record's first write (flush()); the record stays locked
+    // until then, which tells a process attaching the indexes meanwhile to keep its hands off.
+    dbf_.appendRecord(n, blank_.data());
+    dbf_.writeCount(n);
+    modified_ = true;
+    std::memcpy(rec_.data(), blank_.data(), rec_.size());
+    orig_ = rec_;
+    recno_ = n;
+    eof_ = bof_ = found_ = false;
+    dirty_ = appended_ = true;
+    if (current_ > 0) posKey_ = keyFor(*orders_[size_t(current_ - 1)], rec_.data(), n);
+    return true;
+}
+
+void Table::deleteRecord() {
+    requireRecordWrite();
+    rec_[0] = '*';
+    markDirty();
+    flush();
+}
+
+void Table::recall() {
+    requireRecordWrite();
+    rec_[0] = ' ';
+    markDirty();
+    flush();
+}
+
+}  // namespace xq::xbase

@@ -1,0 +1,299 @@
+// Tables: building indexes from the records, reindexing, pack and zap.
+#include "platform/xbase/table_parts.h"
+
+namespace xq::xbase {
+
+namespace fs = std::filesystem;
+using namespace table_detail;
+
+std::vector<KeyEntry> Table::scanKeys(const IndexOrder& encoder) {
+    return scanKeys(encoder.info(), [&encoder](const xq::Value& v) { return encoder.encodeKey(v); });
+}
+
+std::vector<KeyEntry> Table::scanKeys(const IndexInfo& info,
+                                      const std::function<std::string(const xq::Value&)>& encode) {
+    flush();
+    Expr key = compile(info.keyExpr);
+    Expr cond;
+    bool hasCond = !info.forExpr.empty();
+    if (hasCond) cond = compile(info.forExpr);
+    std::vector<KeyEntry> out;
+    uint32_t n = lastRec();
+    out.reserve(n);
+    dbf_.dropWindow();
+    for (uint32_t r = 1; r <= n; ++r) {
+        const char* rec = dbf_.windowRecord(r);
+        Context ctx(*this, rec, r);
+        if (hasCond && !cond.evalLogical(ctx)) continue;
+        out.push_back(KeyEntry{encode(key.eval(ctx)), r});
+    }
+    dbf_.dropWindow();
+    return out;
+}
+
+void Table::buildIndexLocked(const IndexSpec& want, const fs::path& file, bool cdx) {
+    IndexInfo info;
+    std::string tag = want.tag;
+    if (cdx && tag.empty()) {
+        // Default tag name: the key's leading name ("kdnr+artgrp" -> KDNR), at most 10 characters.
+        for (char c : want.key) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '_')
+                tag += c;
+            else if (!tag.empty())
+                break;
+        }
+        tag = tag.substr(0, 10);
+    }
+    info.name = upperName(cdx ? tag : file.stem().string());
+    info.keyExpr = want.key;
+    info.forExpr = want.forCondition;
+    info.unique = want.unique;
+    info.descending = want.descending;
+    Expr key = compile(want.key);
+    if (!want.forCondition.empty()) (void)compile(want.forCondition);  // report a bad condition early
+    xq::Value sample = evaluateOn(key, blank_.data(), 0);
+    if (cdx)
+        cdx::shapeKey(info, sample);
+    else
+        ntx::shapeKey(info, sample);
+    // The keys are collected before the file is written: it appears (under its real name, through
+    // a rename or a single header switch) only complete, so that no other process ever finds and
+    // keeps open an empty index of this name.
+    auto encodeCdx = [&info](const xq::Value& v) { return cdx::encodeValue(v, info); };
+    auto encodeNtx = [&info](const xq::Value& v) { return ntx::encodeValue(v, info.keyLength, info.decimals); };
+    std::vector<KeyEntry> entries = cdx ? scanKeys(info, encodeCdx) : scanKeys(info, encodeNtx);
+    if (cdx) {
+        if (equalNoCase(file.stem().string(), path_.stem().string())) dbf_.setStructuralIndex();
+        cdx::addTag(file, info, std::move(entries));
+        rebuildSlots(file, true, openCdx(file));
+    } else {
+        std::vector<std::unique_ptr<IndexOrder>> one;
+        one.push_back(ntx::create(file, info, std::move(entries), indexOptions()));
+        rebuildSlots(file, false, std::move(one));
+    }
+}
+
+void Table::createIndex(const IndexSpec& want) {
+    if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
+    flush();
+    fs::path file = indexPath(want.file);
+    bool cdx = lowerExt(file) == ".cdx";
+    // Under the file lock no record changes while the keys are collected, and no second process
+    // builds the same index at the same time.
+    bool took = !exclusive_ && !locks_.fileLocked();
+    if (took) locks_.lockFile(true);
+    try {
+        buildIndexLocked(want, file, cdx);
+    } catch (...) {
+        if (took) locks_.unlockAll();
+        throw;
+    }
+    if (took) locks_.unlockAll();
+}
+
+bool Table::ensureIndex(const IndexSpec& want) {
+    fs::path file = indexPath(want.file);
+    bool cdx = lowerExt(file) == ".cdx";
+    auto attached = [&] {
+        for (const auto& s : orders_)
+            if (s->file == file && (!cdx || want.tag.empty() || equalNoCase(s->order->info().name, want.tag)))
+                return true;
+        return false;
+    };
+    auto exists = [&] {
+        if (!fs::exists(file)) return false;
+        if (!cdx || want.tag.empty()) return true;
+        for (const auto& t : openCdx(file))
+            if (equalNoCase(t->info().name, want.tag)) return true;
+        return false;
+    };
+    if (exists()) {
+        if (!attached()) {
+            if (cdx) {
+                bool any = false;
+                for (const auto& s : orders_) any = any || s->file == file;
+                if (any)
+                    rebuildSlots(file, true, openCdx(file));
+                else
+                    attachIndex(file);
+            } else {
+                attachIndex(file);
+            }
+        }
+        return false;
+    }
+    if (readOnly_) throw XbaseError(file.string() + ": index is missing and the table is open read-only");
+    flush();
+    bool took = !exclusive_ && !locks_.fileLocked();
+    if (took) locks_.lockFile(true);
+    try {
+        // Another process may have built it while we waited for the lock.
+        if (exists()) {
+            if (took) locks_.unlockAll();
+            took = false;
+            return ensureIndex(want);
+        }
+        buildIndexLocked(want, file, cdx);
+    } catch (...) {
+        if (took) locks_.unlockAll();
+        throw;
+    }
+    if (took) locks_.unlockAll();
+    return true;
+}
+
+void Table::rebuildOne(size_t i) {
+    Slot& s = *orders_[i];
+    std::vector<KeyEntry> entries = scanKeys(*s.order);
+    if (!s.cdx && lowerExt(s.file) == ".ntx") {
+        IndexInfo info = s.order->info();
+        fs::path file = s.file;
+        s.order.reset();
+        auto fresh = ntx::create(file, info, std::move(entries), indexOptions());
+        orders_[i] = makeSlot(std::move(fresh), file, false);
+        return;
+    }
+    // An order of another kind: empty it through its interface and fill it again.
+    IndexOrder& o = *s.order;
+    OrderLock lk(o, true);
+    std::vector<KeyEntry> old;
+    for (bool ok = o.gotoTop(); ok && !o.eof(); ok = o.next()) old.push_back(KeyEntry{std::string(o.key()), o.recno()});
+    for (const auto& e : old) o.remove(e.key, e.recno);
+    for (const auto& e : entries) o.insert(e.key, e.recno);
+    o.flush();
+}
+
+void Table::reindex() {
+    if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
+    // Index files are replaced, not rewritten: a process holding the old file would go on
+    // changing it unseen. Only an exclusive open rules that out.
+    if (!exclusive_) throw XbaseError(path_.string() + ": reindex needs the table opened exclusive");
+    flush();
+    bool took = !exclusive_ && !locks_.fileLocked();
+    if (took) locks_.lockFile(true);
+    try {
+        std::vector<fs::path> cdxDone;
+        for (size_t i = 0; i < orders_.size(); ++i) {
+            Slot& s = *orders_[i];
+            if (!s.cdx) {
+                rebuildOne(i);
+                continue;
+            }
+            if (std::find(cdxDone.begin(), cdxDone.end(), s.file) != cdxDone.end()) continue;
+            fs::path file = s.file;
+            cdxDone.push_back(file);
+            std::vector<std::pair<IndexInfo, std::vector<KeyEntry>>> tags;
+            for (auto& t : orders_)
+                if (t->file == file) tags.emplace_back(t->order->info(), scanKeys(*t->order));
+            for (auto& [info, entries] : tags) cdx::addTag(file, info, std::move(entries));
+            rebuildSlots(file, true, openCdx(file));
+        }
+    } catch (...) {
+        if (took) locks_.unlockAll();
+        throw;
+    }
+    if (took) locks_.unlockAll();
+    if (current_ > 0 && !eof_) posKey_ = keyFor(*orders_[size_t(current_ - 1)], rec_.data(), recno_);
+}
+
+// ---------------------------------------------------------------- pack and zap
+
+void Table::pack() {
+    if (readOnly_ || !exclusive_) throw XbaseError(path_.string() + ": pack needs the table opened exclusive");
+    flush();
+    const uint16_t hl = dbf_.headerLength();
+    const uint16_t rl = dbf_.recordLength();
+    std::vector<char> header(hl);
+    dbf_.file().readExact(0, header.data(), hl);
+
+    fs::path tmp = path_;
+    tmp += ".pack";
+    OsFile out = OsFile::create(tmp);
+    std::unique_ptr<MemoFile> newMemo;
+    fs::path memoTmp;
+    if (memo_) {
+        memoTmp = memo_->path();
+        memoTmp += ".pack";
+        MemoFile::create(memoTmp, memo_->kind(), memo_->blockSize());
+        newMemo = MemoFile::open(memoTmp, memo_->kind(), true);
+    }
+    try {
+        out.writeAt(0, header.data(), hl);
+        std::vector<char> buf;
+        buf.reserve(size_t(rl) * 1024);
+        uint64_t at = hl;
+        uint32_t kept = 0;
+        uint32_t n = dbf_.recordCount();
+        dbf_.dropWindow();
+        for (uint32_t r = 1; r <= n; ++r) {
+            const char* rec = dbf_.windowRecord(r);
+            if (rec[0] == '*') continue;
+            size_t pos = buf.size();
+            buf.insert(buf.end(), rec, rec + rl);
+            if (newMemo) {
+                for (const auto& f : dbf_.fields()) {
+                    if (f.type != 'M') continue;
+                    uint32_t b = decodeMemoRef(buf.data() + pos, f);
+                    uint32_t nb = b ? newMemo->write(0, memo_->read(b)) : 0;
+                    encodeMemoRef(nb, f, buf.data() + pos);
+                }
+            }
+            ++kept;
+            if (buf.size() >= size_t(rl) * 1024) {
+                out.writeAt(at, buf.data(), buf.size());
+                at += buf.size();
+                buf.clear();
+            }
+        }
+        buf.push_back(0x1A);
+        out.writeAt(at, buf.data(), buf.size());
+        unsigned char cnt[4] = {uint8_t(kept), uint8_t(kept >> 8), uint8_t(kept >> 16), uint8_t(kept >> 24)};
+        out.writeAt(4, cnt, 4);
+        out.sync();
+        if (newMemo) newMemo->file().sync();
+        // The new file carries our exclusive open before it takes the table's name.
+        out.lock(lockscheme::kOpenMode, 1, LockKind::Exclusive);
+    } catch (...) {
+        std::error_code ec;
+        out.close();
+        fs::remove(tmp, ec);
+        if (newMemo) {
+            newMemo.reset();
+            fs::remove(memoTmp, ec);
+        }
+        throw;
+    }
+    if (newMemo) {
+        fs::path mp = memo_->path();
+        newMemo->file().renameTo(mp);
+        memo_ = std::move(newMemo);
+    }
+    out.renameTo(path_);
+    dbf_ = DbfFile::fromFile(std::move(out));
+    dbf_.touchDate();
+    locks_.attach(&dbf_.file());
+    modified_ = true;
+    reindex();
+    goTop();
+}
+
+void Table::zap() {
+    if (readOnly_ || !exclusive_) throw XbaseError(path_.string() + ": zap needs the table opened exclusive");
+    flush();
+    dbf_.writeCount(0);
+    dbf_.writeEof(0);
+    if (memo_) {
+        fs::path mp = memo_->path();
+        MemoKind k = memo_->kind();
+        uint32_t bs = memo_->blockSize();
+        memo_.reset();
+        MemoFile::create(mp, k, bs);
+        memo_ = MemoFile::open(mp, k, true);
+    }
+    modified_ = true;
+    setEof();
+    reindex();
+    goTop();
+}
+
+}  // namespace xq::xbase
