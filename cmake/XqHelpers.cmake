@@ -56,11 +56,14 @@ function(xq_uses_qt out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The reference files of the formats; a worktree that does not sit beside the shared folder names it.
+set(XQ_FIXTURES_DIR "${PROJECT_SOURCE_DIR}/../shared/fixtures" CACHE PATH "Folder of the shared test fixtures")
+
 function(xq_test_settings target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(${target} PRIVATE
     XQ_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    XQ_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+    XQ_FIXTURES_DIR="${XQ_FIXTURES_DIR}"
     XQ_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
 
