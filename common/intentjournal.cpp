@@ -1,0 +1,673 @@
+#include "common/intentjournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+namespace xq::common {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+
+namespace {
+
+std::function<void(int)>& seam() {
+    static std::function<void(int)> s;
+    return s;
+}
+void hitSeam(int step) {
+    if (seam()) seam()(step);
+}
+
+// ---- line format ----------------------------------------------------------------------------------------
+
+std::string escape(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x21 || c > 0x7E || c == '%') {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<std::string> unescape(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%') {
+            out += s[i];
+            continue;
+        }
+        if (i + 2 >= s.size()) return std::nullopt;
+        int a = hexDigit(s[i + 1]), b = hexDigit(s[i + 2]);
+        if (a < 0 || b < 0) return std::nullopt;
+        out += char(a * 16 + b);
+        i += 2;
+    }
+    return out;
+}
+
+uint32_t checksum(std::string_view s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+std::string lineOf(const std::vector<std::string>& tokens) {
+    std::string body;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (i) body += '\t';
+        body += escape(tokens[i]);
+    }
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "%08x", checksum(body));
+    return body + "\t#" + sum + "\n";
+}
+
+// The tokens of a line, or nullopt when its checksum does not match.
+std::optional<std::vector<std::string>> parseLine(std::string_view line) {
+    size_t hash = line.rfind("\t#");
+    if (hash == std::string_view::npos) return std::nullopt;
+    std::string_view body = line.substr(0, hash);
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "%08x", checksum(body));
+    if (line.substr(hash + 2) != sum) return std::nullopt;
+    std::vector<std::string> tokens;
+    size_t start = 0;
+    for (;;) {
+        size_t tab = body.find('\t', start);
+        auto t = unescape(body.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (!t) return std::nullopt;
+        tokens.push_back(*t);
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    return tokens;
+}
+
+const char* kindName(StepKind k) {
+    switch (k) {
+    case StepKind::Append: return "APPEND";
+    case StepKind::Update: return "UPDATE";
+    case StepKind::Delete: return "DELETE";
+    case StepKind::Action: return "ACTION";
+    }
+    return "ACTION";
+}
+
+std::optional<StepKind> kindOf(std::string_view s) {
+    if (s == "APPEND") return StepKind::Append;
+    if (s == "UPDATE") return StepKind::Update;
+    if (s == "DELETE") return StepKind::Delete;
+    if (s == "ACTION") return StepKind::Action;
+    return std::nullopt;
+}
+
+std::string numText(double v) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+std::vector<std::vector<std::string>> planLines(const JournalPlan& plan) {
+    std::vector<std::vector<std::string>> out;
+    out.push_back({"XQJ", "1", plan.title});
+    for (size_t i = 0; i < plan.steps.size(); ++i) {
+        const JournalStep& s = plan.steps[i];
+        std::string id = std::to_string(i);
+        out.push_back({"STEP", id, kindName(s.kind), s.table, std::to_string(s.recno), s.action, s.label});
+        for (const auto& k : s.key) out.push_back({"K", id, k.field, k.raw});
+        for (const auto& f : s.image) out.push_back({"I", id, f.field, f.raw});
+        for (const auto& c : s.changes)
+            out.push_back({"C", id, c.field, c.numeric ? "N" : "S", c.numeric ? numText(c.delta) : c.after});
+        for (const auto& d : s.derived)
+            out.push_back({"D", id, d.field, std::to_string(d.step), d.sourceField, d.after ? "A" : "B"});
+        for (const auto& z : s.zeroFields) out.push_back({"Z", id, z});
+    }
+    out.push_back({"PLAN", std::to_string(plan.steps.size())});
+    return out;
+}
+
+void writeAll(int fd, const std::string& bytes, const fs::path& path) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw JournalError(path.string() + ": " + std::strerror(errno));
+        }
+        off += size_t(n);
+    }
+}
+
+void syncFolder(const fs::path& folder) {
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    ::fsync(dfd);
+    ::close(dfd);
+}
+
+bool lockWhole(int fd) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool isNumericField(const Table& t, int f) {
+    char type = t.fieldDef(f).type;
+    return type == 'N' || type == 'F';
+}
+
+double rawNumber(std::string_view raw) {
+    std::string s(raw);
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() ? 0.0 : v;
+}
+
+bool sameNumber(double a, double b, int decimals) {
+    return std::fabs(a - b) < 0.5 * std::pow(10.0, -decimals);
+}
+
+}  // namespace
+
+void setJournalSeam(std::function<void(int)> s) { seam() = std::move(s); }
+
+bool sameRaw(std::string_view a, std::string_view b) {
+    while (!a.empty() && (a.back() == ' ' || a.back() == '\0')) a.remove_suffix(1);
+    while (!b.empty() && (b.back() == ' ' || b.back() == '\0')) b.remove_suffix(1);
+    return a == b;
+}
+
+FieldRaw rawOf(const Table& t, std::string_view field) {
+    return {std::string(field), std::string(t.raw(t.field(field)))};
+}
+
+std::vector<FieldRaw> recordImage(const Table& t) {
+    std::vector<FieldRaw> out;
+    for (int f = 0; f < t.fieldCount(); ++f) {
+        if (t.fieldDef(f).type == 'M') continue;
+        out.push_back({t.fieldDef(f).name, std::string(t.raw(f))});
+    }
+    return out;
+}
+
+// ---- the journal file -----------------------------------------------------------------------------------
+
+IntentJournal::IntentJournal(IntentJournal&& o) noexcept
+    : path_(std::move(o.path_)), fd_(o.fd_), plan_(std::move(o.plan_)), marks_(std::move(o.marks_)) {
+    o.fd_ = -1;
+}
+
+IntentJournal& IntentJournal::operator=(IntentJournal&& o) noexcept {
+    if (this != &o) {
+        release();
+        path_ = std::move(o.path_);
+        fd_ = o.fd_;
+        plan_ = std::move(o.plan_);
+        marks_ = std::move(o.marks_);
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+IntentJournal::~IntentJournal() { release(); }
+
+void IntentJournal::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+IntentJournal IntentJournal::create(const fs::path& folder, std::string_view name, const JournalPlan& plan) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path final = folder / (std::string(name) + ".jrn");
+    if (fs::exists(final)) throw JournalError(final.string() + ": a journal of this name exists");
+    fs::path temp = folder / ("." + std::string(name) + ".jrn." + std::to_string(::getpid()));
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+    if (fd < 0) throw JournalError(temp.string() + ": " + std::strerror(errno));
+    IntentJournal j;
+    j.fd_ = fd;
+    j.path_ = final;
+    j.plan_ = plan;
+    j.marks_.assign(plan.steps.size(), StepMarks{});
+    try {
+        if (!lockWhole(fd)) throw JournalError(temp.string() + ": cannot be locked");
+        std::string bytes;
+        for (const auto& l : planLines(plan)) bytes += lineOf(l);
+        writeAll(fd, bytes, temp);
+        if (::fsync(fd) != 0) throw JournalError(temp.string() + ": " + std::strerror(errno));
+        // The name appears only for a complete plan, and never over another journal.
+        if (::link(temp.c_str(), final.c_str()) != 0)
+            throw JournalError(final.string() + ": " + std::strerror(errno));
+        ::unlink(temp.c_str());
+        syncFolder(folder);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    hitSeam(-1);
+    return j;
+}
+
+std::optional<IntentJournal> IntentJournal::claim(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw JournalError(file.string() + ": " + std::strerror(errno));
+    if (!lockWhole(fd)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    IntentJournal j;
+    j.fd_ = fd;
+    j.path_ = file;
+    // Someone may have finished and removed it between the listing and the lock.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw JournalError(file.string() + ": " + std::strerror(errno));
+        }
+        if (n == 0) break;
+        bytes.append(buf, size_t(n));
+    }
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t nl = bytes.find('\n', start);
+        if (nl == std::string::npos) {
+            lines.push_back(bytes.substr(start));   // torn last line: its checksum fails below
+            break;
+        }
+        lines.push_back(bytes.substr(start, nl - start));
+        start = nl + 1;
+    }
+    auto bad = [&](const std::string& why) { return JournalError(file.string() + ": " + why); };
+    bool planEnded = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto t = parseLine(lines[i]);
+        if (!t || t->empty()) {
+            if (i + 1 == lines.size() && planEnded) break;   // a marker torn by the crash
+            throw bad("damaged line " + std::to_string(i + 1));
+        }
+        const auto& v = *t;
+        auto stepAt = [&](const std::string& s) -> int {
+            size_t n = size_t(std::stoul(s));
+            if (n >= j.plan_.steps.size()) throw bad("step " + s + " out of range");
+            return int(n);
+        };
+        try {
+            if (v[0] == "XQJ") {
+                if (v.size() < 3 || v[1] != "1") throw bad("unknown version");
+                j.plan_.title = v[2];
+            } else if (v[0] == "STEP" && v.size() >= 7 && !planEnded) {
+                auto k = kindOf(v[2]);
+                if (!k || size_t(std::stoul(v[1])) != j.plan_.steps.size()) throw bad("bad step line");
+                JournalStep s;
+                s.kind = *k;
+                s.table = v[3];
+                s.recno = uint32_t(std::stoul(v[4]));
+                s.action = v[5];
+                s.label = v[6];
+                j.plan_.steps.push_back(std::move(s));
+            } else if (v[0] == "K" && v.size() >= 4 && !planEnded) {
+                j.plan_.steps[size_t(stepAt(v[1]))].key.push_back({v[2], v[3]});
+            } else if (v[0] == "I" && v.size() >= 4 && !planEnded) {
+                j.plan_.steps[size_t(stepAt(v[1]))].image.push_back({v[2], v[3]});
+            } else if (v[0] == "C" && v.size() >= 5 && !planEnded) {
+                FieldChange c;
+                c.field = v[2];
+                c.numeric = v[3] == "N";
+                if (c.numeric)
+                    c.delta = std::stod(v[4]);
+                else
+                    c.after = v[4];
+                j.plan_.steps[size_t(stepAt(v[1]))].changes.push_back(std::move(c));
+            } else if (v[0] == "D" && v.size() >= 6 && !planEnded) {
+                j.plan_.steps[size_t(stepAt(v[1]))].derived.push_back({v[2], std::stoi(v[3]), v[4], v[5] == "A"});
+            } else if (v[0] == "Z" && v.size() >= 3 && !planEnded) {
+                j.plan_.steps[size_t(stepAt(v[1]))].zeroFields.push_back(v[2]);
+            } else if (v[0] == "PLAN" && v.size() >= 2) {
+                if (size_t(std::stoul(v[1])) != j.plan_.steps.size()) throw bad("plan incomplete");
+                planEnded = true;
+                j.marks_.assign(j.plan_.steps.size(), StepMarks{});
+            } else if (v[0] == "ARM" && planEnded && v.size() >= 2) {
+                StepMarks& m = j.marks_[size_t(stepAt(v[1]))];
+                m.armed = true;
+                m.armedValues.clear();
+                for (size_t f = 2; f + 1 < v.size(); f += 2) m.armedValues.push_back({v[f], v[f + 1]});
+            } else if (v[0] == "DONE" && planEnded && v.size() >= 2) {
+                j.marks_[size_t(stepAt(v[1]))].done = true;
+            } else {
+                throw bad("unexpected line " + std::to_string(i + 1));
+            }
+        } catch (const std::invalid_argument&) {
+            throw bad("bad number in line " + std::to_string(i + 1));
+        } catch (const std::out_of_range&) {
+            throw bad("bad number in line " + std::to_string(i + 1));
+        }
+    }
+    if (!planEnded) throw bad("plan incomplete");
+    // Markers go after the last complete line.
+    ::lseek(fd, 0, SEEK_END);
+    if (!bytes.empty() && bytes.back() != '\n') {
+        size_t keep = bytes.rfind('\n') + 1;
+        if (::ftruncate(fd, off_t(keep)) != 0) throw bad(std::strerror(errno));
+        ::lseek(fd, off_t(keep), SEEK_SET);
+    }
+    return j;
+}
+
+bool IntentJournal::allDone() const {
+    for (const auto& m : marks_)
+        if (!m.done) return false;
+    return true;
+}
+
+void IntentJournal::appendLine(const std::vector<std::string>& tokens) {
+    if (fd_ < 0) throw JournalError(path_.string() + ": not held");
+    writeAll(fd_, lineOf(tokens), path_);
+    if (::fdatasync(fd_) != 0) throw JournalError(path_.string() + ": " + std::strerror(errno));
+}
+
+void IntentJournal::arm(int step, const std::vector<FieldRaw>& values) {
+    std::vector<std::string> t = {"ARM", std::to_string(step)};
+    for (const auto& v : values) {
+        t.push_back(v.field);
+        t.push_back(v.raw);
+    }
+    appendLine(t);
+    StepMarks& m = marks_.at(size_t(step));
+    m.armed = true;
+    m.armedValues = values;
+}
+
+void IntentJournal::done(int step) {
+    appendLine({"DONE", std::to_string(step)});
+    marks_.at(size_t(step)).done = true;
+    hitSeam(step);
+}
+
+void IntentJournal::remove() {
+    if (path_.empty()) return;
+    ::unlink(path_.c_str());
+    syncFolder(path_.parent_path());
+    release();
+}
+
+std::vector<fs::path> journalFiles(const fs::path& folder) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return out;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (e.path().extension() == ".jrn" && name[0] != '.') {
+            out.push_back(e.path());
+        } else if (name.size() > 5 && name[0] == '.' && name.find(".jrn.") != std::string::npos) {
+            // A plan whose writer died before naming it: nothing was booked from it.
+            int fd = ::open(e.path().c_str(), O_RDWR | O_CLOEXEC);
+            if (fd >= 0) {
+                if (lockWhole(fd)) ::unlink(e.path().c_str());
+                ::close(fd);
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void writeJournalLog(const fs::path& folder, std::string_view line) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    fs::path log = folder / "journal.log";
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0664);
+    if (fd < 0) return;
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    std::string text = std::string(stamp) + " " + std::to_string(::getpid()) + " " + std::string(line) + "\n";
+    ssize_t n = ::write(fd, text.data(), text.size());
+    (void)n;
+    ::fdatasync(fd);
+    ::close(fd);
+}
+
+// ---- carrying out ---------------------------------------------------------------------------------------
+
+JournalRunner::JournalRunner(IntentJournal& journal, TableResolver tables, ActionHandler actions, LockUi& ui)
+    : journal_(journal), tables_(std::move(tables)), actions_(std::move(actions)), ui_(ui) {}
+
+bool JournalRunner::locate(Table& t, const JournalStep& s) {
+    auto matches = [&] {
+        if (t.eof() || t.deleted()) return false;
+        for (const auto& k : s.key)
+            if (!sameRaw(t.raw(t.field(k.field)), k.raw)) return false;
+        return true;
+    };
+    if (s.recno > 0 && t.goTo(s.recno) && matches()) return true;
+    // The record moved (a pack since the plan) or is an append: look from the end, where appends are.
+    for (uint32_t r = t.lastRec(); r >= 1; --r) {
+        t.goTo(r);
+        if (matches()) return true;
+    }
+    t.goBottom();
+    t.skip(1);
+    return false;
+}
+
+std::vector<FieldRaw> JournalRunner::derivedValues(const JournalStep& s) {
+    std::vector<FieldRaw> out;
+    for (const auto& d : s.derived) {
+        const StepMarks& src = journal_.marks(d.step);
+        const JournalStep& ss = journal_.plan().steps.at(size_t(d.step));
+        double v = 0;
+        for (const auto& a : src.armedValues)
+            if (a.field == d.sourceField) v = rawNumber(a.raw);
+        if (d.after)
+            for (const auto& c : ss.changes)
+                if (c.field == d.sourceField && c.numeric) v += c.delta;
+        out.push_back({d.field, numText(v)});
+    }
+    return out;
+}
+
+StepResult JournalRunner::append(int step, const JournalStep& s, bool recovering) {
+    Table* t = tables_(s.table);
+    if (!t) {
+        problem_ = s.table + " nicht zugänglich";
+        return StepResult::Open;
+    }
+    const StepMarks& m = journal_.marks(step);
+    if (recovering && m.armed && locate(*t, s)) return StepResult::Done;
+    std::vector<FieldRaw> derived = m.armed ? m.armedValues : derivedValues(s);
+    if (!m.armed) journal_.arm(step, derived);
+    TableLock lock = heldAppend(*t, ui_);
+    if (!lock) return StepResult::GivenUp;
+    for (const auto& f : s.image) {
+        int i = t->fieldIndex(f.field);
+        if (i >= 0) t->putRaw(i, f.raw);
+    }
+    for (const auto& d : derived) {
+        int i = t->fieldIndex(d.field);
+        if (i >= 0) t->putNum(i, rawNumber(d.raw));
+    }
+    lock.release();
+    return StepResult::Done;
+}
+
+StepResult JournalRunner::update(int step, const JournalStep& s, bool recovering) {
+    Table* t = tables_(s.table);
+    if (!t) {
+        problem_ = s.table + " nicht zugänglich";
+        return StepResult::Open;
+    }
+    if (!locate(*t, s)) {
+        problem_ = s.label + ": Satz nicht gefunden";
+        return StepResult::Open;
+    }
+    TableLock lock = heldWaitingLock(*t, ui_);
+    if (!lock) return StepResult::GivenUp;
+    const StepMarks& m = journal_.marks(step);
+    auto newValue = [&](const FieldChange& c, std::string_view before, int f) {
+        if (!c.numeric) return c.after;
+        (void)f;
+        return numText(rawNumber(before) + c.delta);
+    };
+    if (recovering && m.armed) {
+        bool atBefore = true, atAfter = true;
+        for (const auto& c : s.changes) {
+            int f = t->field(c.field);
+            std::string before;
+            for (const auto& a : m.armedValues)
+                if (a.field == c.field) before = a.raw;
+            std::string_view now = t->raw(f);
+            if (c.numeric) {
+                int dec = t->fieldDef(f).decimals;
+                atBefore = atBefore && sameNumber(rawNumber(now), rawNumber(before), dec);
+                atAfter = atAfter && sameNumber(rawNumber(now), rawNumber(before) + c.delta, dec);
+            } else {
+                atBefore = atBefore && sameRaw(now, before);
+                atAfter = atAfter && sameRaw(now, c.after);
+            }
+        }
+        if (atAfter && !atBefore) return StepResult::Done;
+        if (!atBefore) {
+            problem_ = s.label + ": Satz wurde inzwischen geändert";
+            return StepResult::Open;
+        }
+        // At before (a change of nothing is both): apply the armed values.
+    } else {
+        std::vector<FieldRaw> before;
+        for (const auto& c : s.changes) before.push_back(rawOf(*t, c.field));
+        journal_.arm(step, before);
+    }
+    for (const auto& c : s.changes) {
+        int f = t->field(c.field);
+        std::string before;
+        for (const auto& a : journal_.marks(step).armedValues)
+            if (a.field == c.field) before = a.raw;
+        if (c.numeric && isNumericField(*t, f))
+            t->putNum(f, rawNumber(before) + c.delta);
+        else
+            t->putRaw(f, newValue(c, before, f));
+    }
+    lock.release();
+    return StepResult::Done;
+}
+
+StepResult JournalRunner::remove(int step, const JournalStep& s, bool recovering) {
+    Table* t = tables_(s.table);
+    if (!t) {
+        problem_ = s.table + " nicht zugänglich";
+        return StepResult::Open;
+    }
+    (void)recovering;
+    if (!locate(*t, s)) {
+        if (!journal_.marks(step).armed) journal_.arm(step, {});
+        return StepResult::Done;   // gone already
+    }
+    TableLock lock = heldWaitingLock(*t, ui_);
+    if (!lock) return StepResult::GivenUp;
+    if (!journal_.marks(step).armed) journal_.arm(step, {});
+    if (!s.zeroFields.empty()) {
+        double sum = 0;
+        for (const auto& z : s.zeroFields) sum += t->num(t->field(z));
+        if (std::fabs(sum) >= 0.005) return StepResult::Done;   // still holds revenue: stays
+    }
+    t->deleteRecord();
+    lock.release();
+    return StepResult::Done;
+}
+
+StepResult JournalRunner::runStep(int step, bool recovering) {
+    const JournalStep& s = journal_.plan().steps.at(size_t(step));
+    if (journal_.marks(step).done) return StepResult::Done;
+    problem_.clear();
+    StepResult r = StepResult::Done;
+    switch (s.kind) {
+    case StepKind::Append: r = append(step, s, recovering); break;
+    case StepKind::Update: r = update(step, s, recovering); break;
+    case StepKind::Delete: r = remove(step, s, recovering); break;
+    case StepKind::Action:
+        if (!journal_.marks(step).armed) journal_.arm(step, {});
+        r = actions_ && actions_(s, recovering) == ActionResult::Open ? StepResult::Open : StepResult::Done;
+        if (r == StepResult::Open && problem_.empty()) problem_ = s.label;
+        break;
+    }
+    if (r == StepResult::Done) journal_.done(step);
+    return r;
+}
+
+StepResult JournalRunner::run(int step) { return runStep(step, false); }
+
+bool JournalRunner::anchorTookEffect() {
+    if (journal_.plan().steps.empty()) return false;
+    const StepMarks& m = journal_.marks(0);
+    if (m.done) return true;
+    if (!m.armed) return false;
+    const JournalStep& s = journal_.plan().steps[0];
+    Table* t = tables_(s.table);
+    if (!t) return true;   // cannot tell: keep it
+    if (s.kind == StepKind::Append) return locate(*t, s);
+    return true;
+}
+
+RecoveryResult JournalRunner::recover(const fs::path& logFolder) {
+    RecoveryResult out;
+    const std::string name = journal_.path().filename().string();
+    if (!anchorTookEffect()) {
+        out.outcome = RecoveryResult::Voided;
+        out.message = journal_.plan().title + ": nicht gebucht";
+        writeJournalLog(logFolder, name + ": " + out.message + " (Lücke)");
+        journal_.remove();
+        return out;
+    }
+    for (int i = 0; i < int(journal_.plan().steps.size()); ++i) {
+        StepResult r = runStep(i, true);
+        if (r != StepResult::Done) {
+            out.outcome = RecoveryResult::LeftOpen;
+            out.message = journal_.plan().title + ": " +
+                          (r == StepResult::GivenUp ? journal_.plan().steps[size_t(i)].label + ": abgebrochen" : problem_);
+            writeJournalLog(logFolder, name + ": offen: " + out.message);
+            journal_.release();
+            return out;
+        }
+    }
+    writeJournalLog(logFolder, name + ": " + journal_.plan().title + " nach Abbruch vervollständigt");
+    journal_.remove();
+    return out;
+}
+
+}  // namespace xq::common
