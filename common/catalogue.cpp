@@ -1,7 +1,10 @@
 #include "common/catalogue.h"
 
+#include "platform/xbase/table.h"
+
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace xq::common {
 
@@ -42,8 +45,61 @@ const TableLayout* tableLayout(std::string_view table) {
     return nullptr;
 }
 
+// ---- table lists -------------------------------------------------------------------------------------
+
+const IndexDef* TableDef::index(std::string_view name) const {
+    for (const auto& i : indexes)
+        if (sameName(i.name, name)) return &i;
+    return nullptr;
+}
+
+int TableDef::orderOf(std::string_view name) const {
+    for (size_t i = 0; i < indexes.size(); ++i)
+        if (sameName(indexes[i].name, name)) return int(i) + 1;
+    return 0;
+}
+
+const TableDef* Catalogue::find(std::string_view name) const {
+    for (const auto& t : tables)
+        if (sameName(t.table, name)) return &t;
+    return nullptr;
+}
+
+const TableDef* Catalogue::findAlias(std::string_view alias) const {
+    for (const auto& t : tables)
+        if (sameName(t.alias, alias)) return &t;
+    return nullptr;
+}
+
+const TableDef& Catalogue::table(std::string_view name) const {
+    if (const TableDef* t = find(name)) return *t;
+    throw std::out_of_range(program + ": the catalogue has no table " + std::string(name));
+}
+
+const std::vector<Catalogue>& allCatalogues() {
+    static const std::vector<Catalogue> all = [] {
+        std::vector<Catalogue> v = deskCatalogues();
+        for (auto& c : windowedCatalogues()) v.push_back(std::move(c));
+        return v;
+    }();
+    return all;
+}
+
+const Catalogue& catalogueOf(std::string_view program) {
+    for (const auto& c : allCatalogues())
+        if (sameName(c.program, program)) return c;
+    throw std::out_of_range("no table catalogue for the program " + std::string(program));
+}
+
+std::string genericFailMessage(const std::string& table) {
+    std::string upper = table;
+    for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return upper + " - Datei nicht zugänglich !;Programmausführung wird abgebrochen !";
+}
+
 void createTable(const std::filesystem::path& path, const TableLayout& layout) {
-    xbase::DbfFile::create(path, layout.fields, layout.memo);
+    // With its memo file when the layout has memo fields: a table without one does not open.
+    xbase::Table::create(path, layout.fields, layout.memo);
 }
 
 }  // namespace xq::common

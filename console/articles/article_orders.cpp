@@ -2,13 +2,12 @@
 
 #include <cctype>
 
+#include "common/catalogue.h"
+#include "common/orders.h"
+
 namespace xq::articles {
 
 namespace {
-
-const std::string kVtHome = "( ! ( auslauf .AND. aktbestand < 1 .AND. suppbo < 1 ) .AND. artgrp <> \"888\" .AND. !vklockger )";
-const std::string kVtExport =
-    "( ! ( (auslauf .OR. ltd) .AND. aktbestand < 1 .AND. suppbo < 1 ) .AND. artgrp <> \"888\" .AND. !vklockger )";
 
 std::string normalised(std::string_view s) {
     std::string out;
@@ -33,10 +32,13 @@ std::string normalised(std::string_view s) {
 }  // namespace
 
 std::vector<ConditionalOrder> conditionalOrders(bool exportBuild) {
-    const std::string& vt = exportBuild ? kVtExport : kVtHome;
-    return {{4, "vt_artnr", vt},
-            {5, "vt_rshop", "repshop_vk .AND. " + vt},
-            {6, "pr_artnr", exportBuild ? "artgrp == \"888\"" : "artgrp $ \"888,080,093,855,856,032\""}};
+    const common::TableDef& art = common::catalogueOf(exportBuild ? "deskexport" : "deskhome").table("artikel");
+    std::vector<ConditionalOrder> out;
+    for (const auto& o : {common::orders::ART_SALEABLE, common::orders::ART_REPSHOP, common::orders::ART_PRICE_LIST}) {
+        const common::IndexDef* i = art.index(o.name);
+        out.push_back({o.number, std::string(o.name), i->filter.empty() ? i->condition : i->filter});
+    }
+    return out;
 }
 
 bool sameCondition(std::string_view a, std::string_view b) { return normalised(a) == normalised(b); }
@@ -62,7 +64,7 @@ bool useArticleOrder(xbase::Table& art, int n, const std::vector<OrderPlan>& pla
     for (const auto& p : plans) {
         if (p.number != n) continue;
         if (p.native) break;
-        art.setOrder(1);
+        art.setOrder(common::orders::ART_CODE);
         art.setFilter(p.condition);
         return true;
     }
@@ -72,7 +74,7 @@ bool useArticleOrder(xbase::Table& art, int n, const std::vector<OrderPlan>& pla
 
 void releaseArticleOrder(xbase::Table& art) {
     art.clearFilter();
-    art.setOrder(1);
+    art.setOrder(common::orders::ART_CODE);
 }
 
 }  // namespace xq::articles

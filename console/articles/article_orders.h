@@ -1,13 +1,14 @@
 #pragma once
 // The conditional article orders vt_artnr (4), vt_rshop (5) and pr_artnr (6).
 //
-// The home and the export build define these three index files with different FOR conditions but
-// under the same file names, and the old programs maintain the files too; a file therefore holds
-// the condition of whichever program built it last. On attach each build compares the stored
-// condition with its own. Where they agree the order is used as it is. Where they differ the file
-// is left alone (it stays consistent under its own condition for the programs that built it) and
-// the build serves that order number from the plain article-code order (order 1) with its own
-// condition as a filter, so each build lists exactly the articles its condition selects.
+// The data root keeps one file for each, built with the home build's FOR condition (the catalogue's
+// definition); the export build selects fewer articles from them (its condition is the catalogue's
+// filter on the order). The old programs maintain the files too, and theirs may hold the export
+// condition. On attach each build compares the stored condition with its own. Where they agree the
+// order is used as it is. Where they differ the file is left alone (it stays consistent under its
+// own condition for the programs that built it) and the build serves that order number from the
+// plain article-code order (order 1) with its own condition as a filter, so each build lists
+// exactly the articles its condition selects.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ struct ConditionalOrder {
 };
 
 // The conditional orders of a build's article catalogue: {4 vt_artnr, 5 vt_rshop, 6 pr_artnr}
-// with the home conditions (`exportBuild` false) or the export ones.
+// with the home conditions (`exportBuild` false) or the export selections.
 std::vector<ConditionalOrder> conditionalOrders(bool exportBuild);
 
 // Two condition texts mean the same when they agree without regard to case and to blanks outside

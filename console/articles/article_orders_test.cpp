@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tableopen.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/core/buildprofile.h"
 #include "platform/values/text.h"
@@ -24,14 +25,15 @@ TEST(ArticlesOrders, TheBuildCataloguesUseTheseConditions) {
     for (auto [program, exportBuild] : {std::pair{"deskhome", false}, std::pair{"deskexport", true}}) {
         const auto* p = desk::buildProfile(program);
         ASSERT_NE(p, nullptr);
-        const desk::TableDef* art = nullptr;
+        const common::TableDef* art = nullptr;
         for (const auto& t : p->catalogue.tables)
             if (t.table == "artikel") art = &t;
         ASSERT_NE(art, nullptr) << program;
         for (const auto& o : conditionalOrders(exportBuild)) {
             ASSERT_GE(int(art->indexes.size()), o.number);
             EXPECT_EQ(art->indexes[size_t(o.number - 1)].name, o.name);
-            EXPECT_TRUE(sameCondition(art->indexes[size_t(o.number - 1)].condition, o.condition)) << program << " " << o.name;
+            const auto& def = art->indexes[size_t(o.number - 1)];
+            EXPECT_TRUE(sameCondition(exportBuild ? def.filter : def.condition, o.condition)) << program << " " << o.name;
         }
     }
 }
@@ -44,18 +46,19 @@ struct Item {
     bool lockGer, repshop;
 };
 
-// Attaches the article indexes of a build as its start-up does (building missing files).
+// Opens the article table as a build's start-up does (building missing files).
 xbase::Table& openAs(xbase::Session& s, const std::filesystem::path& dir, const char* program) {
-    const auto* p = desk::buildProfile(program);
+    return common::openTable(s, {dir}, desk::buildProfile(program)->catalogue.table("artikel"));
+}
+
+// Builds the three conditional files with the export build's conditions, as the old export program
+// does.
+void buildAsTheOldExportProgram(const std::filesystem::path& dir) {
+    xbase::Session s;
     xbase::TableOptions o;
     o.alias = "ART";
     auto& art = s.open(dir / "artikel", o);
-    for (const auto& t : p->catalogue.tables) {
-        if (t.table != "artikel") continue;
-        for (const auto& i : t.indexes) art.ensureIndex({i.name + ".ntx", "", i.key, i.condition, i.unique, i.descending});
-    }
-    art.setOrder(1);
-    return art;
+    for (const auto& c : conditionalOrders(true)) art.ensureIndex({c.name + ".ntx", "", "artcode", c.condition, false, false});
 }
 
 std::vector<std::string> listed(xbase::Table& art, int n, const std::vector<OrderPlan>& plans) {
@@ -76,7 +79,8 @@ std::vector<std::string> expected(xbase::Table& art, const std::string& conditio
 
 class ArticlesSharedArticleFile : public ::testing::TestWithParam<const char*> {};
 
-// Whichever build built the index files, each build lists exactly what its own condition selects.
+// Whoever built the index files (a build through the catalogue, or the old export program with its
+// own conditions), each build lists exactly what its own condition selects.
 TEST_P(ArticlesSharedArticleFile, EachBuildListsWhatItsConditionSelects) {
     TempFolder dir;
     testing::createArticleTables(dir.path());
@@ -103,19 +107,22 @@ TEST_P(ArticlesSharedArticleFile, EachBuildListsWhatItsConditionSelects) {
             art.unlock();
         }
     }
-    std::string first = GetParam();
-    std::string second = first == "deskhome" ? "deskexport" : "deskhome";
-    {   // the first build starts on a data root without index files and builds them
+    std::string builder = GetParam();
+    if (builder == "old export program") {
+        buildAsTheOldExportProgram(dir.path());
+    } else {   // the build starts on a data root without index files and builds them
         xbase::Session s;
-        openAs(s, dir.path(), first.c_str());
+        openAs(s, dir.path(), builder.c_str());
     }
-    for (const std::string& program : {first, second}) {
+    // The catalogue builds the files with the home conditions, whichever build starts first.
+    std::string native = builder == "old export program" ? "deskexport" : "deskhome";
+    for (std::string program : {"deskhome", "deskexport"}) {
         xbase::Session s;
         auto& art = openAs(s, dir.path(), program.c_str());
         bool exportBuild = program == "deskexport";
         auto own = conditionalOrders(exportBuild);
         auto plans = planArticleOrders(art, own);
-        for (const auto& p : plans) EXPECT_EQ(p.native, program == first) << program << " order " << p.number;
+        for (const auto& p : plans) EXPECT_EQ(p.native, program == native) << program << " order " << p.number;
         for (const auto& o : own) {
             EXPECT_EQ(listed(art, o.number, plans), expected(art, o.condition)) << program << " order " << o.number;
             EXPECT_EQ(art.order(), o.number == 0 ? 0 : art.order());
@@ -130,7 +137,8 @@ TEST_P(ArticlesSharedArticleFile, EachBuildListsWhatItsConditionSelects) {
     EXPECT_NE(home, exp);
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltFirstBy, ArticlesSharedArticleFile, ::testing::Values("deskhome", "deskexport"));
+INSTANTIATE_TEST_SUITE_P(BuiltFirstBy, ArticlesSharedArticleFile,
+                         ::testing::Values("deskhome", "deskexport", "old export program"));
 
 }  // namespace
 }  // namespace xq::articles

@@ -111,8 +111,9 @@ protected:
 };
 testing::TempFolder* ArticlesStartup::root_ = nullptr;
 
-// Whichever of the two builds built the shared index files last, each lists exactly the articles
-// its own condition selects.
+// Whichever of the two builds starts first, the shared index files get the one definition of the
+// catalogue (the home condition), and each build lists exactly the articles its own condition
+// selects: the home build from the orders, the export build through its filter.
 TEST_P(ArticlesStartup, EachBuildListsWhatItsOwnConditionSelects) {
     std::string first = GetParam();
     std::string second = first == "deskhome" ? "deskexport" : "deskhome";
@@ -125,8 +126,8 @@ TEST_P(ArticlesStartup, EachBuildListsWhatItsOwnConditionSelects) {
         ASSERT_EQ(s->listed.size(), 3u);
         for (size_t i = 0; i < 3; ++i) EXPECT_EQ(s->listed[i], s->expected[i]) << s->d->profile.program << " order " << 4 + i;
     }
-    for (const auto& p : a.plans) EXPECT_TRUE(p.native) << first;
-    for (const auto& p : b.plans) EXPECT_FALSE(p.native) << second;
+    for (const auto* s : {&a, &b})
+        for (const auto& p : s->plans) EXPECT_EQ(p.native, s->d->profile.program == "deskhome") << s->d->profile.program;
     EXPECT_EQ(a.plans.size(), 3u);
     EXPECT_EQ(b.plans.size(), 3u);
     EXPECT_NE(a.expected[0], b.expected[0]);   // the builds really differ here

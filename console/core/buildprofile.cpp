@@ -60,6 +60,8 @@ BuildProfile base(std::string program, BuildKind kind, std::string code) {
     p.program = std::move(program);
     p.kind = kind;
     p.branchCode = std::move(code);
+    p.catalogue = common::catalogueOf(p.program);
+    p.dataFolder = p.catalogue.folder;
     p.msgNoName = "Umgebungsvariable 'XQ_NAME';ist nicht gesetzt !!;Programm wird abgebrochen ...";
     p.msgBadName = "Umgebungsvariable 'XQ_NAME';enthält keinen gültigen Benutzer-Code !!;Programm wird abgebrochen ...";
     p.msgLoginRefused = "Benutzer-Code ist dieser Anmeldung;nicht zugeordnet !!;Programm wird abgebrochen ...";
@@ -83,15 +85,13 @@ BuildProfile english(BuildProfile p) {
     return p;
 }
 
-BuildProfile branch(std::string program, std::string code, std::string folder, std::string flag, char digit,
-                    std::string pool, BranchFlavour flavour) {
+BuildProfile branch(std::string program, std::string code, std::string flag, char digit,
+                    std::string pool) {
     BuildProfile p = english(base(std::move(program), BuildKind::Branch, std::move(code)));
-    p.dataFolder = std::move(folder);
     p.afterRates = AfterRates::BranchArticleFilter;
     p.distribFlag = std::move(flag);
     p.sellerDigit = digit;
     p.poolNation = std::move(pool);
-    p.catalogue = branchCatalogue(flavour);
     p.greeting = englishList(germanGreeting());
     p.greeting.subject = "Happy Birthday";
     p.greeting.salutation = "Hello {name},";
@@ -107,7 +107,6 @@ std::vector<BuildProfile> makeProfiles() {
 
     BuildProfile home = base("deskhome", BuildKind::Home, "GER");
     home.branchName = "GER";
-    home.catalogue = homeCatalogue();
     home.sellerDigit = '1';
     home.sellerPickFirst = "    --------    ";
     home.paymentMethods = {"Lastschrift    ", "Nachnahme      ", "Vorkasse       ", "Kreditkarte    ", "Überweisung    ",
@@ -117,7 +116,6 @@ std::vector<BuildProfile> makeProfiles() {
 
     BuildProfile exp = base("deskexport", BuildKind::Export, "EXP");
     exp.branchName = "EXP";
-    exp.catalogue = exportCatalogue();
     exp.paymentMethods = home.paymentMethods;   // the export department shares the home build's list
     exp.buildsSellers = false;
     exp.birthdayCheck = false;
@@ -125,7 +123,7 @@ std::vector<BuildProfile> makeProfiles() {
     exp.traceLines = false;
     all.push_back(exp);
 
-    BuildProfile pl = branch("deskpoland", "PL", "xq_pl", "NO_PL_SALE", '4', "4", BranchFlavour::Poland);
+    BuildProfile pl = branch("deskpoland", "PL", "NO_PL_SALE", '4', "4");
     pl.greeting.subject = "Happy Birthday";
     pl.greeting.salutation = "Dzien dobry {name},";
     pl.greeting.body = {"Zyczymy wszystkiego najlepszego z okazji dnia urodzin!!!",
@@ -138,19 +136,19 @@ std::vector<BuildProfile> makeProfiles() {
                         "Brelton Team"};
     all.push_back(pl);
 
-    BuildProfile bn = branch("deskbenelux", "BN", "xq_bn", "NO_BN_SALE", '5', "5", BranchFlavour::Benelux);
+    BuildProfile bn = branch("deskbenelux", "BN", "NO_BN_SALE", '5', "5");
     bn.greeting.body.push_back("Your Brelton Team,");
     bn.sellerPickFirst = "    ---------   ";
     bn.paymentMethods = {"Direct Debit   ", "Remittance     ", "Payment in adv.", "Already payed  "};
     all.push_back(bn);
 
-    BuildProfile uk = branch("deskbritain", "UK", "xq_eng", "NO_UK_SALE", '3', "2", BranchFlavour::Britain);
+    BuildProfile uk = branch("deskbritain", "UK", "NO_UK_SALE", '3', "2");
     uk.greeting.body.push_back("All the people from sales staff at");
     uk.sellerPickFirst = "   noch offen   ";
     uk.paymentMethods = {"Direct Debit   ", "Remittance     ", "Payment in adv.", "Accounting     ", "Already payed  "};
     all.push_back(uk);
 
-    BuildProfile cz = branch("deskczech", "CZ", "xq_cz", "NO_CZ_SALE", '2', "3", BranchFlavour::Czech);
+    BuildProfile cz = branch("deskczech", "CZ", "NO_CZ_SALE", '2', "3");
     cz.greeting.subject = "Herzlichen Glückwunsch";
     cz.greeting.salutation = "Vazeny odberateli firmy BRELTON,";
     cz.greeting.body = {"prijmete prosim k Vasim narozeninam srdecnou gratulaci od naseho tymu spolupracovniku.",
@@ -162,8 +160,6 @@ std::vector<BuildProfile> makeProfiles() {
     all.push_back(cz);
 
     BuildProfile us = english(base("deskusa", BuildKind::Usa, "US"));
-    us.dataFolder = "xq_us";
-    us.catalogue = usaCatalogue();
     us.readsStreetPrice = false;
     us.buildsSellers = false;
     us.checksRates = false;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/core/dbopen.h"
+#include "common/catalogue.h"
 #include "platform/values/date.h"
 
 namespace xq::desk {
@@ -45,7 +45,7 @@ struct BuildProfile {
     BuildKind kind = BuildKind::Home;
     std::string branchName;         // build branch name ("GER", "EXP"; empty in the other builds)
     std::string branchCode;         // shown by the start screen and kept for the process
-    std::string dataFolder;         // default folder below the data root ("" = the root itself)
+    std::string dataFolder;         // default folder below the data root ("" = the root itself; the catalogue's)
     bool german = true;             // German texts of the run time and the messages
     DateFormat dateFormat;          // shown and stored date format with the build's epoch
     bool setsCodePage = true;       // German run-time texts and the OEM code page at start
@@ -67,7 +67,7 @@ struct BuildProfile {
     std::string poolNation;         // print-pool nation code (empty: no pool entry)
     GreetingTexts greeting;
     std::string signatureKey;       // settings key of the greeting's signature lines
-    Catalogue catalogue;
+    common::Catalogue catalogue;
 };
 
 // The profile of a build by program name; nullptr for an unknown name.

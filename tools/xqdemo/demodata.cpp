@@ -517,7 +517,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
         fs::create_directories(dir);
         removeIndexFiles(dir);
         for (const auto& def : p.catalogue.tables) {
-            if (def.role == desk::TableRole::WorkTable) continue;
+            if (def.role == common::TableRole::WorkTable) continue;
             bool parent = def.folder == "..";
             fs::path tdir = parent ? dir.parent_path() : dir;
             std::string layout = def.layout.empty() ? def.table : def.layout;
@@ -552,14 +552,14 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     for (const auto& p : desk::allBuildProfiles()) {
         fs::path dir = (root / p.dataFolder).lexically_normal();
         for (const auto& def : p.catalogue.tables) {
-            if (def.role == desk::TableRole::WorkTable || def.indexes.empty()) continue;
+            if (def.role == common::TableRole::WorkTable || def.indexes.empty()) continue;
             fs::path tdir = def.folder == ".." ? dir.parent_path() : dir;
             xbase::TableOptions o;
             o.mode = xbase::OpenMode::Exclusive;
             o.alias = def.alias;
             auto t = Table::open(settings::findNoCase(tdir, def.table + ".dbf"), o);
             for (const auto& i : def.indexes) {
-                if (def.driver == desk::Driver::Cdx)
+                if (def.driver == common::Driver::Cdx)
                     t->ensureIndex(xbase::IndexSpec{def.table + ".cdx", i.name, i.key, i.condition, i.unique, i.descending});
                 else
                     t->ensureIndex(xbase::IndexSpec{i.name + ".ntx", "", i.key, i.condition, i.unique, i.descending});

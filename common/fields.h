@@ -1,0 +1,63 @@
+#pragma once
+// Field handles: a table's fields resolved once, when the table is opened, instead of a look-up by
+// name on every read and write.
+//
+//   struct CustomerFields {
+//       int KDNR, NAME1, MAIL;
+//       explicit CustomerFields(const xbase::Table& kd) : CustomerFields(common::FieldResolver(kd)) {}
+//       explicit CustomerFields(const common::FieldResolver& f)
+//           : KDNR(f("KDNR")), NAME1(f("NAME1")), MAIL(f.optional("MAIL")) {}
+//   };
+//   auto kd = common::openWithFields<CustomerFields>(session, place, cat.table("kunden"));
+//   kd.table.putStr(kd.fields.NAME1, name);
+//
+// A name the table lacks fails at once with UnknownFieldError naming the table and the field, so a
+// wrong or missing field stops the program when the table is opened, never later as an empty
+// value or a write that went nowhere. Fields that only some data sets have are asked for with
+// optional() and are -1 where absent; the code that uses them says what it does then.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "common/tableopen.h"
+#include "platform/xbase/table.h"
+
+namespace xq::common {
+
+class UnknownFieldError : public std::runtime_error {
+public:
+    UnknownFieldError(std::string table, std::string field);
+    std::string table;   // the table's alias and file name
+    std::string field;
+};
+
+class FieldResolver {
+public:
+    explicit FieldResolver(const xbase::Table& t) : t_(t) {}
+    int operator()(std::string_view name) const;          // UnknownFieldError when absent
+    int optional(std::string_view name) const;            // -1 when absent
+    const xbase::Table& table() const { return t_; }
+
+private:
+    const xbase::Table& t_;
+};
+
+template <class Fields>
+struct Opened {
+    xbase::Table& table;
+    Fields fields;
+};
+
+// openTable() and the table's field handles; an unknown field closes the table again and throws.
+template <class Fields>
+Opened<Fields> openWithFields(xbase::Session& s, const Place& where, const TableDef& def, const OpenOptions& o = {}) {
+    xbase::Table& t = openTable(s, where, def, o);
+    try {
+        return Opened<Fields>{t, Fields(t)};
+    } catch (...) {
+        s.close(t.alias());
+        throw;
+    }
+}
+
+}  // namespace xq::common

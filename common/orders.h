@@ -1,0 +1,82 @@
+#pragma once
+// The orders of the shared tables by name, with the number they have in the order desk's lists.
+//
+// Screens select orders through these constants: `kd.setOrder(orders::KD_NUMBER)`. Each constant
+// carries the index file or tag it stands for and its position in the attach order of the desk's
+// lists (the position the screens of the old programs select by number); a test checks both against
+// every catalogue that lists the table. The customer orders stand for a family position: order 2
+// is kdnum for a user who sees every customer and kdnumX for the others (the desk's start-up
+// attaches the user's family first).
+#include <string_view>
+
+namespace xq::common::orders {
+
+struct Order {
+    std::string_view table;    // the table of the home data set
+    std::string_view name;     // index file stem or compound tag
+    int number;                // position in the attach order
+    constexpr operator int() const { return number; }
+};
+
+// kunden (KD); xkd has the first three under x-prefixed names.
+inline constexpr Order KD_SEARCH{"kunden", "kdsuch", 1};
+inline constexpr Order KD_NUMBER{"kunden", "kdnum", 2};
+inline constexpr Order KD_POSTCODE{"kunden", "kdplz", 3};
+inline constexpr Order KD_BOSS{"kunden", "kdboss", 4};          // the British build: kdver
+
+// kd_memo (KM), kd_telnr (TEL)
+inline constexpr Order KM_CUSTOMER{"kd_memo", "kdmemo", 1};
+inline constexpr Order TEL_CUSTOMER{"kd_telnr", "kdnr_tel", 1};
+inline constexpr Order TEL_NUMBER{"kd_telnr", "telnr_kd", 2};
+
+// secfor (SEC)
+inline constexpr Order SEC_USER{"secfor", "sec_usr", 1};
+inline constexpr Order SEC_SELLER{"secfor", "sec_vknr", 2};
+inline constexpr Order SEC_NAME{"secfor", "sec_name", 3};
+
+// artikel (ART)
+inline constexpr Order ART_CODE{"artikel", "artnr", 1};
+inline constexpr Order ART_SUPPLIER{"artikel", "artlf", 2};
+inline constexpr Order ART_GROUP_SUPPLIER{"artikel", "atgrplf", 3};
+inline constexpr Order ART_SALEABLE{"artikel", "vt_artnr", 4};
+inline constexpr Order ART_REPSHOP{"artikel", "vt_rshop", 5};
+inline constexpr Order ART_PRICE_LIST{"artikel", "pr_artnr", 6};
+inline constexpr Order ART_ID{"artikel", "art_id", 7};
+inline constexpr Order ART_ISN{"artikel", "art_isn", 8};
+inline constexpr Order ART_SUPPLIER_ORDER_NO{"artikel", "artlfbnr", 9};
+
+// atgrpneu (AG)
+inline constexpr Order AG_GROUP{"atgrpneu", "atgrpneu", 1};
+inline constexpr Order AG_SORT{"atgrpneu", "agrpsort", 2};
+
+// liefer (LF)
+inline constexpr Order LF_NAME{"liefer", "lfname", 1};
+inline constexpr Order LF_NUMBER{"liefer", "lfnr", 2};
+
+// VKFAKTOR (VKF)
+inline constexpr Order VKF_CODE{"VKFAKTOR", "vkfaktor", 1};
+
+// auftrag (AUF); xauftrag has the same positions under x-prefixed names.
+inline constexpr Order AUF_OPEN_BY_CUSTOMER{"auftrag", "aukd", 1};
+inline constexpr Order AUF_INVOICED_BY_CUSTOMER{"auftrag", "aukdfakt", 2};
+inline constexpr Order AUF_ORDER_NO{"auftrag", "aufnr", 3};
+inline constexpr Order AUF_ARTICLE{"auftrag", "aufart", 4};
+inline constexpr Order AUF_INVOICE_NO{"auftrag", "aufaktnr", 5};
+inline constexpr Order AUF_INVOICE_DATE{"auftrag", "aufktdat", 6};
+inline constexpr Order AUF_ORDER_DATE{"auftrag", "audatum", 7};
+inline constexpr Order AUF_DELIVERY_DATE{"auftrag", "aulfdat", 8};   // branch and USA data sets
+
+// faktsys (FAKT)
+inline constexpr Order FAKT_NUMBER{"faktsys", "faktnr", 1};
+inline constexpr Order FAKT_CUSTOMER{"faktsys", "faktkd", 2};
+inline constexpr Order FAKT_DATE{"faktsys", "faktdat", 3};
+
+// Every constant above, for the check against the catalogues.
+inline constexpr Order kAll[] = {
+    KD_SEARCH, KD_NUMBER, KD_POSTCODE, KD_BOSS, KM_CUSTOMER, TEL_CUSTOMER, TEL_NUMBER, SEC_USER, SEC_SELLER,
+    SEC_NAME, ART_CODE, ART_SUPPLIER, ART_GROUP_SUPPLIER, ART_SALEABLE, ART_REPSHOP, ART_PRICE_LIST, ART_ID, ART_ISN,
+    ART_SUPPLIER_ORDER_NO, AG_GROUP, AG_SORT, LF_NAME, LF_NUMBER, VKF_CODE, AUF_OPEN_BY_CUSTOMER,
+    AUF_INVOICED_BY_CUSTOMER, AUF_ORDER_NO, AUF_ARTICLE, AUF_INVOICE_NO, AUF_INVOICE_DATE, AUF_ORDER_DATE,
+    AUF_DELIVERY_DATE, FAKT_NUMBER, FAKT_CUSTOMER, FAKT_DATE};
+
+}  // namespace xq::common::orders

@@ -1,0 +1,137 @@
+#include "common/tableopen.h"
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace xq::common {
+
+namespace {
+
+bool isAbsoluteLegacy(const std::string& folder) {
+    return folder.size() >= 2 && (folder[1] == ':' || folder[0] == '\\');
+}
+
+// The entry's orders in the order the caller asked for.
+std::vector<const IndexDef*> attachList(const TableDef& def, const OpenOptions& o, bool writing) {
+    std::vector<const IndexDef*> out;
+    if (o.attach.empty()) {
+        for (const auto& i : def.indexes) out.push_back(&i);
+        return out;
+    }
+    for (const auto& name : o.attach) {
+        const IndexDef* i = def.index(name);
+        if (!i)
+            throw OpenError(OpenError::Kind::IndexMissing, name,
+                            def.table + ": the catalogue lists no index " + name);
+        if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+    }
+    if (writing && out.size() != def.indexes.size()) {
+        for (const auto& i : def.indexes)
+            if (std::find(out.begin(), out.end(), &i) == out.end())
+                throw OpenError(OpenError::Kind::NotAllIndexes, i.name,
+                                def.table + ": opened for writing without its index " + i.name);
+    }
+    return out;
+}
+
+void announce(const OpenOptions& o, const IndexDef& i) {
+    if (o.announce && !i.message.empty()) o.announce(i.message);
+}
+
+void attachCdx(xbase::Table& t, const TableDef& def, const std::vector<const IndexDef*>& list, bool build,
+               const OpenOptions& o) {
+    fs::path file = t.indexPath(fs::path(def.table + ".cdx"));
+    bool fileMissing = !fs::exists(file);
+    if (!build) {
+        if (fileMissing)
+            throw OpenError(OpenError::Kind::IndexMissing, file.filename().string(),
+                            file.filename().string() + ": index file not found");
+        t.attachIndex(file);
+        for (const IndexDef* i : list)
+            if (!t.setOrder(i->name))
+                throw OpenError(OpenError::Kind::IndexMissing, file.filename().string(),
+                                file.filename().string() + ": no tag " + i->name);
+        return;
+    }
+    for (const IndexDef* i : list) {
+        if (fileMissing) announce(o, *i);
+        t.ensureIndex(xbase::IndexSpec{def.table + ".cdx", i->name, i->key, i->condition, i->unique, i->descending});
+    }
+}
+
+void attachNtx(xbase::Table& t, const std::vector<const IndexDef*>& list, bool build, const OpenOptions& o) {
+    for (const IndexDef* i : list) {
+        fs::path file = t.indexPath(fs::path(i->name + ".ntx"));
+        if (!fs::exists(file)) {
+            if (!build)
+                throw OpenError(OpenError::Kind::IndexMissing, file.filename().string(),
+                                file.filename().string() + ": index file not found");
+            announce(o, *i);
+        }
+        t.ensureIndex(xbase::IndexSpec{i->name + ".ntx", "", i->key, i->condition, i->unique, i->descending});
+    }
+}
+
+}  // namespace
+
+fs::path folderOf(const Place& where, const TableDef& def) {
+    if (def.folder.empty()) return where.folder;
+    if (isAbsoluteLegacy(def.folder)) return where.paths ? where.paths->map(def.folder) : settings::PathMap().map(def.folder);
+    return (where.folder / settings::PathMap::normalize(def.folder)).lexically_normal();
+}
+
+fs::path tableFile(const Place& where, const TableDef& def) {
+    return settings::findNoCase(folderOf(where, def), def.table + ".dbf");
+}
+
+xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& def, const OpenOptions& o) {
+    bool readOnly = o.readOnly || def.readOnly;
+    bool build = !readOnly && o.buildMissing.value_or(def.buildsIndexes);
+    std::vector<const IndexDef*> list = attachList(def, o, !readOnly);
+
+    fs::path path = tableFile(where, def);
+    if (!fs::exists(path)) throw OpenError(OpenError::Kind::Missing, path.filename().string(), path.string() + ": not found");
+    std::string alias = o.alias.empty() ? def.alias : o.alias;
+    xbase::Table* t = nullptr;
+    try {
+        xbase::TableOptions to;
+        to.alias = alias;
+        to.mode = o.mode;
+        to.readOnly = readOnly;
+        t = &s.open(path, to);
+    } catch (const std::exception& e) {
+        throw OpenError(OpenError::Kind::Refused, path.filename().string(), e.what());
+    }
+    try {
+        if (def.driver == Driver::Cdx)
+            attachCdx(*t, def, list, build, o);
+        else
+            attachNtx(*t, list, build, o);
+        std::string controlling = o.controlling.empty() ? def.focus : o.controlling;
+        if (controlling.empty() && !list.empty()) controlling = list.front()->name;
+        if (controlling.empty())
+            t->setOrder(0);
+        else if (!t->setOrder(controlling))
+            throw OpenError(OpenError::Kind::IndexMissing, controlling, def.table + ": no order " + controlling);
+    } catch (const OpenError&) {
+        s.close(alias);
+        throw;
+    } catch (const std::exception& e) {
+        s.close(alias);
+        throw OpenError(OpenError::Kind::IndexDamaged, def.table, e.what());
+    }
+    return *t;
+}
+
+bool selectOrder(xbase::Table& t, const TableDef& def, std::string_view order) {
+    if (!t.setOrder(order)) return false;
+    const IndexDef* i = def.index(order);
+    if (i && !i->filter.empty())
+        t.setFilter(i->filter);
+    else
+        t.clearFilter();
+    return true;
+}
+
+}  // namespace xq::common

@@ -1,0 +1,81 @@
+#pragma once
+// Opening a table of the catalogue: the one way system code opens a shared table.
+//
+//   const common::Catalogue& cat = common::catalogueOf("deskhome");
+//   xbase::Table& auf = common::openTable(session, {dataDir, &paths}, cat.table("auftrag"));
+//   auf.setOrder(common::orders::AUF_AUFNR);
+//
+//   common::OpenOptions o;                 // a program chooses its controlling order ...
+//   o.controlling = "artnr";
+//   xbase::Table& art = common::openTable(session, place, cat.table("artikel"), o);
+//
+// A table opened for writing gets every index file (or compound tag) its catalogue entry lists,
+// built first when missing and the entry allows it, so that every change keeps every order of every
+// program current. A program may attach them in another order (the order desk's customer families)
+// or choose another controlling order, never fewer. A table the catalogue marks read-only, or one
+// opened with OpenOptions::readOnly, may attach just the orders its readers use; the engine refuses
+// every write through it.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/catalogue.h"
+#include "platform/settings/pathmap.h"
+#include "platform/xbase/session.h"
+
+namespace xq::common {
+
+// Where a program works: its working folder (the data set of its organisation) and the map of the
+// installation's legacy folders.
+struct Place {
+    std::filesystem::path folder;
+    const settings::PathMap* paths = nullptr;
+};
+
+class OpenError : public std::runtime_error {
+public:
+    enum class Kind {
+        Missing,        // the table file does not exist
+        Refused,        // it exists but cannot be opened (held exclusively elsewhere, no access)
+        IndexMissing,   // an index file the entry lists is missing and may not be built here
+        IndexDamaged,   // an index file cannot be opened or built
+        NotAllIndexes,  // a write open asked to leave out one of the table's indexes
+    };
+    OpenError(Kind k, std::string file, const std::string& what)
+        : std::runtime_error(what), kind(k), file(std::move(file)) {}
+    Kind kind;
+    std::string file;   // the table or index file concerned
+};
+
+struct OpenOptions {
+    std::string alias;                         // empty: the entry's alias
+    xbase::OpenMode mode = xbase::OpenMode::Shared;
+    bool readOnly = false;                     // also implied by the entry's readOnly
+    // The orders to attach, by name, in this order. For writing: every order of the entry in any
+    // order (a missing one is NotAllIndexes). For reading: any of them. Empty: the entry's list.
+    std::vector<std::string> attach;
+    std::string controlling;                   // empty: the entry's focus, else the first order
+    std::optional<bool> buildMissing;          // empty: the entry's buildsIndexes
+    // Called with an index's build message before a missing index is built (messages that are
+    // empty are not passed on).
+    std::function<void(const std::string&)> announce;
+};
+
+// The folder of an entry for a program working at `where`, and its table file there (found
+// without regard to case; the would-be path when missing).
+std::filesystem::path folderOf(const Place& where, const TableDef& def);
+std::filesystem::path tableFile(const Place& where, const TableDef& def);
+
+// Opens the entry's table in the session under its alias, attaches its orders as described above
+// and selects the controlling order. Throws OpenError; the session holds no area of the alias then.
+xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& def, const OpenOptions& o = {});
+
+// Selects an order by name and, where the entry gives this program a selection of its own on
+// that order (IndexDef::filter), sets it as the table's filter (else clears the filter).
+// false when the table has no such order.
+bool selectOrder(xbase::Table& t, const TableDef& def, std::string_view order);
+
+}  // namespace xq::common
