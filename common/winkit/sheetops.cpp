@@ -215,7 +215,7 @@ void SheetOps::paste(std::string_view text) {
 
 // ---- SheetApp -------------------------------------------------------------------------------
 
-SheetApp::SheetApp(const settings::Settings& s) : settings_(s) {
+SheetApp::SheetApp(std::string user, const settings::Settings& s) : user_(std::move(user)), settings_(s) {
     launcher_ = [](const launch::Command& c) { return launch::start(c); };
 }
 
@@ -278,11 +278,11 @@ std::filesystem::path SheetApp::userFileName(std::string_view baseName) const {
     localtime_r(&t, &lt);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &lt);
-    const char* user = std::getenv("XQ_NAME");
+    std::string user = user_.empty() ? "xq" : user_;
     std::string suffix = "_" + base + "_" + stamp;
-    std::filesystem::path file = settings::perUserFile(folder, user && *user ? user : "xq", suffix + ".xlsx");
+    std::filesystem::path file = settings::perUserFile(folder, user, suffix + ".xlsx");
     for (int n = 2; std::filesystem::exists(file); ++n)
-        file = settings::perUserFile(folder, user && *user ? user : "xq", suffix + "_" + std::to_string(n) + ".xlsx");
+        file = settings::perUserFile(folder, user, suffix + "_" + std::to_string(n) + ".xlsx");
     return file;
 }
 

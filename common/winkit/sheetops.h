@@ -98,7 +98,8 @@ class SheetApp {
 public:
     using Launcher = std::function<launch::Result(const launch::Command&)>;
 
-    explicit SheetApp(const settings::Settings& s = settings::current());
+    // `user`: the program's user variable as read at its start (names the files left to the user).
+    explicit SheetApp(std::string user, const settings::Settings& s = settings::current());
 
     void setVisible(bool on) { visible_ = on; }
     bool visible() const { return visible_; }
@@ -139,6 +140,7 @@ public:
     std::filesystem::path userFileName(std::string_view baseName) const;
 
 private:
+    std::string user_;
     settings::Settings settings_;   // a copy: callers may pass a temporary
     sheet::Workbook wb_;
     bool open_ = false;

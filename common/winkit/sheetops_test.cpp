@@ -81,7 +81,7 @@ void buildOrderSheet(SheetOps& ws) {
 
 TEST(SheetOps, NoPriceCopyHasNineColumns) {
     xq::testkit::TempFolder tmp("sheetops");
-    SheetApp app;
+    SheetApp app("mkl");
     app.setVisible(false);
     app.setDisplayAlerts(false);
     app.addWorkbook();
@@ -123,7 +123,7 @@ TEST(SheetOps, NoPriceCopyHasNineColumns) {
 }
 
 TEST(SheetOps, ValuesColoursRangesAndPaste) {
-    SheetApp app;
+    SheetApp app("mkl");
     app.addWorkbook();
     SheetOps ws = app.activeSheet();
     ws.setValue(1, 1, "'Summery");
@@ -183,8 +183,7 @@ TEST(SheetOps, LeftOpenForTheUserWithTheViewer) {
     using settings::IniFile;
     settings::Settings s(IniFile::parse("[sheet]\nfolder=" + (tmp.path() / "books").string() +
                                         "\nviewer=/opt/office/bin/calc\nviewer_args=--view\n"));
-    ::setenv("XQ_NAME", "mkl", 1);
-    SheetApp app(s);
+    SheetApp app("mkl", s);
     std::vector<launch::Command> started;
     app.setLauncher([&](const launch::Command& c) {
         started.push_back(c);
@@ -196,7 +195,6 @@ TEST(SheetOps, LeftOpenForTheUserWithTheViewer) {
     app.setVisible(true);
     app.activeSheet().setValue(1, 1, "Umsatz");
     app.quit("Targets 2011");   // visible and unsaved: goes to the user
-    ::unsetenv("XQ_NAME");
 
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0].program, fs::path("/opt/office/bin/calc"));
@@ -210,7 +208,7 @@ TEST(SheetOps, LeftOpenForTheUserWithTheViewer) {
     EXPECT_FALSE(app.hasWorkbook());
 
     // A hidden workbook that was never saved is simply dropped.
-    SheetApp hidden(s);
+    SheetApp hidden("mkl", s);
     hidden.setLauncher([&](const launch::Command& c) {
         started.push_back(c);
         return launch::Result{};
@@ -221,7 +219,7 @@ TEST(SheetOps, LeftOpenForTheUserWithTheViewer) {
 }
 
 TEST(SheetOps, SaveErrorNamesTheFile) {
-    SheetApp app;
+    SheetApp app("mkl");
     app.addWorkbook();
     std::string err;
     EXPECT_FALSE(app.saveAs("/nonexistent-xq/a.xlsx", &err));

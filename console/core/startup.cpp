@@ -11,6 +11,7 @@
 
 #include "common/config.h"
 #include "common/netlock.h"
+#include "common/username.h"
 #include "console/core/buildprofile.h"
 #include "console/core/dbopen.h"
 #include "console/core/desk_locks_ui.h"
@@ -105,9 +106,9 @@ double secNum(xbase::Table* sec, std::string_view field) {
 
 // Step 6: the user code from XQ_NAME, checked before it names any file.
 void readUserCode(Desk& d) {
-    std::optional<std::string> v = d.env ? d.env("XQ_NAME") : std::nullopt;
-    d.xqName = v.value_or("");
-    std::string code = xq::upper(d.xqName.substr(0, 3));
+    common::UserName user = common::readUserName(d.env);
+    d.xqName = user.whole;
+    std::string code = user.code;
     if (code.empty()) {
         NMYALERT(d.kit, d.profile.msgNoName, {"OK ┘"});
         ENDE(d);

@@ -60,9 +60,7 @@ TEST(PrintStamp, DateTimeAndWholeUserCode) {
         EXPECT_EQ(pageStamp(xq::Date::fromYmd(c.y, c.m, c.d), c.hh, c.mm, c.user, c.pattern), c.expected) << c.pattern;
 }
 
-TEST(PrintStamp, UserComesWholeFromTheEnvironment) {
-    ::setenv("XQ_NAME", "Mkl Lager 2", 1);
-    EXPECT_EQ(stampUser(), "Mkl Lager 2");
-    ::unsetenv("XQ_NAME");
-    EXPECT_EQ(stampUser(), "");
+TEST(PrintStamp, TheUserIsShownWhole) {
+    std::string now = pageStampNow("Mkl Lager 2");
+    EXPECT_EQ(now.substr(now.size() - 12), " Mkl Lager 2") << now;
 }

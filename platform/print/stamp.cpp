@@ -1,15 +1,9 @@
 #include "platform/print/stamp.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 namespace xq::print {
-
-std::string stampUser() {
-    const char* v = std::getenv("XQ_NAME");
-    return v ? std::string(v) : std::string();
-}
 
 std::string pageStamp(xq::Date today, int hour, int minute, std::string_view user, std::string_view pattern) {
     std::string p(pattern);
@@ -19,12 +13,12 @@ std::string pageStamp(xq::Date today, int hour, int minute, std::string_view use
     return xq::dtoc(today, xq::DateFormat{p, 1924}) + " " + hm + " " + std::string(user);
 }
 
-std::string pageStampNow(std::string_view pattern) {
+std::string pageStampNow(std::string_view user, std::string_view pattern) {
     std::time_t t = std::time(nullptr);
     std::tm lt{};
     localtime_r(&t, &lt);
     xq::Date d = xq::Date::fromYmd(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
-    return pageStamp(d, lt.tm_hour, lt.tm_min, stampUser(), pattern);
+    return pageStamp(d, lt.tm_hour, lt.tm_min, user, pattern);
 }
 
 }  // namespace xq::print
