@@ -1,6 +1,7 @@
 #include "common/lookups.h"
 
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "common/valuehelpers.h"
 #include "platform/values/text.h"
 
@@ -51,7 +52,7 @@ std::string CGET_SFELD2ARTGRP(xbase::Session& s, std::string_view sortKey) {
     if (seekWhole(*ag, "agrpsort", sortKey)) return xq::trim(ag->str(grp));
     if (ag->setOrder("agrpsort")) return "";
     // A data set without the sort-key order (the branch builds attach only the group order).
-    ag->setOrder(0);
+    ag->setOrder(orders::NATURAL);
     std::string want = xq::trim(sortKey);
     for (ag->goTop(); !ag->eof(); ag->skip())
         if (xq::trim(ag->str(sfeld)) == want) return xq::trim(ag->str(grp));

@@ -18,6 +18,9 @@ struct Order {
     constexpr operator int() const { return number; }
 };
 
+// The natural record order (no index).
+inline constexpr Order NATURAL{"", "", 0};
+
 // kunden (KD); xkd has the first three under x-prefixed names.
 inline constexpr Order KD_SEARCH{"kunden", "kdsuch", 1};
 inline constexpr Order KD_NUMBER{"kunden", "kdnum", 2};

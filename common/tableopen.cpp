@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/orders.h"
+
 namespace fs = std::filesystem;
 
 namespace xq::common {
@@ -111,7 +113,7 @@ xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& d
         std::string controlling = o.controlling.empty() ? def.focus : o.controlling;
         if (controlling.empty() && !list.empty()) controlling = list.front()->name;
         if (controlling.empty())
-            t->setOrder(0);
+            t->setOrder(orders::NATURAL);
         else if (!t->setOrder(controlling))
             throw OpenError(OpenError::Kind::IndexMissing, controlling, def.table + ": no order " + controlling);
     } catch (const OpenError&) {

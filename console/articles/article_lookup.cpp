@@ -1,6 +1,7 @@
 #include "console/articles/article_lookup.h"
 
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 
@@ -43,7 +44,7 @@ std::string CGETLFNAME(xbase::Table& lf, std::string_view shortNumber, int numbe
 double salesFactor(xbase::Table& ag, xbase::Table* vkf, std::string_view artcode, std::string_view group,
                    const std::function<void(const std::string&)>& message) {
     double factor = 0;
-    ag.setOrder(1);
+    ag.setOrder(common::orders::AG_GROUP);
     if (ag.seek(Value(std::string(group)))) {
         factor = ag.num(ag.field("VK_FAKTOR"));
     } else if (message) {
@@ -51,7 +52,7 @@ double salesFactor(xbase::Table& ag, xbase::Table* vkf, std::string_view artcode
     }
     if (vkf) {
         KeepPosition keep(*vkf);
-        vkf->setOrder(1);
+        vkf->setOrder(common::orders::VKF_CODE);
         if (vkf->seek(Value(std::string(artcode)))) {
             // The factor table holds full codes: only an exact hit counts.
             if (xq::trim(vkf->str(vkf->field("ARTCODE"))) == xq::trim(artcode)) factor = vkf->num(vkf->field("VKFAKTOR"));
@@ -73,7 +74,7 @@ std::optional<std::string> streetTypeId(xbase::Table& dlrDef, std::string_view t
         }
         return std::nullopt;
     }
-    for (dlrDef.setOrder(0), dlrDef.goTop(); !dlrDef.eof(); dlrDef.skip())
+    for (dlrDef.setOrder(common::orders::NATURAL), dlrDef.goTop(); !dlrDef.eof(); dlrDef.skip())
         if (xq::trim(dlrDef.str(fTyp)) == want) return std::string(dlrDef.raw(fId));
     return std::nullopt;
 }

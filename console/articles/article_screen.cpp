@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/article_mask.h"
 #include "console/articles/article_startup.h"
@@ -207,7 +208,7 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     if (isn && !xq::alltrim(isn->value().str()).empty()) {
         std::string text = xq::alltrim(isn->value().str());
         int order = art.order();
-        art.setOrder(8);
+        art.setOrder(common::orders::ART_ISN);
         art.seek(Value(text), true);
         std::string us = fieldText(art, "ARTCODE_US");
         found = !art.eof() && us.compare(0, text.size(), text) == 0;
@@ -267,7 +268,7 @@ void ATFUNCS(desk::Desk& d) {
     }
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
-    art.setOrder(1);
+    art.setOrder(common::orders::ART_CODE);
     int previous = s.selected();
     s.select(0);
     s.fill(2, 0, s.rows() - 2, s.cols() - 1, U' ', tui::attr("w/n"));

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/orders.h"
 #include "console/articles/ean.h"
 #include "platform/values/number.h"
 
@@ -207,7 +208,7 @@ DemoCounts writeDemoArticles(xbase::Table& ag, xbase::Table& art, const DemoArti
         ++n.articles;
     }
     // The groups' last issued numbers follow the codes given out.
-    ag.setOrder(0);
+    ag.setOrder(common::orders::NATURAL);
     size_t gi = 0;
     for (ag.goTop(); !ag.eof() && gi < groups; ag.skip()) {
         if (std::string(ag.raw(ag.field("ARTGRP"))) != kGroups[gi].nr) continue;

@@ -1,6 +1,7 @@
 #include "console/articles/group_screen.h"
 
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "console/articles/groups.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_browse.h"
@@ -57,7 +58,7 @@ void GRPEDIT(ArticleCtx& ctx, bool isNew) {
             if (!groupIsFree(ctx.ag, num(g.value()))) {
                 // Name the group that has the number.
                 std::string name;
-                ctx.ag.setOrder(1);
+                ctx.ag.setOrder(common::orders::AG_GROUP);
                 if (ctx.ag.seek(Value(groupNumber(num(g.value()))))) name = ctx.ag.str(ctx.ag.field("NAME"));
                 ctx.message(groupTakenMessage(num(g.value()), name));
                 return false;
@@ -114,7 +115,7 @@ void GRPEDIT(ArticleCtx& ctx, bool isNew) {
         if (saved.saved) {
             if (saved.eanLastRaised)
                 ctx.message("EAN zuletzt vergeben wurde nicht gesenkt:;bis zur gespeicherten Nummer sind EANs schon vergeben !;");
-            ag.setOrder(1);
+            ag.setOrder(common::orders::AG_GROUP);
             ag.seek(Value(saved.group));
             if (saved.marketLocksChanged) {
                 UPDVTGRPPREISE(ctx.art, saved.group, marketLocksOf(ag), ctx.rates, *ctx.ui);
@@ -150,7 +151,7 @@ void ATGRP(ArticleCtx& ctx) {
     desk::MWIN(ctx.desk.kit, {2, 9, s.rows() - 4, 57, std::string("ARTIKEL - GRUPPEN"), std::string("w+/b, n/w*"), false,
                               std::string("n/w*")});
     int inner = s.selected();
-    ag.setOrder(2);
+    ag.setOrder(common::orders::AG_SORT);
     ag.goTop();
     tui::Browse browse(s, 1, 0, s.maxRow(), s.maxCol(), tui::tableSource(ag, [&ag](long n) { return common::SKIPPER(ag, n); }));
     browse.setHeadSep("─┬─");
@@ -196,11 +197,11 @@ void ATGRP(ArticleCtx& ctx) {
                 GRPDEL(ctx);
                 common::SKIPPER(ag, -1);
                 common::SKIPPER(ag, 1);
-                ag.setOrder(2);
+                ag.setOrder(common::orders::AG_SORT);
                 browse.goTop();
             }
             s.select(inner);
-            ag.setOrder(2);
+            ag.setOrder(common::orders::AG_SORT);
             browse.refreshAll();
             selected = 1;
             continue;
@@ -211,7 +212,7 @@ void ATGRP(ArticleCtx& ctx) {
         auto pos = hot.find(c);
         if (c != 0 && pos != std::u32string::npos) selected = int(pos) + 1;
     }
-    ag.setOrder(1);
+    ag.setOrder(common::orders::AG_GROUP);
     s.select(inner);
     s.close();
     s.select(outer);

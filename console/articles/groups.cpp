@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/orders.h"
 #include "console/articles/ean.h"
 #include "common/keepposition.h"
 #include "platform/values/number.h"
@@ -28,7 +29,7 @@ long forGroupArticles(xbase::Table& art, std::string_view group, common::LockUi&
     int fGrp = art.field("ARTGRP");
     std::string want(group);
     long n = 0;
-    art.setOrder(0);
+    art.setOrder(common::orders::NATURAL);
     for (art.goTop(); !art.eof(); art.skip()) {
         if (art.raw(fGrp) != want) continue;
         common::TableLock lock = common::heldWaitingLock(art, ui);
@@ -108,7 +109,7 @@ bool groupIsFree(xbase::Table& ag, long number) {
     KeepPosition keep(ag);
     std::string want = groupNumber(number);
     int f = ag.field("ARTGRP");
-    ag.setOrder(0);
+    ag.setOrder(common::orders::NATURAL);
     for (ag.goTop(); !ag.eof(); ag.skip())
         if (ag.raw(f) == want) return false;
     return true;
@@ -121,7 +122,7 @@ std::string groupTakenMessage(long number, std::string_view name) {
 bool groupHasArticles(xbase::Table& art, std::string_view group) {
     KeepPosition keep(art);
     int f = art.field("ARTGRP");
-    art.setOrder(0);
+    art.setOrder(common::orders::NATURAL);
     for (art.goTop(); !art.eof(); art.skip())
         if (art.raw(f) == group) return true;
     return false;

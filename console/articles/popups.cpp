@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "platform/textui/dialogs.h"
 #include "platform/textui/get.h"
 #include "platform/values/number.h"
@@ -207,7 +208,7 @@ void runPopup(ArticleCtx& ctx, const PopupDef& p) {
     }
     if (p.special == PopupSpecial::Ean) {
         // Codes of a group with a number range are issued by the range only.
-        ctx.ag.setOrder(1);
+        ctx.ag.setOrder(common::orders::AG_GROUP);
         bool editable = ctx.ag.seek(Value(art.str(art.field("ARTGRP")))) && ctx.ag.num(ctx.ag.field("EANVON")) <= 0;
         if (!editable) {
             tui::alert(s, "Dieser EAN-Nummernkreis ist nicht editierbar !; ;", {"OK"}, "w+/b, gr+/r,,,w+/b");

@@ -4,6 +4,7 @@
 
 #include "common/config.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -159,7 +160,7 @@ bool LGET_VKBNRDATA(Desk& d) {
     if (!sec) return false;
     uint32_t rec = sec->recno();
     int order = sec->order();
-    sec->setOrder(0);
+    sec->setOrder(common::orders::NATURAL);
     for (sec->goTop(); !sec->eof(); sec->skip()) {
         for (const char* f : kSellerFields) {
             std::string nr = fieldStr(*sec, f);
@@ -262,7 +263,7 @@ std::string GETKDNAMORT(Desk& d, std::string_view kdnr) {
     if (kd) {
         int order = kd->order();
         uint32_t rec = kd->recno();
-        kd->setOrder(2);
+        kd->setOrder(common::orders::KD_NUMBER);
         bool found = kd->seek(Value(std::string(kdnr)));
         std::string out;
         if (found) out = cut(fieldStr(*kd, "NAME1") + " " + fieldStr(*kd, "ORT"), 51);
@@ -281,13 +282,13 @@ void CHK4GEBDAT(Desk& d) {
     const DateFormat longFormat{"dd.mm.yyyy", d.profile.dateFormat.epoch};
     int kdOrder = kd->order();
     uint32_t kdRec = kd->recno();
-    kd->setOrder(2);
+    kd->setOrder(common::orders::KD_NUMBER);
     d.session.setDateFormat(longFormat);
     const Date today = d.today;
     const int year = today.year();
     std::vector<std::string> list;
     int telOrder = tel->order();
-    tel->setOrder(0);
+    tel->setOrder(common::orders::NATURAL);
     int gebDone = tel->fieldIndex("GEB_DONE");
     for (tel->goTop(); !tel->eof(); tel->skip()) {
         Date born = fieldDate(*tel, "GEBDAT");

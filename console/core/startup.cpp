@@ -11,6 +11,7 @@
 
 #include "common/config.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "common/username.h"
 #include "console/core/buildprofile.h"
 #include "console/core/dbopen.h"
@@ -165,7 +166,7 @@ bool distribArea(Desk& d, const xbase::Table& art) {
     int g = art.fieldIndex("ARTGRP");
     if (g < 0) return false;
     std::string group(art.raw(g));
-    if (ag->order() != 1) ag->setOrder(1);
+    if (ag->order() != common::orders::AG_GROUP) ag->setOrder(common::orders::AG_GROUP);
     if (!ag->seekRaw(group) || std::string(ag->raw(ag->field("ARTGRP"))) != group) return false;
     int flag = ag->fieldIndex(d.profile.distribFlag);
     return flag < 0 || !ag->logical(flag);
@@ -188,7 +189,7 @@ void usArticleGroups(Desk& d) {
     if (xbase::Table* ag = d.session.find("AG")) {
         uint32_t rec = ag->recno();
         int order = ag->order();
-        ag->setOrder(0);
+        ag->setOrder(common::orders::NATURAL);
         int f = ag->fieldIndex("IS4USA"), g = ag->field("ARTGRP");
         for (ag->goTop(); !ag->eof(); ag->skip())
             if (f >= 0 && ag->logical(f)) d.usGroups += (d.usGroups.empty() ? "" : " ") + xq::trim(ag->str(g));

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/notices.h"
@@ -108,7 +109,7 @@ bool LOPENAUF(Desk& d, std::string_view kdnr) {
     xbase::Table* auf = d.session.find("AUF");
     if (!auf || auf->orderCount() == 0) return false;
     KeepPosition keep(*auf);
-    auf->setOrder(1);
+    auf->setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
     return auf->seek(xq::Value(std::string(xq::alltrim(kdnr))));
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "common/orders.h"
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -655,7 +656,7 @@ bool KDEDADR(Desk& d, bool isNew) {
     if (!isNew) {
         int order = kd.order();
         uint32_t rec = kd.recno();
-        kd.setOrder(0);
+        kd.setOrder(common::orders::NATURAL);
         kd.goTo(rec);
         savePage(d, p, read);
         kd.setOrder(order);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/orders.h"
 #include "console/customers/customer_rules.h"
 #include "platform/values/codepage.h"
 #include "platform/values/text.h"
@@ -42,7 +43,7 @@ std::optional<uint32_t> findCustomerRecord(Table& kd, std::string_view kdnr) {
         if (seekText(kd, nr) && xq::trim(fieldText(kd, "KDNR")) == nr) return kd.recno();
         return std::nullopt;
     }
-    kd.setOrder(0);
+    kd.setOrder(common::orders::NATURAL);
     for (kd.goTop(); !kd.eof(); kd.skip(1))
         if (xq::trim(fieldText(kd, "KDNR")) == nr) return kd.recno();
     return std::nullopt;
@@ -86,7 +87,7 @@ NewCustomerResult appendCustomer(Table& kd, std::string_view kdnr, Date today, c
             return r;
         }
         int order = kd.order();
-        kd.setOrder(0);
+        kd.setOrder(common::orders::NATURAL);
         if (!kd.append()) {
             kd.unlock();
             kd.setOrder(order);
@@ -251,7 +252,7 @@ std::string CTEXT_KDTEL(Table& tel, std::string_view kdnr, const DateFormat& df)
     KeepPosition keep(tel);
     std::string nr = xq::alltrim(kdnr);
     std::string lines;
-    tel.setOrder(1);
+    tel.setOrder(common::orders::TEL_CUSTOMER);
     for (bool ok = seekText(tel, nr); ok && !tel.eof() && xq::trim(fieldText(tel, "KDNR")) == nr; tel.skip(1)) {
         lines += fieldText(tel, "KDNR") + "  " + fieldTrim(tel, "AP_NAME") + "  " + xq::dtoc(fieldDate(tel, "GEBDAT"), df) +
                  "  " + fieldTrim(tel, "AP_FUER") + "  " + fieldTrim(tel, "EMAIL") + "\r\n";
@@ -264,7 +265,7 @@ int DELKDTELRECS(Table& tel, std::string_view kdnr, common::LockUi& ui) {
     KeepPosition keep(tel);
     std::string nr = xq::alltrim(kdnr);
     int n = 0;
-    tel.setOrder(1);
+    tel.setOrder(common::orders::TEL_CUSTOMER);
     // Each deletion takes the record out of the order: seek again from the start every time.
     while (seekText(tel, nr) && !tel.eof() && xq::trim(fieldText(tel, "KDNR")) == nr) {
         if (!common::waitRecordLock(tel, ui)) break;

@@ -19,16 +19,18 @@
 
 #include "common/keepposition.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "platform/xbase/table.h"
 
 namespace xq::customers {
 
 using common::KeepPosition;  // order and record restored at scope end
 
-inline constexpr int kOrderSearchWord = 1;
-inline constexpr int kOrderNumber = 2;
-inline constexpr int kOrderPostcode = 3;
-inline constexpr int kOrderBoss = 4;
+// The customer orders the screens select, by family position (the catalogue's named orders).
+inline constexpr int kOrderSearchWord = common::orders::KD_SEARCH;
+inline constexpr int kOrderNumber = common::orders::KD_NUMBER;
+inline constexpr int kOrderPostcode = common::orders::KD_POSTCODE;
+inline constexpr int kOrderBoss = common::orders::KD_BOSS;
 
 // An attached order over `key` (field name, case ignored) without a FOR condition; else `fallback`.
 int fullOrder(xbase::Table& kd, std::string_view key, int fallback);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/orders.h"
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -133,7 +134,7 @@ std::string memoOf(Desk& d, std::string_view kdnr) {
     xbase::Table* km = d.session.find("KM");
     if (!km || km->orderCount() == 0) return {};
     KeepPosition keep(*km);
-    km->setOrder(1);
+    km->setOrder(common::orders::KM_CUSTOMER);
     if (!km->seek(xq::Value(std::string(xq::alltrim(kdnr))))) return {};
     for (int f = 0; f < km->fieldCount(); ++f)
         if (km->fieldDef(f).type == 'M') return km->memo(f);
@@ -187,7 +188,7 @@ void CustomerScreen::open() {
     window = s.open(1, 0, s.rows() - 2, s.cols() - 1);
     s.setColour(std::string(kPanelColour) + ",N/W,,,W/B");
     s.clear();
-    kd.setOrder(1);
+    kd.setOrder(common::orders::KD_SEARCH);
     kd.goTop();
     browse = std::make_unique<tui::Browse>(s, 0, 0, s.maxRow(), kPanel - 2, tui::tableSource(kd));
     // entries 1-2 the rows, 3 the red title; 4-9 the six display colours of export customers

@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/orders.h"
 #include "console/customers/customer_rules.h"
 
 namespace xq::customers {
@@ -106,7 +107,7 @@ std::vector<DemoCustomer> addDemoCustomers(xbase::Table& kd, int firstNumber, Da
     };
     std::vector<DemoCustomer> out;
     int order = kd.order();
-    kd.setOrder(0);
+    kd.setOrder(common::orders::NATURAL);
     for (size_t i = 0; i < rows.size(); ++i) {
         std::string kdnr = number(firstNumber + int(i));
         write(kd, kdnr, rows[i], today);
