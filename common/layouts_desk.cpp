@@ -269,6 +269,14 @@ std::vector<TableLayout> deskLayouts() {
            "PRINTED,L,1,0;ZZ1,N,3,0"),
         of("vers_art", "VERS_ART,C,20,0;KURZ_BEZ,C,7,0"),
         of("pr_conf", "CONF_NO,C,8,0;TEXT,C,120,0;NAT,C,2,0"),
+        // Production: the plan the planning system writes (read only here), and the complaints
+        // recorded with replacement deliveries and defect credit notes (written by position).
+        of("bassplan",
+           "BO_POINTER,C,2,0;KD_ORD_NO,C,5,0;KDNR,C,6,0;ARTNR,C,20,0;DELIV_DATE,D,8,0;PRODDATE,D,8,0;EINBUCH,D,8,0",
+           xbase::MemoKind::Fpt),
+        of("reklamat",
+           "DATUM,D,8,0;KDNR,C,6,0;NAME1,C,40,0;ORT,C,35,0;DEFEKT,C,2,0;DEF_TEXT,C,18,0;USER,C,3,0;ARTNR,C,20,0;"
+           "ANZ_DEFEKT,N,5,0;LANDED_EUR,N,10,2;ARTGRP,C,3,0;LIEFERANT,C,2,0;INFO1,C,48,0;INFO2,C,48,0;INFO3,C,48,0"),
         // Statistics and maintenance.
         of("kdumsgrp",
            "KDNR,C,6,0;ARTGRP,C,3,0;UMS_VVJ,N,10,2;UMS_VORJ,N,10,2;UMS_LFDJ,N,10,2;ZULETZT,D,8,0"),

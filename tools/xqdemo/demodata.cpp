@@ -11,6 +11,7 @@
 #include "common/catalogue.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/demo_customers.h"
+#include "tools/xqdemo/demo_dispatch.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/xbase/table.h"
@@ -403,6 +404,9 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     }
     else if (n == "kd_telnr" || n == "xkdtelnr") contacts(t, c, ds, c.opt.birthdaysSoon && n == "kd_telnr" && ds.kind == Set::Root);
     else if (n == "vers_art") dispatchWays(t);
+    else if (n == "faktsys") addDemoInvoices(t, ds.code, c.opt.today);
+    else if (n == "auftrag" && ds.kind != Set::Usa)
+        addDemoInvoiceLines(t, ds.code, c.opt.today, settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
     else if (n == "country") countries(t);
     else if (n == "xq_dom") domains(t);
     else if (n == "dlr_def") dealerTypes(t);
@@ -486,6 +490,7 @@ std::string demoSettings(const fs::path& root) {
     s += "footer_8 = USt-IdNr. DE000000000\n";
     s += "signature_branch = Brelton Music Group|Brelton Musikinstrumente GmbH\n";
     s += "signature_usa = Brelton Music USA Inc.\n";
+    s += demoDispatchSettings(root);
     return s;
 }
 
@@ -567,6 +572,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
             t->close();
         }
     }
+    addDemoDispatchFiles(root);
     writeFile(root / ".xqdemo", "complete\n");
 }
 

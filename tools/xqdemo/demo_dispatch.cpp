@@ -1,0 +1,182 @@
+#include "tools/xqdemo/demo_dispatch.h"
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console/core/buildprofile.h"
+#include "platform/settings/pathmap.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+
+namespace xq::demo {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+
+namespace {
+
+void put(Table& t, const char* field, std::string_view v) {
+    if (int f = t.fieldIndex(field); f >= 0) t.putStr(f, v);
+}
+void put(Table& t, const char* field, double v) {
+    if (int f = t.fieldIndex(field); f >= 0) t.putNum(f, v);
+}
+void put(Table& t, const char* field, Date v) {
+    if (int f = t.fieldIndex(field); f >= 0) t.putDate(f, v);
+}
+void put(Table& t, const char* field, const char* v) { put(t, field, std::string_view(v)); }
+void put(Table& t, const char* field, const std::string& v) { put(t, field, std::string_view(v)); }
+void put(Table& t, const char* field, bool v) {
+    if (int f = t.fieldIndex(field); f >= 0) t.putLogical(f, v);
+}
+
+struct DemoInvoice {
+    const char* number;
+    const char* kind;      // "R" / "G"
+    const char* kdnr;
+    const char* way;       // planned way
+    int daysAgo;
+    bool shipped;
+    int lines;
+};
+
+// Invoices of the home data set, below the configuration record's last invoice number.
+const DemoInvoice kHome[] = {
+    {"023995", "R", "100001", "01-Paketdienst", 6, true, 2},
+    {"023996", "R", "100002", "01-Paketdienst", 3, false, 3},
+    {"023997", "R", "100003", "08-Dachser", 2, false, 2},
+    {"023998", "R", "100004", "02-Spedition", 1, false, 1},
+    {"023998", "G", "100005", "97-Gutschrift", 1, false, 1},
+    {"023999", "R", "100006", "01-Paketdienst", 0, false, 4},
+};
+
+const DemoInvoice kPoland[] = {
+    {"025001", "R", "400001", "08-Dachser", 1, false, 2},
+    {"025002", "R", "400002", "01-Paketdienst", 0, false, 1},
+};
+
+// Article codes of the demo's article table (every 37th, so that the lines differ).
+std::vector<std::string> someArticles(const fs::path& articleTable, size_t n) {
+    std::vector<std::string> out;
+    xbase::TableOptions o;
+    o.readOnly = true;
+    auto art = Table::open(articleTable, o);
+    int f = art->field("ARTCODE");
+    for (art->goTop(); !art->eof() && out.size() < n; art->skip(37)) out.push_back(art->str(f));
+    if (out.empty()) throw std::runtime_error("the demo has no articles");
+    return out;
+}
+
+std::pair<const DemoInvoice*, const DemoInvoice*> invoicesOf(std::string_view set) {
+    if (set.empty()) return {std::begin(kHome), std::end(kHome)};
+    if (set == "PL") return {std::begin(kPoland), std::end(kPoland)};
+    return {nullptr, nullptr};
+}
+
+double linePrice(size_t a) { return 49.5 + 10 * double(a % 7); }
+double lineQuantity(bool credit, int i) { return credit ? -1 : 1 + (i % 3); }
+
+void writeFile(const fs::path& p, const std::string& bytes) {
+    std::ofstream f(p, std::ios::binary | std::ios::trunc);
+    f << bytes;
+    if (!f) throw std::runtime_error("cannot write " + p.string());
+}
+
+}  // namespace
+
+std::string demoDispatchSettings(const fs::path& root) {
+    std::string r = fs::absolute(root).lexically_normal().string();
+    if (!r.empty() && r.back() == '/') r.pop_back();
+    std::string s;
+    s += "\n[shipping_label]\n";
+    s += "printer = file:" + r + "/labels.prn\n";
+    s += "phone = Tel. +49 123 4567-0\n";
+    s += "sender1 = Brelton Musikinstrumente\n";
+    s += "sender2 = GmbH\n";
+    s += "sender3 = Musterstraße 1\n";
+    s += "sender4 = D-12345 Musterstadt\n";
+    s += "sender5 = Germany\n";
+    s += "\n[goods_issue]\n";
+    s += "carrier_folder = Dachser\n";
+    s += "sscc_extension = 3\n";
+    return s;
+}
+
+void addDemoInvoices(Table& fakt, std::string_view set, Date today) {
+    auto [first, last] = invoicesOf(set);
+    size_t a = 0;
+    for (const DemoInvoice* inv = first; inv != last; ++inv) {
+        bool credit = std::string(inv->kind) == "G";
+        Date date = today - inv->daysAgo;
+        double value = 0;
+        for (int i = 0; i < inv->lines; ++i, ++a) value += lineQuantity(credit, i) * linePrice(a);
+        if (!fakt.append()) throw std::runtime_error("cannot append an invoice");
+        put(fakt, "BELEGNUM", inv->number);
+        put(fakt, "BELEGART", inv->kind);
+        put(fakt, "KDNR", inv->kdnr);
+        put(fakt, "DATUM", date);
+        put(fakt, "CURRENCY", "EUR");
+        put(fakt, "VERSANDART", xq::padr(inv->way, 20));
+        put(fakt, "WARENWERT", value);
+        put(fakt, "GESBETRAG", value);
+        put(fakt, "MWST_SATZ", 19.0);
+        put(fakt, "MWST", value * 0.19);
+        put(fakt, "TOTAL", value * 1.19);
+        put(fakt, "BEARBEITER", "DEM");
+        put(fakt, "RDY2PRINT", true);
+        put(fakt, "PRINTED", inv->daysAgo > 1);
+        put(fakt, "TIMESTAMP", dtoc(date, DateFormat{"dd.mm.yy", 1924}) + " 09:30 DEM");
+        if (inv->shipped) {
+            put(fakt, "DFUE", true);
+            put(fakt, "RAUS_AM", date + 1);
+            put(fakt, "RAUS_PER", xq::padr(inv->way, 20));
+            put(fakt, "RAUS_VON", "LAG");
+        }
+        fakt.commit();
+    }
+}
+
+void addDemoInvoiceLines(Table& auf, std::string_view set, Date today, const fs::path& articleTable) {
+    auto [first, last] = invoicesOf(set);
+    if (first == last) return;
+    std::vector<std::string> articles = someArticles(articleTable, 40);
+    size_t a = 0;
+    int order = 0;
+    for (const DemoInvoice* inv = first; inv != last; ++inv) {
+        bool credit = std::string(inv->kind) == "G";
+        Date date = today - inv->daysAgo;
+        for (int i = 0; i < inv->lines; ++i, ++a) {
+            double anz = lineQuantity(credit, i), price = linePrice(a);
+            if (!auf.append()) throw std::runtime_error("cannot append an order line");
+            put(auf, "KDNR", inv->kdnr);
+            put(auf, "AUF_NR", "V" + xq::strZero(++order, 4));
+            put(auf, "AUF_VOM", date - 10);
+            put(auf, "AUF_ART", credit ? "GUT" : "NOR");
+            put(auf, "ARTNR", articles[a % articles.size()]);
+            put(auf, "ANZ", anz);
+            put(auf, "PREIS", price);
+            put(auf, "NETTO", price);
+            put(auf, "GESAMT", anz * price);
+            put(auf, "CURR", "EUR");
+            put(auf, "LFTERMIN", date - 2);
+            put(auf, "FAKT_NR", inv->number);
+            put(auf, "FAKT_DATUM", date);
+            put(auf, "BEARB", "DEM");
+            auf.commit();
+        }
+    }
+}
+
+void addDemoDispatchFiles(const fs::path& root) {
+    fs::create_directories(root / "Dachser" / "LOG");
+    // The label printer's prepared file belongs to the installation; the demo's is a placeholder
+    // that only names itself, in each data folder that prints labels.
+    const std::string placeholder = "; xq1.bin placeholder of the demo data root\r\n";
+    for (const auto& p : desk::allBuildProfiles()) writeFile((root / p.dataFolder).lexically_normal() / "xq1.bin", placeholder);
+}
+
+}  // namespace xq::demo
