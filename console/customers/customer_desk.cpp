@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "common/netlock.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -213,18 +214,13 @@ bool KDDEL(Desk& d) {
     xbase::Table& kd = customerTable(d);
     if (kd.eof()) return false;
     std::string kdnr = fieldTrim(kd, "KDNR");
-    // The export build takes the customer's lock first and deletes nothing without it.
-    if (exportBuild && !common::RECLOCK(2, kd)) return false;
-    struct Unlock {
-        xbase::Table& kd;
-        bool on;
-        ~Unlock() {
-            try {
-                if (on) kd.unlock();
-            } catch (...) {
-            }
-        }
-    } unlock{kd, exportBuild};
+    // The export build takes the customer's lock first and deletes nothing without it; the lock
+    // is held until the deletion takes it over, and released on every way out before.
+    common::TableLock held;
+    if (exportBuild) {
+        if (!common::RECLOCK(2, kd)) return false;
+        held = common::TableLock(&kd);
+    }
     if (!exportBuild && LOPENAUF(d, kdnr)) {
         message(d, "Der Kunde hat noch offene Rückstände;und kann nicht gelöscht werden !!!;;", "W+/BG,GR+/R");
         return false;
@@ -249,10 +245,7 @@ bool KDDEL(Desk& d) {
                                 fieldText(kd, "KDNR"), fieldText(kd, "NAME1"), fieldText(kd, "PLZ"),
                                 fieldText(kd, "ORT")));
     if (xbase::Table* tel = d.session.find("TEL")) DELKDTELRECS(*tel, kdnr);
-    if (exportBuild) {
-        kd.unlock();
-        unlock.on = false;
-    }
+    held.release();
     kd.goTo(rec);
     return deleteCurrentCustomer(kd);
 }

@@ -78,31 +78,26 @@ NewCustomerResult appendCustomer(Table& kd, std::string_view kdnr, Date today, c
             return r;
         }
     }
-    try {
-        std::string owner;
-        if (!kdnrFree(kd, kdnr, &owner)) {
-            kd.unlock();
-            r.status = NewCustomer::NumberTaken;
-            r.owner = owner;
-            return r;
-        }
-        int order = kd.order();
-        kd.setOrder(common::orders::NATURAL);
-        if (!kd.append()) {
-            kd.unlock();
-            kd.setOrder(order);
-            r.status = NewCustomer::GivenUp;
-            return r;
-        }
-        putText(kd, "KDNR", xq::alltrim(kdnr));
-        putDay(kd, "ERFASSTAM", today);
-        kd.commit();
-        kd.setOrder(order);
-    } catch (...) {
-        kd.unlock();
-        throw;
+    common::TableLock lock(&kd);
+    std::string owner;
+    if (!kdnrFree(kd, kdnr, &owner)) {
+        r.status = NewCustomer::NumberTaken;
+        r.owner = owner;
+        return r;
     }
+    int order = kd.order();
+    kd.setOrder(common::orders::NATURAL);
+    bool appended = kd.append();
+    kd.setOrder(order);
+    if (!appended) {
+        r.status = NewCustomer::GivenUp;
+        return r;
+    }
+    putText(kd, "KDNR", xq::alltrim(kdnr));
+    putDay(kd, "ERFASSTAM", today);
+    kd.commit();
     r.status = NewCustomer::Appended;
+    r.lock = std::move(lock);
     return r;
 }
 
@@ -110,18 +105,17 @@ NewCustomerResult appendCustomer(Table& kd, std::string_view kdnr, Date today, c
 
 MarkResult takeOrderMark(Table& kd, std::string_view userCode, common::LockUi& ui) {
     MarkResult r;
-    if (!common::waitRecordLock(kd, ui)) return r;   // GivenUp
+    common::TableLock lock = common::heldWaitingLock(kd, ui);
+    if (!lock) return r;   // GivenUp
     // The lock has re-read the record: what stands there now is what other desks wrote.
     std::string holder = fieldTrim(kd, "AUFAKTVON");
     std::string me = xq::trim(userCode);
     if (holder.empty() || holder == me) {
         putText(kd, "AUFAKTVON", me);
-        kd.commit();
-        kd.unlock();
+        lock.release();
         r.status = MarkStatus::Taken;
         return r;
     }
-    kd.unlock();
     r.status = MarkStatus::Busy;
     r.holder = holder;
     return r;
@@ -131,13 +125,11 @@ bool releaseOrderMark(Table& kd, uint32_t recno, std::string_view userCode, comm
     KeepPosition keep(kd);
     kd.goTo(recno);
     if (kd.eof()) return true;
-    if (!common::waitRecordLock(kd, ui)) return false;
+    common::TableLock lock = common::heldWaitingLock(kd, ui);
+    if (!lock) return false;
     // Only our own mark is removed: a mark another desk holds is that desk's to clear.
-    if (fieldTrim(kd, "AUFAKTVON") == xq::trim(userCode)) {
-        putText(kd, "AUFAKTVON", "");
-        kd.commit();
-    }
-    kd.unlock();
+    if (fieldTrim(kd, "AUFAKTVON") == xq::trim(userCode)) putText(kd, "AUFAKTVON", "");
+    lock.release();
     return true;
 }
 
@@ -145,10 +137,10 @@ bool releaseOrderMark(Table& kd, uint32_t recno, std::string_view userCode, comm
 
 bool writeParent(Table& kd, std::string_view parentNo, common::LockUi& ui) {
     if (kd.eof()) return false;
-    if (!common::waitRecordLock(kd, ui)) return false;
+    common::TableLock lock = common::heldWaitingLock(kd, ui);
+    if (!lock) return false;
     putText(kd, "PARENT_NO", parentNo);
-    kd.commit();
-    kd.unlock();
+    lock.release();
     return true;
 }
 
@@ -238,10 +230,12 @@ std::string CGETKDDATEN(Table& kd, std::string_view kdnr, bool nameAndTown, bool
 
 bool deleteCurrentCustomer(Table& kd, common::LockUi& ui) {
     if (kd.eof()) return false;
-    if (!common::waitRecordLock(kd, ui)) return false;
-    kd.deleteRecord();
-    kd.commit();
-    kd.unlock();
+    {
+        common::TableLock lock = common::heldWaitingLock(kd, ui);
+        if (!lock) return false;
+        kd.deleteRecord();
+        lock.release();
+    }
     // Rest on a neighbour: the next customer, or the last one when the deleted one was the last.
     kd.skip(1);
     if (kd.eof()) kd.goBottom();
@@ -268,10 +262,10 @@ int DELKDTELRECS(Table& tel, std::string_view kdnr, common::LockUi& ui) {
     tel.setOrder(common::orders::TEL_CUSTOMER);
     // Each deletion takes the record out of the order: seek again from the start every time.
     while (seekText(tel, nr) && !tel.eof() && xq::trim(fieldText(tel, "KDNR")) == nr) {
-        if (!common::waitRecordLock(tel, ui)) break;
+        common::TableLock lock = common::heldWaitingLock(tel, ui);
+        if (!lock) break;
         tel.deleteRecord();
-        tel.commit();
-        tel.unlock();
+        lock.release();
         ++n;
     }
     return n;

@@ -49,11 +49,12 @@ enum class NewCustomer { Appended, NumberTaken, GivenUp };
 struct NewCustomerResult {
     NewCustomer status = NewCustomer::GivenUp;
     std::string owner;   // NAME1 of the customer holding the number (NumberTaken)
+    common::TableLock lock;   // Appended: the table's lock, released when the result goes
 };
 // Locks the table (retrying, then asking as the retried append does), checks the number again
 // under the lock, appends, writes KDNR and ERFASSTAM and leaves the new record current with the
-// table still locked: the caller writes the rest of the page and calls unlock(). Nothing is
-// appended when the number is taken or the user gives up.
+// table still locked in the result's guard: the caller writes the rest of the page while it holds
+// the result. Nothing is appended when the number is taken or the user gives up.
 NewCustomerResult appendCustomer(xbase::Table& kd, std::string_view kdnr, Date today,
                                  common::LockUi& ui = common::lockUi());
 

@@ -488,15 +488,15 @@ void CustomerScreen::quickEdit(char letter) {
     read.run(opt);
     // The record is written even after Esc (then with the old values): the edit flag tells the
     // outside reader that someone looked at the entry.
-    if (!common::waitRecordLock(kd)) return;
+    common::TableLock lock = common::heldWaitingLock(kd);
+    if (!lock) return;
     for (size_t i = 0; i < targets.size(); ++i) {
         std::string v = read[i].value().str();
         if (flag) putFlag(kd, targets[i].field, flagValue(maskVariant(d), v));
         else putText(kd, targets[i].field, xq::trim(v));
     }
     if (!flag) putFlag(kd, "ISEDIT", true);
-    kd.commit();
-    kd.unlock();
+    lock.release();
 }
 
 bool CustomerScreen::handleKey(int k) {
