@@ -59,7 +59,8 @@ BuildProfile base(std::string program, BuildKind kind, std::string code) {
     BuildProfile p;
     p.program = std::move(program);
     p.kind = kind;
-    p.branchCode = std::move(code);
+    p.branchCode = code;
+    p.printCode = std::move(code);
     p.catalogue = common::catalogueOf(p.program);
     p.dataFolder = p.catalogue.folder;
     p.msgNoName = "Umgebungsvariable 'XQ_NAME';ist nicht gesetzt !!;Programm wird abgebrochen ...";
@@ -99,6 +100,7 @@ BuildProfile branch(std::string program, std::string code, std::string flag, cha
     p.sellerPickFirst = "    --------    ";
     p.paymentMethods = {"Inkasso        ", "Remittance     ", "Payment in adv.", "Already payed  "};
     p.signatureKey = "signature_branch";
+    p.customerScreen.quickEdits = {{'M', 'I'}, {'P', 'T'}, {'F', 'F'}, {'I', 'P'}};
     return p;
 }
 
@@ -112,6 +114,8 @@ std::vector<BuildProfile> makeProfiles() {
     home.paymentMethods = {"Lastschrift    ", "Nachnahme      ", "Vorkasse       ", "Kreditkarte    ", "Überweisung    ",
                            "Verrechnung    ", "Barzahlung     ", "Scheck/Cheque  ", "bereits bezahlt"};
     home.poolNation = "1";
+    home.customerScreen.quickEdits = {{'I', 'I'}, {'T', 'T'}, {'F', 'F'}, {'P', 'P'}, {'K', 'K'}};
+    home.customerScreen.quickEditsNeedEditRight = true;
     all.push_back(home);
 
     BuildProfile exp = base("deskexport", BuildKind::Export, "EXP");
@@ -121,6 +125,8 @@ std::vector<BuildProfile> makeProfiles() {
     exp.birthdayCheck = false;
     exp.afterRates = AfterRates::ExportCustomerFilter;
     exp.traceLines = false;
+    exp.customerScreen.quickEdits = {{'M', 'I'}, {'T', 'T'}, {'F', 'F'}};
+    exp.customerScreen.headOfficeKeys = false;
     all.push_back(exp);
 
     BuildProfile pl = branch("deskpoland", "PL", "NO_PL_SALE", '4', "4");
@@ -146,6 +152,10 @@ std::vector<BuildProfile> makeProfiles() {
     uk.greeting.body.push_back("All the people from sales staff at");
     uk.sellerPickFirst = "   noch offen   ";
     uk.paymentMethods = {"Direct Debit   ", "Remittance     ", "Payment in adv.", "Accounting     ", "Already payed  "};
+    uk.printCode = "ENG";
+    uk.customerScreen.searchHelp = "COD-Cust.=F4,  W-Gold=F5,  N-Silver=F6,  F7=FOC F8=Contact  F9=Production";
+    uk.customerScreen.headOfficeKeys = false;
+    uk.customerScreen.debitNoticeSent = "Modification of Customer Debit Data has been;reported to our financial office by email;;";
     all.push_back(uk);
 
     BuildProfile cz = branch("deskczech", "CZ", "NO_CZ_SALE", '2', "3");
@@ -165,6 +175,7 @@ std::vector<BuildProfile> makeProfiles() {
     us.checksRates = false;
     us.afterRates = AfterRates::UsArticleGroups;
     us.poolNation = "5";
+    us.customerScreen.quickEdits = {{'M', 'I'}, {'P', 'T'}, {'F', 'F'}};
     us.greeting = englishList(germanGreeting());
     us.greeting.subject = "Happy Birthday";
     us.greeting.salutation = "Hello {name},";

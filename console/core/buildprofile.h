@@ -40,11 +40,30 @@ struct GreetingTexts {
     std::string customer;                   // "Kunde "
 };
 
+// The customer screen of a build where the builds differ (the screen's table of build variants).
+struct CustomerScreenProfile {
+    // A key on the customer browse and the quick edit it opens ('I' e-mail, 'T' telephone, 'F' fax,
+    // 'P' print-invoice flag, 'K' rate-correction flag); keys are compared in upper case.
+    struct QuickEdit {
+        char key;
+        char edit;
+    };
+    std::vector<QuickEdit> quickEdits;
+    bool quickEditsNeedEditRight = false;        // the user's KD_EDIT right
+    std::string searchHelp = "F1 = help screen";  // help line of "Search" in the English menu
+    // The head-office keys (Ctrl+B, V, N, F) and the F1 help: not in the export build, nor in the
+    // UK build, whose customers have no head-office field.
+    bool headOfficeKeys = true;
+    // The box after the accounting notice of changed debtor data went out.
+    std::string debitNoticeSent = "Änderung der Kunden Debitordaten;;wurde per Email der Buchhaltung mitgeteilt;;";
+};
+
 struct BuildProfile {
     std::string program;            // "deskhome"
     BuildKind kind = BuildKind::Home;
     std::string branchName;         // build branch name ("GER", "EXP"; empty in the other builds)
     std::string branchCode;         // shown by the start screen and kept for the process
+    std::string printCode;          // the branch code handed to the print program ("GER", "EXP", "ENG", ...)
     std::string dataFolder;         // default folder below the data root ("" = the root itself; the catalogue's)
     bool german = true;             // German texts of the run time and the messages
     DateFormat dateFormat;          // shown and stored date format with the build's epoch
@@ -67,6 +86,7 @@ struct BuildProfile {
     std::string poolNation;         // print-pool nation code (empty: no pool entry)
     GreetingTexts greeting;
     std::string signatureKey;       // settings key of the greeting's signature lines
+    CustomerScreenProfile customerScreen;
     common::Catalogue catalogue;
 };
 

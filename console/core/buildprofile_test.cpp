@@ -54,4 +54,38 @@ TEST(DeskBuildProfile, WhatDiffersBetweenTheBuilds) {
     EXPECT_EQ(buildProfile("nothing"), nullptr);
 }
 
+TEST(DeskBuildProfile, CustomerScreenAndPrintCodes) {
+    struct Case {
+        const char* program;
+        const char* printCode;
+        std::string quickKeys;   // the keys of the quick edits, in order
+        std::string quickEdits;  // the edits they open
+        bool needsEditRight, headOfficeKeys;
+    };
+    const Case cases[] = {
+        {"deskhome", "GER", "ITFPK", "ITFPK", true, true},
+        {"deskexport", "EXP", "MTF", "ITF", false, false},
+        {"deskpoland", "PL", "MPFI", "ITFP", false, true},
+        {"deskbenelux", "BN", "MPFI", "ITFP", false, true},
+        {"deskbritain", "ENG", "MPFI", "ITFP", false, false},
+        {"deskczech", "CZ", "MPFI", "ITFP", false, true},
+        {"deskusa", "US", "MPF", "ITF", false, true},
+    };
+    for (const auto& c : cases) {
+        const BuildProfile& p = *buildProfile(c.program);
+        EXPECT_EQ(p.printCode, c.printCode) << c.program;
+        std::string keys, edits;
+        for (const auto& q : p.customerScreen.quickEdits) {
+            keys += q.key;
+            edits += q.edit;
+        }
+        EXPECT_EQ(keys, c.quickKeys) << c.program;
+        EXPECT_EQ(edits, c.quickEdits) << c.program;
+        EXPECT_EQ(p.customerScreen.quickEditsNeedEditRight, c.needsEditRight) << c.program;
+        EXPECT_EQ(p.customerScreen.headOfficeKeys, c.headOfficeKeys) << c.program;
+    }
+    EXPECT_EQ(buildProfile("deskbritain")->customerScreen.searchHelp.rfind("COD-Cust.=F4", 0), 0u);
+    EXPECT_EQ(buildProfile("deskpoland")->customerScreen.searchHelp, "F1 = help screen");
+}
+
 }  // namespace

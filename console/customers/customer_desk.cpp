@@ -241,7 +241,7 @@ bool KDDEL(Desk& d) {
         out << fromUtf8(contacts, CodePage::Cp1252);
     }
     runOutside(d, kPrintHubProgram, "printhub.exe",
-               deletionNoteArgs(d.profile.kind == BuildKind::Home ? "GER" : exportBuild ? "EXP" : d.branchCode, int(fieldNum(kd, "VERTR")),
+               deletionNoteArgs(d.profile.printCode, int(fieldNum(kd, "VERTR")),
                                 fieldText(kd, "KDNR"), fieldText(kd, "NAME1"), fieldText(kd, "PLZ"),
                                 fieldText(kd, "ORT")));
     if (xbase::Table* tel = d.session.find("TEL")) DELKDTELRECS(*tel, kdnr);
@@ -268,9 +268,7 @@ common::JobWriteResult EML2FIBU(Desk& d, std::string_view text) {
         r = common::writeJob(job, folder);
     }
     if (r) {
-        std::string done = d.profile.program == "deskbritain"
-                               ? "Modification of Customer Debit Data has been;reported to our financial office by email;;"
-                               : "Änderung der Kunden Debitordaten;;wurde per Email der Buchhaltung mitgeteilt;;";
+        const std::string& done = d.profile.customerScreen.debitNoticeSent;
         if (d.profile.kind == BuildKind::Export) tui::alert(d.screen(), done);
         else NMYALERT(d.kit, done, {"OK"});
     } else {

@@ -1,7 +1,6 @@
 #include "console/customers/customer_screen.h"
 
 #include <algorithm>
-#include <map>
 
 #include "common/orders.h"
 #include "common/valuehelpers.h"
@@ -57,10 +56,7 @@ std::vector<Item> menuOf(const Desk& d) {
                     {'E', "ndorser", "", Act::Endorser},
                     {'Z', "urück", "Zurück zur Hauptauswahl", Act::Back}};
         default: {
-            std::string search = d.profile.program == "deskbritain"
-                                     ? "COD-Cust.=F4,  W-Gold=F5,  N-Silver=F6,  F7=FOC F8=Contact  F9=Production"
-                                     : "F1 = help screen";
-            return {{'S', "earch", search, Act::Search},
+            return {{'S', "earch", d.profile.customerScreen.searchHelp, Act::Search},
                     {'O', "rders", "Creating / Reporting of Orders for this Customer", Act::Orders},
                     {'D', "epot", "Administration of Customer Depots", Act::Depot},
                     {'T', "urnover", "Turnover-Report for selected Customer", Act::Turnover},
@@ -503,28 +499,18 @@ bool CustomerScreen::handleKey(int k) {
     auto items = menuOf(d);
     int n = int(items.size());
     auto rights = currentRights(d);
-    bool home = d.profile.kind == BuildKind::Home;
     bool exportBuild = d.profile.kind == BuildKind::Export;
-    bool britain = d.profile.program == "deskbritain";
+    const CustomerScreenProfile& screen = d.profile.customerScreen;
 
     if (tui::key::toChar(k) != 0 && k > 32 && k < 256 && !(k >= '0' && k <= '9')) {
         char c = char(std::toupper(k));
         // quick edits first: their letters differ per build
-        std::string quick;
-        std::map<char, char> as;   // key -> edit
-        if (home) {
-            if (rights.kdEdit) as = {{'I', 'I'}, {'T', 'T'}, {'F', 'F'}, {'P', 'P'}, {'K', 'K'}};
-        } else if (exportBuild) {
-            as = {{'M', 'I'}, {'T', 'T'}, {'F', 'F'}};
-        } else if (d.profile.kind == BuildKind::Branch) {
-            as = {{'M', 'I'}, {'P', 'T'}, {'F', 'F'}, {'I', 'P'}};
-        } else {
-            as = {{'M', 'I'}, {'P', 'T'}, {'F', 'F'}};
-        }
-        if (auto it = as.find(c); it != as.end()) {
-            quickEdit(it->second);
-            return true;
-        }
+        if (!screen.quickEditsNeedEditRight || rights.kdEdit)
+            for (const auto& q : screen.quickEdits)
+                if (q.key == c) {
+                    quickEdit(q.edit);
+                    return true;
+                }
         for (int i = 0; i < n; ++i)
             if (std::toupper(items[size_t(i)].hot) == c) {
                 menuPos = i + 1;
@@ -588,7 +574,7 @@ bool CustomerScreen::handleKey(int k) {
     // Ctrl+F arrives as the code of End, Ctrl+B as that of Ctrl+Right: the head-office keys come
     // before the browse's own keys, and only the vertical moves reach the browse.
     if (k == key::kF1) {
-        if (!britain && !exportBuild) KDF1SCREEN(d);
+        if (screen.headOfficeKeys) KDF1SCREEN(d);
     } else if (k == key::kF2) {
         if (exportBuild) {
             runOutside(d, kTargetsProgram, "targets.exe", {fieldText(kd, "KDNR") + fieldTrim(kd, "NAME1")});
@@ -612,7 +598,7 @@ bool CustomerScreen::handleKey(int k) {
         }
     } else if (k == key::kF9) {
         runOutside(d, kBuildViewProgram, "custbuildview.exe", {fieldText(kd, "KDNR") + fieldTrim(kd, "NAME1")});
-    } else if (!exportBuild && !britain && k == key::ctrl('B')) {
+    } else if (screen.headOfficeKeys && k == key::ctrl('B')) {
         std::string kdnr = fieldTrim(kd, "KDNR"), parent = fieldTrim(kd, "PARENT_NO");
         if (parent.empty() || parent == kdnr) {
             copiedBoss = kdnr;
@@ -621,12 +607,12 @@ bool CustomerScreen::handleKey(int k) {
             NMYALERT(d.kit, "Dieser Kunde ist schon 'Filiale' von;;" + CGETKDNAMORT(kd, parent) +
                                 ";;und kann nicht zum Hauptgeschäft werden", {"OK"});
         }
-    } else if (!exportBuild && !britain && k == key::ctrl('V')) {
+    } else if (screen.headOfficeKeys && k == key::ctrl('V')) {
         if (!copiedBoss.empty() && copiedBoss != fieldTrim(kd, "KDNR")) PUTBOSSNO(d, copiedBoss);
-    } else if (!exportBuild && !britain && k == key::ctrl('N')) {
+    } else if (screen.headOfficeKeys && k == key::ctrl('N')) {
         std::string kdnr = fieldTrim(kd, "KDNR"), parent = fieldTrim(kd, "PARENT_NO");
         if (!parent.empty() && parent != kdnr) DELBOSSNO(d, parent);
-    } else if (!exportBuild && !britain && k == key::ctrl('F')) {
+    } else if (screen.headOfficeKeys && k == key::ctrl('F')) {
         SHOWFILSTRUC(d);
     } else if (LVERTICALKEY(k)) {
         browse->applyKey(k);
