@@ -57,6 +57,7 @@ enum class TableRole {
     GroupMap,       // read into the group map and closed
     CheckOnly,      // opened only so that its indexes exist; closed again
     DeletionLog,    // created with the order-line structure when missing
+    OnDemand,       // not opened at start: the code that needs it opens it and skips it when missing
 };
 
 struct IndexDef {

@@ -353,6 +353,13 @@ TableDef wHousesDef(int no) {
     return tab(no, "w_houses", "WH", {ix("wh_kdnr", "kdnr")}, "Lieferadress.Datei nicht zugänglich !" + kAbort);
 }
 
+// Production-date monitoring of instrument lines: opened by the code that writes or deletes a
+// record, and skipped where a data set has none.
+TableDef prodtermDef(int no) {
+    return with(tab(no, "prodterm", "PRODTERM", {ix("aufno", "auf_nr")}, genericFailMessage("prodterm"), Driver::Cdx),
+                TableRole::OnDemand);
+}
+
 enum class Flavour { Poland, Benelux, Britain, Czech };
 
 Catalogue homeCatalogue() {
@@ -395,7 +402,8 @@ Catalogue homeCatalogue() {
                 lfAdrDef(34),
                 countryDef(35),
                 logaudelDef(36),
-                prConfDef(37)};
+                prConfDef(37),
+                prodtermDef(38)};
     return c;
 }
 
@@ -468,6 +476,7 @@ Catalogue exportCatalogue() {
     // The export build opens the deletion log; the home build creates it.
     c.tables.push_back(with(logaudelDef(n++), TableRole::Plain));
     c.tables.push_back(prConfDef(n++));
+    c.tables.push_back(prodtermDef(n++));
     return c;
 }
 

@@ -31,7 +31,7 @@ std::vector<std::string> indexNames(const TableDef& t) {
 TEST(DeskCatalogue, HomeListKeepsItsNumbersAndOrders) {
     const Catalogue& c = catalogueOf("deskhome");
     EXPECT_TRUE(c.reorgCheck);
-    ASSERT_EQ(c.tables.size(), 36u);
+    ASSERT_EQ(c.tables.size(), 37u);
     for (size_t i = 0; i < c.tables.size(); ++i) EXPECT_EQ(c.tables[i].no, int(i) + 2) << c.tables[i].table;
     struct Case {
         const char* table;
@@ -47,6 +47,7 @@ TEST(DeskCatalogue, HomeListKeepsItsNumbersAndOrders) {
         {"fakt2gls", "GLS", {"fakt_nr", "angelegt", "anfordern", "offen", "gewaehlt", "erledigt"}},
         {"Country", "CTRY", {"id", "de", "en"}},
         {"logaudel", "AUDEL", {}},
+        {"prodterm", "PRODTERM", {"aufno"}},
     };
     for (const auto& k : cases) {
         const TableDef* t = find(c, k.table);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 #include "platform/xbase/dbf.h"
 
@@ -49,13 +50,20 @@ bool sameCode(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::optional<int64_t> advanceCounter(Table& cnf, std::string_view field, LockUi& ui) {
+    return advanceCounter(cnf, field, std::numeric_limits<int64_t>::max(), ui);
+}
+
+std::optional<int64_t> advanceCounter(Table& cnf, std::string_view field, int64_t last, LockUi& ui) {
     int f = cnf.field(field);
     cnf.goTop();
     if (cnf.eof()) throw xbase::XbaseError(cnf.path().string() + ": the configuration record is missing");
     // The lock re-reads the record: the value is the one the last holder wrote.
     TableLock lock = heldWaitingLock(cnf, ui);
     if (!lock) return std::nullopt;
-    int64_t next = int64_t(std::llround(cnf.num(f))) + 1;
+    int64_t current = int64_t(std::llround(cnf.num(f)));
+    if (current >= last)
+        throw CounterExhausted(std::string(field) + " has reached its last number " + std::to_string(last));
+    int64_t next = current + 1;
     cnf.putNum(f, double(next));
     lock.release();
     return next;

@@ -11,6 +11,7 @@
 // nothing it does not hold.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,13 @@ constexpr std::string_view PR_CONF_NO = "PR_CONF_NO";   // order confirmations (
 // value; nullopt when the user gave up waiting for the lock (nothing was changed). Throws
 // XbaseError when the field is missing or the value no longer fits the field.
 std::optional<int64_t> advanceCounter(xbase::Table& cnf, std::string_view field, LockUi& ui = lockUi());
+// The same for a counter whose numbers end at `last` (the widest number its written form holds):
+// when the counter stands at `last` or above, nothing is written and CounterExhausted is thrown.
+struct CounterExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+std::optional<int64_t> advanceCounter(xbase::Table& cnf, std::string_view field, int64_t last,
+                                      LockUi& ui = lockUi());
 
 // The values of the configuration record that the programs read.
 struct ConfigRecord {

@@ -253,6 +253,10 @@ std::vector<TableLayout> deskLayouts() {
         of("auftxt", "KDNR,C,6,0;AUF_NR,C,5,0;TEXT,C,62,0"),
         of("xauftxt", "KDNR,C,6,0;AUF_NR,C,5,0;TEXT,C,62,0"),
         of("auf_dv", aufDv),
+        of("prodterm",
+           "KDNR,C,6,0;AUF_VOM,D,8,0;AUF_NR,C,5,0;AUF_ALIAS,N,5,0;AUFNRKD,C,20,0;VK_MEMBER,C,45,0;ARTNR,C,20,0;"
+           "QTY,N,5,0;KD_NAME,C,40,0;KD_ORT,C,35,0;EMAIL,C,60,0",
+           xbase::MemoKind::Fpt),
         of("auf_dv@branch", withAddressLines(aufDv)),
         // Invoicing.
         of("faktsys", kInvoice),

@@ -69,6 +69,16 @@ inline constexpr Order AUF_INVOICE_DATE{"auftrag", "aufktdat", 6};
 inline constexpr Order AUF_ORDER_DATE{"auftrag", "audatum", 7};
 inline constexpr Order AUF_DELIVERY_DATE{"auftrag", "aulfdat", 8};   // branch and USA data sets
 
+// auftxt (AUTXT), auf_dv (AV): the text and the direct-dispatch address of a line
+inline constexpr Order AUTXT_LINE{"auftxt", "autxt", 1};
+inline constexpr Order AV_ORDER_NO{"auf_dv", "auf_dv", 1};
+
+// lf_adr (ADR), cuatdis (CAD), cuagdis (CGD), prodterm (PRODTERM)
+inline constexpr Order ADR_CUSTOMER{"lf_adr", "lf_adr", 1};
+inline constexpr Order CAD_CUSTOMER_ARTICLE{"cuatdis", "cuatdis", 1};
+inline constexpr Order CGD_CUSTOMER_GROUP{"cuagdis", "cuagdis", 1};
+inline constexpr Order PRODTERM_ORDER_NO{"prodterm", "aufno", 1};
+
 // faktsys (FAKT)
 inline constexpr Order FAKT_NUMBER{"faktsys", "faktnr", 1};
 inline constexpr Order FAKT_CUSTOMER{"faktsys", "faktkd", 2};
@@ -80,6 +90,7 @@ inline constexpr Order kAll[] = {
     SEC_NAME, ART_CODE, ART_SUPPLIER, ART_GROUP_SUPPLIER, ART_SALEABLE, ART_REPSHOP, ART_PRICE_LIST, ART_ID, ART_ISN,
     ART_SUPPLIER_ORDER_NO, AG_GROUP, AG_SORT, LF_NAME, LF_NUMBER, VKF_CODE, AUF_OPEN_BY_CUSTOMER,
     AUF_INVOICED_BY_CUSTOMER, AUF_ORDER_NO, AUF_ARTICLE, AUF_INVOICE_NO, AUF_INVOICE_DATE, AUF_ORDER_DATE,
-    AUF_DELIVERY_DATE, FAKT_NUMBER, FAKT_CUSTOMER, FAKT_DATE};
+    AUF_DELIVERY_DATE, AUTXT_LINE, AV_ORDER_NO, ADR_CUSTOMER, CAD_CUSTOMER_ARTICLE, CGD_CUSTOMER_GROUP,
+    PRODTERM_ORDER_NO, FAKT_NUMBER, FAKT_CUSTOMER, FAKT_DATE};
 
 }  // namespace xq::common::orders

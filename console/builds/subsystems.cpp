@@ -3,6 +3,7 @@
 #include "console/articles/article_screen.h"
 #include "console/articles/article_startup.h"
 #include "console/customers/customer_desk.h"
+#include "console/orders/orders.h"
 
 namespace xq::desk {
 
@@ -10,8 +11,12 @@ void installHomeSubsystems(Desk& d) {
     installCustomerScreen(d);
     articles::installArticles(d);
     d.openChecks.push_back([](Desk& desk) { articles::ARTSTARTCHECK(desk); });
+    orders::installOrders(d);
 }
 
-void installBranchSubsystems(Desk& d) { installCustomerScreen(d); }
+void installBranchSubsystems(Desk& d) {
+    installCustomerScreen(d);
+    orders::installOrders(d);
+}
 
 }  // namespace xq::desk

@@ -216,6 +216,7 @@ void DBOPEN(Desk& d) {
             openWorkTable(d, def);
             continue;
         }
+        if (def.role == TableRole::OnDemand) continue;
         fs::path path = common::tableFile(placeOf(d), def);
         if (!fs::exists(path) && def.role == TableRole::DeletionLog) {
             try {

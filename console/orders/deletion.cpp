@@ -1,0 +1,198 @@
+#include "console/orders/deletion.h"
+#include "common/orders.h"
+
+#include <algorithm>
+
+#include "common/config.h"
+#include "common/keepposition.h"
+#include "common/protocol.h"
+#include "common/tableopen.h"
+#include "console/core/buildprofile.h"
+#include "console/core/kit_box.h"
+#include "console/customers/customer_desk.h"
+#include "console/orders/order_lines.h"
+#include "platform/settings/settings.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+using desk::BuildKind;
+
+std::string CGETKDNAT(std::string_view nation) {
+    std::string n = xq::upper(xq::alltrim(nation));
+    auto in = [&](std::string_view list) { return !n.empty() && list.find(n) != std::string_view::npos; };
+    if (n == "CH") return "CH";
+    if (in("A,AT")) return "AU";
+    return "DE";
+}
+
+namespace {
+
+std::string logNation(Desk& d) {
+    const std::string& p = d.profile.program;
+    if (p == "deskpoland") return "PL";
+    if (p == "deskbenelux") return "BN";
+    if (p == "deskbritain") return "UK";
+    if (p == "deskczech") return "CZ";
+    if (p == "deskusa") return "US";
+    xbase::Table& auf = orderTable(d);
+    if (p == "deskexport") return xq::alltrim(auf.str(auf.field("VKNR"))) == "11" ? "BG" : "XP";
+    xbase::Table& kd = d.session.area("KD");
+    int nat = kd.fieldIndex("NATION");
+    return CGETKDNAT(nat >= 0 && !kd.eof() ? kd.str(nat) : std::string());
+}
+
+common::ChangeProtocol changeProtocol(Desk& d) {
+    switch (d.profile.kind) {
+        case BuildKind::Home: return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
+        case BuildKind::Export:
+            return common::ChangeProtocol(d.session, common::ProtocolSetup::exportBuild(d.userCode, d.xqName));
+        case BuildKind::Branch: return common::ChangeProtocol(d.session, common::ProtocolSetup::branch(d.userCode));
+        case BuildKind::Usa: return common::ChangeProtocol(d.session, common::ProtocolSetup::usa(d.userCode));
+    }
+    return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
+}
+
+// Holds the current record's lock, retrying without end (a counter must not be left half done).
+void lockWithoutGivingUp(xbase::Table& t) {
+    while (!common::RECLOCK(0, t)) {
+    }
+}
+
+void deleteProductionDate(Desk& d, std::string_view aufNr) {
+    const common::TableDef* def = d.profile.catalogue.find("prodterm");
+    if (!def) return;
+    common::Place place{d.dataDir, &d.paths};
+    if (!std::filesystem::exists(common::tableFile(place, *def))) return;
+    try {
+        xbase::Table& t = common::openTable(d.session, place, *def);
+        struct Close {
+            Desk& d;
+            std::string alias;
+            ~Close() { d.session.close(alias); }
+        } close{d, def->alias};
+        t.setOrder(common::orders::PRODTERM_ORDER_NO);
+        if (t.seek(xq::Value(std::string(aufNr)), false) && common::waitRecordLock(t)) {
+            t.deleteRecord();
+            t.commit();
+            t.unlock();
+        }
+    } catch (const common::OpenError&) {
+        // a production-date table that cannot be opened is skipped like a missing one
+    }
+}
+
+}  // namespace
+
+bool AUDELPROT(Desk& d, common::LockUi& ui) {
+    xbase::Table& auf = orderTable(d);
+    xbase::Table& log = d.session.area("AUDEL");
+    common::TableLock lock = common::heldAppend(log, ui);
+    if (!lock) return false;
+    for (int i = 0; i < auf.fieldCount(); ++i) {
+        int to = log.fieldIndex(auf.fieldDef(i).name);
+        if (to >= 0 && log.fieldDef(to).type == auf.fieldDef(i).type) log.put(to, auf.value(i));
+    }
+    LineFields f(auf);
+    Date anprod = auf.date(f.ANPROD);
+    common::Stamp now = common::stampNow();
+    log.putDate(log.field("ANPROD"), anprod.empty() ? d.today : anprod);
+    log.putDate(log.field("AN_MGR"), Date());
+    log.putStr(log.field("DEL_BY"), d.userCode);
+    log.putDate(log.field("DELDATE"), d.today);
+    log.putStr(log.field("DELTIME"), now.time);
+    log.putStr(log.field("NAT"), logNation(d));
+    lock.release();
+    return true;
+}
+
+void lowerBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double quantity) {
+    std::string field = backorderField(d, kdnr);
+    xbase::Table* art = d.session.find("ART");
+    if (field.empty() || !art || quantity == 0) return;
+    common::KeepPosition keep(*art);
+    art->setOrder(common::orders::ART_CODE);
+    if (!art->seek(xq::Value(std::string(artnr)), false)) return;
+    int f = art->field(field);
+    lockWithoutGivingUp(*art);
+    art->putNum(f, std::max(0.0, art->num(f) - quantity));
+    art->commit();
+    art->unlock();
+}
+
+bool removeOrderLine(Desk& d, bool depot, std::string_view text, common::LockUi& ui,
+                     const std::function<void(int)>& afterStep) {
+    auto step = [&](int n) {
+        if (afterStep) afterStep(n);
+    };
+    xbase::Table& auf = orderTable(d);
+    LineFields f(auf);
+    bool en = desk::englishTexts(d);
+    if (!common::waitRecordLock(auf, ui)) return false;
+    step(1);
+    std::string kdnr = auf.str(f.KDNR), nr = auf.str(f.AUF_NR), artnr = auf.str(f.ARTNR);
+    double quantity = auf.num(f.ANZ);
+    bool invoiced = !xq::alltrim(auf.str(f.FAKT_NR)).empty();
+    if (!AUDELPROT(d, ui)) {
+        auf.unlock();
+        desk::NMYALERT(d.kit,
+                       en ? "The deletion log could not be written.;The order line was not deleted !;"
+                          : "Das Löschprotokoll konnte nicht geschrieben werden.;Die Auftragsposition wurde nicht gelöscht !;",
+                       {"OK"});
+        return false;
+    }
+    step(2);
+    changeProtocol(d).UPDPROT(true, kdnr + artnr, " ");
+    step(3);
+    // for an invoiced line the counters are reversed by invoicing while the line is still there
+    if (invoiced && orderHooks().invoicedStatistics) orderHooks().invoicedStatistics(d, depot, text);
+    auf.deleteRecord();
+    auf.commit();
+    auf.unlock();
+    if (xbase::Table* tx = d.session.find("AUTXT")) {
+        common::KeepPosition keep(*tx);
+        tx->setOrder(common::orders::AUTXT_LINE);
+        if (tx->seek(xq::Value(kdnr + nr), false) && common::waitRecordLock(*tx, ui)) {
+            tx->deleteRecord();
+            tx->commit();
+            tx->unlock();
+        }
+    }
+    step(4);
+    if (!invoiced) lowerBackorder(d, artnr, kdnr, quantity);
+    step(5);
+    deleteProductionDate(d, nr);
+    step(6);
+    return true;
+}
+
+bool AUPOSDEL(Desk& d, OrderVisit& v) {
+    xbase::Table& auf = orderTable(d);
+    if (auf.eof()) return false;
+    LineFields f(auf);
+    bool en = desk::englishTexts(d);
+    auto rights = desk::currentRights(d);
+    if (!rights.auDelete && xq::alltrim(rights.vknr) != xq::alltrim(auf.str(f.VKNR))) {
+        d.screen().tone(880, 1);
+        d.screen().tone(440, 1);
+        return false;
+    }
+    std::string nr = auf.str(f.AUF_NR);
+    auto& h = orderHooks();
+    if (d.profile.kind != BuildKind::Usa && isInstrumentGroup(auf.str(f.ARTGRP)) && h.LISINPROD &&
+        h.LISINPROD(d, nr, v.depot)) {
+        desk::NMYALERT(d.kit,
+                       en ? "This Instrument already appears; ;on the production plan; ;and can not be deleted!; ;"
+                          : "Der Auftrag kann nicht gelöscht werden,; ;da das Instrument bereits auf dem; ;Produktionsplan ist!; ;",
+                       {"OK"});
+        return false;
+    }
+    std::string what = xq::alltrim(xq::str(auf.num(f.ANZ), 5)) + " x " + xq::trim(auf.str(f.ARTNR));
+    int answer = en ? desk::ABFRBOX(d.kit, {"Really delete Order of", what, "Please confirm"}, {" No ", " Yes "})
+                    : desk::ABFRBOX(d.kit, {"Soll die Position", what, "gelöscht werden ??"}, {" nein ", " ja "});
+    if (answer != 2) return false;
+    v.confirmation.erase(std::remove(v.confirmation.begin(), v.confirmation.end(), nr), v.confirmation.end());
+    return removeOrderLine(d, v.depot, "");
+}
+
+}  // namespace xq::orders

@@ -1,0 +1,39 @@
+#pragma once
+// Deleting order lines: the single delete of the order screen, the lines a storno cancels, and the
+// deletion log `logaudel` every removed line is copied to first.
+//
+// A line is removed in an order that survives a crash between any two steps: its record lock is
+// taken, the line is logged (nothing happens when that append is given up), the change protocol
+// notes the key, the line and its text are deleted, and only then the article's backorder counter
+// is lowered and the production-date record removed. A crash therefore never leaves a deleted line
+// without its log, nor a lowered counter for a line that still exists.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/netlock.h"
+#include "console/orders/order_screen.h"
+
+namespace xq::orders {
+
+// The production-nation code of a customer's NATION: "AU" for A/AT, "CH" for CH, otherwise "DE".
+std::string CGETKDNAT(std::string_view nation);
+
+// Appends the log record of the current AUF line (the customer is KD's current record); false
+// when the append was given up.
+bool AUDELPROT(Desk& d, common::LockUi& ui = common::lockUi());
+
+// Takes `quantity` of an open line off the build's backorder counter of the article (waiting for
+// the article's lock, without giving up); never below 0.
+void lowerBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double quantity);
+
+// Removes the current AUF line as above; `text` names the reason for the counters of an invoiced
+// line. `afterStep` (tests) is called after each step: 1 locked, 2 logged, 3 protocol, 4 line and
+// text deleted, 5 counter lowered, 6 production date removed. False when nothing was deleted.
+bool removeOrderLine(Desk& d, bool depot, std::string_view text, common::LockUi& ui = common::lockUi(),
+                     const std::function<void(int)>& afterStep = {});
+
+// The delete item: the checks, the question, then removeOrderLine(). True when deleted.
+bool AUPOSDEL(Desk& d, OrderVisit& v);
+
+}  // namespace xq::orders

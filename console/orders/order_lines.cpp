@@ -1,0 +1,196 @@
+#include "console/orders/order_lines.h"
+
+#include "common/orders.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/config.h"
+#include "common/keepposition.h"
+#include "common/protocol.h"
+#include "console/core/buildprofile.h"
+#include "console/core/kit_box.h"
+#include "console/orders/orders.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+
+LineFields::LineFields(const xbase::Table& t)
+    : KDNR(t.field("KDNR")), AUF_NR(t.field("AUF_NR")), AUF_VOM(t.field("AUF_VOM")), AUF_ART(t.field("AUF_ART")),
+      VKNR(t.field("VKNR")), BEARB(t.field("BEARB")), ARTNR(t.field("ARTNR")), ARTGRP(t.field("ARTGRP")),
+      ANZ(t.field("ANZ")), RABATT(t.field("RABATT")), M_RABATT(t.field("M_RABATT")), GESAMT(t.field("GESAMT")),
+      CURR(t.field("CURR")), ZZ1(t.field("ZZ1")), ZZ2(t.field("ZZ2")), ZZ3(t.field("ZZ3")), SKONTO(t.field("SKONTO")),
+      GSART(t.field("GSART")), LFTERMIN(t.field("LFTERMIN")), VERTR(t.field("VERTR")), PROVISION(t.field("PROVISION")),
+      EKNAME(t.field("EKNAME")), AUFNRKD(t.field("AUFNRKD")), PAKETBEARB(t.field("PAKETBEARB")),
+      LF_ADR(t.field("LF_ADR")), MARKIERT(t.field("MARKIERT")), FAKT_NR(t.field("FAKT_NR")),
+      FAKT_DATUM(t.field("FAKT_DATUM")), TIMESTAMP(t.field("TIMESTAMP")), ANPROD(t.field("ANPROD")),
+      AN_MGR(t.field("AN_MGR")) {}
+
+xbase::Table& orderTable(Desk& d) { return d.session.area(kOrderAlias); }
+
+// ---- order numbers ------------------------------------------------------------------------------------
+
+std::string orderNumberText(int64_t n) {
+    static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
+    std::string out(5, '0');
+    for (int i = 4; i >= 0 && n > 0; --i) {
+        out[size_t(i)] = kDigits[n % 32];
+        n /= 32;
+    }
+    return out;
+}
+
+std::optional<std::string> NEUAUFNUM(Desk& d, common::LockUi& ui) {
+    try {
+        auto n = common::advanceCounter(d.session.area("CNF"), common::counter::LASTUNIQUE, kLastOrderNumber, ui);
+        if (!n) return std::nullopt;
+        return orderNumberText(*n);
+    } catch (const common::CounterExhausted&) {
+        bool en = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+        desk::NMYALERT(d.kit,
+                       en ? "All order numbers up to VVVVV are used.;No new order line can be saved !;"
+                          : "Alle Auftragsnummern bis VVVVV sind vergeben.;Es kann kein neuer Auftrag gespeichert werden !;",
+                       {"OK"});
+        return std::nullopt;
+    }
+}
+
+// ---- order kinds ----------------------------------------------------------------------------------------
+
+std::vector<OrderKind> orderKinds(const Desk& d) {
+    using desk::BuildKind;
+    auto pad = [](std::vector<OrderKind> v) {
+        for (auto& k : v) k.label = xq::padr(k.label, 17);
+        return v;
+    };
+    switch (d.profile.kind) {
+        case BuildKind::Home:
+            return pad({{"TEL", "telef. Auftrag"},
+                        {"DIG", d.settings.str(kDigLabel)},
+                        {"SCH", "Schulanfang"},
+                        {"DIS", "Dispo-Auftrag"},
+                        {"AKT", "Aktionsverkauf"},
+                        {"ERS", "Ersatzlieferung"},
+                        {"DEP", "Depot-Auftrag"},
+                        {"RAB", "Rabatt"},
+                        {"FFM", "Ffm.Messe-Auftrag"},
+                        {"END", "Endorser"},
+                        {"NOS", "NOS"}});
+        case BuildKind::Export:
+            return pad({{"EML", "Email-Order"},
+                        {"FAX", "Fax-Order"},
+                        {"FFM", "Messe-Order"},
+                        {"ERS", "Warranty"},
+                        {"VIS", "Personal Order"}});
+        case BuildKind::Branch:
+            if (d.profile.program != "deskczech")
+                return pad({{"EML", "Email-Order"},
+                            {"FAX", "Fax-Order"},
+                            {"FOC", "Depot Order"},
+                            {"SPC", "Special Order"},
+                            {"DIS", "Dispo Order"},
+                            {"ERS", "Warranty Replace"},
+                            {"RAB", "Discount"},
+                            {"VIS", "Personal Order"},
+                            {"NOS", "NOS"}});
+            [[fallthrough]];
+        case BuildKind::Usa: {
+            std::vector<OrderKind> v = {{"TEL", "Phone-Order"},         {"EML", "Email-Order"},
+                                        {"FAX", "Fax-Order"},           {"FOC", "Depot Order"},
+                                        {"FFO", "Frankf.Fair Order"},   {"DIS", "Dispo Order"},
+                                        {"SPC", "Special Sales"},       {"ERS", "Warranty Replace"},
+                                        {"RAB", "Discount"},            {"VIS", "Personal Order"}};
+            if (d.profile.kind != BuildKind::Usa) v.push_back({"NOS", "NOS"});
+            return pad(v);
+        }
+    }
+    return {};
+}
+
+std::string kindLabel(const Desk& d, std::string_view code) {
+    for (const auto& k : orderKinds(d))
+        if (k.code == xq::trim(code)) return k.label;
+    bool en = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    return en ? "Order Type ???   " : "Auftragsart ???  ";
+}
+
+std::string depotKind(const Desk& d) { return d.profile.kind == desk::BuildKind::Home ? "DEP" : "FOC"; }
+std::string promotionKind(const Desk& d) { return d.profile.kind == desk::BuildKind::Home ? "AKT" : "SPC"; }
+
+// ---- backorder counters -------------------------------------------------------------------------------------
+
+std::string backorderField(const Desk& d, std::string_view kdnr) {
+    const std::string& p = d.profile.program;
+    if (p == "deskhome") return "ANZ_BO_GER";
+    if (p == "deskexport") return "ANZ_BO_EXP";
+    if (p == "deskpoland") return "ANZ_BO_PL";
+    if (p == "deskbenelux") return "ANZ_BO_BE";
+    if (p == "deskbritain") return "ANZ_BO_UK";
+    if (p == "deskczech") return "ANZ_BO_CZ";
+    // deskusa: by the range of the customer number
+    long n = long(xq::val(kdnr));
+    if (n >= 1000 && n <= 6999) return "ANZ_BO_GER";
+    if (n >= 7000 && n <= 7999) return "ANZ_BO_EXP";
+    if (n >= 9001 && n <= 9999) return "ANZ_BO_UK";
+    return {};
+}
+
+bool isInstrumentGroup(std::string_view artgrp) {
+    static constexpr std::array<std::string_view, 6> kGroups = {"001", "005", "028", "044", "045", "126"};
+    std::string g = xq::alltrim(artgrp);
+    return std::find(kGroups.begin(), kGroups.end(), g) != kGroups.end();
+}
+
+// ---- texts and direct-dispatch addresses --------------------------------------------------------------------
+
+std::string CGETAUFTXT(Desk& d, std::string_view kdnr, std::string_view aufNr) {
+    xbase::Table* t = d.session.find("AUTXT");
+    if (!t) return std::string(62, ' ');
+    common::KeepPosition keep(*t);
+    t->setOrder(common::orders::AUTXT_LINE);
+    if (!t->seek(xq::Value(xq::padr(kdnr, 6) + xq::padr(aufNr, 5)), false)) return std::string(62, ' ');
+    return xq::padr(t->str(t->field("TEXT")), 62);
+}
+
+bool PUTAUFTXT(Desk& d, std::string_view text, common::LockUi& ui) {
+    xbase::Table& auf = orderTable(d);
+    LineFields f(auf);
+    xbase::Table& t = d.session.area("AUTXT");
+    std::string kdnr = auf.str(f.KDNR), nr = auf.str(f.AUF_NR);
+    common::TableLock lock = common::heldAppend(t, ui);
+    if (!lock) return false;
+    t.putStr(t.field("KDNR"), kdnr);
+    t.putStr(t.field("AUF_NR"), nr);
+    t.putStr(t.field("TEXT"), text);
+    lock.release();
+    return true;
+}
+
+bool LAUFISDV(Desk& d, std::string_view aufNr) {
+    xbase::Table* t = d.session.find("AV");
+    if (!t || xq::alltrim(aufNr).empty()) return false;
+    common::KeepPosition keep(*t);
+    t->setOrder(common::orders::AV_ORDER_NO);
+    return t->seek(xq::Value(std::string(aufNr)), false);
+}
+
+// ---- dates ---------------------------------------------------------------------------------------------------
+
+Date addMonths(Date d, int months) {
+    if (d.empty()) return d;
+    int m = d.year() * 12 + (d.month() - 1) + months;
+    int year = m / 12, month = m % 12 + 1;
+    for (int day = d.day(); day >= 28; --day)
+        if (Date r = Date::fromYmd(year, month, day); !r.empty()) return r;
+    return Date::fromYmd(year, month, d.day());
+}
+
+std::string lineTimestamp() {
+    common::Stamp s = common::stampNow();
+    std::string t = s.time;
+    t.erase(std::remove(t.begin(), t.end(), ':'), t.end());
+    return xq::dtos(s.date).substr(2) + " " + t;
+}
+
+}  // namespace xq::orders

@@ -1,0 +1,78 @@
+#pragma once
+// What every part of the order subsystem knows about an order line: the fields of the order-line
+// tables, order numbers, the order kinds of a build, the backorder counter a build keeps, and the
+// small tables beside a line (its text, its direct-dispatch address).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/netlock.h"
+#include "console/core/desk.h"
+#include "platform/values/date.h"
+#include "platform/xbase/table.h"
+
+namespace xq::orders {
+
+using desk::Desk;
+
+// The fields of an order-line table (auftrag, au_depot and their twins), resolved once per open
+// table; an unknown field fails at once with the table and field named.
+struct LineFields {
+    explicit LineFields(const xbase::Table& t);
+    int KDNR, AUF_NR, AUF_VOM, AUF_ART, VKNR, BEARB, ARTNR, ARTGRP, ANZ, RABATT, M_RABATT, GESAMT, CURR, ZZ1, ZZ2, ZZ3,
+        SKONTO, GSART, LFTERMIN, VERTR, PROVISION, EKNAME, AUFNRKD, PAKETBEARB, LF_ADR, MARKIERT, FAKT_NR, FAKT_DATUM,
+        TIMESTAMP, ANPROD, AN_MGR;
+};
+
+// The order-line alias (auftrag, or au_depot in depot mode; the orders of common/orders.h).
+inline constexpr const char* kOrderAlias = "AUF";
+
+xbase::Table& orderTable(Desk& d);
+
+// ---- order numbers ------------------------------------------------------------------------------------
+inline constexpr int64_t kLastOrderNumber = 33'554'431;   // "VVVVV"
+// The number in base 32 with the digits 0-9 and A-V, five characters with leading zeros.
+std::string orderNumberText(int64_t n);
+// Advances LASTUNIQUE of the configuration record (alias CNF) and returns the new number as text.
+// nullopt when the user gave up waiting for the record, or when the numbers are used up (then
+// after a message; nothing was written).
+std::optional<std::string> NEUAUFNUM(Desk& d, common::LockUi& ui = common::lockUi());
+
+// ---- order kinds ----------------------------------------------------------------------------------------
+struct OrderKind {
+    std::string code;
+    std::string label;    // 17 characters
+};
+// The kinds of the build, in the order of the pick list.
+std::vector<OrderKind> orderKinds(const Desk& d);
+// The label of a code; "Auftragsart ???  " ("Order Type ???   ") for an unknown code.
+std::string kindLabel(const Desk& d, std::string_view code);
+std::string depotKind(const Desk& d);       // "DEP", branch and US builds "FOC"
+std::string promotionKind(const Desk& d);   // "AKT", branch and US builds "SPC"
+
+// ---- backorder counters -------------------------------------------------------------------------------------
+// The article field a new open line of the customer counts in ("ANZ_BO_GER" ...); empty: none
+// (US build customer numbers outside its ranges).
+std::string backorderField(const Desk& d, std::string_view kdnr);
+
+// ---- instrument lines ------------------------------------------------------------------------------------------
+bool isInstrumentGroup(std::string_view artgrp);
+
+// ---- texts and direct-dispatch addresses of lines -----------------------------------------------------------
+// The first order text of the line, or 62 blanks.
+std::string CGETAUFTXT(Desk& d, std::string_view kdnr, std::string_view aufNr);
+// Appends the order text of the current AUF line (retried append); false when given up.
+bool PUTAUFTXT(Desk& d, std::string_view text, common::LockUi& ui = common::lockUi());
+// An address of direct dispatch exists for the order number.
+bool LAUFISDV(Desk& d, std::string_view aufNr);
+
+// ---- dates -----------------------------------------------------------------------------------------------
+// `months` calendar months later; a day the target month lacks becomes its last day.
+Date addMonths(Date d, int months);
+
+// The creation stamp of a line: "YYMMDD hhmmss".
+std::string lineTimestamp();
+
+}  // namespace xq::orders

@@ -1,0 +1,72 @@
+#include "console/orders/order_lines.h"
+
+#include <gtest/gtest.h>
+
+#include "console/orders/orders_testsupport.h"
+#include "platform/textui/keys.h"
+
+namespace xq::orders {
+namespace {
+
+using testing::OrderDesk;
+
+TEST(OrderNumbers, AreFiveBase32Digits) {
+    struct Case {
+        int64_t n;
+        const char* text;
+    } cases[] = {{1, "00001"}, {31, "0000V"}, {32, "00010"}, {1024, "00100"}, {kLastOrderNumber, "VVVVV"}};
+    for (const auto& c : cases) EXPECT_EQ(orderNumberText(c.n), c.text) << c.n;
+}
+
+TEST(OrderNumbers, AdvanceTheCounterAndStopAfterTheLastNumber) {
+    OrderDesk od;
+    xbase::Table& cnf = od.area("CNF");
+    struct Case {
+        int64_t counter;
+        const char* next;
+    } cases[] = {{30, "0000V"}, {31, "00010"}, {33'554'430, "VVVVV"}};
+    for (const auto& c : cases) {
+        cnf.goTop();
+        testing::setFields(cnf, {{"LASTUNIQUE", std::to_string(c.counter).c_str()}});
+        auto nr = NEUAUFNUM(od.d());
+        ASSERT_TRUE(nr) << c.counter;
+        EXPECT_EQ(*nr, c.next);
+    }
+    // past "VVVVV": a message, no number, nothing written
+    od.screen.keyboard(std::vector<int>{tui::key::kEnter});
+    EXPECT_FALSE(NEUAUFNUM(od.d()));
+    cnf.goTop();
+    EXPECT_EQ(cnf.num(cnf.field("LASTUNIQUE")), double(kLastOrderNumber));
+}
+
+TEST(OrderLines, ScheduledDeliveryDatesKeepTheDayOrTakeTheMonthsLast) {
+    struct Case {
+        Date from;
+        int months;
+        Date want;
+    } cases[] = {{Date::fromYmd(2024, 1, 15), 1, Date::fromYmd(2024, 2, 15)},
+                 {Date::fromYmd(2024, 1, 31), 1, Date::fromYmd(2024, 2, 29)},
+                 {Date::fromYmd(2024, 1, 31), 2, Date::fromYmd(2024, 3, 31)},
+                 {Date::fromYmd(2023, 11, 30), 3, Date::fromYmd(2024, 2, 29)},
+                 {Date::fromYmd(2024, 12, 31), 2, Date::fromYmd(2025, 2, 28)}};
+    for (const auto& c : cases) EXPECT_EQ(addMonths(c.from, c.months), c.want) << dtos(c.from) << "+" << c.months;
+}
+
+TEST(OrderLines, BackorderCounterOfTheBuild) {
+    struct Case {
+        const char* program;
+        const char* kdnr;
+        const char* field;
+    } cases[] = {{"deskhome", "100001", "ANZ_BO_GER"}, {"deskexport", "100001", "ANZ_BO_EXP"},
+                 {"deskpoland", "100001", "ANZ_BO_PL"}, {"deskbenelux", "100001", "ANZ_BO_BE"},
+                 {"deskbritain", "100001", "ANZ_BO_UK"}, {"deskczech", "100001", "ANZ_BO_CZ"},
+                 {"deskusa", "1000", "ANZ_BO_GER"},      {"deskusa", "7999", "ANZ_BO_EXP"},
+                 {"deskusa", "9001", "ANZ_BO_UK"},       {"deskusa", "8000", ""}};
+    for (const auto& c : cases) {
+        OrderDesk od(c.program);
+        EXPECT_EQ(backorderField(od.d(), c.kdnr), c.field) << c.program << " " << c.kdnr;
+    }
+}
+
+}  // namespace
+}  // namespace xq::orders

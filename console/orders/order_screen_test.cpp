@@ -1,0 +1,127 @@
+#include "console/orders/order_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "common/orders.h"
+
+#include "console/orders/order_lines.h"
+#include "console/orders/orders_testsupport.h"
+#include "platform/textui/keys.h"
+
+namespace xq::orders {
+namespace {
+
+using testing::OrderDesk;
+namespace key = tui::key;
+
+// A home desk with one customer, two articles and three open lines of that customer.
+struct ScreenFixture : ::testing::Test {
+    OrderDesk od;
+    void SetUp() override {
+        od.addCustomer({{"KDNR", "100001"}, {"NAME1", "Musikhaus Knapp"}, {"ORT", "Köln"}, {"NATION", "D"}});
+        od.addArticle({{"ARTCODE", "GIT-100"}, {"ARTGRP", "010"}, {"AKTBESTAND", "50"}, {"ANZ_BO_GER", "7"}});
+        od.addArticle({{"ARTCODE", "VIO-044"}, {"ARTGRP", "044"}, {"AKTBESTAND", "0"}, {"ANZ_BO_GER", "1"}});
+        addLine("00A01", "GIT-100", "3", "30.00");
+        addLine("00A02", "GIT-100", "4", "40.00");
+        addLine("00A03", "VIO-044", "1", "900.00", "044");
+        od.selectCustomer("100001");
+    }
+    void addLine(const char* nr, const char* art, const char* anz, const char* total, const char* grp = "010") {
+        testing::addRecord(od.area("AUF"), {{"KDNR", "100001"},
+                                            {"AUF_NR", nr},
+                                            {"AUF_VOM", "20240110"},
+                                            {"AUF_ART", "TEL"},
+                                            {"ARTNR", art},
+                                            {"ARTGRP", grp},
+                                            {"ANZ", anz},
+                                            {"GESAMT", total},
+                                            {"CURR", "EUR"}});
+    }
+    bool exists(const char* nr) {
+        xbase::Table& auf = od.area("AUF");
+        auf.setOrder(common::orders::AUF_ORDER_NO);
+        return auf.seek(xq::Value(std::string(nr)), false);
+    }
+    int logged() {
+        xbase::Table& log = od.area("AUDEL");
+        int n = 0;
+        for (log.goTop(); !log.eof(); log.skip()) ++n;
+        return n;
+    }
+    // Runs the screen on the keys; the screen must end on them.
+    void run(std::vector<int> keys) {
+        od.screen.keyboard(std::move(keys));
+        bool waited = od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); });
+        ASSERT_FALSE(waited) << od.text();
+    }
+};
+
+TEST_F(ScreenFixture, ShowsTheCustomersLinesAndTheirTotal) {
+    od.screen.keyboard(std::vector<int>{});
+    bool waited = od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); });
+    ASSERT_TRUE(waited);
+    std::string t = od.text();
+    EXPECT_NE(t.find("Rückstände"), std::string::npos) << t;
+    EXPECT_NE(t.find("970,00 EUR"), std::string::npos) << t;
+    EXPECT_NE(t.find("GIT-100"), std::string::npos) << t;
+    EXPECT_NE(t.find("VIO-044"), std::string::npos) << t;
+}
+
+TEST_F(ScreenFixture, StornoEndedWithNoOrLeftWithEscDeletesNothing) {
+    const std::vector<std::vector<int>> scripts = {
+        // storno, mark the last line, End, " nein ", Esc
+        {'s', key::kEnter, key::kSpace, key::kEnd, key::kEnter, key::kEsc},
+        // storno, mark, Esc: the run is left unfinished
+        {'s', key::kEnter, key::kSpace, key::kEsc},
+    };
+    for (const auto& keys : scripts) {
+        run(keys);
+        EXPECT_TRUE(exists("00A01") && exists("00A02") && exists("00A03"));
+        EXPECT_EQ(logged(), 0);
+    }
+}
+
+TEST_F(ScreenFixture, AMarkLeftOnDiskIsNotCancelled) {
+    xbase::Table& auf = od.area("AUF");
+    auf.setOrder(common::orders::AUF_ORDER_NO);
+    ASSERT_TRUE(auf.seek(xq::Value(std::string("00A02")), false));
+    testing::setFields(auf, {{"MARKIERT", "J"}});
+    od.selectCustomer("100001");
+    OrderNumbers printed;
+    bool stornoDocument = false;
+    orderHooks().PRAUFBEST = [&](Desk&, const OrderNumbers& n, bool storno, bool) {
+        printed = n;
+        stornoDocument = storno;
+    };
+    // a storno run that marks the last line and is confirmed
+    run({'s', key::kEnter, key::kSpace, key::kEnd, key::kRight, key::kEnter, key::kEsc});
+    orderHooks().PRAUFBEST = nullptr;
+    EXPECT_EQ(printed, OrderNumbers{"00A03"});
+    EXPECT_TRUE(stornoDocument);
+    EXPECT_TRUE(exists("00A02"));
+    EXPECT_FALSE(exists("00A03"));
+    EXPECT_EQ(logged(), 1);
+}
+
+TEST_F(ScreenFixture, AnInstrumentOnTheProductionPlanStaysAndCountsOnce) {
+    int asked = 0;
+    orderHooks().LISINPROD = [&](Desk&, std::string_view nr, bool) {
+        ++asked;
+        return nr == "00A03";
+    };
+    OrderVisit v;
+    resetVisit(od.d(), v);
+    v.kdnr = "100001";
+    v.marks = {"00A01", "00A03"};
+    od.screen.keyboard(std::vector<int>{key::kEnter});
+    double total = DELPRINTMARKS(od.d(), v, true);
+    orderHooks().LISINPROD = nullptr;
+    EXPECT_EQ(asked, 1);   // only the instrument line is looked up
+    EXPECT_DOUBLE_EQ(total, 940.0);
+    EXPECT_FALSE(exists("00A01"));
+    EXPECT_TRUE(exists("00A03"));
+    EXPECT_TRUE(v.marks.empty());
+}
+
+}  // namespace
+}  // namespace xq::orders

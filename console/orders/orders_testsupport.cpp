@@ -1,0 +1,105 @@
+#include "console/orders/orders_testsupport.h"
+#include "common/orders.h"
+
+#include <stdexcept>
+
+#include "common/catalogue.h"
+#include "console/core/buildprofile.h"
+#include "common/tableopen.h"
+#include "platform/settings/inifile.h"
+#include "platform/values/number.h"
+
+namespace xq::orders::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+void fill(xbase::Table& t, FieldValues values) {
+    for (auto [name, text] : values) {
+        int f = t.field(name);
+        std::string v = text;
+        switch (t.fieldDef(f).type) {
+            case 'N': t.putNum(f, xq::val(v)); break;
+            case 'L': t.putLogical(f, v == "J" || v == "T" || v == "Y"); break;
+            case 'D': t.putDate(f, xq::stod(v)); break;
+            default: t.putStr(f, v); break;
+        }
+    }
+    t.commit();
+}
+
+}  // namespace
+
+void addRecord(xbase::Table& t, FieldValues values) {
+    if (!t.append()) throw std::runtime_error("append refused");
+    fill(t, values);
+    t.unlock();
+}
+
+void setFields(xbase::Table& t, FieldValues values) {
+    if (!t.lockRecord()) throw std::runtime_error("record lock refused");
+    fill(t, values);
+    t.unlock();
+}
+
+OrderDesk::OrderDesk(std::string_view program, std::string_view ini, UserSpec user, Date today) {
+    const desk::BuildProfile* p = desk::buildProfile(program);
+    if (!p) throw std::runtime_error("unknown build");
+    desk = std::make_unique<desk::Desk>(*p, screen);
+    desk->settings = settings::Settings(settings::IniFile::parse(ini));
+    desk->userCode = user.code;
+    desk->branchCode = p->branchCode;
+    fs::create_directories(data());
+    desk->dataDir = data();
+    desk->today = today;
+    desk->kit.entry.dateFormat = p->dateFormat;
+    desk->session.setDeletedHidden(true);
+    const char* tables[] = {"secfor", "xq_cnf",   "kunden",  "xkd",     "artikel", "atgrpneu", "auftrag", "xauftrag",
+                            "auftxt", "xauftxt",  "auf_dv",  "logaudel", "updprot", "cuatdis", "cuagdis", "kd_dlr",
+                            "dlr_rab", "au_depot", "lf_adr"};
+    common::Place place{data(), &desk->paths};
+    for (const char* name : tables) {
+        const common::TableDef* def = p->catalogue.find(name);
+        if (!def) continue;
+        common::createTable(common::tableFile(place, *def), *common::tableLayout(def->layoutName()));
+        if (std::string(name) == "au_depot") continue;   // opened by the depot switch
+        common::OpenOptions o;
+        o.buildMissing = true;   // the data root's shared indexes of a branch build, too
+        common::openTable(desk->session, place, *def, o);
+    }
+    xbase::Table& sec = desk->session.area("SEC");
+    addRecord(sec, {{"USR_NAME", user.code}, {"VKNR", user.vknr}, {"FULLNAME", "Anna Beispiel"},
+                    {"AU_DELETE", user.auDelete ? "J" : "N"}, {"AU_PREIS", user.auPreis ? "J" : "N"}});
+    addRecord(desk->session.area("CNF"), {{"LASTUNIQUE", "100"}});
+}
+
+OrderDesk::~OrderDesk() {
+    if (desk) desk->session.closeAll();
+}
+
+void OrderDesk::addCustomer(FieldValues values) { addRecord(area("KD"), values); }
+void OrderDesk::addArticle(FieldValues values) { addRecord(area("ART"), values); }
+
+void OrderDesk::selectCustomer(std::string_view kdnr) {
+    xbase::Table& kd = area("KD");
+    int f = kd.field("KDNR");
+    kd.setOrder(0);
+    for (kd.goTop(); !kd.eof(); kd.skip())
+        if (kd.str(f) == kdnr) return;
+    throw std::runtime_error("no customer " + std::string(kdnr));
+}
+
+void OrderDesk::selectArticle(std::string_view code) {
+    xbase::Table& art = area("ART");
+    art.setOrder(common::orders::ART_CODE);
+    if (!art.seek(xq::Value(std::string(code)), false)) throw std::runtime_error("no article " + std::string(code));
+}
+
+double OrderDesk::articleNum(std::string_view code, const char* field) {
+    selectArticle(code);
+    xbase::Table& art = area("ART");
+    art.skip(0);
+    return art.num(art.field(field));
+}
+
+}  // namespace xq::orders::testing

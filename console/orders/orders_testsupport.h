@@ -1,0 +1,66 @@
+#pragma once
+// An order desk of a build on the in-memory screen for the order tests: a temporary data folder
+// with the tables the order screens use, created from the catalogue's layouts and opened with
+// every index the build's catalogue lists, the user's record current in SEC and the
+// configuration record in CNF.
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "console/core/desk.h"
+#include "platform/textui/memory_backend.h"
+#include "platform/textui/screen.h"
+#include "platform/values/temp_folder_testsupport.h"
+
+namespace xq::orders::testing {
+
+using FieldValues = std::initializer_list<std::pair<const char*, const char*>>;
+// Appends a record: C as text, N by Val(), L "J"/"T"/"Y" true, D "YYYYMMDD".
+void addRecord(xbase::Table& t, FieldValues values);
+void setFields(xbase::Table& t, FieldValues values);
+
+struct UserSpec {
+    const char* code = "ABC";
+    const char* vknr = "11";
+    bool auDelete = true;
+    bool auPreis = false;
+};
+
+class OrderDesk {
+public:
+    explicit OrderDesk(std::string_view program = "deskhome", std::string_view ini = {}, UserSpec user = {},
+                       Date today = Date::fromYmd(2024, 1, 15));
+    ~OrderDesk();
+
+    xq::testkit::TempFolder dir{"orders"};
+    tui::MemoryBackend backend{43, 80};
+    tui::Screen screen{backend};
+    std::unique_ptr<desk::Desk> desk;
+    desk::Desk& d() { return *desk; }
+    xbase::Table& area(std::string_view alias) { return desk->session.area(alias); }
+    std::filesystem::path data() const { return dir.path() / "data"; }
+
+    // A customer (KD stays on it) and an article (ART stays on it).
+    void addCustomer(FieldValues values);
+    void addArticle(FieldValues values);
+    void selectCustomer(std::string_view kdnr);
+    void selectArticle(std::string_view code);
+    // Field values of the article with the code.
+    double articleNum(std::string_view code, const char* field);
+    // Runs `f` until it ends or waits for a key the script does not hold; true when it waited.
+    template <typename F>
+    bool runUntilWaiting(F&& f) {
+        try {
+            f();
+            return false;
+        } catch (const tui::ScriptExhausted&) {
+            return true;
+        }
+    }
+    std::string text() const { return screen.dump(); }
+};
+
+}  // namespace xq::orders::testing

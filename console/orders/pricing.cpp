@@ -1,0 +1,136 @@
+#include "console/orders/pricing.h"
+
+#include "common/orders.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/keepposition.h"
+#include "console/core/buildprofile.h"
+#include "console/core/kit_box.h"
+#include "console/core/startup.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+using desk::BuildKind;
+
+std::string homeListCurrency(int list) {
+    static const char* kCurrencies[] = {"EUR", "EUR", "USD", "USD", "USD", "GBP", "SFR", "KRO", "SKK"};
+    if (list < 1 || list > 9) return {};
+    return kCurrencies[list - 1];
+}
+
+double cascadeDiscounts(double r1, double r2, double r3) {
+    double c = (1 - (100 - r1) / 100 * (100 - r2) / 100) * 100;
+    return (1 - (100 - c) / 100 * (100 - r3) / 100) * 100;
+}
+
+double storedAmount(double v) { return xq::round(v, 2); }
+
+namespace {
+
+bool validToday(const xbase::Table& t, Date today) {
+    Date start = t.date(t.field("START")), end = t.date(t.field("END"));
+    return start <= today && today <= end;
+}
+
+void tableDiscounts(Desk& d, const std::string& kdnr, const std::string& artnr, const std::string& artgrp,
+                    PriceWork& w) {
+    if (xbase::Table* cad = d.session.find("CAD")) {
+        common::KeepPosition keep(*cad);
+        cad->setOrder(common::orders::CAD_CUSTOMER_ARTICLE);
+        if (cad->seek(xq::Value(kdnr + xq::padr(artnr, size_t(cad->fieldDef(cad->field("ARTNR")).length))), false) &&
+            cad->str(cad->field("CUST_ID")) == kdnr && xq::trim(cad->str(cad->field("ARTNR"))) == xq::trim(artnr) &&
+            validToday(*cad, d.today)) {
+            w.r1 = cad->num(cad->field("DISCOUNT1"));
+            w.r2 = cad->num(cad->field("DISCOUNT2"));
+            w.r3 = cad->num(cad->field("DISCOUNT3"));
+            return;
+        }
+    }
+    if (xbase::Table* cgd = d.session.find("CGD")) {
+        common::KeepPosition keep(*cgd);
+        cgd->setOrder(common::orders::CGD_CUSTOMER_GROUP);
+        if (cgd->seek(xq::Value(kdnr + artgrp), false) && cgd->str(cgd->field("CUST_ID")) == kdnr &&
+            cgd->str(cgd->field("ARTGRP")) == artgrp && validToday(*cgd, d.today)) {
+            w.r1 = cgd->num(cgd->field("DISCOUNT1"));
+            w.r2 = cgd->num(cgd->field("DISCOUNT2"));
+            w.r3 = cgd->num(cgd->field("DISCOUNT3"));
+        }
+    }
+    xbase::Table* kdDlr = d.session.find("KD_DLR");
+    xbase::Table* dlrRab = d.session.find("DLR_RAB");
+    if (!kdDlr || !dlrRab) return;
+    common::KeepPosition keepKd(*kdDlr), keepRab(*dlrRab);
+    if (!kdDlr->setOrder("kdnr") || !dlrRab->setOrder("artgrp")) return;
+    int kf = kdDlr->field("KDNR"), idf = kdDlr->field("DLR_DEF_ID");
+    for (kdDlr->seek(xq::Value(kdnr), false); !kdDlr->eof() && kdDlr->str(kf) == kdnr; kdDlr->skip()) {
+        if (!validToday(*kdDlr, d.today)) continue;
+        if (dlrRab->seek(xq::Value(kdDlr->str(idf) + artgrp), false))
+            w.r1 = std::max(w.r1, dlrRab->num(dlrRab->field("DISCOUNT")));
+    }
+}
+
+}  // namespace
+
+bool KDLESEPREIS(Desk& d, PriceWork& w) {
+    xbase::Table& kd = d.session.area("KD");
+    xbase::Table& art = d.session.area("ART");
+    std::string kdnr(kd.raw(kd.field("KDNR")));
+    bool home = d.profile.kind == BuildKind::Home || d.profile.kind == BuildKind::Export;
+    w.r1 = w.r2 = w.r3 = 0;
+    if (home && kdnr == "900009") {
+        w.gross = w.net = w.total = 0;
+        w.currency = "EUR";
+        return true;
+    }
+    int listField = kd.fieldIndex("PREISLISTE");
+    int list = std::max(1, listField >= 0 ? int(kd.num(listField)) : 1);
+    const std::string& p = d.profile.program;
+    std::string field;
+    if (home) {
+        int basic = art.fieldIndex("EURO_BASIC");
+        if (basic < 0) {
+            desk::NMYALERT(d.kit, "Artikel-DB hat falschen Aufbau;kann keine Preise finden !!;", {"OK"});
+            desk::ENDE(d);
+        }
+        w.currency = homeListCurrency(list);
+        if (w.currency.empty() || basic + list >= art.fieldCount()) {
+            desk::NMYALERT(d.kit, "Der Kunde hat die Preisliste " + std::to_string(list) +
+                                      ",;zu der es keinen Preis gibt.;Auftrag wird nicht gespeichert !;",
+                           {"OK"});
+            return false;
+        }
+        w.gross = art.num(basic + list);
+    } else {
+        if (p == "deskpoland") field = list == 1 ? "PLN_PL" : "EURO_GER", w.currency = list == 1 ? "PLN" : "EUR";
+        else if (p == "deskbritain") field = list == 1 ? "GBP_ENGL" : "EURO_GER", w.currency = list == 1 ? "GBP" : "EUR";
+        else if (p == "deskczech") field = list == 1 ? "EURO_GER" : "KRO_TSCH", w.currency = list == 1 ? "EUR" : "CZK";
+        else if (p == "deskusa") field = list == 1 ? "USA_DLR" : "USA_ENDKD", w.currency = "USD";
+        else field = "EURO_GER", w.currency = "EUR";
+        w.gross = art.num(art.field(field));
+    }
+    int rab = art.fieldIndex("RABATT");
+    if (rab >= 0 && art.logical(rab))
+        tableDiscounts(d, kdnr, art.str(art.field("ARTCODE")), art.str(art.field("ARTGRP")), w);
+    w.net = w.gross;
+    COMPRABATT(d, w);
+    return true;
+}
+
+void COMPRABATT(const Desk& d, PriceWork& w) {
+    double factor = (100 - w.r1) / 100 * (100 - w.r2) / 100;
+    w.gross = w.kind == "RAB" ? -std::fabs(w.gross) : std::fabs(w.gross);
+    w.net = w.gross * factor;
+    w.total = w.quantity * w.net;
+    if (!w.depot) return;
+    bool branch = d.profile.kind == BuildKind::Branch;
+    if (d.profile.kind == BuildKind::Usa) return;
+    std::string amount = branch ? xq::transform(xq::Value(w.total, 12, 2), "99,999.99")
+                                : xq::transform(xq::Value(w.total, 12, 2), "@E 99,999.99");
+    w.depotText = branch ? "Free of charge as agreed in dealership " + amount + " " + w.currency
+                         : "Ausstellungsware lt. Depotvereinb. Netto Netto " + amount + (w.swiss ? " SFR" : " EUR");
+}
+
+}  // namespace xq::orders

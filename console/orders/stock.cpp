@@ -1,0 +1,80 @@
+#include "console/orders/stock.h"
+
+#include <cmath>
+
+#include "console/articles/article_lookup.h"
+#include "console/core/buildprofile.h"
+#include "console/core/kit_box.h"
+#include "console/customers/customer_desk.h"
+#include "console/orders/orders.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+using desk::BuildKind;
+
+double backorderSum(const xbase::Table& art) {
+    double sum = 0;
+    for (const char* f : {"ANZ_BO_GER", "ANZ_BO_EXP", "ANZ_BO_UK", "ANZ_BO_CZ", "ANZ_BO_PL", "ANZ_BO_BE"})
+        sum += art.num(art.field(f));
+    return sum;
+}
+
+bool LNOCHAUFLAGER(Desk& d, const QuantityCheck& q) {
+    if (q.creditNote) return true;
+    xbase::Table& art = d.session.area("ART");
+    bool usa = d.profile.kind == BuildKind::Usa;
+    bool en = desk::englishTexts(d);
+    bool branch = d.profile.kind == BuildKind::Branch;
+    double minimum = art.num(art.field("MINVKANZ"));
+    if (!usa && minimum > 1 && std::fmod(q.quantity, minimum) != 0) {
+        bool seller = !xq::alltrim(q.vknr).empty() && xq::alltrim(q.vknr) != "00";
+        if (q.kind == (branch ? "SPC" : "AKT") && seller) return true;
+        std::string k = xq::alltrim(q.kdnr);
+        bool internal = !branch && (k == "900001" || k == "900002" || k == "900004" || k.rfind("091", 0) == 0);
+        if (!internal && !desk::userInList(d, kOffMultipleUsers) && (branch || q.kind != "ERS")) return false;
+    }
+    double stock = art.num(art.field("AKTBESTAND"));
+    if (stock >= q.quantity) return true;
+    double suppbo = art.num(art.field("SUPPBO"));
+    double free = articles::freeQuantity(art);
+    bool limited = art.logical(art.field("AUSLAUF")) || art.logical(art.field("LTD"));
+    auto n6 = [](double v) { return xq::str(v, 6); };
+    if (!usa && limited && free < q.quantity) {
+        d.screen().tone(1046, 1);
+        d.screen().tone(880, 1);
+        d.screen().tone(1046, 1);
+        std::string text =
+            en ? "The article is deprecated or/and limited ! ;  Current stock:         " + n6(stock) + ";" +
+                     "  BackOrder supplier:    " + n6(suppbo) + ";" + "  BackOrder customer:    " + n6(backorderSum(art)) +
+                     ";;" + "There are only " + xq::alltrim(xq::str(free, 10)) + " pcs. available ( Stock+SuppBO-CustBO ), but ordered " +
+                     xq::alltrim(xq::str(q.quantity, 10)) + " pcs.;;" + "Please change the order quantity ! Note, the article is no;" +
+                     "longer available for the quantity ordered ! "
+               : "Dieser Artikel ist ein Auslauf- oder/und Limited-Artikel ! ;  akt. Bestand:         " + n6(stock) + ";" +
+                     "  BackOrder Lieferant:  " + n6(suppbo) + ";" + "  BackOrder Kunden:     " + n6(backorderSum(art)) +
+                     ";;" + "Es sind nur noch " + xq::alltrim(xq::str(free, 10)) + " Stk verfügbar; ( stock+SuppBO-CustBO ), aber " +
+                     xq::alltrim(xq::str(q.quantity, 10)) + " bestellt." + ";;" +
+                     "Bitte die Bestellmenge ändern ! Beachte der Artikel ist;" +
+                     "über die bestellte Menge hinaus nicht mehr lieferbar ! ";
+        desk::NMYALERT(d.kit, text, {"OK"});
+        return false;
+    }
+    auto& h = orderHooks();
+    std::string code = art.str(art.field("ARTCODE"));
+    if (q.runOut && !(h.LOPENSUPPO && h.LOPENSUPPO(d, code))) {
+        desk::NMYALERT(d.kit,
+                       en ? "This is a discontinued article!;Stock quantity is only " + xq::alltrim(xq::str(stock, 10)) +
+                                " pcs. ; Please correct Order Quantity! ; "
+                          : "Dieser Artikel ist ein Auslaufartikel!;Es sind davon nur noch " +
+                                xq::alltrim(xq::str(stock, 10)) + " auf Lager. ;Bitte Bestellmenge korrigieren! ; ",
+                       {"OK"});
+        return false;
+    }
+    if (h.DISPATSTATUS) h.DISPATSTATUS(d);
+    std::string amount = xq::str(stock, 5);
+    return en ? desk::LJANEINBOX(d.kit, {"The current stock quantity is " + amount + " pieces !", "Place order anyhow ?"}, true)
+              : desk::LJANEINBOX(d.kit, {"Die aktuelle Lagermenge", "beträgt " + amount + " Stück !", "Trotzdem übernehmen ?"},
+                                 true);
+}
+
+}  // namespace xq::orders
