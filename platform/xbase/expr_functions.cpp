@@ -132,33 +132,34 @@ protected:
     std::vector<NodePtr> a_;
 };
 
-// The text a pad function pads: numbers and dates are turned into text first.
-std::string_view padSource(Frame& f, const Node& n, std::string& tmp) {
+// The text a pad function pads. A character argument is handed on as it is; a number (without its
+// leading blanks) or a date (as dtoc() writes it) is written into `buf`, and the view returned is
+// then all of `buf`, so that the caller may pad `buf` in place.
+std::string_view padSource(Frame& f, const Node& n, std::string& buf) {
+    const auto number = [&buf](const Number& num) {
+        buf = xq::str(num);
+        buf.erase(0, std::min(buf.find_first_not_of(' '), buf.size()));
+        return std::string_view(buf);
+    };
     switch (n.type) {
-    case T::N: {
-        const Number num = n.N(f);
-        tmp = xq::str(num);
-        const std::string_view v = trimLeft(tmp);
-        return v;
-    }
-    case T::D: tmp = xq::dtoc(n.D(f), f.ctx.settings().dateFormat); return tmp;
     case T::C: return n.C(f);
-    default: break;
+    case T::N: return number(n.N(f));
+    case T::D: buf = xq::dtoc(n.D(f), f.ctx.settings().dateFormat); return buf;
+    case T::L:
+    case T::Any: break;
     }
     Value v = n.V(f);
     if (v.isChar()) {
-        tmp.swap(v.str());
-        return tmp;
+        buf.swap(v.str());
+        return buf;
     }
-    if (v.isNum()) {
-        tmp = xq::str(v.num());
-        return trimLeft(tmp);
-    }
+    if (v.isNum()) return number(v.num());
     if (v.isDate()) {
-        tmp = xq::dtoc(v.date(), f.ctx.settings().dateFormat);
-        return tmp;
+        buf = xq::dtoc(v.date(), f.ctx.settings().dateFormat);
+        return buf;
     }
-    fail(f.text, "type mismatch at column " + std::to_string(n.col) + ": character expected");
+    fail(f.text, "type mismatch at column " + std::to_string(n.col) + ": character, number or date expected, " +
+                     (v.isNil() ? std::string("nothing") : typeName(typeOf(v))) + " found");
 }
 
 class FnC final : public FnNode {
@@ -218,6 +219,7 @@ public:
         case Fn::PadC: {
             std::string& out = f.buf(slot);
             const std::string_view s = padSource(f, arg(0), out);
+            const bool inPlace = s.data() == out.data() && s.size() == out.size();
             const size_t n = capped(count(f, arg(1)));
             char fill = ' ';
             if (has(2)) {
@@ -227,8 +229,8 @@ public:
             if (s.size() >= n) return s.substr(0, n);   // too long: cut, keeping the start
             const size_t pad = n - s.size();
             const size_t before = fn_ == Fn::PadR ? 0 : (fn_ == Fn::PadL ? pad : pad / 2);
-            if (s.data() == out.data()) {
-                // the source is the buffer itself (a converted number or date)
+            if (inPlace) {
+                // a converted number or date: `s` is all of the buffer
                 out.insert(0, before, fill);
                 out.append(pad - before, fill);
                 return out;
@@ -491,9 +493,12 @@ NodePtr makeFunction(Build& b, int id, std::string_view written, std::vector<Nod
     }
 
     const Fn fn = info.fn;
+    const bool pads = fn == Fn::PadR || fn == Fn::PadL || fn == Fn::PadC;
+    if (pads && args[0]->type == T::L)
+        b.errorAt("argument 1 of " + std::string(written) + "() must be character, numeric or date, not logical",
+                  column);
     // Functions that read the date format or the clock; a pad function writes a date as dtoc().
-    const bool padsDate = (fn == Fn::PadR || fn == Fn::PadL || fn == Fn::PadC) && !args.empty() &&
-                          (args[0]->type == T::D || args[0]->type == T::Any);
+    const bool padsDate = pads && (args[0]->type == T::D || args[0]->type == T::Any);
     if (fn == Fn::Ctod || fn == Fn::Dtoc || fn == Fn::Date || fn == Fn::Transform || padsDate) b.session = true;
     switch (fn) {
     case Fn::Upper:

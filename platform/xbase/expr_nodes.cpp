@@ -180,7 +180,26 @@ Number arith(Op op, const Number& a, const Number& b) {
     return computed(0, 0);
 }
 
-int dayCount(double v) { return static_cast<int>(std::trunc(v)); }
+// The days from 0001-01-01 through 9999-12-31: dtos() has four places for the year, so a date
+// outside them is an error of the expression, never a wrapped day number or a cut year.
+bool inDateRange(double julian) {
+    static const double first = Date::fromYmd(1, 1, 1).julian();
+    static const double last = Date::fromYmd(9999, 12, 31).julian();
+    return julian >= first && julian <= last;   // false for NaN too
+}
+
+[[noreturn]] void dateRange(Frame& f, int column) {
+    fail(f.text, "date outside the years 0001-9999 at column " + std::to_string(column));
+}
+
+// date + days (back: date - days); the whole part of the number counts. The empty date stays empty.
+Date shiftDate(Frame& f, int column, Date d, double days, bool back) {
+    if (d.empty()) return d;
+    const double whole = std::trunc(days);
+    const double jd = static_cast<double>(d.julian()) + (back ? -whole : whole);
+    if (!inDateRange(jd)) dateRange(f, column);
+    return Date::fromJulian(static_cast<int32_t>(jd));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Literals
@@ -345,7 +364,9 @@ public:
     }
     Date D(Frame& f) const override {
         const int32_t jd = readLe<int32_t>(at(f));
-        return jd > 0 ? Date::fromJulian(jd) : Date();
+        if (jd <= 0) return Date();
+        if (!inDateRange(jd)) dateRange(f, col);
+        return Date::fromJulian(jd);
     }
     size_t width() const override { return kind_ == 'I' ? 10 : (kind_ == 'T' ? 0 : 20); }
 
@@ -445,12 +466,11 @@ public:
     using Binary::Binary;
     Date D(Frame& f) const override {
         if (l_->type == T::N) {
-            const int days = dayCount(l_->N(f).v);
-            return r_->D(f) + days;
+            const double days = l_->N(f).v;
+            return shiftDate(f, col, r_->D(f), days, false);
         }
         const Date d = l_->D(f);
-        const int days = dayCount(r_->N(f).v);
-        return op_ == Op::Sub ? d - days : d + days;
+        return shiftDate(f, col, d, r_->N(f).v, op_ == Op::Sub);
     }
 };
 
@@ -579,11 +599,8 @@ public:
                 s.append(blanks, ' ');
                 return a;
             }
-            if (a.isDate() && b.isNum()) {
-                const int days = dayCount(b.dbl());
-                return Value(op_ == Op::Add ? a.date() + days : a.date() - days);
-            }
-            if (op_ == Op::Add && a.isNum() && b.isDate()) return Value(b.date() + dayCount(a.dbl()));
+            if (a.isDate() && b.isNum()) return Value(shiftDate(f, col, a.date(), b.dbl(), op_ == Op::Sub));
+            if (op_ == Op::Add && a.isNum() && b.isDate()) return Value(shiftDate(f, col, b.date(), a.dbl(), false));
             if (op_ == Op::Sub && a.isDate() && b.isDate())
                 return Value(Number{static_cast<double>(a.date() - b.date()), 10, 0});
         }

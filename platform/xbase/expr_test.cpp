@@ -65,6 +65,9 @@ public:
             return Value(a.empty() ? 0.0 : a[0].dbl() * 2);
         };
         natives_["CNAME"] = [](const EvalContext&, std::span<const Value>) { return Value("Meier"); };
+        natives_["DSTICHTAG"] = [](const EvalContext&, std::span<const Value>) {
+            return Value(Date::fromYmd(2024, 2, 29));
+        };
     }
     std::optional<FieldRef> field(std::string_view alias, std::string_view name) const override {
         const std::string a = upperAscii(alias), n = upperAscii(name);
@@ -540,6 +543,104 @@ TEST_F(ExprEval, DateFunctions) {
     });
     EXPECT_EQ(eval("date()").date(), Date::today());
     EXPECT_EQ(run("date() - date()"), "N:0");
+}
+
+TEST_F(ExprEval, DateArithmeticStaysInsideTheYearsOneToNineThousand) {
+    check({
+        {"dtos(datum + 2913143)", "C:\"99991231\""},
+        {"dtos(datum - 738915)", "C:\"00010101\""},
+        {"dtos(leer + 9999999999)", "C:\"        \""},   // the empty date stays empty
+        {"dtos(dStichtag() + 1)", "C:\"20240301\""},
+    });
+    for (const char* text : {"datum + 2913144", "datum - 738916", "datum + 3000000", "datum + 2147483647",
+                             "datum - 2147483648", "datum + 9999999999", "datum - 9999999999", "9999999999 + datum",
+                             "datum + 10 ^ 300", "datum - 2 ^ 40", "dStichtag() + 9999999999",
+                             "dStichtag() - 9999999999", "9999999999 + dStichtag()"}) {
+        const std::string e = error(text);
+        EXPECT_NE(e.find("date outside the years 0001-9999"), std::string::npos) << text << ": " << e;
+    }
+    kd.setBinary<int32_t>("STAMP", 2147483647);
+    EXPECT_NE(error("dtos(stamp)").find("date outside the years 0001-9999"), std::string::npos);
+}
+
+// Every function that takes or gives text, on numbers of every width, dates and logicals from
+// fields and from native functions: a correct value or an error of the expression, nothing else.
+TEST_F(ExprEval, StringFunctionsOnNumbersDatesAndLogicals) {
+    Table t, none;
+    std::vector<std::string> numbers;
+    for (uint16_t len = 1; len <= 20; ++len)
+        for (uint8_t dec = 0; dec <= 4; ++dec) {
+            const int whole = len - (dec ? dec + 1 : 0);   // places before the point
+            if (whole < 1) break;
+            const std::string name = "N" + std::to_string(len) + "_" + std::to_string(dec);
+            t.add(name.c_str(), 'N', len, dec);
+            // a sign and nines where there is room for them (no more than a double holds exactly),
+            // sevens after the point; a wide field keeps leading blanks
+            std::string text = whole >= 2 ? "-" + std::string(static_cast<size_t>(std::min(whole - 1, 9)), '9') : "8";
+            if (dec) text += "." + std::string(dec, '7');
+            t.set(name, std::string(len - text.size(), ' ') + text);
+            numbers.push_back(name);
+        }
+    t.add("D", 'D', 8).add("DLEER", 'D', 8).add("L", 'L', 1);
+    t.set("D", "20240229");
+    t.set("L", "T");
+    Binder b(t, none);
+    Context c(t, none);
+    const auto value = [&](const std::string& text) { return Expr::compile(text, b).eval(c); };
+    const auto outcome = [&](const std::string& text) -> std::string {
+        try {
+            return show(value(text));
+        } catch (const ExprError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("expression \"" + text + "\" : ", 0), 0u) << e.what();
+            return "error";
+        }
+    };
+
+    for (const std::string& n : numbers) {
+        const FieldDef& f = t.def(n);
+        const std::string stored(t.record.substr(f.offset, f.length));
+        const std::string digits = stored.substr(stored.find_first_not_of(' '));   // what str() shows
+        for (int width : {1, 5, 12, 20, 30}) {
+            const std::string w = std::to_string(width);
+            const size_t cut = std::min<size_t>(digits.size(), static_cast<size_t>(width));
+            const size_t pad = static_cast<size_t>(width) - cut;
+            const std::string body = digits.substr(0, cut);
+            EXPECT_EQ(outcome("padl(" + n + ", " + w + ")"), "C:\"" + std::string(pad, ' ') + body + "\"");
+            EXPECT_EQ(outcome("padr(" + n + ", " + w + ")"), "C:\"" + body + std::string(pad, ' ') + "\"");
+            EXPECT_EQ(outcome("padc(" + n + ", " + w + ", '*')"),
+                      "C:\"" + std::string(pad / 2, '*') + body + std::string(pad - pad / 2, '*') + "\"");
+            if (static_cast<size_t>(width) >= digits.size()) {
+                EXPECT_EQ(outcome("padl(" + n + ", " + w + ") == str(" + n + ", " + w + ", " +
+                                  std::to_string(f.decimals) + ")"),
+                          "L:.T.");
+            }
+        }
+    }
+    EXPECT_EQ(outcome("padl(d, 10)"), "C:\"  29.02.24\"");
+    EXPECT_EQ(outcome("padr(dleer, 10, '-')"), "C:\"  .  .  --\"");
+    EXPECT_EQ(outcome("padc(dStichtag(), 12)"), "C:\"  29.02.24  \"");
+    EXPECT_EQ(outcome("padl(nSalesArea(), 4, '0')"), "C:\"0003\"");
+    EXPECT_EQ(outcome("padl(" + numbers.back() + " * 1000, 30) == str(" + numbers.back() + " * 1000, 30, 4)"),
+              "L:.T.");
+
+    // Every other argument kind: refused when compiling (a field) or when evaluating (a native).
+    const std::vector<std::string> args = {numbers.front(), numbers.back(), "d", "dleer", "l",
+                                           "nSalesArea()", "dStichtag()", "lDistribArea()"};
+    const std::vector<std::string> calls = {
+        "upper(@)",     "lower(@)",       "trim(@)",         "rtrim(@)",      "ltrim(@)",     "alltrim(@)",
+        "left(@, 3)",   "right(@, 3)",    "substr(@, 2, 3)", "padr(@, 25)",   "padl(@, 25)",  "padc(@, 25)",
+        "str(@)",       "str(@, 25, 3)",  "strzero(@, 25)",  "val(@)",        "dtos(@)",      "dtoc(@)",
+        "ctod(@)",      "stod(@)",        "len(@)",          "at(@, 'x')",    "at('x', @)",   "replicate(@, 3)",
+        "space(@)",     "chr(@)",         "asc(@)",          "transform(@, '@!')", "@ + 'x'", "'x' + @",
+        "@ - 'x'",      "'x' $ @",        "empty(@)",
+    };
+    for (const std::string& call : calls)
+        for (const std::string& a : args) {
+            std::string text = call;
+            text.replace(text.find('@'), 1, a);
+            const std::string r = outcome(text);
+            EXPECT_FALSE(r.empty()) << text;
+        }
 }
 
 TEST_F(ExprEval, StoredDatesThatAreNoDates) {

@@ -266,3 +266,31 @@ TEST(TableIndexes, SkipFollowsAKeyChangedUnderTheCursor) {
         EXPECT_EQ(t->recno(), 1u) << ext;
     }
 }
+
+// A number padded to text is its str() form: the keys of "padl(saldo, 20)" are those of
+// "str(saldo, 20, 2)" for every record, not blanks or bytes of a reused buffer.
+TEST(TableIndexes, PaddedNumberKeysAreTheNumbersText) {
+    TempDir d("tidx");
+    auto t = openCustomers(d);
+    t->createIndex(IndexSpec{"padsaldo.ntx", "", "padl(saldo, 20)", "", false, false});
+    t->createIndex(IndexSpec{"strsaldo.ntx", "", "str(saldo, 20, 2)", "", false, false});
+    t->createIndex(IndexSpec{"padcsaldo.ntx", "", "padc(saldo, 20, '*')", "", false, false});
+    ASSERT_EQ(t->orderCount(), 3);
+    int nonBlank = 0;
+    for (uint32_t r = 1; r <= t->lastRec(); ++r) {
+        t->goTo(r);
+        const std::string padded = t->currentKey(1);
+        EXPECT_EQ(padded, t->currentKey(2)) << "record " << r;
+        const std::string text = padded.substr(padded.find_first_not_of(' '));
+        const size_t pad = 20 - text.size();
+        EXPECT_EQ(t->currentKey(3), std::string(pad / 2, '*') + text + std::string(pad - pad / 2, '*'));
+        nonBlank += padded != std::string(20, ' ');
+    }
+    EXPECT_EQ(nonBlank, 300);
+    t->setOrder(1);
+    std::vector<uint32_t> byPad, byStr;
+    for (t->goTop(); !t->eof(); t->skip()) byPad.push_back(t->recno());
+    t->setOrder(2);
+    for (t->goTop(); !t->eof(); t->skip()) byStr.push_back(t->recno());
+    EXPECT_EQ(byPad, byStr);
+}
