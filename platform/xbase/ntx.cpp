@@ -379,6 +379,7 @@ std::string NtxOrder::fullKey(std::string_view key) const {
 
 void NtxOrder::descendBound(std::string_view k, uint32_t rec, Bound b) {
     stack_.clear();
+    restartWalk();
     uint32_t page = root_;
     for (;;) {
         if (stack_.size() >= kMaxDepth) fail("damaged index: the tree has a cycle");
@@ -420,9 +421,28 @@ bool NtxOrder::normalizeBackward() {
     return false;
 }
 
+void NtxOrder::restartWalk() {
+    walked_.clear();
+    walkDir_ = 0;
+}
+
+void NtxOrder::enter(std::unordered_set<uint32_t>& seen, uint32_t page) const {
+    if (!seen.insert(page).second)
+        fail("damaged index: the page at offset " + std::to_string(page) +
+             " is reached twice (the tree's links run in a circle)");
+}
+
+void NtxOrder::walkDirection(int dir) {
+    if (walkDir_ == dir) return;
+    walked_.clear();
+    for (const Frame& f : stack_) walked_.insert(f.page);
+    walkDir_ = dir;
+}
+
 bool NtxOrder::descendLeft(uint32_t page) {
     for (;;) {
         if (stack_.size() >= kMaxDepth) fail("damaged index: the tree has a cycle");
+        enter(page);
         stack_.push_back({page, 0});
         const uint32_t ch = child(fetch(page), 0);
         if (ch == 0) break;
@@ -434,6 +454,7 @@ bool NtxOrder::descendLeft(uint32_t page) {
 bool NtxOrder::descendRight(uint32_t page) {
     for (;;) {
         if (stack_.size() >= kMaxDepth) fail("damaged index: the tree has a cycle");
+        enter(page);
         Page& p = fetch(page);
         const uint16_t c = count(p);
         stack_.push_back({page, c});
@@ -445,6 +466,7 @@ bool NtxOrder::descendRight(uint32_t page) {
 }
 
 bool NtxOrder::stepForward() {
+    walkDirection(1);
     Frame& f = stack_.back();
     ++f.idx;
     const uint32_t ch = child(fetch(f.page), f.idx);
@@ -453,6 +475,7 @@ bool NtxOrder::stepForward() {
 }
 
 bool NtxOrder::stepBackward() {
+    walkDirection(-1);
     const Frame& f = stack_.back();
     const uint32_t ch = child(fetch(f.page), f.idx);
     if (ch != 0) return descendRight(ch);
@@ -525,6 +548,7 @@ bool NtxOrder::seek(std::string_view key, bool last) {
             positioned = stepBackward();
         } else {
             stack_.clear();
+            restartWalk();
             positioned = descendRight(root_);
         }
         if (positioned) {
@@ -554,6 +578,7 @@ void NtxOrder::landOn(bool ok) {
 
 bool NtxOrder::toEnd(bool bottom) {
     stack_.clear();
+    restartWalk();
     const bool ok = bottom ? descendRight(root_) : descendLeft(root_);
     if (ok) {
         loadCurrent();
@@ -631,10 +656,12 @@ uint64_t NtxOrder::keyCount() {
     if (countGen_ != gen_) {
         uint64_t n = 0;
         std::vector<std::pair<uint32_t, size_t>> todo{{root_, 0}};
+        std::unordered_set<uint32_t> seen;
         while (!todo.empty()) {
             auto [off, depth] = todo.back();
             todo.pop_back();
             if (depth >= kMaxDepth) fail("damaged index: the tree has a cycle");
+            enter(seen, off);
             const Page& p = fetch(off);
             const unsigned c = count(p);
             n += c;

@@ -173,6 +173,7 @@ bool NtxOrder::remove(std::string_view key, uint32_t rec) {
             // An entry of an inner page gives its place to the entry before it, which is the last
             // of a leaf; that leaf then loses an item.
             const size_t level = stack_.size() - 1;
+            restartWalk();
             descendRight(ch);
             if (stack_.size() <= level + 1 || stack_[level].page != f.page)
                 fail("damaged index: an empty subtree");

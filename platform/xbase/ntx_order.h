@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/xbase/ntx.h"
@@ -109,6 +110,14 @@ private:
     void loadCurrent();
     void setEof();
     bool findEntry(std::string_view k, uint32_t rec);
+    // A walk through the tree enters every page once. A page entered twice means that the child
+    // pointers of a damaged file run in a circle or share a subtree, which would repeat entries
+    // without end: the walk stops with an error instead. A positioning starts a new walk, and so
+    // does a change of direction (it goes back through the pages it came from).
+    void restartWalk();
+    void enter(uint32_t page) { enter(walked_, page); }
+    void enter(std::unordered_set<uint32_t>& seen, uint32_t page) const;
+    void walkDirection(int dir);
     enum class Resync { Exact, Successor, End };
     Resync resync();
 
@@ -144,6 +153,8 @@ private:
     IndexRegionLock region_{file_, opt_.exclusive};
 
     std::vector<Frame> stack_;
+    std::unordered_set<uint32_t> walked_;   // pages entered on this walk
+    int walkDir_ = 0;                       // 1 forward, -1 backward, 0 not yet moved
     uint64_t gen_ = 1, stackGen_ = 0;
     bool eof_ = true, bof_ = false;
     std::string curKey_;

@@ -743,3 +743,77 @@ TEST(NtxDamage, CheckReportsFaults) {
     }
     EXPECT_TRUE(ntx::check(kFixtures / "ntx_uniq.ntx").ok());
 }
+
+// Child pointers that lead back into the tree: a walk, a key count and a check each stop at the
+// first page reached twice, instead of repeating entries until a depth limit.
+TEST(NtxDamage, LinksThatRunInACircleStopEveryWalk) {
+    TempDir dir;
+    const std::string good = readAll(kFixtures / "ntx_kdnr.ntx");
+    const auto le32 = [](const std::string& s, size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v |= uint32_t(static_cast<unsigned char>(s[at + i])) << (8 * i);
+        return v;
+    };
+    const auto put32 = [](std::string& s, size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    // The byte offset of item i of the page at `page` (its child pointer comes first).
+    const auto itemAt = [](const std::string& s, uint32_t page, unsigned i) {
+        const size_t slot = page + 2 + 2 * i;
+        return page + (uint32_t(static_cast<unsigned char>(s[slot])) |
+                       uint32_t(static_cast<unsigned char>(s[slot + 1])) << 8);
+    };
+    const uint32_t root = le32(good, 4);
+    const uint32_t firstLeaf = le32(good, itemAt(good, root, 0));
+    ASSERT_NE(firstLeaf, 0u) << "the reference file has a root with children";
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> harm;
+    } cases[] = {
+        {"two children share a leaf", [&](std::string& s) { put32(s, itemAt(s, root, 1), firstLeaf); }},
+        {"a leaf leads back to the root", [&](std::string& s) { put32(s, itemAt(s, firstLeaf, 3), root); }},
+        {"the root is its own child", [&](std::string& s) { put32(s, itemAt(s, root, 2), root); }},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = good;
+        c.harm(bytes);
+        const fs::path p = dir / (std::string(c.what) + ".ntx");
+        writeAll(p, bytes);
+        auto o = ntx::open(p, readOnly());
+        const auto expectStop = [&](const char* how, const std::function<void()>& f) {
+            try {
+                f();
+                ADD_FAILURE() << c.what << ", " << how << ": no error";
+            } catch (const XbaseError& e) {
+                const std::string m = e.what();
+                EXPECT_NE(m.find(p.filename().string()), std::string::npos) << m;
+                EXPECT_NE(m.find("reached twice"), std::string::npos) << c.what << ", " << how << ": " << m;
+            }
+        };
+        size_t entries = 0;
+        expectStop("forward", [&] {
+            for (bool ok = o->gotoTop(); ok; ok = o->next()) ASSERT_LT(++entries, 300u) << c.what;
+        });
+        entries = 0;
+        expectStop("backward", [&] {
+            for (bool ok = o->gotoBottom(); ok; ok = o->prev()) ASSERT_LT(++entries, 300u) << c.what;
+        });
+        expectStop("key count", [&] { o->keyCount(); });
+        const auto r = ntx::check(p);
+        EXPECT_FALSE(r.ok()) << c.what;
+    }
+}
+
+// Going back and forth over the same pages is no circle: a walk that turns round starts afresh.
+TEST(NtxCursor, TurningRoundIsNoCircle) {
+    auto o = ntx::open(kFixtures / "big_aufnr.ntx", readOnly());
+    ASSERT_TRUE(o->gotoTop());
+    size_t moves = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 500 && o->next(); ++i) ++moves;
+        for (int i = 0; i < 300 && o->prev(); ++i) ++moves;
+    }
+    EXPECT_EQ(moves, 20u * 800u);
+    ASSERT_TRUE(o->seek(std::string(o->key()), true));
+    EXPECT_EQ(walkForward(*o).size(), 20000u);
+}
