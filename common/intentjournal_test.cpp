@@ -1,0 +1,307 @@
+// The intent journal on small tables: the file round trip and its damage rules, the steps carried
+// out once, and a booking killed after every marker and at random moments by a second process,
+// after which recovery leaves nothing or the whole booking.
+#include "common/intentjournal.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "platform/values/temp_folder_testsupport.h"
+#include "platform/values/text.h"
+
+namespace xq::common {
+namespace {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Table::create(dir / "stock", "KEY,C,6,0;QTY,N,8,2;TXT,C,10,0");
+        Table::create(dir / "book", "KEY,C,6,0;AMOUNT,N,10,2;OLD,N,8,2;NEW,N,8,2");
+        auto t = Table::open(dir / "stock");
+        for (auto [k, q] : {std::pair{"A1", 10.0}, {"A2", 5.0}, {"A3", 1.0}}) {
+            t->append();
+            t->putStr(t->field("KEY"), k);
+            t->putNum(t->field("QTY"), q);
+            t->putStr(t->field("TXT"), "frei");
+            t->unlock();
+        }
+    }
+    void TearDown() override { setJournalSeam({}); }
+
+    // Book 3 off A1 (with its journal line), mark A2 "gebucht", remove A3; anchor: the book record.
+    JournalPlan plan() {
+        JournalPlan p;
+        p.title = "Beleg 000042";
+        JournalStep anchor;
+        anchor.kind = StepKind::Append;
+        anchor.table = "book";
+        anchor.key = {{"KEY", "B42"}};
+        anchor.image = {{"KEY", "B42"}, {"AMOUNT", "     30.00"}};
+        anchor.label = "Beleg";
+        JournalStep take;
+        take.kind = StepKind::Update;
+        take.table = "stock";
+        take.recno = 1;
+        take.key = {{"KEY", "A1"}};
+        take.changes = {{"QTY", true, -3, ""}};
+        take.label = "Bestand A1";
+        JournalStep line;
+        line.kind = StepKind::Append;
+        line.table = "book";
+        line.key = {{"KEY", "L42"}};
+        line.image = {{"KEY", "L42"}, {"AMOUNT", "     -3.00"}};
+        line.derived = {{"OLD", 1, "QTY", false}, {"NEW", 1, "QTY", true}};
+        line.label = "Protokoll A1";
+        JournalStep mark;
+        mark.kind = StepKind::Update;
+        mark.table = "stock";
+        mark.recno = 2;
+        mark.key = {{"KEY", "A2"}};
+        mark.changes = {{"TXT", false, 0, "gebucht"}};
+        mark.label = "A2";
+        JournalStep gone;
+        gone.kind = StepKind::Delete;
+        gone.table = "stock";
+        gone.recno = 3;
+        gone.key = {{"KEY", "A3"}};
+        gone.label = "A3";
+        JournalStep mail;
+        mail.kind = StepKind::Action;
+        mail.action = "mail";
+        mail.image = {{"to", "x@example.com"}};
+        mail.label = "Mail";
+        p.steps = {anchor, take, line, mark, gone, mail};
+        return p;
+    }
+
+    struct Tables {
+        std::unique_ptr<Table> stock, book;
+        explicit Tables(const fs::path& dir) : stock(Table::open(dir / "stock")), book(Table::open(dir / "book")) {}
+        TableResolver resolver() {
+            return [this](const std::string& n) -> Table* {
+                if (n == "stock") return stock.get();
+                if (n == "book") return book.get();
+                return nullptr;
+            };
+        }
+    };
+
+    ActionHandler countMails() {
+        return [this](const JournalStep&, bool) {
+            std::ofstream(dir / "mails", std::ios::app) << "x\n";
+            return ActionResult::Done;
+        };
+    }
+    int mails() {
+        std::ifstream in(dir / "mails");
+        return int(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+    }
+
+    // Every record of a table as "KEY=values" lines, deleted ones left out.
+    std::vector<std::string> rows(const std::string& table) {
+        auto t = Table::open(dir / table);
+        std::vector<std::string> out;
+        for (t->goTop(); !t->eof(); t->skip()) {
+            std::string row;
+            for (int f = 0; f < t->fieldCount(); ++f) row += xq::alltrim(t->str(f)) + "|";
+            out.push_back(row);
+        }
+        return out;
+    }
+
+    void expectWhole() {
+        EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|7.00|frei|", "A2|5.00|gebucht|"}));
+        EXPECT_EQ(rows("book"), (std::vector<std::string>{"B42|30.00|||", "L42|-3.00|10.00|7.00|"}));
+        EXPECT_EQ(mails(), 1);
+    }
+    void expectNothing() {
+        EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|10.00|frei|", "A2|5.00|frei|", "A3|1.00|frei|"}));
+        EXPECT_TRUE(rows("book").empty());
+        EXPECT_EQ(mails(), 0);
+    }
+
+    // Recovers every journal of the folder as the next start does.
+    std::vector<RecoveryResult> recoverAll() {
+        std::vector<RecoveryResult> out;
+        Tables t(dir.path());
+        for (const auto& f : journalFiles(dir / "jrn")) {
+            auto j = IntentJournal::claim(f);
+            if (!j) continue;
+            JournalRunner r(*j, t.resolver(), countMails());
+            out.push_back(r.recover(dir / "jrn"));
+        }
+        return out;
+    }
+
+    testkit::TempFolder dir{"journal"};
+};
+
+TEST_F(Journal, PlanRoundTripsAndIsHeldWhileTheRunLives) {
+    JournalPlan p = plan();
+    p.steps[0].image.push_back({"TXT", std::string("M\xfc" "ller %\t\n", 11)});
+    auto j = IntentJournal::create(dir / "jrn", "GER-R-000042", p);
+    EXPECT_TRUE(fs::exists(dir / "jrn" / "GER-R-000042.jrn"));
+    EXPECT_EQ(IntentJournal::claim(j.path()), std::nullopt);   // held
+    j.arm(1, {{"QTY", "   10.00"}});
+    j.done(1);
+    j.release();
+    auto again = IntentJournal::claim(dir / "jrn" / "GER-R-000042.jrn");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->plan(), p);
+    EXPECT_TRUE(again->marks(1).done);
+    EXPECT_EQ(again->marks(1).armedValues, (std::vector<FieldRaw>{{"QTY", "   10.00"}}));
+    EXPECT_FALSE(again->marks(2).armed);
+    EXPECT_THROW(IntentJournal::create(dir / "jrn", "GER-R-000042", p), JournalError);
+}
+
+TEST_F(Journal, TornLastMarkerIsIgnoredAndDamageElsewhereRefused) {
+    {
+        auto j = IntentJournal::create(dir / "jrn", "t", plan());
+        j.arm(0, {});
+        j.done(0);
+    }
+    fs::path f = dir / "jrn" / "t.jrn";
+    std::ofstream(f, std::ios::app) << "DONE\t1\t#0000";   // torn, no line end
+    auto j = IntentJournal::claim(f);
+    ASSERT_TRUE(j);
+    EXPECT_TRUE(j->marks(0).done);
+    EXPECT_FALSE(j->marks(1).done);
+    j->done(1);   // written after the last good line
+    j->release();
+    auto k = IntentJournal::claim(f);
+    ASSERT_TRUE(k);
+    EXPECT_TRUE(k->marks(1).done);
+    k->release();
+
+    std::string text;
+    {
+        std::ifstream in(f);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    text[text.find("STEP") + 1] = 'X';
+    std::ofstream(f, std::ios::trunc) << text;
+    EXPECT_THROW(IntentJournal::claim(f), JournalError);
+}
+
+TEST_F(Journal, StepsAreCarriedOutOnceInOrder) {
+    {
+        Tables t(dir.path());
+        auto j = IntentJournal::create(dir / "jrn", "GER-R-000042", plan());
+        JournalRunner r(j, t.resolver(), countMails());
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(r.run(i), StepResult::Done) << i;
+        EXPECT_EQ(r.run(1), StepResult::Done);   // done already: nothing twice
+        EXPECT_TRUE(j.allDone());
+        j.remove();
+    }
+    expectWhole();
+    EXPECT_TRUE(journalFiles(dir / "jrn").empty());
+}
+
+TEST_F(Journal, ARecordChangedSinceItsBeforeValueIsLeftOpen) {
+    {
+        Tables t(dir.path());
+        auto j = IntentJournal::create(dir / "jrn", "GER-R-000042", plan());
+        JournalRunner r(j, t.resolver(), countMails());
+        r.run(0);
+        j.arm(1, {{"QTY", "   10.00"}});   // died right after arming
+        j.release();
+        // Someone else books stock meanwhile.
+        t.stock->goTo(1);
+        t.stock->lockRecord();
+        t.stock->putNum(t.stock->field("QTY"), 12);
+        t.stock->unlock();
+    }
+    auto results = recoverAll();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, RecoveryResult::LeftOpen);
+    EXPECT_NE(results[0].message.find("Bestand A1"), std::string::npos);
+    EXPECT_EQ(journalFiles(dir / "jrn").size(), 1u);   // kept for a look, never guessed
+    std::ifstream log(dir / "jrn" / "journal.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_NE(line.find("offen"), std::string::npos);
+    EXPECT_EQ(rows("stock")[0], "A1|12.00|frei|");
+}
+
+TEST_F(Journal, AJournalWithoutItsAnchorIsVoidedAsAGap) {
+    {
+        auto j = IntentJournal::create(dir / "jrn", "GER-R-000043", plan());
+        j.arm(0, {});   // armed, but the append never happened
+    }
+    auto results = recoverAll();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, RecoveryResult::Voided);
+    expectNothing();
+    EXPECT_TRUE(journalFiles(dir / "jrn").empty());
+}
+
+// A child books the plan and dies: after marker `k` (a seam that exits), or killed by the parent
+// after `killAfterUs` microseconds. The next start recovers; then nothing or the whole booking.
+class JournalCrash : public Journal {
+protected:
+    void crashAndRecover(int dieAfter, int killAfterUs) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setJournalSeam([dieAfter, killAfterUs](int step) {
+                if (step == dieAfter) ::_exit(0);
+                if (killAfterUs >= 0) ::usleep(300);
+            });
+            Tables t(dir.path());
+            auto j = IntentJournal::create(dir / "jrn", "GER-R-000042", plan());
+            JournalRunner r(j, t.resolver(), countMails());
+            for (int i = 0; i < 6; ++i)
+                if (r.run(i) != StepResult::Done) ::_exit(3);
+            j.remove();
+            ::_exit(0);
+        }
+        if (killAfterUs >= 0) {
+            ::usleep(useconds_t(killAfterUs));
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        auto results = recoverAll();
+        for (const auto& r : results) EXPECT_NE(r.outcome, RecoveryResult::LeftOpen) << r.message;
+        EXPECT_TRUE(journalFiles(dir / "jrn").empty());
+        if (rows("book").empty())
+            expectNothing();
+        else
+            expectWhole();
+    }
+};
+
+TEST_F(JournalCrash, DiesAfterEveryMarker) {
+    for (int k = -1; k < 6; ++k) {
+        SCOPED_TRACE("after marker " + std::to_string(k));
+        TearDown();
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        SetUp();
+        crashAndRecover(k, -1);
+        if (k >= 0) expectWhole();
+    }
+}
+
+TEST_F(JournalCrash, KilledAtRandomMoments) {
+    std::mt19937 rng(1924);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        SetUp();
+        crashAndRecover(99, int(rng() % 6000));
+    }
+}
+
+}  // namespace
+}  // namespace xq::common
