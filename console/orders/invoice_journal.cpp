@@ -1,0 +1,193 @@
+#include "console/orders/invoice_journal.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "console/core/buildprofile.h"
+#include "console/core/kit_box.h"
+#include "console/core/notices.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+
+namespace fs = std::filesystem;
+using common::ActionResult;
+using common::IntentJournal;
+using common::JournalPlan;
+using common::JournalRunner;
+using common::JournalStep;
+using common::StepResult;
+using xbase::Table;
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+const desk::TableDef* catalogueDef(const Desk& d, std::string_view table) {
+    for (const auto& t : d.profile.catalogue.tables)
+        if (sameName(t.table, table)) return &t;
+    return nullptr;
+}
+
+}  // namespace
+
+void attachCatalogueIndexes(Table& t, const desk::TableDef& def) {
+    for (const auto& ix : def.indexes) {
+        xbase::IndexSpec spec;
+        spec.key = ix.key;
+        spec.forCondition = ix.condition;
+        spec.unique = ix.unique;
+        spec.descending = ix.descending;
+        if (def.driver == desk::Driver::Cdx) {
+            spec.file = t.path().filename().replace_extension(".cdx");
+            spec.tag = ix.name;
+        } else {
+            spec.file = ix.name + ".ntx";
+        }
+        t.ensureIndex(spec);
+    }
+}
+
+InvoiceHooks& invoiceHooks() {
+    static InvoiceHooks h;
+    return h;
+}
+
+fs::path invoiceJournalFolder(const Desk& d) {
+    fs::path p = d.settings.str("orders", "journal_folder", "journal");
+    if (p.empty()) p = "journal";
+    return p.is_absolute() ? p : d.dataDir / p;
+}
+
+std::string documentJournalName(const Desk& d, char docType, std::string_view number) {
+    return xq::alltrim(invoiceProfile(d.profile).code) + "-" + std::string(1, docType) + "-" + std::string(number);
+}
+
+bool hasOpenJournal(const Desk& d, char docType, std::string_view number) {
+    std::error_code ec;
+    return fs::exists(invoiceJournalFolder(d) / (documentJournalName(d, docType, number) + ".jrn"), ec);
+}
+
+fs::path PlanTables::pathOf(const std::string& table) const {
+    if (sameName(table, "inv_pool")) return d_.dataDir / invoiceProfile(d_.profile).poolFolder / "inv_pool";
+    if (const auto* def = catalogueDef(d_, table)) return d_.dataDir / def->folder / def->table;
+    return d_.dataDir / table;
+}
+
+Table* PlanTables::operator()(const std::string& table) {
+    // A work area of the desk that holds the file: its indexes are attached and kept.
+    for (const auto& alias : d_.session.aliases()) {
+        Table* t = d_.session.find(alias);
+        if (t && sameName(t->path().stem().string(), table)) return t;
+    }
+    auto it = opened_.find(table);
+    if (it != opened_.end()) return it->second.get();
+    fs::path path = pathOf(table);
+    if (!Table::exists(path)) return nullptr;
+    try {
+        auto t = Table::open(path);
+        if (const auto* def = catalogueDef(d_, table)) {
+            attachCatalogueIndexes(*t, *def);
+        } else if (sameName(table, "inv_pool")) {
+            // The pool's owner keeps its indexes; ours are kept where they exist.
+            for (const char* name : {"prnatdoc", "pr_zeit"}) {
+                fs::path f = t->indexPath(name);
+                if (fs::exists(f)) t->attachIndex(f);
+            }
+        }
+        Table* raw = t.get();
+        opened_[table] = std::move(t);
+        return raw;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+common::ActionHandler invoiceActions(Desk& d) {
+    return [&d](const JournalStep& s, bool) {
+        auto arg = [&](std::string_view name) -> std::string {
+            for (const auto& f : s.image)
+                if (f.field == name) return f.raw;
+            return {};
+        };
+        if (s.action == "runout") {
+            auto r = desk::MSGATAUSLAUF(d, arg("artnr"), arg("build"));
+            return r ? ActionResult::Done : ActionResult::Open;
+        }
+        if (s.action == "partial") {
+            if (invoiceHooks().TEILFAKTEML) {
+                std::vector<std::array<std::string, 3>> split;
+                for (size_t i = 0; i + 2 < s.image.size(); i += 3)
+                    if (s.image[i].field == "aufnr") split.push_back({s.image[i].raw, s.image[i + 1].raw, s.image[i + 2].raw});
+                invoiceHooks().TEILFAKTEML(d, split, arg("kdnr"));
+            }
+            return ActionResult::Done;
+        }
+        // "release": the run's reservations go back through the reservation journals.
+        return ActionResult::Done;
+    };
+}
+
+PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const JournalPlan& plan) {
+    PlanRun out;
+    fs::path folder = invoiceJournalFolder(d);
+    std::optional<IntentJournal> journal;
+    try {
+        journal.emplace(IntentJournal::create(folder, journalName, plan));
+    } catch (const common::JournalError& e) {
+        out.outcome = PlanOutcome::Refused;
+        out.message = "Journal nicht schreibbar:;" + std::string(e.what());
+        return out;
+    }
+    PlanTables tables(d);
+    JournalRunner runner(*journal, tables.resolver(), invoiceActions(d));
+    for (int i = 0; i < int(plan.steps.size()); ++i) {
+        StepResult r = runner.run(i);
+        if (r == StepResult::Done) continue;
+        if (i == 0) {
+            // The anchor was given up (or its table is gone): nothing is booked.
+            common::writeJournalLog(folder, std::string(journalName) + ": " + plan.title + " nicht gebucht (Lücke)");
+            journal->remove();
+            out.outcome = PlanOutcome::Refused;
+            out.message = plan.title + " wurde nicht gebucht.";
+            return out;
+        }
+        std::string why = r == StepResult::GivenUp ? plan.steps[size_t(i)].label + ": abgebrochen" : runner.problem();
+        common::writeJournalLog(folder, std::string(journalName) + ": offen: " + why);
+        journal->release();
+        out.outcome = PlanOutcome::LeftOpen;
+        out.message = plan.title + " ist nicht vollständig gebucht:;" + why +
+                      ";Der Rest wird beim nächsten Programmstart nachgebucht.";
+        return out;
+    }
+    journal->remove();
+    return out;
+}
+
+void recoverInvoiceJournals(Desk& d) {
+    fs::path folder = invoiceJournalFolder(d);
+    PlanTables tables(d);
+    for (const auto& file : common::journalFiles(folder)) {
+        std::optional<IntentJournal> j;
+        try {
+            j = IntentJournal::claim(file);
+        } catch (const common::JournalError& e) {
+            common::writeJournalLog(folder, e.what());
+            desk::NMYALERT(d.kit, "Journal beschädigt:;" + file.filename().string() + ";Bitte den Betreuer informieren !",
+                           {"OK ┘"});
+            continue;
+        }
+        if (!j) continue;   // a desk is booking it right now
+        JournalRunner runner(*j, tables.resolver(), invoiceActions(d));
+        common::RecoveryResult r = runner.recover(folder);
+        if (r.outcome == common::RecoveryResult::LeftOpen)
+            desk::NMYALERT(d.kit, "Buchung nach Abbruch nicht abgeschlossen:;" + r.message + ";Bitte den Betreuer informieren !",
+                           {"OK ┘"});
+    }
+}
+
+}  // namespace xq::orders

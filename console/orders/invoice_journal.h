@@ -1,0 +1,89 @@
+#pragma once
+// The order desk's side of the intent journal for invoices, credit notes and their deletion: where
+// the journals lie, how a plan names its tables, the actions only the desk can carry out (mails),
+// running a plan to its end, and the recovery of journals left by a desk that died.
+//
+// A document's journal is "<journal folder>/<build code>-<R|G>-<number>.jrn" for its booking and
+// for its deletion alike, so that any step that must not touch a half-booked document (goods
+// issue, deletion) sees it by name.
+#include <array>
+#include <filesystem>
+#include <vector>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/intentjournal.h"
+#include "console/core/dbopen.h"
+#include "console/core/desk.h"
+#include "console/orders/invoice_profile.h"
+
+namespace xq::orders {
+
+using desk::Desk;
+
+// The journal folder (setting [orders] journal_folder, relative to the data folder).
+std::filesystem::path invoiceJournalFolder(const Desk& d);
+std::string documentJournalName(const Desk& d, char docType, std::string_view number);
+// A journal of this document exists (booking or deletion not finished).
+bool hasOpenJournal(const Desk& d, char docType, std::string_view number);
+
+// The calls out of invoicing that other modules fill (goods issue, order documents). Unset, each
+// gives the answer its comment names.
+struct InvoiceHooks {
+    // The dispatch-way pick list of the totals window; unset: the customer's way stays.
+    std::function<bool(Desk&, std::string& way)> PICKVERSART;
+    // Validation of the direct-dispatch answer for the first marked line's address; unset: true.
+    std::function<bool(Desk&, bool directDispatch)> LDVERSAND;
+    // A document number is on a depot invoice; unset: false, and depot invoices and sales are
+    // refused (they cannot be told apart without it).
+    std::function<bool(Desk&, std::string_view faktNr)> LISDEPOT;
+    // The partial-delivery notice of the split lines {order number, invoiced, backorder}.
+    std::function<void(Desk&, const std::vector<std::array<std::string, 3>>& split, std::string_view kdnr)>
+        TEILFAKTEML;
+};
+InvoiceHooks& invoiceHooks();
+
+// Attaches (building what is missing) the index files of a catalogue table, in catalogue order.
+void attachCatalogueIndexes(xbase::Table& t, const desk::TableDef& def);
+
+// Tables of a plan by file name: the desk's open work areas (whatever alias holds the file), else
+// opened for the plan with the index files of the build's catalogue.
+class PlanTables {
+public:
+    explicit PlanTables(Desk& d) : d_(d) {}
+    xbase::Table* operator()(const std::string& table);
+    common::TableResolver resolver() {
+        return [this](const std::string& t) { return (*this)(t); };
+    }
+    // Where a table of the plan lies ("inv_pool" in the build's pool folder).
+    std::filesystem::path pathOf(const std::string& table) const;
+
+private:
+    Desk& d_;
+    std::map<std::string, std::unique_ptr<xbase::Table>> opened_;
+};
+
+// The actions of invoice plans: "runout" (the sold-out notice of an article), "partial" (the
+// partial-delivery notice), "release" (reservations: given back by the reservation journals).
+common::ActionHandler invoiceActions(Desk& d);
+
+enum class PlanOutcome {
+    Done,        // every step carried out, journal removed
+    Refused,     // the journal could not be written, or the anchor was given up: nothing booked
+    LeftOpen,    // stopped after the anchor: the journal stays for the next start
+};
+struct PlanRun {
+    PlanOutcome outcome = PlanOutcome::Done;
+    std::string message;
+};
+
+// Writes the journal and carries out every step.
+PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const common::JournalPlan& plan);
+
+// The start-up check: every journal nobody holds is finished or voided; what stays open is told.
+void recoverInvoiceJournals(Desk& d);
+
+}  // namespace xq::orders

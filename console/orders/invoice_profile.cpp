@@ -1,0 +1,106 @@
+#include "console/orders/invoice_profile.h"
+
+#include <map>
+
+namespace xq::orders {
+
+namespace {
+
+ChargeTable t(double flat, double small, double below, double carbon, double de, double ps, double cn, double ins) {
+    return {flat, small, below, carbon, true, de, ps, cn, ins};
+}
+
+InvoiceProfile home() {
+    InvoiceProfile p;
+    p.code = "GER";
+    p.poolNation = "1";
+    p.charges = {{"", t(9.50, 15.00, 150, 0.40, 5.50, 4.00, 2.50, 1.25)}};
+    p.swissCharges = {{"", t(45.00, 24.00, 300, 0.40, 6.60, 4.80, 3.00, 1.25)}};
+    return p;
+}
+
+InvoiceProfile exportBuild() {
+    InvoiceProfile p = home();
+    p.code = "EXP";
+    p.poolNation = "";
+    p.boCounter = "ANZ_BO_EXP";
+    p.vkCounter = "ANZ_VK_EXP";
+    p.journalProgram = "XQ-EXP";
+    p.runOutCode = "EXP";
+    return p;
+}
+
+InvoiceProfile branch(std::string code, std::string nation, std::string counter, std::string tag,
+                      std::string textTag, std::string runOut, std::vector<CurrencyCharges> charges) {
+    InvoiceProfile p;
+    p.code = std::move(code);
+    p.poolNation = std::move(nation);
+    p.poolFolder = "..";
+    p.english = true;
+    p.boCounter = "ANZ_BO_" + counter;
+    p.vkCounter = "ANZ_VK_" + counter;
+    p.journalProgram = tag;
+    p.invoiceText = textTag + " Fakturierung Rg.-Nr. ";
+    p.creditText = textTag + " Gutschrift Gs.-Nr. ";
+    p.runOutCode = std::move(runOut);
+    p.convertToEuro = false;
+    p.charges = std::move(charges);
+    p.codPrefix = "COD";
+    p.codText = "Collection Fee  ";
+    p.handlingFee = -45.00;
+    p.handlingText = "Handling Charge";
+    p.codLimit = false;
+    p.limitExempt = {"ADV"};
+    return p;
+}
+
+InvoiceProfile usa() {
+    InvoiceProfile p = branch("US", "5", "GER", "XQ-US", "XQ-US", "",
+                              {{"", {0, 450.00, 3000, 0, false, 0, 0, 0, 35.00}}});
+    p.poolFolder = "";
+    p.codFee = 225.00;
+    p.limitExempt = {"ADV", "CASH"};
+    return p;
+}
+
+}  // namespace
+
+const ChargeTable& InvoiceProfile::chargesFor(std::string_view currency, bool swiss) const {
+    const auto& list = swiss && !swissCharges.empty() ? swissCharges : charges;
+    for (const auto& c : list)
+        if (c.currency == currency) return c.charges;
+    for (const auto& c : list)
+        if (c.currency.empty()) return c.charges;
+    return list.front().charges;
+}
+
+std::string InvoiceProfile::docWord(bool credit) const {
+    if (english) return credit ? "Creditnote" : "Invoice";
+    return credit ? "Gutschrift" : "Rechnung";
+}
+
+const InvoiceProfile& invoiceProfile(const desk::BuildProfile& bp) {
+    static const std::map<std::string, InvoiceProfile> all = [] {
+        std::map<std::string, InvoiceProfile> m;
+        m["deskhome"] = home();
+        m["deskexport"] = exportBuild();
+        m["deskpoland"] = branch("PL ", "4", "PL", "XQ-PL", "XQ-PL", "PL",
+                                 {{"", t(40.00, 55.00, 500, 1.66, 22.85, 16.50, 10.38, 5.00)}});
+        m["deskbenelux"] = branch("BN ", "5", "BE", "XQ-BN", "XQ-BN", "BN",
+                                  {{"", t(9.50, 15.00, 150, 0.40, 5.50, 4.00, 2.50, 1.25)}});
+        m["deskbritain"] = branch("ENG", "2", "UK", "XQ-UK", "XQ-Eng", "ENG",
+                                  {{"GBP", t(9.50, 20.00, 300, 0.32, 4.75, 3.50, 2.10, 5.00)},
+                                   {"", t(9.50, 20.00, 300, 0.40, 5.50, 4.00, 2.50, 5.00)}});
+        InvoiceProfile cz = branch("CZ ", "3", "CZ", "XQ-CZ", "XQ-CZ", "CZ",
+                                   {{"CZK", t(255.00, 450.00, 4200, 10.00, 137.50, 110.00, 62.50, 35.00)},
+                                    {"", t(9.50, 15.00, 100, 0.40, 5.50, 4.00, 2.50, 1.25)}});
+        cz.codFee = 225.00;
+        m["deskczech"] = cz;
+        m["deskusa"] = usa();
+        return m;
+    }();
+    auto it = all.find(bp.program);
+    return it == all.end() ? all.at("deskhome") : it->second;
+}
+
+}  // namespace xq::orders

@@ -1,0 +1,607 @@
+#include "console/orders/invoice_register.h"
+
+#include <cmath>
+#include <map>
+
+#include "common/config.h"
+#include "common/netlock.h"
+#include "common/protocol.h"
+#include "common/rates.h"
+#include "console/core/kit_box.h"
+#include "console/core/kit_browse.h"
+#include "console/core/kit_menu.h"
+#include "console/orders/invoice_journal.h"
+#include "console/orders/invoice_profile.h"
+#include "platform/textui/browse_table.h"
+#include "platform/textui/colour.h"
+#include "platform/textui/get.h"
+#include "platform/textui/keys.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+
+namespace key = tui::key;
+using common::FieldChange;
+using common::FieldRaw;
+using common::JournalPlan;
+using common::JournalStep;
+using common::rawOf;
+using common::StepKind;
+using xbase::Table;
+
+namespace {
+
+std::string fieldStr(const Table& t, std::string_view f) {
+    int i = t.fieldIndex(f);
+    return i < 0 || t.eof() ? std::string() : t.str(i);
+}
+double fieldNum(const Table& t, std::string_view f) {
+    int i = t.fieldIndex(f);
+    return i < 0 || t.eof() ? 0.0 : t.num(i);
+}
+std::string trimmed(const Table& t, std::string_view f) { return xq::alltrim(fieldStr(t, f)); }
+
+std::string money(double v, std::string_view picture = "@E 999,999.99") {
+    return xq::transform(Value(v, 12, 2), picture);
+}
+
+// The stored form of a number in a field of the table (as putNum writes it).
+std::string numRaw(const Table& t, std::string_view field, double v) {
+    const auto& def = t.fieldDef(t.field(field));
+    return xq::str(v, def.length, def.decimals);
+}
+
+// An amount in EUR with the rates of the configuration record.
+double toEuro(Desk& d, double amount, std::string_view curr) {
+    Table* cnf = d.session.find("CNF");
+    if (!cnf) return amount;
+    uint32_t rec = cnf->recno();
+    auto c = common::readConfigRecord(*cnf);
+    double v = common::NCOMPEURO(amount, curr, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
+    cnf->goTo(rec);
+    return v;
+}
+
+JournalStep update(std::string table, const Table& t, std::vector<FieldRaw> key, std::vector<FieldChange> ch,
+                   std::string label) {
+    JournalStep s;
+    s.kind = StepKind::Update;
+    s.table = std::move(table);
+    s.recno = t.recno();
+    s.key = std::move(key);
+    s.changes = std::move(ch);
+    s.label = std::move(label);
+    return s;
+}
+
+JournalStep removal(std::string table, const Table& t, std::vector<FieldRaw> key, std::string label) {
+    JournalStep s;
+    s.kind = StepKind::Delete;
+    s.table = std::move(table);
+    s.recno = t.recno();
+    s.key = std::move(key);
+    s.label = std::move(label);
+    return s;
+}
+
+FieldChange add(std::string field, double delta) { return {std::move(field), true, delta, ""}; }
+
+// Whether the document booked stock: not a depot sale, not an invoice whose way begins "07".
+bool stockMoved(const RegisterDoc& doc) {
+    if (doc.depotinv == 2) return false;
+    return !(doc.belegart == 'R' && xq::alltrim(doc.versandart).substr(0, 2) == "07");
+}
+
+// Restores a table's order and record when left.
+class KeepPlace {
+public:
+    explicit KeepPlace(Table& t) : t_(t), order_(t.order()), rec_(t.recno()), eof_(t.eof()) {}
+    ~KeepPlace() {
+        t_.setOrder(order_);
+        if (eof_) {
+            t_.goBottom();
+            t_.skip(1);
+        } else {
+            t_.goTo(rec_);
+        }
+    }
+
+private:
+    Table& t_;
+    int order_;
+    uint32_t rec_;
+    bool eof_;
+};
+
+}  // namespace
+
+RegisterDoc readRegisterDoc(const Table& fakt) {
+    RegisterDoc r;
+    r.belegnum = trimmed(fakt, "BELEGNUM");
+    std::string art = trimmed(fakt, "BELEGART");
+    r.belegart = art.empty() ? ' ' : art[0];
+    r.kdnr = fieldStr(fakt, "KDNR");
+    r.datum = fakt.eof() ? Date() : fakt.date(fakt.field("DATUM"));
+    r.currency = trimmed(fakt, "CURRENCY");
+    r.warenwert = fieldNum(fakt, "WARENWERT");
+    r.depotinv = int(fieldNum(fakt, "DEPOTINV"));
+    r.versandart = fieldStr(fakt, "VERSANDART");
+    r.recno = fakt.recno();
+    return r;
+}
+
+JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    PlanTables tables(d);
+    JournalPlan plan;
+    bool credit = doc.belegart == 'G';
+    plan.title = ip.docWord(credit) + " " + doc.belegnum + " löschen";
+    const std::string lineTable = doc.depotinv == 1 ? "au_depot" : "auftrag";
+    Table* auf = tables(lineTable);
+    Table* art = d.session.find("ART");
+    Table* kd = d.session.find("KD");
+    Table* kdu = d.session.find("KDU");
+    if (!auf) throw std::runtime_error(lineTable + " nicht zugänglich");
+
+    std::string nat = "DE";
+    if (kd) {
+        KeepPlace keep(*kd);
+        kd->setOrder("kdnum");
+        if (kd->seek(Value(doc.kdnr))) {
+            std::string n = xq::upper(trimmed(*kd, "NATION"));
+            nat = n == "CH" ? "CH" : (n == "A" || n == "AT") ? "AU" : "DE";
+        }
+    }
+    common::Stamp now = common::stampNow();
+    const std::string text = " UpdStatistik ( Proc: DelBeleg, BelegNr. " + doc.belegnum + " )";
+
+    // The document's lines: number, customer, date and the sign of the quantity.
+    struct Line {
+        uint32_t recno;
+        std::vector<FieldRaw> image;
+        std::string aufNr, artnr, artgrp, curr;
+        double anz, gesamt;
+    };
+    std::vector<Line> lines;
+    {
+        KeepPlace keep(*auf);
+        for (uint32_t r = 1; r <= auf->lastRec(); ++r) {
+            auf->goTo(r);
+            if (auf->deleted()) continue;
+            if (trimmed(*auf, "FAKT_NR") != doc.belegnum || fieldStr(*auf, "KDNR") != doc.kdnr) continue;
+            if (auf->date(auf->field("FAKT_DATUM")) != doc.datum) continue;
+            double anz = fieldNum(*auf, "ANZ");
+            if (credit ? anz >= 0 : anz < 0) continue;
+            lines.push_back({r, common::recordImage(*auf), trimmed(*auf, "AUF_NR"), fieldStr(*auf, "ARTNR"),
+                             fieldStr(*auf, "ARTGRP"), trimmed(*auf, "CURR"), anz, fieldNum(*auf, "GESAMT")});
+        }
+    }
+
+    std::map<std::string, double> perGroup;
+    for (const Line& l : lines) {
+        // The deletion log first: a line is never gone without its log record.
+        JournalStep log;
+        log.kind = StepKind::Append;
+        log.table = "logaudel";
+        log.image = l.image;
+        log.image.push_back({"DEL_BY", d.userCode});
+        log.image.push_back({"DELDATE", xq::dtos(now.date)});
+        log.image.push_back({"DELTIME", now.time});
+        log.image.push_back({"NAT", nat});
+        log.key = {{"AUF_NR", l.aufNr}, {"FAKT_NR", doc.belegnum}, {"DELDATE", xq::dtos(now.date)}, {"DELTIME", now.time}};
+        log.label = "Löschprotokoll " + l.aufNr;
+        plan.steps.push_back(log);
+        auf->goTo(l.recno);
+        plan.steps.push_back(removal(lineTable, *auf, {{"AUF_NR", l.aufNr}, {"FAKT_NR", doc.belegnum}},
+                                     "Auftragszeile " + l.aufNr));
+        if (art) {
+            KeepPlace keep(*art);
+            art->setOrder(1);
+            if (art->seek(Value(l.artnr))) {
+                std::vector<FieldChange> ch;
+                if (doc.depotinv != 2 && art->fieldIndex(ip.vkCounter) >= 0) ch.push_back(add(ip.vkCounter, -l.anz));
+                bool stock = stockMoved(doc);
+                if (stock) ch.push_back(add("AKTBESTAND", l.anz));
+                if (!ch.empty()) {
+                    int stepNo = int(plan.steps.size());
+                    plan.steps.push_back(update("artikel", *art, {rawOf(*art, "ARTCODE")}, ch, "Artikel " + xq::alltrim(l.artnr)));
+                    if (stock) {
+                        JournalStep j;
+                        j.kind = StepKind::Append;
+                        j.table = "sk_lager";
+                        j.image = {{"ART_ID", fieldStr(*art, "ART_ID")}, {"ARTNR", fieldStr(*art, "ARTCODE")},
+                                   {"DATUM", xq::dtos(now.date)},        {"ZEIT", now.time},
+                                   {"BEARB", d.userCode},                {"UPD_QTY", numRaw(*art, "AKTBESTAND", l.anz)},
+                                   {"PROGRAM", ip.journalProgram},       {"TEXT", text}};
+                        j.key = {{"ARTNR", fieldStr(*art, "ARTCODE")}, {"DATUM", xq::dtos(now.date)}, {"ZEIT", now.time},
+                                 {"TEXT", text}, {"UPD_QTY", numRaw(*art, "AKTBESTAND", l.anz)}};
+                        j.derived = {{"STOCK_OLD", stepNo, "AKTBESTAND", false}, {"STOCK_NEW", stepNo, "AKTBESTAND", true}};
+                        j.label = "Lagerprotokoll " + xq::alltrim(l.artnr);
+                        plan.steps.push_back(j);
+                    }
+                }
+            }
+        }
+        if (doc.depotinv != 1)
+            perGroup[l.artgrp] += ip.convertToEuro ? toEuro(d, l.gesamt, l.curr) : l.gesamt;
+    }
+
+    // Revenue per group where the booking added it; a record left at 0 in all three years goes.
+    if (kdu) {
+        KeepPlace keep(*kdu);
+        kdu->setOrder(1);
+        for (const auto& [grp, amount] : perGroup) {
+            if (!kdu->seek(Value(doc.kdnr + grp))) continue;
+            std::vector<FieldRaw> k = {{"KDNR", doc.kdnr}, {"ARTGRP", grp}};
+            plan.steps.push_back(update("kdumsgrp", *kdu, k, {add("UMS_LFDJ", -amount)}, "Kundenumsatz " + grp));
+            JournalStep z = removal("kdumsgrp", *kdu, k, "Kundenumsatz " + grp + " leer");
+            z.zeroFields = {"UMS_VVJ", "UMS_VORJ", "UMS_LFDJ"};
+            plan.steps.push_back(z);
+        }
+    }
+
+    // The customer's revenue, once per document as it was booked (depot documents 1). SALDO is
+    // accounting's, which books the reversal itself.
+    if (kd) {
+        KeepPlace keep(*kd);
+        kd->setOrder("kdnum");
+        if (kd->seek(Value(doc.kdnr))) {
+            double booked = doc.depotinv == 1 ? 1.0
+                                              : (ip.convertToEuro ? toEuro(d, doc.warenwert, doc.currency) : doc.warenwert);
+            double delta = credit ? booked : -booked;
+            plan.steps.push_back(update("kunden", *kd, {rawOf(*kd, "KDNR")}, {add("UMSATZLFDJ", delta)}, "Kunde " + doc.kdnr));
+        }
+    }
+
+    // The print pool's entry of this document.
+    if (!ip.poolNation.empty()) {
+        if (Table* pool = tables("inv_pool")) {
+            KeepPlace keep(*pool);
+            pool->setOrder(0);
+            for (uint32_t r = pool->lastRec(); r >= 1; --r) {
+                pool->goTo(r);
+                if (pool->deleted()) continue;
+                if (trimmed(*pool, "NATION") == ip.poolNation && trimmed(*pool, "DOCNO") == doc.belegnum &&
+                    trimmed(*pool, "DOCTYPE") == std::string(1, doc.belegart)) {
+                    plan.steps.push_back(removal("inv_pool", *pool,
+                                                 {{"NATION", ip.poolNation}, {"DOCNO", doc.belegnum},
+                                                  {"DOCTYPE", std::string(1, doc.belegart)}},
+                                                 "Druckpool"));
+                    break;
+                }
+            }
+        }
+    }
+    // A parcel record the parcel program has not taken yet.
+    if (!credit) {
+        if (Table* gls = d.session.find("GLS")) {
+            KeepPlace keep(*gls);
+            gls->setOrder(0);
+            for (uint32_t r = gls->lastRec(); r >= 1; --r) {
+                gls->goTo(r);
+                if (gls->deleted()) continue;
+                if (trimmed(*gls, "FAKT_NR") == doc.belegnum && fieldStr(*gls, "KDNR") == doc.kdnr &&
+                    trimmed(*gls, "TIMEST_GLS").empty()) {
+                    plan.steps.push_back(removal("fakt2gls", *gls, {{"FAKT_NR", doc.belegnum}, {"KDNR", doc.kdnr},
+                                                                     {"TIMEST_GLS", ""}},
+                                                 "Paketdienst"));
+                    break;
+                }
+            }
+        }
+    }
+    // The register record last.
+    Table& fakt = d.session.area("FAKT");
+    {
+        KeepPlace keep(fakt);
+        fakt.goTo(doc.recno);
+        plan.steps.push_back(removal(fakt.path().stem().string(), fakt,
+                                     {{"BELEGNUM", doc.belegnum}, {"BELEGART", std::string(1, doc.belegart)}},
+                                     "Belegregister"));
+    }
+    // The first step must be one whose effect can be seen: with no line to log, the register's
+    // record is the anchor (a document without lines deletes pool entry and record only).
+    return plan;
+}
+
+void DELBELEG(Desk& d) {
+    Table& fakt = d.session.area("FAKT");
+    if (fakt.eof()) return;
+    RegisterDoc doc = readRegisterDoc(fakt);
+    if (doc.belegnum.empty()) return;
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    bool credit = doc.belegart == 'G';
+    std::string word = doc.belegart == 'R' || credit ? ip.docWord(credit) : (ip.english ? "- ? -" : "- ? -");
+    std::vector<std::string> q;
+    if (ip.english)
+        q = {"Delete " + word, std::string(1, doc.belegart) + doc.belegnum, "?"};
+    else
+        q = {"Soll die " + word, std::string(1, doc.belegart) + doc.belegnum, "gelöscht werden ??"};
+    int answer = desk::ABFRBOX(d.kit, q, ip.english ? std::vector<std::string>{" no ", " yes "}
+                                                    : std::vector<std::string>{" nein ", " ja "});
+    if (answer != 2) return;
+    if (hasOpenJournal(d, doc.belegart, doc.belegnum)) {
+        desk::NMYALERT(d.kit, ip.docWord(credit) + " " + doc.belegnum + " ist noch nicht fertig gebucht;und kann jetzt nicht gelöscht werden !",
+                       {"OK ┘"});
+        return;
+    }
+    JournalPlan plan;
+    try {
+        plan = deletionPlan(d, doc);
+    } catch (const std::exception& e) {
+        desk::NMYALERT(d.kit, std::string(e.what()) + ";Beleg wird nicht gelöscht !", {"OK ┘"});
+        return;
+    }
+    PlanRun run = runDocumentPlan(d, documentJournalName(d, doc.belegart, doc.belegnum), plan);
+    if (run.outcome != PlanOutcome::Done) desk::NMYALERT(d.kit, run.message, {"OK ┘"});
+    fakt.setOrder(1);
+    common::SKIPPER(fakt, 0);
+}
+
+bool FAKTSUCH(Desk& d) {
+    Table& fakt = d.session.area("FAKT");
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    tui::Screen& s = d.screen();
+    uint32_t rec = fakt.recno();
+    bool wasEof = fakt.eof();
+    auto restore = [&] {
+        if (wasEof) {
+            fakt.goBottom();
+            fakt.skip(1);
+        } else {
+            fakt.goTo(rec);
+        }
+    };
+    int previous = s.selected();
+    desk::MWIN(d.kit, {10, 20, 5, 40, std::string(ip.english ? "Please enter Document Number" : "Bitte Beleg-Nr. eingeben"),
+                       std::string("w+/b,n/w*,,,w+/b"), true, std::nullopt});
+    tui::Read read(s, d.kit.entry);
+    tui::Get& g = read.add(2, 16, Value(std::string(6, ' ')), "@K!");
+    read.run({});
+    std::string entry = xq::alltrim(g.value().str());
+    s.close();
+    s.select(previous);
+    if (read.escaped()) {
+        restore();
+        return false;
+    }
+    fakt.setOrder(1);
+    fakt.seek(Value(entry), true);
+    if (fakt.eof() || trimmed(fakt, "BELEGNUM").substr(0, entry.size()) != entry) {
+        if (ip.english)
+            desk::NMYALERT(d.kit, "Document Number " + entry + " was not found !", {desk::OKWORDS(d.kit, true)});
+        else
+            desk::NMYALERT(d.kit, "Beleg mit Nr. ;" + entry + "; nicht gefunden !!!", {desk::OKWORDS(d.kit, true)});
+        restore();
+        return false;
+    }
+    return true;
+}
+
+void DISPLFAKTAU(Desk& d) {
+    Table& fakt = d.session.area("FAKT");
+    tui::Screen& s = d.screen();
+    Table* kd = d.session.find("KD");
+    std::string name, street, town;
+    if (kd && !fakt.eof()) {
+        KeepPlace keep(*kd);
+        kd->setOrder("kdnum");
+        if (kd->seek(Value(fieldStr(fakt, "KDNR")))) {
+            name = trimmed(*kd, "NAME1");
+            street = kd->fieldIndex("STRASSE") >= 0 ? trimmed(*kd, "STRASSE") : trimmed(*kd, "ADR1");
+            town = trimmed(*kd, "PLZ") + " " + trimmed(*kd, "ORT");
+        }
+    }
+    std::string date = fakt.eof() ? "" : xq::dtoc(fakt.date(fakt.field("DATUM")), d.kit.entry.dateFormat);
+    s.say(2, 2, xq::padr(name, 60));
+    s.say(3, 2, xq::padr(street, 60));
+    s.say(4, 2, xq::padr(town, 60));
+    s.say(5, 2, xq::padr(fakt.eof() ? "" : "Auftrag vom " + date, 60));
+}
+
+bool LCHKBELNUM(Desk& d, std::string_view number) {
+    Table& fakt = d.session.area("FAKT");
+    KeepPlace keep(fakt);
+    fakt.setOrder(1);
+    // An invoice number: the register's key is number + "R".
+    if (fakt.seek(Value(xq::padl(xq::alltrim(number), 6, '0') + "R"), false)) return true;
+    desk::NMYALERT(d.kit, "Diese Rechnungs-Nr. gibt es nicht !", {"OK ┘"});
+    return false;
+}
+
+void FAKTLISTE(Desk& d) {
+    tui::Screen& s = d.screen();
+    Table& fakt = d.session.area("FAKT");
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    int previous = s.selected();
+    int outer = desk::MWIN(d.kit, {0, 0, s.rows() - 1, s.cols(), std::string(" "), std::string("w/n"), false, std::string("N/W")});
+    (void)outer;
+    desk::MWIN(d.kit, {0, 0, 7, 80, std::string(" "), std::string("w+/b"), false, std::string("n/w*")});
+    int upper = s.selected();
+    desk::MWIN(d.kit, {8, 0, s.rows() - 9, 80, std::string(ip.english ? "Invoices" : "Rechnungen / Gutschriften"),
+                       std::string("w+/b,n/w*"), false, std::string("n/w*")});
+    int lower = s.selected();
+    fakt.setOrder(1);
+    fakt.goTop();
+    tui::Browse browse(s, 1, 0, s.maxRow(), s.maxCol(), tui::tableSource(fakt, [&fakt](long n) { return common::SKIPPER(fakt, n); }));
+    browse.setHeadSep("─┬─");
+    browse.setColSep(" │ ");
+    auto col = [&](std::string head, std::function<std::string()> block) {
+        tui::BrowseColumn c;
+        c.heading = std::move(head);
+        c.block = std::move(block);
+        browse.addColumn(c);
+    };
+    auto blankIfEof = [&fakt](std::function<std::string()> f, int width) {
+        return [&fakt, f, width] { return fakt.eof() ? std::string(size_t(width), ' ') : f(); };
+    };
+    col(ip.english ? "Doc-Type" : "Belegart", blankIfEof([&fakt] {
+            int dep = int(fakt.num(fakt.field("DEPOTINV")));
+            return xq::padr(fieldStr(fakt, "BELEGART") + " " + (dep == 1 ? "D" : dep == 2 ? "A" : " "), 8);
+        }, 8));
+    col(ip.english ? "Doc-No." : "Beleg-Nr.", blankIfEof([&fakt] { return xq::padr(fieldStr(fakt, "BELEGNUM"), 9); }, 9));
+    col(ip.english ? "Date" : "Datum",
+        blankIfEof([&fakt, &d] { return xq::dtoc(fakt.date(fakt.field("DATUM")), d.kit.entry.dateFormat); }, 8));
+    col("Curr.", blankIfEof([&fakt] { return xq::padr(fieldStr(fakt, "CURRENCY"), 5); }, 5));
+    col(ip.english ? "Value Goods" : "Warenwert", blankIfEof([&fakt] { return money(fieldNum(fakt, "WARENWERT")); }, 10));
+    col(ip.english ? "Total" : "Gesamt", blankIfEof([&fakt] { return money(fieldNum(fakt, "TOTAL")); }, 10));
+    col(ip.english ? "printed" : "gedruckt", blankIfEof([&fakt] {
+            int f = fakt.fieldIndex("PRINTED");
+            return xq::padr(f >= 0 && fakt.logical(f) ? "   *" : "   -", 8);
+        }, 8));
+    browse.onHitBottom = [&s] {
+        s.tone(1046, 1);
+        s.tone(880, 1);
+    };
+    browse.onHitTop = [&s] {
+        s.tone(880, 1);
+        s.tone(1046, 1);
+    };
+    std::vector<desk::MenItem> items;
+    std::vector<std::string> helps;
+    std::string hot;
+    if (ip.english) {
+        items = {{0, 3, "earch"}, {0, 12, "elete"}, {0, 21, "ack"}};
+        helps = {"Search an Invoice", "Delete selected Document", "Back to previous Screen"};
+        hot = "SDB";
+    } else {
+        items = {{0, 3, "uchen"}, {0, 12, "öschen"}, {0, 22, "urück"}};
+        helps = {"Suchen eines Auftrages", "Löschen des angezeigten Beleges", "Zurück zur vorherigen Auswahl"};
+        hot = "SLZ";
+    }
+    std::string shown = ip.english ? hot : "slz";
+    int selected = 1;
+    auto runItem = [&](int item) {
+        if (item == 1) {
+            if (FAKTSUCH(d)) browse.refreshAll();
+        } else if (item == 2) {
+            auto rights = d.session.find("SEC") ? common::readUserRights(d.session.area("SEC")) : common::UserRights{};
+            if (!rights.fkDelete || fakt.eof()) return;
+            DELBELEG(d);
+            browse.refreshAll();
+        }
+    };
+    for (;;) {
+        desk::SHOWMEN(d.kit, shown, items, helps, selected);
+        s.select(lower);
+        desk::FORCESTABLE(browse);
+        s.select(upper);
+        DISPLFAKTAU(d);
+        s.select(lower);
+        int k = s.inkey(0);
+        if (desk::LVERTICALKEY(k)) {
+            browse.applyKey(k);
+            continue;
+        }
+        if (k == key::kEsc) break;
+        if (desk::stepMenuSelection(k, selected, 3)) continue;
+        if (k == key::kEnter) {
+            if (selected == 3) break;
+            runItem(selected);
+            continue;
+        }
+        if (k > 0 && k < 256) {
+            char c = char(std::toupper(k));
+            size_t pos = hot.find(c);
+            if (pos != std::string::npos) {
+                selected = int(pos) + 1;
+                if (selected == 3) break;
+                runItem(selected);
+            }
+        }
+    }
+    while (s.selected() != previous && s.selected() != 0) s.close();
+    s.select(previous);
+}
+
+void DISPKDAUFK(Desk& d) {
+    Table& auf = d.session.area("AUF");
+    Table& kd = d.session.area("KD");
+    tui::Screen& s = d.screen();
+    auto line = [&](int row, const std::string& text) { s.say(row, 0, xq::padr(text, 80)); };
+    line(0, xq::padr(trimmed(kd, "NAME1"), 25) + " " + trimmed(kd, "ORT"));
+    if (auf.eof()) {
+        for (int r = 2; r <= 5; ++r) line(r, "");
+        return;
+    }
+    std::string date = xq::dtoc(auf.date(auf.field("AUF_VOM")), d.kit.entry.dateFormat);
+    line(2, xq::padr(trimmed(auf, "AUF_ART"), 17) + " " + date + "  Nr. " + fieldStr(auf, "AUF_NR") + "  Rg-Nr. " +
+                fieldStr(auf, "FAKT_NR") + "  ZZ " + xq::str(fieldNum(auf, "ZZ1"), 3) + "," +
+                xq::str(fieldNum(auf, "ZZ2"), 3) + "," + xq::str(fieldNum(auf, "ZZ3"), 3) + "  Sk " +
+                xq::str(fieldNum(auf, "SKONTO"), 1));
+    line(3, "Einkäufer " + fieldStr(auf, "EKNAME") + "  Auftr.NrKd " + fieldStr(auf, "AUFNRKD"));
+    line(4, "Bemerkung");
+    line(5, "LfAdresse " + fieldStr(auf, "LF_ADR"));
+}
+
+void KDAUFAKTBROW(Desk& d) {
+    tui::Screen& s = d.screen();
+    Table& auf = d.session.area("AUF");
+    Table& kd = d.session.area("KD");
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    KeepPlace keep(auf);
+    const std::string kdnr = fieldStr(kd, "KDNR");
+    auf.setOrder(2);
+    auf.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
+    auf.goBottom();
+    int previous = s.selected();
+    desk::MWIN(d.kit, {1, 0, 7, 80, std::string(" "), std::string("w+/b"), false, std::string("n/w*")});
+    int upper = s.selected();
+    desk::MWIN(d.kit, {8, 0, s.rows() - 9, 80, std::string(" "), std::string("w+/b,n/w*"), false, std::string("n/w*")});
+    int lower = s.selected();
+    tui::Browse browse(s, 1, 0, s.maxRow(), s.maxCol(), tui::tableSource(auf, [&auf](long n) { return common::SKIPPER(auf, n); }));
+    browse.setHeadSep("─┬─");
+    browse.setColSep("│");
+    auto col = [&](std::string head, int width, std::function<std::string()> block) {
+        tui::BrowseColumn c;
+        c.heading = std::move(head);
+        c.block = [&auf, width, block] { return auf.eof() ? std::string(size_t(width), ' ') : block(); };
+        browse.addColumn(c);
+    };
+    col(ip.english ? "  Item" : "  Artikel", 20, [&auf] { return xq::padr(fieldStr(auf, "ARTNR"), 20); });
+    col(ip.english ? "Qty." : "Anz.", 5, [&auf] { return xq::str(fieldNum(auf, "ANZ"), 5); });
+    col(ip.english ? "Disc" : "Rab.", 4, [&auf] {
+        double r1 = fieldNum(auf, "RABATT"), r2 = fieldNum(auf, "M_RABATT");
+        double c = 100 - (100 - r1) / 100 * (100 - r2) / 100 * 100;
+        return xq::transform(Value(c, 5, 1), "@E 99.9");
+    });
+    col(ip.english ? "total" : "gesamt", 9, [&auf] { return money(fieldNum(auf, "GESAMT"), "@E 99,999.99"); });
+    col(ip.english ? "Staff#" : "Vk-Nr.", 6, [&auf] { return fieldStr(auf, "VKNR") + "/" + fieldStr(auf, "BEARB"); });
+    col(ip.english ? "Invce." : "Faktur", 8,
+        [&auf, &d] { return xq::dtoc(auf.date(auf.field("FAKT_DATUM")), d.kit.entry.dateFormat); });
+    browse.onHitBottom = [&s] {
+        s.tone(1046, 1);
+        s.tone(880, 1);
+    };
+    browse.onHitTop = [&s] {
+        s.tone(880, 1);
+        s.tone(1046, 1);
+    };
+    std::vector<desk::MenItem> items = {{0, 3, ip.english ? "ack" : "urück"}};
+    std::vector<std::string> helps = {ip.english ? "Back to Order Screen" : "zurück zum Auftrags-Hauptbildschirm"};
+    for (;;) {
+        desk::SHOWMEN(d.kit, ip.english ? "B" : "z", items, helps, 1);
+        s.select(lower);
+        desk::FORCESTABLE(browse);
+        s.select(upper);
+        DISPKDAUFK(d);
+        s.select(lower);
+        int k = s.inkey(0);
+        if (desk::LVERTICALKEY(k)) {
+            browse.applyKey(k);
+            continue;
+        }
+        if (k == key::kEsc || k == key::kEnter || k == 'z' || k == 'Z' || (ip.english && (k == 'b' || k == 'B'))) break;
+    }
+    auf.clearScope();
+    while (s.selected() != previous && s.selected() != 0) s.close();
+    s.select(previous);
+}
+
+void installInvoicing(Desk& d) {
+    d.targets[3] = [](Desk& desk) { FAKTLISTE(desk); };
+    d.openChecks.push_back([](Desk& desk) { recoverInvoiceJournals(desk); });
+}
+
+}  // namespace xq::orders

@@ -1,0 +1,292 @@
+// The invoice register: deleting documents of every kind reverses exactly what their booking did,
+// an invoice and a credit note of one number stay apart, a deletion killed at any marker is
+// finished by the next start, and the search finds numbers by their beginning.
+#include "console/orders/invoice_register.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "console/orders/invoice_journal.h"
+#include "console/orders/invoicing_testsupport.h"
+#include "platform/textui/keys.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using xbase::Table;
+
+// One customer, two articles, revenue per group, and an invoice and a credit note 003001 of one
+// day with their lines, pool entries and the invoice's parcel record.
+void seed(InvoiceDesk& x) {
+    addRecord(x.t("KD"), {{"KDNR", "100001"}, {"NAME1", "Musikhaus Demo"}, {"ORT", "Köln"}, {"PLZ", "50667"},
+                          {"UMSATZLFDJ", "1000"}, {"SALDO", "500"}});
+    addRecord(x.t("ART"), {{"ARTCODE", "EG 100"}, {"ARTGRP", "001"}, {"AKTBESTAND", "10"}, {"ANZ_VK_GER", "5"}});
+    addRecord(x.t("ART"), {{"ARTCODE", "STR 1"}, {"ARTGRP", "050"}, {"AKTBESTAND", "50"}, {"ANZ_VK_GER", "20"}});
+    addRecord(x.t("KDU"), {{"KDNR", "100001"}, {"ARTGRP", "001"}, {"UMS_LFDJ", "400"}});
+    addRecord(x.t("KDU"), {{"KDNR", "100001"}, {"ARTGRP", "050"}, {"UMS_LFDJ", "100"}, {"UMS_VORJ", "50"}});
+    auto line = [&](Table& t, const char* nr, const char* art, const char* grp, const char* anz, const char* ges,
+                    const char* fakt) {
+        addRecord(t, {{"KDNR", "100001"}, {"AUF_NR", nr}, {"ARTNR", art}, {"ARTGRP", grp}, {"ANZ", anz},
+                      {"GESAMT", ges}, {"CURR", "EUR"}, {"FAKT_NR", fakt}, {"FAKT_DATUM", "20261210"},
+                      {"AUF_VOM", "20261201"}, {"AUF_ART", "TEL"}});
+    };
+    line(x.t("AUF"), "00101", "EG 100", "001", "1", "400", "003001");
+    line(x.t("AUF"), "00102", "STR 1", "050", "10", "30", "003001");
+    line(x.t("AUF"), "00103", "STR 1", "050", "-2", "-6", "003001");
+    line(x.t("AUF"), "00104", "STR 1", "050", "3", "9", "");   // open
+    auto doc = [&](const char* nr, const char* art, const char* ww, const char* dep, const char* way) {
+        addRecord(x.t("FAKT"), {{"BELEGNUM", nr}, {"BELEGART", art}, {"KDNR", "100001"}, {"DATUM", "20261210"},
+                                {"CURRENCY", "EUR"}, {"WARENWERT", ww}, {"TOTAL", ww}, {"DEPOTINV", dep},
+                                {"VERSANDART", way}, {"RDY2PRINT", "J"}});
+    };
+    doc("003001", "R", "430", "0", "01 Paketdienst");
+    doc("003001", "G", "6", "0", "");
+    auto pool = Table::open(x.d().dataDir / "inv_pool");
+    pool->attachIndex(pool->indexPath("prnatdoc"));
+    addRecord(*pool, {{"NATION", "1"}, {"CUST_ID", "100001"}, {"DOCTYPE", "R"}, {"DOCNO", "003001"}});
+    addRecord(*pool, {{"NATION", "1"}, {"CUST_ID", "100001"}, {"DOCTYPE", "G"}, {"DOCNO", "003001"}});
+    addRecord(x.t("GLS"), {{"FAKT_NR", "003001"}, {"KDNR", "100001"}, {"TIMEST_ANG", "10.12.26 10:00:00 DEM"}});
+}
+
+bool positionOn(InvoiceDesk& x, const char* nr, char art) {
+    Table& f = x.t("FAKT");
+    f.setOrder(1);
+    return f.seek(Value(std::string(nr) + art));
+}
+
+void deleteDocument(InvoiceDesk& x, const char* nr, char art) {
+    ASSERT_TRUE(positionOn(x, nr, art));
+    RegisterDoc doc = readRegisterDoc(x.t("FAKT"));
+    PlanRun r = runDocumentPlan(x.d(), documentJournalName(x.d(), art, nr), deletionPlan(x.d(), doc));
+    ASSERT_EQ(r.outcome, PlanOutcome::Done) << r.message;
+}
+
+struct State {
+    std::vector<std::string> art, kd, kdu, auf, fakt, pool, gls, logNrs;
+    bool operator==(const State&) const = default;
+};
+
+State state(const fs::path& dir) {
+    State s;
+    s.art = rows(dir / "artikel", {"ARTCODE", "AKTBESTAND", "ANZ_VK_GER"});
+    s.kd = rows(dir / "kunden", {"KDNR", "UMSATZLFDJ", "SALDO"});
+    s.kdu = rows(dir / "kdumsgrp", {"ARTGRP", "UMS_LFDJ"});
+    s.auf = rows(dir / "auftrag", {"AUF_NR"});
+    s.fakt = rows(dir / "faktsys", {"BELEGNUM", "BELEGART"});
+    s.pool = rows(dir / "inv_pool", {"DOCTYPE", "DOCNO"});
+    s.gls = rows(dir / "fakt2gls", {"FAKT_NR"});
+    s.logNrs = rows(dir / "logaudel", {"AUF_NR"});
+    return s;
+}
+
+class Register : public ::testing::Test {
+protected:
+    testkit::TempFolder dir{"register"};
+};
+
+TEST_F(Register, DeletingTheCreditNoteLeavesTheInvoiceOfTheSameNumber) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    deleteDocument(x, "003001", 'G');
+    State s = state(dir.path());
+    EXPECT_EQ(s.auf, (std::vector<std::string>{"00101", "00102", "00104"}));
+    EXPECT_EQ(s.fakt, (std::vector<std::string>{"003001|R"}));
+    EXPECT_EQ(s.pool, (std::vector<std::string>{"R|003001"}));
+    EXPECT_EQ(s.gls, (std::vector<std::string>{"003001"}));
+    EXPECT_EQ(s.logNrs, (std::vector<std::string>{"00103"}));
+    // The credited pieces leave the stock again and count as sold again; revenue rises.
+    EXPECT_EQ(s.art, (std::vector<std::string>{"EG 100|10|5", "STR 1|48|22"}));
+    EXPECT_EQ(s.kd, (std::vector<std::string>{"100001|1006.00|500.00"}));
+    EXPECT_EQ(s.kdu, (std::vector<std::string>{"001|400.00", "050|106.00"}));
+    EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+}
+
+// Each kind of document, deleted: what changes on the articles, the customer and the revenue per
+// group. SALDO never changes (accounting books the reversal).
+TEST_F(Register, DeletionTable) {
+    struct Case {
+        const char* name;
+        std::function<void(InvoiceDesk&)> add;   // adds document 003002 with one line of 2 x EG 100
+        std::vector<std::string> art, kd, kdu;
+    };
+    auto doc = [](const char* dep, const char* way, const char* art, bool depotTable) {
+        return [=](InvoiceDesk& x) {
+            bool credit = std::string(art) == "G";
+            Table* lines = &x.t("AUF");
+            std::unique_ptr<Table> depot;
+            if (depotTable) {
+                depot = Table::open(x.d().dataDir / "au_depot");
+                lines = depot.get();
+            }
+            addRecord(*lines, {{"KDNR", "100001"}, {"AUF_NR", "00201"}, {"ARTNR", "EG 100"}, {"ARTGRP", "001"},
+                               {"ANZ", credit ? "-2" : "2"}, {"GESAMT", credit ? "-200" : "200"}, {"CURR", "EUR"},
+                               {"FAKT_NR", "003002"}, {"FAKT_DATUM", "20261211"}});
+            addRecord(x.t("FAKT"), {{"BELEGNUM", "003002"}, {"BELEGART", art}, {"KDNR", "100001"},
+                                    {"DATUM", "20261211"}, {"CURRENCY", "EUR"},
+                                    {"WARENWERT", std::string(dep) == "1" ? "1" : "200"}, {"DEPOTINV", dep},
+                                    {"VERSANDART", way}});
+        };
+    };
+    const Case cases[] = {
+        {"invoice", doc("0", "01 Paket", "R", false), {"EG 100|12|3", "STR 1|50|20"}, {"100001|800.00|500.00"},
+         {"001|200.00", "050|100.00"}},
+        {"credit note", doc("0", "", "G", false), {"EG 100|8|7", "STR 1|50|20"}, {"100001|1200.00|500.00"},
+         {"001|600.00", "050|100.00"}},
+        {"depot invoice", doc("1", "01 Paket", "R", true), {"EG 100|12|3", "STR 1|50|20"}, {"100001|999.00|500.00"},
+         {"001|400.00", "050|100.00"}},
+        {"depot sale", doc("2", "01 Paket", "R", false), {"EG 100|10|5", "STR 1|50|20"}, {"100001|800.00|500.00"},
+         {"001|200.00", "050|100.00"}},
+        {"invoice booked at once (07)", doc("0", "07 Abholung", "R", false), {"EG 100|10|3", "STR 1|50|20"},
+         {"100001|800.00|500.00"}, {"001|200.00", "050|100.00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder folder{"deltable"};
+        InvoiceDesk x(folder.path());
+        seed(x);
+        c.add(x);
+        char art = c.name == std::string("credit note") ? 'G' : 'R';
+        deleteDocument(x, "003002", art);
+        State s = state(folder.path());
+        EXPECT_EQ(s.art, c.art);
+        EXPECT_EQ(s.kd, c.kd);
+        EXPECT_EQ(s.kdu, c.kdu);
+        EXPECT_EQ(s.fakt, (std::vector<std::string>{"003001|R", "003001|G"}));
+        EXPECT_EQ(rows(folder.path() / "au_depot", {"AUF_NR"}).size(), 0u);
+        EXPECT_EQ(std::count(s.auf.begin(), s.auf.end(), "00201"), 0);
+    }
+}
+
+TEST_F(Register, ARevenueRecordAtZeroIsRemoved) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    deleteDocument(x, "003001", 'R');
+    State s = state(dir.path());
+    EXPECT_EQ(s.kdu, (std::vector<std::string>{"050|70.00"}));   // 001 reached 0 in all three years
+    EXPECT_EQ(s.art, (std::vector<std::string>{"EG 100|11|4", "STR 1|60|10"}));
+    EXPECT_EQ(s.kd, (std::vector<std::string>{"100001|570.00|500.00"}));
+    EXPECT_EQ(s.pool, (std::vector<std::string>{"G|003001"}));
+    EXPECT_TRUE(s.gls.empty());   // not transferred yet: it goes with the invoice
+    EXPECT_EQ(s.fakt, (std::vector<std::string>{"003001|G"}));
+    EXPECT_EQ(rows(dir / "sk_lager", {"ARTNR", "STOCK_OLD", "UPD_QTY", "STOCK_NEW"}),
+              (std::vector<std::string>{"EG 100|10|1|11", "STR 1|50|10|60"}));
+}
+
+TEST_F(Register, ADocumentWithAnOpenJournalIsNotDeleted) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    fs::create_directories(invoiceJournalFolder(x.d()));
+    std::ofstream(invoiceJournalFolder(x.d()) / "GER-R-003001.jrn") << "";
+    ASSERT_TRUE(positionOn(x, "003001", 'R'));
+    x.backend.feed({'j', tui::key::kEnter});   // " ja " is the second button
+    x.backend.feed(tui::key::kRight);
+    x.backend.feed(tui::key::kEnter);
+    State before = state(dir.path());
+    try {
+        DELBELEG(x.d());
+    } catch (const tui::ScriptExhausted&) {
+    }
+    EXPECT_EQ(state(dir.path()), before);
+}
+
+// The deletion dies after every marker in turn; the next start finishes it (or, when nothing was
+// written yet, drops it).
+TEST_F(Register, DeletionKilledAfterEveryMarkerIsFinishedAtTheNextStart) {
+    State whole;
+    int steps = 0;
+    {
+        testkit::TempFolder ref{"delref"};
+        InvoiceDesk x(ref.path());
+        seed(x);
+        positionOn(x, "003001", 'R');
+        steps = int(deletionPlan(x.d(), readRegisterDoc(x.t("FAKT"))).steps.size());
+        deleteDocument(x, "003001", 'R');
+        whole = state(ref.path());
+    }
+    for (int k = -1; k < steps; ++k) {
+        SCOPED_TRACE("dies after marker " + std::to_string(k));
+        testkit::TempFolder folder{"delcrash"};
+        State untouched;
+        {
+            InvoiceDesk x(folder.path());
+            seed(x);
+            untouched = state(folder.path());
+        }
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            common::setJournalSeam([k](int step) {
+                if (step == k) ::_exit(0);
+            });
+            InvoiceDesk x(folder.path());
+            positionOn(x, "003001", 'R');
+            RegisterDoc doc = readRegisterDoc(x.t("FAKT"));
+            runDocumentPlan(x.d(), documentJournalName(x.d(), 'R', "003001"), deletionPlan(x.d(), doc));
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        InvoiceDesk y(folder.path());
+        recoverInvoiceJournals(y.d());
+        State s = state(folder.path());
+        // Before the first write the deletion is void (the document stays whole); from the first
+        // write on it is finished. The deletion log keeps its time of day: compared by the lines.
+        if (k < 0) {
+            EXPECT_EQ(s, untouched);
+            continue;
+        }
+        EXPECT_EQ(s.art, whole.art);
+        EXPECT_EQ(s.kd, whole.kd);
+        EXPECT_EQ(s.kdu, whole.kdu);
+        EXPECT_EQ(s.auf, whole.auf);
+        EXPECT_EQ(s.fakt, whole.fakt);
+        EXPECT_EQ(s.pool, whole.pool);
+        EXPECT_EQ(s.gls, whole.gls);
+        EXPECT_EQ(s.logNrs, whole.logNrs);
+        EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(y.d())).empty());
+    }
+}
+
+TEST_F(Register, SearchFindsTheFirstNumberBeginningWithTheEntry) {
+    InvoiceDesk x(dir.path());
+    for (const char* nr : {"001199", "001234", "001299", "003001"})
+        addRecord(x.t("FAKT"), {{"BELEGNUM", nr}, {"BELEGART", "R"}, {"KDNR", "100001"}, {"DATUM", "20261210"}});
+    x.t("FAKT").setOrder(1);
+    x.t("FAKT").goTop();
+    x.backend.type("0012");
+    x.backend.feed(tui::key::kEnter);
+    EXPECT_TRUE(FAKTSUCH(x.d()));
+    EXPECT_EQ(xq::alltrim(x.t("FAKT").str(x.t("FAKT").field("BELEGNUM"))), "001234");
+
+    x.backend.type("9999");
+    x.backend.feed({tui::key::kEnter, tui::key::kEnter});
+    EXPECT_FALSE(FAKTSUCH(x.d()));
+    EXPECT_EQ(xq::alltrim(x.t("FAKT").str(x.t("FAKT").field("BELEGNUM"))), "001234");   // back where it was
+}
+
+TEST_F(Register, RegisterScreenListsDocumentsAndTheCustomer) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    x.backend.feed(tui::key::kDown);   // the credit note of the same number is the second record
+    try {
+        FAKTLISTE(x.d());
+    } catch (const tui::ScriptExhausted&) {
+    }
+    std::string screen = x.text();
+    EXPECT_NE(screen.find("Musikhaus Demo"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Beleg-Nr."), std::string::npos) << screen;
+    EXPECT_NE(screen.find("003001"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("430,00"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("G  "), std::string::npos) << screen;
+    EXPECT_NE(screen.find("uchen"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace xq::orders

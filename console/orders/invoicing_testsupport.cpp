@@ -1,0 +1,135 @@
+#include "console/orders/invoicing_testsupport.h"
+
+#include <stdexcept>
+
+#include "common/catalogue.h"
+#include "console/core/buildprofile.h"
+#include "console/orders/invoice_journal.h"
+#include "platform/values/date.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders::testing {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+
+namespace {
+
+// The tables, in the aliases the home build opens them under (the pool and the depot lines are
+// opened by the code that needs them).
+const std::vector<std::pair<const char*, const char*>> kTables = {
+    {"secfor", "SEC"},     {"xq_cnf", "CNF"},   {"kunden", "KD"},      {"artikel", "ART"},
+    {"auftrag", "AUF"},    {"faktsys", "FAKT"}, {"fakt_dv", "DV"},     {"fakt2gls", "GLS"},
+    {"kdumsgrp", "KDU"},   {"sk_lager", "SKP"}, {"logaudel", "AUDEL"}, {"auftxt", "AUTXT"},
+    {"lf_adr", "ADR"},     {"auf_dv", "AV"},    {"au_depot", ""},      {"inv_pool", ""},
+};
+
+void put(Table& t, const char* field, const std::string& value) {
+    int f = t.field(field);
+    switch (t.fieldDef(f).type) {
+    case 'N':
+    case 'F': t.putNum(f, xq::val(value)); break;
+    case 'L': t.putLogical(f, value == "J" || value == "T" || value == "Y"); break;
+    case 'D': t.putDate(f, xq::stod(value)); break;
+    default: t.putStr(f, value);
+    }
+}
+
+}  // namespace
+
+void addRecord(Table& t, FieldValues values) {
+    if (!t.append()) throw std::runtime_error("append refused");
+    for (const auto& [f, v] : values) put(t, f, v);
+    t.commit();
+    t.unlock();
+}
+
+void setFields(Table& t, FieldValues values) {
+    if (!t.lockRecord()) throw std::runtime_error("lock refused");
+    for (const auto& [f, v] : values) put(t, f, v);
+    t.commit();
+    t.unlock();
+}
+
+std::vector<std::string> rows(const fs::path& table, const std::vector<std::string>& fields) {
+    auto t = Table::open(table);
+    std::vector<std::string> out;
+    for (t->goTop(); !t->eof(); t->skip()) {
+        std::string row;
+        for (const auto& f : fields) {
+            if (!row.empty()) row += "|";
+            int i = t->field(f);
+            char type = t->fieldDef(i).type;
+            if (type == 'N')
+                row += xq::alltrim(xq::str(t->num(i), 12, t->fieldDef(i).decimals));
+            else if (type == 'D')
+                row += xq::dtos(t->date(i));
+            else if (type == 'L')
+                row += t->logical(i) ? "T" : "F";
+            else
+                row += xq::alltrim(t->str(i));
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+void createInvoiceTables(const fs::path& dir) {
+    fs::create_directories(dir);
+    for (const auto& [name, alias] : kTables) {
+        fs::path p = dir / (std::string(name) + ".dbf");
+        if (fs::exists(p)) continue;
+        const common::TableLayout* l = common::tableLayout(name);
+        if (!l) throw std::runtime_error(std::string("no layout for ") + name);
+        common::createTable(p, *l);
+    }
+    auto pool = Table::open(dir / "inv_pool");
+    xbase::IndexSpec spec;
+    spec.file = "prnatdoc.ntx";
+    spec.key = "nation + docno";
+    pool->ensureIndex(spec);
+}
+
+InvoiceDesk::InvoiceDesk(const fs::path& dir, std::string_view program) {
+    const desk::BuildProfile* p = desk::buildProfile(program);
+    if (!p) throw std::runtime_error("unknown build");
+    createInvoiceTables(dir);
+    desk = std::make_unique<desk::Desk>(*p, screen);
+    desk->userCode = "DEM";
+    desk->xqName = "DEM";
+    desk->branchCode = p->branchCode;
+    desk->dataDir = dir;
+    desk->today = Date::fromYmd(2026, 12, 16);
+    desk->kit.entry.dateFormat = p->dateFormat;
+    desk->session.setDateFormat(p->dateFormat);
+    fs::create_directories(dir / "pickup");
+    desk->paths.add("g:\\david\\fax\\", dir / "pickup");
+    for (const auto& [name, alias] : kTables) {
+        if (!*alias) continue;
+        xbase::TableOptions o;
+        o.alias = alias;
+        Table& t = desk->session.open(dir / name, o);
+        for (const auto& def : p->catalogue.tables)
+            if (def.table == name) attachCatalogueIndexes(t, def);
+        if (t.orderCount() > 0) t.setOrder(1);
+    }
+    Table& sec = desk->session.area("SEC");
+    if (sec.lastRec() == 0) addRecord(sec, {{"USR_NAME", "DEM"}, {"FK_DELETE", "J"}, {"AU_DELETE", "J"}});
+    sec.goTop();
+    Table& cnf = desk->session.area("CNF");
+    if (cnf.lastRec() == 0) addRecord(cnf, {{"FAX_PFAD", "g:\\david\\fax\\"}, {"LASTRECHNG", "3000"}, {"LASTGUTSCH", "3000"}});
+    cnf.goTop();
+}
+
+InvoiceDesk::~InvoiceDesk() {
+    if (desk) desk->session.closeAll();
+}
+
+std::string InvoiceDesk::text() const {
+    std::string out;
+    for (int r = 0; r < screen.rows(); ++r) out += screen.rowText(r) + "\n";
+    return out;
+}
+
+}  // namespace xq::orders::testing

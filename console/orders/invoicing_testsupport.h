@@ -1,0 +1,46 @@
+#pragma once
+// Small data folders for the invoicing tests: every table invoicing and the register touch, made
+// from the catalogue layouts and opened under the build's aliases with the catalogue's indexes,
+// on a desk with a 43 x 80 memory screen.
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/core/desk.h"
+#include "platform/textui/memory_backend.h"
+#include "platform/textui/screen.h"
+#include "platform/values/temp_folder_testsupport.h"
+#include "platform/xbase/table.h"
+
+namespace xq::orders::testing {
+
+using FieldValues = std::initializer_list<std::pair<const char*, std::string>>;
+
+// Appends a record: C as text, N by Val(), L "J"/"T" true, D "YYYYMMDD".
+void addRecord(xbase::Table& t, FieldValues values);
+// Sets fields of the current record under its lock.
+void setFields(xbase::Table& t, FieldValues values);
+// Every visible record of a table file as "F1|F2|..." of the named fields, trimmed.
+std::vector<std::string> rows(const std::filesystem::path& table, const std::vector<std::string>& fields);
+
+// Creates the tables in `dir` (empty) when they do not exist.
+void createInvoiceTables(const std::filesystem::path& dir);
+
+class InvoiceDesk {
+public:
+    // A desk on `dir` (the tables made when missing) for the build, user "DEM" with every right.
+    explicit InvoiceDesk(const std::filesystem::path& dir, std::string_view program = "deskhome");
+    ~InvoiceDesk();
+
+    tui::MemoryBackend backend{43, 80};
+    tui::Screen screen{backend};
+    std::unique_ptr<desk::Desk> desk;
+    desk::Desk& d() { return *desk; }
+    xbase::Table& t(std::string_view alias) { return desk->session.area(alias); }
+    std::string text() const;   // the whole screen, rows joined with '\n'
+};
+
+}  // namespace xq::orders::testing
