@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/notices.h"
@@ -27,30 +28,7 @@ bool sameName(std::string_view a, std::string_view b) {
            });
 }
 
-const desk::TableDef* catalogueDef(const Desk& d, std::string_view table) {
-    for (const auto& t : d.profile.catalogue.tables)
-        if (sameName(t.table, table)) return &t;
-    return nullptr;
-}
-
 }  // namespace
-
-void attachCatalogueIndexes(Table& t, const desk::TableDef& def) {
-    for (const auto& ix : def.indexes) {
-        xbase::IndexSpec spec;
-        spec.key = ix.key;
-        spec.forCondition = ix.condition;
-        spec.unique = ix.unique;
-        spec.descending = ix.descending;
-        if (def.driver == desk::Driver::Cdx) {
-            spec.file = t.path().filename().replace_extension(".cdx");
-            spec.tag = ix.name;
-        } else {
-            spec.file = ix.name + ".ntx";
-        }
-        t.ensureIndex(spec);
-    }
-}
 
 InvoiceHooks& invoiceHooks() {
     static InvoiceHooks h;
@@ -72,9 +50,13 @@ bool hasOpenJournal(const Desk& d, char docType, std::string_view number) {
     return fs::exists(invoiceJournalFolder(d) / (documentJournalName(d, docType, number) + ".jrn"), ec);
 }
 
+PlanTables::~PlanTables() {
+    for (const auto& alias : opened_) d_.session.close(alias);
+}
+
 fs::path PlanTables::pathOf(const std::string& table) const {
     if (sameName(table, "inv_pool")) return d_.dataDir / invoiceProfile(d_.profile).poolFolder / "inv_pool";
-    if (const auto* def = catalogueDef(d_, table)) return d_.dataDir / def->folder / def->table;
+    if (const auto* def = d_.profile.catalogue.find(table)) return common::tableFile({d_.dataDir, &d_.paths}, *def);
     return d_.dataDir / table;
 }
 
@@ -84,24 +66,27 @@ Table* PlanTables::operator()(const std::string& table) {
         Table* t = d_.session.find(alias);
         if (t && sameName(t->path().stem().string(), table)) return t;
     }
-    auto it = opened_.find(table);
-    if (it != opened_.end()) return it->second.get();
-    fs::path path = pathOf(table);
-    if (!Table::exists(path)) return nullptr;
+    std::string alias = "J_" + xq::upper(table);
     try {
-        auto t = Table::open(path);
-        if (const auto* def = catalogueDef(d_, table)) {
-            attachCatalogueIndexes(*t, *def);
-        } else if (sameName(table, "inv_pool")) {
-            // The pool's owner keeps its indexes; ours are kept where they exist.
-            for (const char* name : {"prnatdoc", "pr_zeit"}) {
-                fs::path f = t->indexPath(name);
-                if (fs::exists(f)) t->attachIndex(f);
-            }
+        if (const auto* def = d_.profile.catalogue.find(table)) {
+            common::OpenOptions o;
+            o.alias = alias;
+            Table& t = common::openTable(d_.session, {d_.dataDir, &d_.paths}, *def, o);
+            opened_.push_back(alias);
+            return &t;
         }
-        Table* raw = t.get();
-        opened_[table] = std::move(t);
-        return raw;
+        fs::path path = pathOf(table);
+        if (!Table::exists(path)) return nullptr;
+        xbase::TableOptions o;
+        o.alias = alias;
+        Table& t = d_.session.open(path, o);
+        opened_.push_back(alias);
+        // The pool's owner keeps its indexes; ours are kept where they exist.
+        for (const char* name : {"prnatdoc", "pr_zeit"}) {
+            fs::path f = t.indexPath(name);
+            if (fs::exists(f)) t.attachIndex(f);
+        }
+        return &t;
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "common/intentjournal.h"
-#include "console/core/dbopen.h"
 #include "console/core/desk.h"
 #include "console/orders/invoice_profile.h"
 
@@ -46,14 +45,14 @@ struct InvoiceHooks {
 };
 InvoiceHooks& invoiceHooks();
 
-// Attaches (building what is missing) the index files of a catalogue table, in catalogue order.
-void attachCatalogueIndexes(xbase::Table& t, const desk::TableDef& def);
-
 // Tables of a plan by file name: the desk's open work areas (whatever alias holds the file), else
 // opened for the plan with the index files of the build's catalogue.
 class PlanTables {
 public:
     explicit PlanTables(Desk& d) : d_(d) {}
+    ~PlanTables();
+    PlanTables(const PlanTables&) = delete;
+    PlanTables& operator=(const PlanTables&) = delete;
     xbase::Table* operator()(const std::string& table);
     common::TableResolver resolver() {
         return [this](const std::string& t) { return (*this)(t); };
@@ -63,7 +62,7 @@ public:
 
 private:
     Desk& d_;
-    std::map<std::string, std::unique_ptr<xbase::Table>> opened_;
+    std::vector<std::string> opened_;   // aliases of the tables opened for the plan
 };
 
 // The actions of invoice plans: "runout" (the sold-out notice of an article), "partial" (the

@@ -5,6 +5,7 @@
 
 #include "common/config.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "common/protocol.h"
 #include "common/rates.h"
 #include "console/core/kit_box.h"
@@ -147,7 +148,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     std::string nat = "DE";
     if (kd) {
         KeepPlace keep(*kd);
-        kd->setOrder("kdnum");
+        kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
             std::string n = xq::upper(trimmed(*kd, "NATION"));
             nat = n == "CH" ? "CH" : (n == "A" || n == "AT") ? "AU" : "DE";
@@ -197,7 +198,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
                                      "Auftragszeile " + l.aufNr));
         if (art) {
             KeepPlace keep(*art);
-            art->setOrder(1);
+            art->setOrder(common::orders::ART_CODE);
             if (art->seek(Value(l.artnr))) {
                 std::vector<FieldChange> ch;
                 if (doc.depotinv != 2 && art->fieldIndex(ip.vkCounter) >= 0) ch.push_back(add(ip.vkCounter, -l.anz));
@@ -245,7 +246,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     // accounting's, which books the reversal itself.
     if (kd) {
         KeepPlace keep(*kd);
-        kd->setOrder("kdnum");
+        kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
             double booked = doc.depotinv == 1 ? 1.0
                                               : (ip.convertToEuro ? toEuro(d, doc.warenwert, doc.currency) : doc.warenwert);
@@ -335,7 +336,7 @@ void DELBELEG(Desk& d) {
     }
     PlanRun run = runDocumentPlan(d, documentJournalName(d, doc.belegart, doc.belegnum), plan);
     if (run.outcome != PlanOutcome::Done) desk::NMYALERT(d.kit, run.message, {"OK ┘"});
-    fakt.setOrder(1);
+    fakt.setOrder(common::orders::FAKT_NUMBER);
     common::SKIPPER(fakt, 0);
 }
 
@@ -366,7 +367,7 @@ bool FAKTSUCH(Desk& d) {
         restore();
         return false;
     }
-    fakt.setOrder(1);
+    fakt.setOrder(common::orders::FAKT_NUMBER);
     fakt.seek(Value(entry), true);
     if (fakt.eof() || trimmed(fakt, "BELEGNUM").substr(0, entry.size()) != entry) {
         if (ip.english)
@@ -386,7 +387,7 @@ void DISPLFAKTAU(Desk& d) {
     std::string name, street, town;
     if (kd && !fakt.eof()) {
         KeepPlace keep(*kd);
-        kd->setOrder("kdnum");
+        kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(fieldStr(fakt, "KDNR")))) {
             name = trimmed(*kd, "NAME1");
             street = kd->fieldIndex("STRASSE") >= 0 ? trimmed(*kd, "STRASSE") : trimmed(*kd, "ADR1");
@@ -403,7 +404,7 @@ void DISPLFAKTAU(Desk& d) {
 bool LCHKBELNUM(Desk& d, std::string_view number) {
     Table& fakt = d.session.area("FAKT");
     KeepPlace keep(fakt);
-    fakt.setOrder(1);
+    fakt.setOrder(common::orders::FAKT_NUMBER);
     // An invoice number: the register's key is number + "R".
     if (fakt.seek(Value(xq::padl(xq::alltrim(number), 6, '0') + "R"), false)) return true;
     desk::NMYALERT(d.kit, "Diese Rechnungs-Nr. gibt es nicht !", {"OK ┘"});
@@ -422,7 +423,7 @@ void FAKTLISTE(Desk& d) {
     desk::MWIN(d.kit, {8, 0, s.rows() - 9, 80, std::string(ip.english ? "Invoices" : "Rechnungen / Gutschriften"),
                        std::string("w+/b,n/w*"), false, std::string("n/w*")});
     int lower = s.selected();
-    fakt.setOrder(1);
+    fakt.setOrder(common::orders::FAKT_NUMBER);
     fakt.goTop();
     tui::Browse browse(s, 1, 0, s.maxRow(), s.maxCol(), tui::tableSource(fakt, [&fakt](long n) { return common::SKIPPER(fakt, n); }));
     browse.setHeadSep("─┬─");
@@ -542,7 +543,7 @@ void KDAUFAKTBROW(Desk& d) {
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     KeepPlace keep(auf);
     const std::string kdnr = fieldStr(kd, "KDNR");
-    auf.setOrder(2);
+    auf.setOrder(common::orders::AUF_INVOICED_BY_CUSTOMER);
     auf.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
     auf.goBottom();
     int previous = s.selected();

@@ -4,7 +4,7 @@
 
 #include "common/catalogue.h"
 #include "console/core/buildprofile.h"
-#include "console/orders/invoice_journal.h"
+#include "common/tableopen.h"
 #include "platform/values/date.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -107,12 +107,7 @@ InvoiceDesk::InvoiceDesk(const fs::path& dir, std::string_view program) {
     desk->paths.add("g:\\david\\fax\\", dir / "pickup");
     for (const auto& [name, alias] : kTables) {
         if (!*alias) continue;
-        xbase::TableOptions o;
-        o.alias = alias;
-        Table& t = desk->session.open(dir / name, o);
-        for (const auto& def : p->catalogue.tables)
-            if (def.table == name) attachCatalogueIndexes(t, def);
-        if (t.orderCount() > 0) t.setOrder(1);
+        common::openTable(desk->session, {dir, &desk->paths}, p->catalogue.table(name));
     }
     Table& sec = desk->session.area("SEC");
     if (sec.lastRec() == 0) addRecord(sec, {{"USR_NAME", "DEM"}, {"FK_DELETE", "J"}, {"AU_DELETE", "J"}});
