@@ -147,6 +147,7 @@ std::vector<std::vector<std::string>> planLines(const JournalPlan& plan) {
         for (const auto& d : s.derived)
             out.push_back({"D", id, d.field, std::to_string(d.step), d.sourceField, d.after ? "A" : "B"});
         for (const auto& z : s.zeroFields) out.push_back({"Z", id, z});
+        for (const auto& e : s.expect) out.push_back({"E", id, e.field, e.raw});
     }
     out.push_back({"PLAN", std::to_string(plan.steps.size())});
     return out;
@@ -355,6 +356,8 @@ std::optional<IntentJournal> IntentJournal::claim(const fs::path& file) {
                 j.plan_.steps[size_t(stepAt(v[1]))].changes.push_back(std::move(c));
             } else if (v[0] == "D" && v.size() >= 6 && !planEnded) {
                 j.plan_.steps[size_t(stepAt(v[1]))].derived.push_back({v[2], std::stoi(v[3]), v[4], v[5] == "A"});
+            } else if (v[0] == "E" && v.size() >= 4 && !planEnded) {
+                j.plan_.steps[size_t(stepAt(v[1]))].expect.push_back({v[2], v[3]});
             } else if (v[0] == "Z" && v.size() >= 3 && !planEnded) {
                 j.plan_.steps[size_t(stepAt(v[1]))].zeroFields.push_back(v[2]);
             } else if (v[0] == "PLAN" && v.size() >= 2) {
@@ -569,6 +572,12 @@ StepResult JournalRunner::update(int step, const JournalStep& s, bool recovering
         }
         // At before (a change of nothing is both): apply the armed values.
     } else {
+        for (const auto& e : s.expect) {
+            if (!sameRaw(t->raw(t->field(e.field)), e.raw)) {
+                problem_ = s.label + ": Satz wurde inzwischen geändert";
+                return StepResult::Open;
+            }
+        }
         std::vector<FieldRaw> before;
         for (const auto& c : s.changes) before.push_back(rawOf(*t, c.field));
         journal_.arm(step, before);

@@ -83,6 +83,8 @@ struct JournalStep {
     std::vector<FieldRaw> key;           // fields that identify the record
     std::vector<FieldRaw> image;         // append: the record; action: its arguments
     std::vector<FieldChange> changes;    // update
+    std::vector<FieldRaw> expect;        // update: what the record must hold when the step begins
+                                         // (else it is left open: someone else changed it)
     std::vector<DerivedField> derived;   // append
     std::vector<std::string> zeroFields; // deletion only when these numbers sum to 0 (else done without)
     std::string action;                  // action: its name

@@ -66,6 +66,7 @@ protected:
         mark.recno = 2;
         mark.key = {{"KEY", "A2"}};
         mark.changes = {{"TXT", false, 0, "gebucht"}};
+        mark.expect = {{"TXT", "frei"}};
         mark.label = "A2";
         JournalStep gone;
         gone.kind = StepKind::Delete;
@@ -229,6 +230,24 @@ TEST_F(Journal, ARecordChangedSinceItsBeforeValueIsLeftOpen) {
     std::getline(log, line);
     EXPECT_NE(line.find("offen"), std::string::npos);
     EXPECT_EQ(rows("stock")[0], "A1|12.00|frei|");
+}
+
+TEST_F(Journal, ARecordNotAsExpectedIsNotChanged) {
+    {
+        auto t = Table::open(dir / "stock");
+        t->goTo(2);
+        t->lockRecord();
+        t->putStr(t->field("TXT"), "fremd");
+        t->unlock();
+    }
+    Tables t(dir.path());
+    auto j = IntentJournal::create(dir / "jrn", "GER-R-000042", plan());
+    JournalRunner r(j, t.resolver(), countMails());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.run(i), StepResult::Done);
+    EXPECT_EQ(r.run(3), StepResult::Open);
+    EXPECT_FALSE(j.marks(3).armed);
+    t.stock->goTo(2);
+    EXPECT_EQ(xq::alltrim(t.stock->str(t.stock->field("TXT"))), "fremd");
 }
 
 TEST_F(Journal, AJournalWithoutItsAnchorIsVoidedAsAGap) {
