@@ -1,5 +1,9 @@
 #include "common/intentjournal.h"
 
+#include "platform/values/codepage.h"
+#include "platform/values/date.h"
+#include "platform/values/number.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +213,21 @@ bool sameRaw(std::string_view a, std::string_view b) {
 
 FieldRaw rawOf(const Table& t, std::string_view field) {
     return {std::string(field), std::string(t.raw(t.field(field)))};
+}
+
+FieldRaw rawValue(const Table& t, std::string_view field, const xq::Value& v) {
+    const xbase::FieldDef& def = t.fieldDef(t.field(field));
+    std::string raw;
+    switch (def.type) {
+    case 'N':
+    case 'F': raw = xq::str(v.isNum() ? v.dbl() : 0.0, def.length, def.decimals); break;
+    case 'D': raw = v.isDate() ? xq::dtos(v.date()) : std::string(8, ' '); break;
+    case 'L': raw = v.isLogical() && v.logical() ? "T" : "F"; break;
+    default:
+        raw = xq::fromUtf8(v.isChar() ? v.str() : std::string(), t.codePage());
+        raw.resize(def.length, ' ');
+    }
+    return {std::string(field), raw};
 }
 
 std::vector<FieldRaw> recordImage(const Table& t) {

@@ -64,7 +64,7 @@ std::vector<std::string> rows(const fs::path& table, const std::vector<std::stri
             if (type == 'N')
                 row += xq::alltrim(xq::str(t->num(i), 12, t->fieldDef(i).decimals));
             else if (type == 'D')
-                row += xq::dtos(t->date(i));
+                row += xq::alltrim(xq::dtos(t->date(i)));
             else if (type == 'L')
                 row += t->logical(i) ? "T" : "F";
             else

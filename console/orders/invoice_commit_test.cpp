@@ -1,0 +1,256 @@
+// Booking a document: the records of a reference invoice (split line, direct dispatch, parcel
+// record, pool), and the same invoice booked by a second process that dies after every marker or
+// is killed at random moments: after the next start there is either no document (a gap) or one
+// whole one, never a part and never anything twice.
+#include "console/orders/invoice_commit.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "common/orders.h"
+#include "console/orders/invoice_journal.h"
+#include "console/orders/invoice_profile.h"
+#include "console/orders/invoicing_testsupport.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using xbase::Table;
+
+void seed(InvoiceDesk& x) {
+    addRecord(x.t("KD"), {{"KDNR", "100001"}, {"NAME1", "Musikhaus Demo"}, {"ORT", "Köln"}, {"PLZ", "50667"},
+                          {"NATION", "D"}, {"UMSATZLFDJ", "1000"}, {"SALDO", "500"}, {"ZAHLART", "Rechnung"}});
+    addRecord(x.t("ART"), {{"ARTCODE", "EG 100"}, {"ARTGRP", "001"}, {"AKTBESTAND", "10"}, {"ANZ_BO_GER", "7"},
+                           {"ART_ID", "00000000001"}});
+    addRecord(x.t("ART"), {{"ARTCODE", "STR 1"}, {"ARTGRP", "050"}, {"AKTBESTAND", "50"}, {"ANZ_BO_GER", "2"},
+                           {"ART_ID", "00000000002"}});
+    addRecord(x.t("KDU"), {{"KDNR", "100001"}, {"ARTGRP", "050"}, {"UMS_LFDJ", "100"}});
+    auto line = [&](const char* nr, const char* art, const char* grp, const char* anz, const char* ges) {
+        addRecord(x.t("AUF"), {{"KDNR", "100001"}, {"AUF_NR", nr}, {"ARTNR", art}, {"ARTGRP", grp}, {"ANZ", anz},
+                               {"GESAMT", ges}, {"CURR", "EUR"}, {"AUF_VOM", "20261201"}, {"AUF_ART", "TEL"},
+                               {"ZZ1", "30"}, {"VKNR", "11"}, {"BEARB", "DEM"}});
+    };
+    line("00101", "EG 100", "001", "5", "50");
+    line("00102", "STR 1", "050", "2", "8");
+    addRecord(x.t("AV"), {{"AUFNR", "00101"}, {"KDNR", "100001"}, {"NAME", "Endkunde Meier"}, {"STRASSE", "Weg 1"},
+                          {"PLZ", "D-10115"}, {"ORT", "Berlin"}, {"LAND", "Deutschland"}});
+}
+
+// 3 of the 5 pieces of 00101 (split) and all of 00102, to the direct-dispatch address by parcel.
+InvoiceDraft referenceDraft(InvoiceDesk& x) {
+    InvoiceDraft dr;
+    dr.kind = DocKind::Invoice;
+    dr.date = x.d().today;
+    dr.kdnr = "100001";
+    dr.customerName = "Musikhaus Demo";
+    dr.customerTown = "Köln";
+    dr.zahlart = "Rechnung";
+    Table& auf = x.t("AUF");
+    auf.setOrder(common::orders::AUF_ORDER_NO);
+    for (const char* nr : {"00101", "00102"}) {
+        EXPECT_TRUE(auf.seek(Value(std::string(nr))));
+        DraftLine dl;
+        dl.image = common::recordImage(auf);
+        MarkedLine& l = dl.line;
+        l.aufNr = nr;
+        l.artnr = auf.str(auf.field("ARTNR"));
+        l.artgrp = xq::alltrim(auf.str(auf.field("ARTGRP")));
+        l.aufArt = "TEL";
+        l.curr = "EUR";
+        l.aufVom = auf.date(auf.field("AUF_VOM"));
+        l.anz = auf.num(auf.field("ANZ"));
+        l.gesamt = auf.num(auf.field("GESAMT"));
+        l.zz1 = 30;
+        if (std::string(nr) == "00101") l.toInvoice = 3.0;
+        dr.lines.push_back(dl);
+    }
+    std::vector<MarkedLine> ml;
+    for (const auto& dl : dr.lines) ml.push_back(dl.line);
+    for (const auto& l : ml) dr.goodsValue += lineAmount(l);
+    TotalsInput in;
+    in.kind = dr.kind;
+    in.charges = invoiceProfile(x.d().profile).chargesFor("EUR", false);
+    in.vatRate = 19;
+    dr.vatRate = 19;
+    dr.charges = initialCharges(dr.goodsValue, countInstruments(ml), in);
+    dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
+    dr.terms = PUTZAHLZIEL(false, ml);
+    dr.versandart = "01 Paketdienst";
+    dr.directDispatch = true;
+    dr.dispatch = DispatchAddress{"", "Endkunde Meier", "Weg 1", "D-10115", "Berlin", "Deutschland"};
+    return dr;
+}
+
+struct Books {
+    std::vector<std::string> auf, txt, art, kd, kdu, fakt, dv, gls, pool, skp;
+    bool operator==(const Books&) const = default;
+};
+
+void PrintTo(const Books& b, std::ostream* os) {
+    for (const auto* part : {&b.auf, &b.txt, &b.art, &b.kd, &b.kdu, &b.fakt, &b.dv, &b.gls, &b.pool, &b.skp}) {
+        *os << "\n  {";
+        for (const auto& r : *part) *os << "\"" << r << "\", ";
+        *os << "}";
+    }
+}
+
+Books books(const fs::path& dir) {
+    Books b;
+    b.auf = rows(dir / "auftrag", {"AUF_NR", "ARTNR", "ANZ", "GESAMT", "FAKT_NR", "FAKT_DATUM"});
+    b.txt = rows(dir / "auftxt", {"TEXT"});
+    b.art = rows(dir / "artikel", {"ARTCODE", "AKTBESTAND", "ANZ_BO_GER", "ANZ_VK_GER", "LETZT_VK"});
+    b.kd = rows(dir / "kunden", {"KDNR", "UMSATZLFDJ", "SALDO", "LETZTVK", "LETZTARTNR"});
+    b.kdu = rows(dir / "kdumsgrp", {"ARTGRP", "UMS_LFDJ"});
+    b.fakt = rows(dir / "faktsys", {"BELEGNUM", "BELEGART", "KDNR", "CURRENCY", "WARENWERT", "VERPACK", "MINDZUSCHL",
+                                    "KLNEU_VERS", "KLNEU_INDE", "KLNEU_PRDE", "GESBETRAG", "MWST_SATZ", "MWST", "TOTAL",
+                                    "DVERSAND", "DEPOTINV", "ZZ1", "DFUE", "RDY2PRINT"});
+    b.dv = rows(dir / "fakt_dv", {"BELEGNUM", "KDNR", "NAME", "STRASSE", "PLZ", "ORT", "LAND"});
+    b.gls = rows(dir / "fakt2gls", {"FAKT_NR", "KDNR", "NAME2", "STRASSE", "PLZ", "ORT", "LKZ", "DISTRIB", "SONDADR",
+                                    "TIMEST_GLS", "GEWAEHLT", "ANFORDERN", "ANZ2GLS"});
+    b.pool = rows(dir / "inv_pool", {"NATION", "CUST_ID", "DOCTYPE", "DOCNO", "BEARB", "KUNDE", "PRINTED", "ZZ1"});
+    b.skp = rows(dir / "sk_lager", {"ARTNR", "STOCK_OLD", "UPD_QTY", "STOCK_NEW", "PROGRAM", "TEXT"});
+    return b;
+}
+
+const Books kWhole = {
+    {"00101|EG 100|3|30.00|003001|20261216", "00102|STR 1|2|8.00|003001|20261216", "00001|EG 100|2|20.00||"},
+    {"Rest aus Auftrag 00101 vom 01.12.26"},
+    {"EG 100|7|4|3|20261216", "STR 1|48|0|2|20261216"},
+    {"100001|1038.00|538.00|20261216|EG 100"},
+    {"050|108.00", "001|30.00"},
+    {"003001|R|100001|EUR|38.00|9.50|15.00|0.40|3|5.50|79.40|19.00|15.09|94.49|T|0|30|F|T"},
+    {"003001|100001|Endkunde Meier|Weg 1|D-10115|Berlin|Deutschland"},
+    {"003001|100001|Endkunde Meier|Weg 1|10115|Berlin|Deu|GER|DVersand||F|F|0"},
+    {"1|100001|R|003001|DEM|Musikhaus Demo Köln|F|30"},
+    {"EG 100|10|-3|7|XQ-GER|XQ-Ger Fakturierung Rg.-Nr. 003001 ( Proc: MachStatistik )",
+     "STR 1|50|-2|48|XQ-GER|XQ-Ger Fakturierung Rg.-Nr. 003001 ( Proc: MachStatistik )"},
+};
+
+class Commit : public ::testing::Test {
+protected:
+    testkit::TempFolder dir{"commit"};
+};
+
+TEST_F(Commit, ReferenceInvoiceBooksEveryRecordOnce) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    InvoiceDraft dr = referenceDraft(x);
+    CommitResult r = commitInvoice(x.d(), dr);
+    ASSERT_TRUE(r.booked) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(dr.number, "003001");
+    EXPECT_EQ(books(dir.path()), kWhole);
+    EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+    // The rest line keeps its line's direct-dispatch address.
+    EXPECT_EQ(rows(dir / "auf_dv", {"AUFNR", "NAME"}), (std::vector<std::string>{"00101|Endkunde Meier", "00001|Endkunde Meier"}));
+}
+
+TEST_F(Commit, ALineInvoicedMeanwhileRefusesTheWholeDocument) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    InvoiceDraft dr = referenceDraft(x);
+    Table& auf = x.t("AUF");
+    auf.setOrder(common::orders::AUF_ORDER_NO);
+    ASSERT_TRUE(auf.seek(Value(std::string("00102"))));
+    setFields(auf, {{"FAKT_NR", "002999"}});
+    Books before = books(dir.path());
+    CommitResult r = commitInvoice(x.d(), dr);
+    EXPECT_FALSE(r.booked);
+    EXPECT_NE(r.message.find("00102"), std::string::npos) << r.message;
+    EXPECT_EQ(books(dir.path()), before);
+}
+
+TEST_F(Commit, AGoneDeliveryAddressStopsBeforeAnythingIsWritten) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    InvoiceDraft dr = referenceDraft(x);
+    dr.directDispatch = false;
+    dr.dispatch.reset();
+    dr.lfAdr = "03";
+    Books before = books(dir.path());
+    CommitResult r = commitInvoice(x.d(), dr);
+    EXPECT_FALSE(r.booked);
+    EXPECT_NE(r.message.find("nicht gefunden"), std::string::npos) << r.message;
+    EXPECT_EQ(books(dir.path()), before);
+}
+
+// A child books the reference invoice and dies; the next start recovers.
+class CommitCrash : public ::testing::Test {
+protected:
+    void run(int dieAfter, int killAfterUs) {
+        testkit::TempFolder folder{"commitcrash"};
+        Books untouched;
+        {
+            InvoiceDesk x(folder.path());
+            seed(x);
+            untouched = books(folder.path());
+        }
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            common::setJournalSeam([dieAfter, killAfterUs](int step) {
+                if (step == dieAfter) ::_exit(0);
+                if (killAfterUs >= 0) ::usleep(200);
+            });
+            InvoiceDesk x(folder.path());
+            InvoiceDraft dr = referenceDraft(x);
+            commitInvoice(x.d(), dr);
+            ::_exit(0);
+        }
+        if (killAfterUs >= 0) {
+            ::usleep(useconds_t(killAfterUs));
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+        InvoiceDesk y(folder.path());
+        recoverInvoiceJournals(y.d());
+        Books b = books(folder.path());
+        if (b.fakt.empty()) {
+            EXPECT_EQ(b, untouched);   // no document: a gap
+        } else {
+            EXPECT_EQ(b, kWhole);
+            wholeSeen = true;
+        }
+        EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(y.d())).empty());
+    }
+    bool wholeSeen = false;
+};
+
+TEST_F(CommitCrash, DiesAfterEveryMarker) {
+    int steps = 0;
+    {
+        testkit::TempFolder folder{"commitsteps"};
+        InvoiceDesk x(folder.path());
+        seed(x);
+        InvoiceDraft dr = referenceDraft(x);
+        dr.number = "003001";
+        dr.restNumbers = {"00001"};
+        steps = int(invoicePlan(x.d(), dr).steps.size());
+    }
+    ASSERT_GT(steps, 10);
+    for (int k = -1; k < steps; ++k) {
+        SCOPED_TRACE("dies after marker " + std::to_string(k));
+        run(k, -1);
+    }
+    EXPECT_TRUE(wholeSeen);
+}
+
+TEST_F(CommitCrash, KilledAtRandomMoments) {
+    std::mt19937 rng(1924);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        run(999, int(rng() % 60000));
+    }
+}
+
+}  // namespace
+}  // namespace xq::orders
