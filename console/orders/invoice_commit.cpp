@@ -173,7 +173,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         parcel->set("FAKT_NR", Value(dr.number)).set("KDNR", Value(dr.kdnr));
         auto country = [](std::string_view land) { return xq::alltrim(land).substr(0, 3); };
         if (dr.directDispatch && dr.dispatch) {
-            const DispatchAddress& a = *dr.dispatch;
+            const DocumentAddress& a = *dr.dispatch;
             bool hasCountry = !xq::alltrim(a.land).empty();
             parcel->set("NAME1", Value(a.anrede)).set("NAME2", Value(a.name)).set("STRASSE", Value(a.strasse));
             parcel->set("PLZ", Value(postcodeOf(a.plz, hasCountry))).set("ORT", Value(a.ort));

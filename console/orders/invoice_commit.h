@@ -27,7 +27,7 @@ struct DraftLine {
     std::vector<common::FieldRaw> image;   // every field of the order line as copied
 };
 
-struct DispatchAddress {
+struct DocumentAddress {
     std::string anrede, name, strasse, plz, ort, land;
 };
 
@@ -47,7 +47,7 @@ struct InvoiceDraft {
     double skonto = 0;
     std::string versandart;                  // code and text
     bool directDispatch = false;
-    std::optional<DispatchAddress> dispatch; // the address of the first marked line that has one
+    std::optional<DocumentAddress> dispatch; // the address of the first marked line that has one
     std::string lfAdr;                       // delivery address of the run
     std::string text;                        // remark
     bool deductionApplied = false, surchargeApplied = false;

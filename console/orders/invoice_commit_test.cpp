@@ -21,7 +21,7 @@ namespace xq::orders {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing;
+using namespace invoicetest;
 using xbase::Table;
 
 void seed(InvoiceDesk& x) {
@@ -84,7 +84,7 @@ InvoiceDraft referenceDraft(InvoiceDesk& x) {
     dr.terms = PUTZAHLZIEL(false, ml);
     dr.versandart = "01 Paketdienst";
     dr.directDispatch = true;
-    dr.dispatch = DispatchAddress{"", "Endkunde Meier", "Weg 1", "D-10115", "Berlin", "Deutschland"};
+    dr.dispatch = DocumentAddress{"", "Endkunde Meier", "Weg 1", "D-10115", "Berlin", "Deutschland"};
     return dr;
 }
 

@@ -18,7 +18,7 @@ namespace xq::orders {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace testing;
+using namespace invoicetest;
 using xbase::Table;
 
 // One customer, two articles, revenue per group, and an invoice and a credit note 003001 of one
