@@ -3,6 +3,7 @@
 #include "console/articles/article_screen.h"
 #include "console/articles/article_startup.h"
 #include "console/customers/customer_desk.h"
+#include "console/orders/invoice_register.h"
 #include "console/orders/orders.h"
 
 namespace xq::desk {
@@ -12,11 +13,13 @@ void installHomeSubsystems(Desk& d) {
     articles::installArticles(d);
     d.openChecks.push_back([](Desk& desk) { articles::ARTSTARTCHECK(desk); });
     orders::installOrders(d);
+    orders::installInvoicing(d);
 }
 
 void installBranchSubsystems(Desk& d) {
     installCustomerScreen(d);
     orders::installOrders(d);
+    orders::installInvoicing(d);
 }
 
 }  // namespace xq::desk

@@ -7,6 +7,7 @@
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/notices.h"
+#include "console/orders/reservation.h"
 #include "platform/values/text.h"
 
 namespace xq::orders {
@@ -35,11 +36,7 @@ InvoiceHooks& invoiceHooks() {
     return h;
 }
 
-fs::path invoiceJournalFolder(const Desk& d) {
-    fs::path p = d.settings.str("orders", "journal_folder", "journal");
-    if (p.empty()) p = "journal";
-    return p.is_absolute() ? p : d.dataDir / p;
-}
+fs::path invoiceJournalFolder(const Desk& d) { return journalFolder(d); }
 
 std::string documentJournalName(const Desk& d, char docType, std::string_view number) {
     return xq::alltrim(invoiceProfile(d.profile).code) + "-" + std::string(1, docType) + "-" + std::string(number);

@@ -9,7 +9,7 @@
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 
-namespace xq::orders::testing {
+namespace xq::orders::invoicetest {
 
 namespace fs = std::filesystem;
 using xbase::Table;
@@ -25,32 +25,7 @@ const std::vector<std::pair<const char*, const char*>> kTables = {
     {"lf_adr", "ADR"},     {"auf_dv", "AV"},    {"au_depot", ""},      {"inv_pool", ""},
 };
 
-void put(Table& t, const char* field, const std::string& value) {
-    int f = t.field(field);
-    switch (t.fieldDef(f).type) {
-    case 'N':
-    case 'F': t.putNum(f, xq::val(value)); break;
-    case 'L': t.putLogical(f, value == "J" || value == "T" || value == "Y"); break;
-    case 'D': t.putDate(f, xq::stod(value)); break;
-    default: t.putStr(f, value);
-    }
-}
-
 }  // namespace
-
-void addRecord(Table& t, FieldValues values) {
-    if (!t.append()) throw std::runtime_error("append refused");
-    for (const auto& [f, v] : values) put(t, f, v);
-    t.commit();
-    t.unlock();
-}
-
-void setFields(Table& t, FieldValues values) {
-    if (!t.lockRecord()) throw std::runtime_error("lock refused");
-    for (const auto& [f, v] : values) put(t, f, v);
-    t.commit();
-    t.unlock();
-}
 
 std::vector<std::string> rows(const fs::path& table, const std::vector<std::string>& fields) {
     auto t = Table::open(table);
@@ -127,4 +102,4 @@ std::string InvoiceDesk::text() const {
     return out;
 }
 
-}  // namespace xq::orders::testing
+}  // namespace xq::orders::invoicetest

@@ -10,19 +10,18 @@
 #include <vector>
 
 #include "console/core/desk.h"
+#include "console/orders/orders_testsupport.h"
 #include "platform/textui/memory_backend.h"
 #include "platform/textui/screen.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/xbase/table.h"
 
-namespace xq::orders::testing {
+namespace xq::orders::invoicetest {
 
-using FieldValues = std::initializer_list<std::pair<const char*, std::string>>;
+// Records are added and changed with the order tests' addRecord() and setFields().
+using testing::addRecord;
+using testing::setFields;
 
-// Appends a record: C as text, N by Val(), L "J"/"T" true, D "YYYYMMDD".
-void addRecord(xbase::Table& t, FieldValues values);
-// Sets fields of the current record under its lock.
-void setFields(xbase::Table& t, FieldValues values);
 // Every visible record of a table file as "F1|F2|..." of the named fields, trimmed.
 std::vector<std::string> rows(const std::filesystem::path& table, const std::vector<std::string>& fields);
 
@@ -43,4 +42,4 @@ public:
     std::string text() const;   // the whole screen, rows joined with '\n'
 };
 
-}  // namespace xq::orders::testing
+}  // namespace xq::orders::invoicetest
