@@ -8,6 +8,7 @@
 #include "common/tableopen.h"
 #include "platform/settings/inifile.h"
 #include "platform/values/number.h"
+#include "platform/values/text.h"
 
 namespace xq::orders::testing {
 namespace fs = std::filesystem;
@@ -27,6 +28,10 @@ void fill(xbase::Table& t, FieldValues values) {
     }
     t.commit();
 }
+
+const char* const kTables[] = {"secfor",  "xq_cnf",  "kunden",  "xkd",     "artikel", "atgrpneu", "auftrag",
+                               "xauftrag", "auftxt",  "xauftxt", "auf_dv",  "logaudel", "updprot", "cuatdis",
+                               "cuagdis",  "kd_dlr",  "dlr_rab", "au_depot", "lf_adr"};
 
 }  // namespace
 
@@ -54,23 +59,36 @@ OrderDesk::OrderDesk(std::string_view program, std::string_view ini, UserSpec us
     desk->today = today;
     desk->kit.entry.dateFormat = p->dateFormat;
     desk->session.setDeletedHidden(true);
-    const char* tables[] = {"secfor", "xq_cnf",   "kunden",  "xkd",     "artikel", "atgrpneu", "auftrag", "xauftrag",
-                            "auftxt", "xauftxt",  "auf_dv",  "logaudel", "updprot", "cuatdis", "cuagdis", "kd_dlr",
-                            "dlr_rab", "au_depot", "lf_adr"};
     common::Place place{data(), &desk->paths};
-    for (const char* name : tables) {
+    for (const char* name : kTables) {
         const common::TableDef* def = p->catalogue.find(name);
-        if (!def) continue;
-        common::createTable(common::tableFile(place, *def), *common::tableLayout(def->layoutName()));
-        if (std::string(name) == "au_depot") continue;   // opened by the depot switch
-        common::OpenOptions o;
-        o.buildMissing = true;   // the data root's shared indexes of a branch build, too
-        common::openTable(desk->session, place, *def, o);
+        if (def) common::createTable(common::tableFile(place, *def), *common::tableLayout(def->layoutName()));
     }
+    openTables();
     xbase::Table& sec = desk->session.area("SEC");
     addRecord(sec, {{"USR_NAME", user.code}, {"VKNR", user.vknr}, {"FULLNAME", "Anna Beispiel"},
                     {"AU_DELETE", user.auDelete ? "J" : "N"}, {"AU_PREIS", user.auPreis ? "J" : "N"}});
     addRecord(desk->session.area("CNF"), {{"LASTUNIQUE", "100"}});
+}
+
+void OrderDesk::openTables() {
+    common::Place place{data(), &desk->paths};
+    for (const char* name : kTables) {
+        const common::TableDef* def = desk->profile.catalogue.find(name);
+        if (!def || std::string(name) == "au_depot") continue;   // the depot table: by the depot switch
+        common::OpenOptions o;
+        o.buildMissing = true;   // the data root's shared indexes of a branch build, too
+        common::openTable(desk->session, place, *def, o);
+    }
+}
+
+void OrderDesk::reopen() {
+    desk->session.closeAll();
+    openTables();
+    xbase::Table& sec = desk->session.area("SEC");
+    sec.setOrder(0);
+    for (sec.goTop(); !sec.eof() && sec.str(sec.field("USR_NAME")) != xq::padr(desk->userCode, 3); sec.skip()) {
+    }
 }
 
 OrderDesk::~OrderDesk() {

@@ -43,6 +43,9 @@ public:
     xbase::Table& area(std::string_view alias) { return desk->session.area(alias); }
     std::filesystem::path data() const { return dir.path() / "data"; }
 
+    // Closes every table and opens them again (a forked child must not share its parent's locks).
+    void reopen();
+
     // A customer (KD stays on it) and an article (ART stays on it).
     void addCustomer(FieldValues values);
     void addArticle(FieldValues values);
@@ -61,6 +64,9 @@ public:
         }
     }
     std::string text() const { return screen.dump(); }
+
+private:
+    void openTables();
 };
 
 }  // namespace xq::orders::testing
