@@ -97,6 +97,20 @@ std::string genericFailMessage(const std::string& table) {
     return upper + " - Datei nicht zugänglich !;Programmausführung wird abgebrochen !";
 }
 
+bool knownField(std::string_view name) {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v;
+        for (const auto& l : allTableLayouts())
+            for (const auto& f : l.fields) v.push_back(f.name);
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
+    }();
+    std::string upper(name);
+    for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return std::binary_search(names.begin(), names.end(), upper);
+}
+
 void createTable(const std::filesystem::path& path, const TableLayout& layout) {
     // With its memo file when the layout has memo fields: a table without one does not open.
     xbase::Table::create(path, layout.fields, layout.memo);

@@ -40,6 +40,9 @@ struct TableLayout {
 const TableLayout* tableLayout(std::string_view table);
 const std::vector<TableLayout>& allTableLayouts();
 
+// Whether any layout of the catalogue has a field of this name (without regard to case).
+bool knownField(std::string_view name);
+
 // Creates an empty table file with the layout (replacing an existing file).
 void createTable(const std::filesystem::path& path, const TableLayout& layout);
 

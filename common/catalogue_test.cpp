@@ -328,6 +328,21 @@ TEST_F(CatalogueWalk, AnUnknownFieldFailsAtOpenNamingTableAndField) {
     EXPECT_EQ(opened.table.fieldDef(opened.fields.ARTCODE).name, "ARTCODE");
 }
 
+TEST_F(CatalogueWalk, AMissingLayoutFieldIsNamedWithItsTable) {
+    auto fields = tableLayout("kd_memo")->fields;
+    std::string dropped = fields.back().name;
+    fields.pop_back();
+    for (auto& f : fields) f.offset = 0;
+    xq::xbase::Table::create(root / "kd_memo.dbf", fields, tableLayout("kd_memo")->memo);
+    xq::xbase::Session s;
+    xq::xbase::Table& km = openTable(s, Place{root.path()}, c0().table("kd_memo"));
+    auto missing = firstMissingField(km, *tableLayout("kd_memo"));
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_EQ(*missing, dropped);
+    EXPECT_EQ(missingFieldMessage(km, dropped), "table KM (kd_memo.dbf) has no field " + dropped);
+    EXPECT_FALSE(firstMissingField(km, TableLayout::of("x", "KDNR,C,6,0")).has_value());
+}
+
 TEST_F(CatalogueWalk, TheExportSelectionIsAFilterOnTheSharedOrder) {
     xq::xbase::Session s;
     Place place{root.path()};

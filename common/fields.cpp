@@ -21,4 +21,14 @@ int FieldResolver::operator()(std::string_view name) const {
 
 int FieldResolver::optional(std::string_view name) const { return t_.fieldIndex(name); }
 
+std::optional<std::string> firstMissingField(const xbase::Table& t, const TableLayout& layout) {
+    for (const auto& f : layout.fields)
+        if (t.fieldIndex(f.name) < 0) return f.name;
+    return std::nullopt;
+}
+
+std::string missingFieldMessage(const xbase::Table& t, std::string_view field) {
+    return UnknownFieldError(tableName(t), std::string(field)).what();
+}
+
 }  // namespace xq::common

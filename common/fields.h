@@ -15,6 +15,7 @@
 // wrong or missing field stops the program when the table is opened, never later as an empty
 // value or a write that went nowhere. Fields that only some data sets have are asked for with
 // optional() and are -1 where absent; the code that uses them says what it does then.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ public:
 private:
     const xbase::Table& t_;
 };
+
+// The first field of `layout` that the open table lacks (its name), if any: a program that relies
+// on the layout checks it once at open instead of failing at the first read of a missing field.
+std::optional<std::string> firstMissingField(const xbase::Table& t, const TableLayout& layout);
+
+// The message naming the table and the missing field.
+std::string missingFieldMessage(const xbase::Table& t, std::string_view field);
 
 template <class Fields>
 struct Opened {

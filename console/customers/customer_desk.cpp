@@ -2,11 +2,13 @@
 
 #include <fstream>
 
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/notices.h"
+#include "console/core/startup.h"
 #include "console/customers/customer_ops.h"
 #include "platform/textui/dialogs.h"
 #include "platform/values/codepage.h"
@@ -51,7 +53,25 @@ CustomerHooks& customerHooks() {
 
 void KDFUNCS(Desk& d);   // customer_screen.cpp
 
-void installCustomerScreen(Desk& d) { d.targets[1] = [](Desk& desk) { KDFUNCS(desk); }; }
+void installCustomerScreen(Desk& d) {
+    d.targets[1] = [](Desk& desk) { KDFUNCS(desk); };
+    d.openChecks.push_back([](Desk& desk) { KDSTARTCHECK(desk); });
+}
+
+void KDSTARTCHECK(Desk& d) {
+    xbase::Table* kd = d.session.find("KD");
+    const common::TableDef* def = d.profile.catalogue.findAlias("KD");
+    if (!kd || !def) return;
+    const common::TableLayout* layout = common::tableLayout(def->layoutName());
+    if (!layout) return;
+    // Every field the customer screens read must be there: a missing one ends the program here,
+    // naming table and field, instead of showing empty values or writing nothing later.
+    if (auto missing = common::firstMissingField(*kd, *layout)) {
+        NMYALERT(d.kit, "Die Kundendatei hat ein falsches Feldlayout:;" + common::missingFieldMessage(*kd, *missing) +
+                            ";Programmausführung wird abgebrochen !", {"OK ┘"});
+        ENDE(d);
+    }
+}
 
 // ---- helpers ------------------------------------------------------------------------------------------
 

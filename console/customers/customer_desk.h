@@ -70,8 +70,11 @@ struct CustomerHooks {
 };
 CustomerHooks& customerHooks();
 
-// Installs the customer screen as the main menu's first target.
+// Installs the customer screen as the main menu's first target, and KDSTARTCHECK.
 void installCustomerScreen(Desk& d);
+// Right after the tables are open: a customer table that lacks a field of its catalogue layout
+// ends the program with a message naming the table and the field.
+void KDSTARTCHECK(Desk& d);
 
 // ---- helpers of the module ----------------------------------------------------------------------------
 xbase::Table& customerTable(Desk& d);                        // alias KD

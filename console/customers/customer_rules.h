@@ -14,8 +14,11 @@
 
 namespace xq::customers {
 
-// ---- reading a customer record whatever the data set's variant holds ----------------------------------
-// A field the variant lacks reads as "", 0 or false; putField() on a missing field does nothing.
+// ---- reading and writing the current record by field name ---------------------------------------------
+// A field of the catalogue that this data set's table lacks (fields of one build's customers only)
+// reads as "", 0 or false; a name no table of the catalogue has throws common::UnknownFieldError
+// naming table and field, and so does every write to a field the table lacks. KDSTARTCHECK has
+// checked at open that the customer table holds every field of its own layout.
 bool hasField(const xbase::Table& t, std::string_view name);
 std::string fieldText(const xbase::Table& t, std::string_view name);   // as stored, padded
 std::string fieldTrim(const xbase::Table& t, std::string_view name);   // trailing blanks cut

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fields.h"
 #include "console/customers/customer_layout.h"
 #include "console/customers/customers_testsupport.h"
 
@@ -241,6 +242,35 @@ TEST(CustomerLayout, KindFlagsAreFields19To24InEveryVariantThatPrintsLists) {
         dic = dic || f.name == "DIC_NO";
     }
     EXPECT_TRUE(dic);
+}
+
+TEST(CustomerFieldAccess, OtherDataSetsFieldsReadEmptyUnknownNamesAndLostWritesFail) {
+    TempFolder dir;
+    xbase::Session s;
+    xbase::Table& kd = openCustomers(s, dir.path(), true, LayoutVariant::Export);
+    addRecord(kd, {{"KDNR", "300001"}, {"NAME1", "Export One"}});
+    // A field of the home customers that the export twins do not have.
+    ASSERT_FALSE(hasField(kd, "PARENT_NO"));
+    EXPECT_EQ(fieldText(kd, "PARENT_NO"), "");
+    EXPECT_EQ(fieldNum(kd, "PARENT_NO"), 0);
+    // A name no table has, and a write that would go nowhere.
+    for (auto read : {+[](const xbase::Table& t) { fieldText(t, "NAMEONE"); },
+                      +[](const xbase::Table& t) { fieldFlag(t, "KDSPERE"); }}) {
+        try {
+            read(kd);
+            ADD_FAILURE() << "an unknown field read as a default";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_NE(std::string(e.what()).find("KD (kunden.dbf)"), std::string::npos) << e.what();
+        }
+    }
+    ASSERT_TRUE(kd.lockRecord());
+    try {
+        putText(kd, "PARENT_NO", "300002");
+        ADD_FAILURE() << "a write to a missing field went nowhere";
+    } catch (const common::UnknownFieldError& e) {
+        EXPECT_EQ(e.field, "PARENT_NO");
+    }
+    kd.unlock();
 }
 
 }  // namespace

@@ -263,7 +263,8 @@ void CustomerScreen::drawPanel() {
     std::string title = padChars((en ? "Data of " : "Daten von ") + fieldTrim(kd, "NAME1"), right - kPanel + 2);
     static const char* kDisplayColours[] = {"W+/B", "GR+/B", "G+/B", "R+/B", "BG+/B", "RB+/B"};
     bool exportBuild = d.profile.kind == BuildKind::Export;
-    std::string dispColour = kDisplayColours[std::clamp(int(fieldNum(kd, "DISP_COLOR")), 1, 6) - 1];
+    // The display colour is a field of the export build's customers only.
+    std::string dispColour = exportBuild ? kDisplayColours[std::clamp(int(fieldNum(kd, "DISP_COLOR")), 1, 6) - 1] : "";
     s.say(0, kPanel - 1, title, exportBuild ? A(dispColour) : A(LOPENAUF(d, kdnr) ? "W+/G" : "W+/N*"));
 
     // address block and credit colours
@@ -291,7 +292,8 @@ void CustomerScreen::drawPanel() {
     // number and head-office role
     s.say(2, 60, en ? "Cust-No." : "Kd-Nr.", A(kLabelColour));
     s.say(3, 60, kdnr, A(kPanelColour));
-    switch (bossRole(kdnr, fieldText(kd, "PARENT_NO"))) {
+    // Customer tables without head-office links (the export twins) show no role.
+    switch (bossRole(kdnr, hasField(kd, "PARENT_NO") ? fieldText(kd, "PARENT_NO") : std::string())) {
         case BossRole::HeadOffice: s.say(3, 67, " B ", A("W+/R")); break;
         case BossRole::Branch: s.say(3, 67, " F ", A("W+/G")); break;
         case BossRole::None: s.say(3, 67, "   ", A(kPanelColour)); break;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
 #include "console/customers/customers_testsupport.h"
@@ -378,4 +379,27 @@ TEST(CustomerScreenBuilds, BranchSpeaksEnglishAndUsesItsMarketsSellerNumber) {
 }
 
 }  // namespace
+TEST(CustomerStartCheck, ACustomerTableWithoutALayoutFieldEndsTheProgramNamingIt) {
+    testing::TempFolder dir;
+    auto fields = customerLayout(LayoutVariant::Home).fields;
+    std::erase_if(fields, [](const xbase::FieldDef& f) { return f.name == "AUFAKTVON"; });
+    for (auto& f : fields) f.offset = 0;
+    xbase::Table::create(dir / "kunden.dbf", fields);
+    tui::MemoryBackend backend;
+    tui::Screen screen(backend);
+    desk::Desk d(*desk::buildProfile("deskhome"), screen);
+    xbase::TableOptions o;
+    o.alias = "KD";
+    d.session.open(dir / "kunden", o);
+    backend.feed(key::kEnter);
+    bool ended = false;
+    try {
+        KDSTARTCHECK(d);
+    } catch (const desk::DeskEnded&) {
+        ended = true;
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(d.session.aliases().empty());
+}
+
 }  // namespace xq::customers
