@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "common/fields.h"
+#include "common/handover.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
@@ -35,16 +36,12 @@ const settings::Setting kBuildViewProgram{"customers", "buildview_program", "cus
                                           "viewer of a customer's open production orders"};
 const settings::Setting kCountryPicker{"customers", "countrypicker_program", "countrypicker",
                                        "country-code tool offered by the address page"};
-const settings::Setting kPrintHubProgram{"customers", "printhub_program", "printhub",
-                                         "the print program that prints the customer-deletion note"};
 const settings::Setting kTargetsProgram{"customers", "targets_program", "targets",
                                         "sales-target program (export build)"};
 const settings::Setting kSurchargeProgram{"customers", "surcharge_program", "surchargeview",
                                           "surcharge viewer (export build)"};
 const settings::Setting kSurchargeUsers{"customers", "surcharge_users", "",
                                         "user codes who may start the surcharge viewer"};
-const settings::Setting kDeletionHandOver{"customers", "deletion_handover", "C:\\Temp\\XQPrint17.Log",
-                                          "file handing the deleted customer's contacts to the print program"};
 
 CustomerHooks& customerHooks() {
     static CustomerHooks hooks;
@@ -253,17 +250,12 @@ bool KDDEL(Desk& d) {
     DateFormat df = d.profile.dateFormat;
     std::string contacts = "Contact no found !";
     if (xbase::Table* tel = d.session.find("TEL")) contacts = CTEXT_KDTEL(*tel, kdnr, df);
-    fs::path handOver = d.paths.map(d.settings.str(kDeletionHandOver));
-    {
-        std::error_code ec;
-        fs::create_directories(handOver.parent_path(), ec);
-        std::ofstream out(handOver, std::ios::binary | std::ios::trunc);
-        out << fromUtf8(contacts, CodePage::Cp1252);
-    }
-    runOutside(d, kPrintHubProgram, "printhub.exe",
-               deletionNoteArgs(d.profile.printCode, int(fieldNum(kd, "VERTR")),
-                                fieldText(kd, "KDNR"), fieldText(kd, "NAME1"), fieldText(kd, "PLZ"),
-                                fieldText(kd, "ORT")));
+    fs::path handOver = common::handover::mapPath(d.paths, d.userCode, common::handover::kContactTextFile);
+    common::handover::writeHandOverFile(handOver, fromUtf8(contacts, CodePage::Cp1252));
+    runOutside(d, common::handover::kPrintHubProgram, "printhub.exe",
+               common::handover::argv(common::handover::deletionNote(d.profile.printCode, int(fieldNum(kd, "VERTR")),
+                                                                     fieldText(kd, "KDNR"), fieldText(kd, "NAME1"),
+                                                                     fieldText(kd, "PLZ"), fieldText(kd, "ORT"))));
     if (xbase::Table* tel = d.session.find("TEL")) DELKDTELRECS(*tel, kdnr);
     held.release();
     kd.goTo(rec);

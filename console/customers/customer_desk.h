@@ -28,11 +28,9 @@ extern const settings::Setting kOfficeSender;        // sender of the debtor-dat
 extern const settings::Setting kMailProgram;         // the desktop mail program
 extern const settings::Setting kBuildViewProgram;    // production-plan viewer (F9)
 extern const settings::Setting kCountryPicker;       // country-code tool of the address page
-extern const settings::Setting kPrintHubProgram;     // the print program (deletion note)
 extern const settings::Setting kTargetsProgram;      // sales targets (export build, F2)
 extern const settings::Setting kSurchargeProgram;    // surcharge viewer (export build, F7)
 extern const settings::Setting kSurchargeUsers;      // who may start it
-extern const settings::Setting kDeletionHandOver;    // legacy name of the contacts hand-over file
 
 // ---- call points of screens that other modules supply ------------------------------------------------
 // Unset entries show the build's "not available" box; their call points stay where the screens

@@ -271,10 +271,4 @@ int DELKDTELRECS(Table& tel, std::string_view kdnr, common::LockUi& ui) {
     return n;
 }
 
-std::vector<std::string> deletionNoteArgs(std::string_view branchCode, int vertr, std::string_view kdnr,
-                                          std::string_view name1, std::string_view plz, std::string_view ort) {
-    return {"17", std::string(branchCode), std::to_string(std::clamp(vertr, 0, 9)),
-            std::string(kdnr) + "     " + xq::alltrim(name1), std::string(plz) + " " + xq::alltrim(ort)};
-}
-
 }  // namespace xq::customers

@@ -103,8 +103,5 @@ bool deleteCurrentCustomer(xbase::Table& kd, common::LockUi& ui = common::lockUi
 std::string CTEXT_KDTEL(xbase::Table& tel, std::string_view kdnr, const DateFormat& df);
 // Deletes every contact record of the customer, each under its lock; the number deleted.
 int DELKDTELRECS(xbase::Table& tel, std::string_view kdnr, common::LockUi& ui = common::lockUi());
-// The print program's arguments for the deletion note, one argument each (never through a shell).
-std::vector<std::string> deletionNoteArgs(std::string_view branchCode, int vertr, std::string_view kdnr,
-                                          std::string_view name1, std::string_view plz, std::string_view ort);
 
 }  // namespace xq::customers

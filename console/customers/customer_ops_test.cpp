@@ -192,8 +192,6 @@ TEST_F(CustomerDeletion, ContactsTextDeletionOfContactsAndTheRecord) {
     EXPECT_FALSE(kd->eof());
     EXPECT_NE(fieldTrim(*kd, "KDNR"), "100001");
     EXPECT_TRUE(kdnrFree(*kd, "100001"));
-    EXPECT_EQ(deletionNoteArgs("GER", 3, "100002", "Ton und Technik  ", "50667     ", "Köln  "),
-              (std::vector<std::string>{"17", "GER", "3", "100002     Ton und Technik", "50667      Köln"}));
 }
 
 // ---- two processes ------------------------------------------------------------------------------------

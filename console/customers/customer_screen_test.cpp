@@ -287,7 +287,7 @@ TEST_F(CustomerScreenTest, LetterOnlyMovesTheHighlightAndEscLeaves) {
 }
 
 TEST_F(CustomerScreenTest, DeletionHandsTheContactsOverAndGoesOnWithoutThePrintProgram) {
-    start({}, "[customers]\ndelete_users = ABC\nprinthub_program = /nonexistent/printhub\n");
+    start({}, "[customers]\ndelete_users = ABC\n[printhub]\nprogram = /nonexistent/printhub\n");
     auto& tel = t->d().session.area("TEL");
     addRecord(tel, {{"KDNR", "100001"}, {"AP_NAME", "Anna"}});
     go("100001");
@@ -296,7 +296,8 @@ TEST_F(CustomerScreenTest, DeletionHandsTheContactsOverAndGoesOnWithoutThePrintP
     EXPECT_TRUE(desk::KDDEL(t->d()));
     EXPECT_TRUE(kdnrFree(t->kd(), "100001"));
     EXPECT_EQ(CTEXT_KDTEL(tel, "100001", {}), "Contact no found !");
-    std::ifstream in(t->dir.path() / "temp" / "XQPrint17.Log", std::ios::binary);
+    // One folder per user below the mapped temporary folder.
+    std::ifstream in(t->dir.path() / "temp" / "ABC" / "XQPrint17.Log", std::ios::binary);
     std::string handed((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(handed, "Delete contact:\r\n100001  Anna    .  .      \r\n");
 }

@@ -1,0 +1,161 @@
+#pragma once
+// What the order desk and the print program say to each other: the command line of a print job
+// and the hand-over files beside it.
+//
+// The desk starts printhub with a list code, its branch code and up to five list arguments
+// (arguments 3 to 7), waits until it has ended and then removes the work tables it handed over.
+// Both sides use this module: the desk builds a Call with one of the builders below and starts it
+// with runPrintHub(); printhub parses its argv into a Call and asks listOf() which list it is.
+// Arguments travel as an argument vector (never through a shell), in UTF-8; an empty argument
+// stays an argument.
+//
+// Hand-over files keep their old names ("C:\TEMP\AufNum_<customer>.TXT", "C:\Temp\XQPrint17.Log",
+// "c:\temp\<USR>_UMDE.DBF", ...). The folder "c:\temp\" is mapped to one private folder per user
+// code below the mapped temporary folder, so that users who share a host never read each other's
+// order numbers; a printhub started by hand finds the same folder.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/launch/launch.h"
+
+namespace xq::settings {
+class PathMap;
+class Setting;
+class Settings;
+}  // namespace xq::settings
+
+namespace xq::common::handover {
+
+// The configured program file of the print program (absolute, or beside the running program).
+extern const settings::Setting kPrintHubProgram;
+
+// The list codes of the command line.
+enum class Code : int {
+    StockAll = 1,
+    StockRange = 2,
+    NegativeStock = 3,
+    GroupValues = 4,
+    SupplierValues = 5,
+    RepresentativeStock = 6,
+    HitList = 7,
+    Backorders = 8,
+    BackorderTotals = 9,
+    LineTable = 10,
+    OrderDocuments = 11,
+    ShipmentCheck = 12,
+    DispatchList = 13,
+    OrderOverview = 14,
+    PreparedConfirmation = 15,
+    ExportConditions = 16,
+    DeletionNote = 17,
+    PreparedConfirmationPages = 18,
+};
+
+// One start of the print program.
+struct Call {
+    std::string code;                 // the list code as passed ("1" .. "18"; anything else is kept)
+    std::string branch;               // the branch code as passed
+    std::vector<std::string> args;    // arguments 3 to 7 as passed
+    bool hasCode = false;             // false: started without any argument
+    bool hasBranch = false;
+
+    // Arguments passed in all, list code and branch code included.
+    int count() const;
+    // Argument n (3 to 7) as passed; empty when not passed.
+    const std::string& arg(int n) const;
+    // Argument n read by its numeric value ("4.00" reads as 4).
+    double number(int n) const;
+    // Argument n as a flag: "1" is yes, anything else no.
+    bool flag(int n) const;
+    // The list code as a number, 0 when it is not a number from 1 to 18.
+    int codeNumber() const;
+    bool usa() const { return branch == "US"; }
+    bool homeForm() const { return branch == "GER" || branch == "XQ"; }
+};
+
+// argv[1..] of the print program for a call.
+std::vector<std::string> argv(const Call& c);
+// A call from argv[1..] (the program name left out).
+Call parse(const std::vector<std::string>& args);
+Call parse(int argc, const char* const* argv);
+
+// The list function a call selects, by its name in the print program ("APRLAGERLIST",
+// "APRLAGERWERTE_LFNR", "APRAUFTRAG_ENG", ...); empty for an unknown list code and for an order
+// document of a branch code that has none.
+std::string listOf(const Call& c);
+
+// ---- the desk's calls ----------------------------------------------------------------------------
+// Flags are passed as "1" or "0"; the USA lists take the paper flag ("1" A4, else Letter).
+Call stockList(std::string_view branch);
+Call stockListUs(bool a4);
+Call stockRange(std::string_view branch, std::string_view from, std::string_view to);
+Call stockRangeUs(bool a4, std::string_view from, std::string_view to);
+Call negativeStock(std::string_view branch);
+// `valueMode` 1 to 6 of the desk's menu; `group` "000" for all groups.
+Call groupValues(std::string_view branch, int valueMode, std::string_view group, std::string_view groupName,
+                 int stockMode, bool valueRight);
+Call groupValuesUs(bool a4, int valueMode, std::string_view group, std::string_view groupName, bool valueRight);
+// `menuChoice` 1 to 5 of the supplier menu, written with two decimals as the desk always did;
+// `supplier` the two last characters of the supplier number, "00" for all.
+Call supplierValues(std::string_view branch, int menuChoice, std::string_view supplier,
+                    std::string_view supplierName, int stockMode, bool valueRight);
+Call representativeStock(std::string_view branch);
+// GER and XQ: with the sort number; the other branches without.
+Call hitList(std::string_view branch, std::string_view table, std::string_view index, int sortNumber,
+             std::string_view group);
+Call hitListExport(std::string_view branch, std::string_view table, std::string_view index, std::string_view group);
+Call backorders(std::string_view branch, std::string_view table, std::string_view index, std::string_view title);
+Call backorderTotals(std::string_view branch);
+Call lineTable(std::string_view branch, std::string_view table, int headLines);
+// Code 11; `length` is the byte length of the order-number file written before.
+Call orderDocumentsHome(std::string_view branch, std::string_view kdnr, size_t length, int kind, bool depot,
+                        std::string_view vatId);
+Call orderDocumentsExport(std::string_view kdnr, size_t length, bool cancellation);
+Call orderDocumentsBranch(std::string_view branch, std::string_view kdnr, size_t length, bool cancellation, bool depot);
+Call orderDocumentsUs(std::string_view kdnr, size_t length, bool cancellation, bool depot, bool a4);
+Call shipmentCheck(std::string_view branch);
+Call dispatchList(std::string_view branch);
+Call orderOverview(std::string_view branch, std::string_view kdnr, const std::vector<std::string>& orderNumbers,
+                   bool depot);
+Call preparedConfirmation(std::string_view branch, std::string_view bodyTable, std::string_view headTable);
+Call exportConditions(std::string_view branch, std::string_view kdnr);
+// `area` the representative area (one digit); the customer's name and town are trimmed.
+Call deletionNote(std::string_view branch, int area, std::string_view kdnr, std::string_view name1,
+                  std::string_view plz, std::string_view ort);
+Call preparedConfirmationPages(std::string_view branch, std::string_view bodyTable, std::string_view headTable);
+
+// Runs the configured print program with the call in the working folder and waits for it.
+launch::Result runPrintHub(const settings::Settings& s, const Call& c);
+
+// ---- hand-over files -----------------------------------------------------------------------------
+
+// The legacy names.
+inline constexpr std::string_view kTempFolder = "c:\\temp\\";
+inline constexpr std::string_view kContactTextFile = "C:\\Temp\\XQPrint17.Log";
+std::string orderNumberFile(std::string_view kdnr);   // "C:\TEMP\AufNum_" + kdnr + ".TXT"
+// A line table of the user: "c:\temp\" + the first three letters of the user code + suffix
+// ("_UMDE.DBF", "_KDDE.DBF", "_AUFB.DBF", "_HEAD.DBF").
+std::string lineTableName(std::string_view userCode, std::string_view suffix);
+
+// The folder name of a user below the mapped temporary folder: the user code's first three
+// characters in upper case; any character but a letter or a digit becomes '_' ("_" when empty).
+std::string userFolderName(std::string_view userCode);
+// The user's folder for "c:\temp\" (created private when missing).
+std::filesystem::path userTempFolder(const settings::PathMap& paths, std::string_view userCode);
+// A legacy path as both sides find it: below "c:\temp\" in the user's folder, any other path
+// through the path map.
+std::filesystem::path mapPath(const settings::PathMap& paths, std::string_view userCode, std::string_view legacy);
+
+// The order numbers as the order-number file holds them: joined by ",", no blanks, no line end.
+std::string joinOrderNumbers(const std::vector<std::string>& orderNumbers);
+// Splits a text into trimmed lines at CR LF or LF; an empty text gives no line.
+std::vector<std::string> splitLines(std::string_view text);
+// Splits a list of order numbers at "," (each trimmed).
+std::vector<std::string> splitOrderNumbers(std::string_view text);
+
+// Writes a hand-over file whole (replacing it); false with *error when it cannot be written.
+bool writeHandOverFile(const std::filesystem::path& file, std::string_view bytes, std::string* error = nullptr);
+
+}  // namespace xq::common::handover
