@@ -1,5 +1,7 @@
 #include "platform/print/document.h"
 
+#include <cstdio>
+
 namespace xq::print {
 
 void Document::setFont(std::string family, double points, bool bold, bool italic) {
@@ -69,6 +71,45 @@ const TextRun* RecordingSink::find(std::string_view text) const {
     for (const auto& t : texts)
         if (t.text == text) return &t;
     return nullptr;
+}
+
+namespace {
+
+std::string mm(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string points(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+class DumpSink : public Sink {
+public:
+    void beginPage(int page) override { out += "page " + std::to_string(page) + "\n"; }
+    void text(const TextRun& r) override {
+        const char* align = r.align == HAlign::Left ? "left" : r.align == HAlign::Right ? "right" : "center";
+        out += "text " + mm(r.y) + " " + mm(r.x) + " " + align + " " + r.font.family + " " + points(r.font.points) +
+               (r.font.bold ? " bold" : "") + (r.font.italic ? " italic" : "") + " \"" + r.text + "\"\n";
+    }
+    void line(const LineRun& r) override {
+        out += "line " + mm(r.x1) + " " + mm(r.y1) + " " + mm(r.x2) + " " + mm(r.y2) + " " + mm(r.width) + "\n";
+    }
+    void endPage(int) override {}
+    std::string out;
+};
+
+}  // namespace
+
+std::string dumpDocument(const Document& doc) {
+    DumpSink sink;
+    sink.out = "document \"" + doc.name() + "\" " + (doc.paper() == Paper::Letter ? "Letter" : "A4") + " pages " +
+               std::to_string(doc.pageCount()) + "\n";
+    doc.render(sink);
+    return sink.out;
 }
 
 }  // namespace xq::print

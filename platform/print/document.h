@@ -18,6 +18,9 @@ namespace xq::print {
 
 enum class HAlign { Left, Right, Center };
 
+// The paper a document is laid out for.
+enum class Paper { A4, Letter };
+
 struct Font {
     std::string family = "Arial";
     double points = 10;
@@ -61,6 +64,9 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string n) { name_ = std::move(n); }
 
+    Paper paper() const { return paper_; }
+    void setPaper(Paper p) { paper_ = p; }
+
     void setFont(const Font& f) { font_ = f; }
     void setFont(std::string family, double points, bool bold = false, bool italic = false);
     void setBold(bool b) { font_.bold = b; }
@@ -90,6 +96,7 @@ private:
     void touch();
 
     std::string name_;
+    Paper paper_ = Paper::A4;
     Font font_;
     int page_ = 0;        // 0 until something is placed
     int pages_ = 0;
@@ -115,5 +122,12 @@ public:
     // The first text equal to `text` on any page, or nullptr.
     const TextRun* find(std::string_view text) const;
 };
+
+// The document as text, one run per line in drawing order, for golden files and logs:
+//   document "LagerList" A4 pages 2
+//   page 1
+//   text 10.00 14.00 left Arial 12 bold "XQ - Lagerliste"
+//   line 15.00 30.00 185.00 30.00 0.20
+std::string dumpDocument(const Document& doc);
 
 }  // namespace xq::print

@@ -64,13 +64,24 @@ void PreviewDialog::updatePageLabel() {
 }
 
 void PreviewDialog::printNow() {
-    // Straight to the dialog's printer: QPrintPreviewWidget::print() asks no questions.
+    // Straight to the dialog's printer, without a printer dialog; a job that cannot be started or
+    // finished is reported here and the preview stays open.
+    QString failure;
     if (printer_.outputFormat() == QPrinter::NativeFormat && !printer_.isValid()) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("Drucker nicht verfügbar: %1").arg(printer_.printerName()));
+        failure = QStringLiteral("Drucker nicht verfügbar: %1").arg(printer_.printerName());
+    } else {
+        QPainter painter;
+        if (!painter.begin(&printer_)) {
+            failure = QStringLiteral("Druck auf %1 nicht möglich").arg(printer_.printerName());
+        } else {
+            renderPages(doc_, painter, printer_);
+            if (!painter.end()) failure = QStringLiteral("Druck auf %1 fehlgeschlagen").arg(printer_.printerName());
+        }
+    }
+    if (!failure.isEmpty()) {
+        QMessageBox::warning(this, windowTitle(), failure);
         return;
     }
-    view_->print();
     printed_ = true;
     accept();
 }

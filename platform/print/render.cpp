@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <fstream>
 
 #include "platform/print/preview.h"
 #include "platform/settings/settings.h"
@@ -94,11 +95,25 @@ private:
     double pxX_ = 1, pxY_ = 1;
 };
 
+QPageSize pageSize(const Document& doc) {
+    return QPageSize(doc.paper() == Paper::Letter ? QPageSize::Letter : QPageSize::A4);
+}
+
 void preparePrinter(QPrinter& printer, const Document& doc, std::string_view printerName) {
     if (!printerName.empty()) printer.setPrinterName(q(printerName));
     printer.setDocName(q(doc.name()));
     printer.setFullPage(false);   // origin at the top-left corner of the printable area
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageSize(pageSize(doc));
+}
+
+std::filesystem::path& scriptLogPath() {
+    static std::filesystem::path p;
+    return p;
+}
+
+void logDocument(std::string_view how, std::string_view target, const Document& doc) {
+    std::ofstream out(scriptLogPath(), std::ios::binary | std::ios::app);
+    out << how << " \"" << target << "\"\n" << dumpDocument(doc);
 }
 
 std::string safeFilePart(std::string s) {
@@ -151,8 +166,16 @@ bool printerInstalled(std::string_view name, const settings::Settings& s) {
 
 std::string defaultPrinterName() { return QPrinterInfo::defaultPrinterName().toStdString(); }
 
+void setScriptLog(const std::filesystem::path& log) { scriptLogPath() = log; }
+const std::filesystem::path& scriptLog() { return scriptLogPath(); }
+
 PrintResult printDocument(const Document& doc, std::string_view printerName) {
     PrintResult res;
+    if (!scriptLogPath().empty()) {
+        logDocument("print", printerName, doc);
+        res.ok = true;
+        return res;
+    }
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer, doc, printerName);
     if (!printer.isValid()) {
@@ -177,7 +200,7 @@ PrintResult writePdf(const Document& doc, const std::filesystem::path& file, dou
     writer.setTitle(q(doc.name()));
     writer.setCreator(QStringLiteral("xq"));
     writer.setResolution(600);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+    writer.setPageLayout(QPageLayout(pageSize(doc), QPageLayout::Portrait,
                                      QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer)) {
@@ -204,15 +227,23 @@ PrintResult printToPdfPrinter(const Document& doc, const settings::Settings& s) 
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
     std::filesystem::path file = folder / (stem + ".pdf");
     for (int n = 2; std::filesystem::exists(file); ++n) file = folder / (stem + "_" + std::to_string(n) + ".pdf");
-    return writePdf(doc, file, s.number(kPdfMarginSetting));
+    res = writePdf(doc, file, s.number(kPdfMarginSetting));
+    if (res.ok && !scriptLogPath().empty()) logDocument("pdf", file.string(), doc);
+    return res;
 }
 
 PrintResult previewDocument(const Document& doc, std::string_view printerName, QWidget* parent) {
     PrintResult res;
+    if (!scriptLogPath().empty()) {
+        logDocument("preview", printerName, doc);
+        res.ok = true;
+        return res;
+    }
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer, doc, printerName);
     PreviewDialog dlg(doc, printer, parent);
     dlg.exec();
+    // A print that failed was reported in the preview; closing it afterwards prints nothing.
     res.ok = true;
     res.cancelled = !dlg.printed();
     return res;

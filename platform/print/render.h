@@ -70,4 +70,11 @@ PrintResult previewDocument(const Document& doc, std::string_view printerName, Q
 PrintResult output(const Document& doc, std::string_view printerName, const settings::Settings& s,
                    bool preview = true, QWidget* parent = nullptr);
 
+// Scripted runs (process tests, demonstrations without a person): with a log file set, the preview
+// and the printer show and print nothing; they append the document's dump (dumpDocument) to the log
+// and count as printed. The PDF printer still writes its file and logs the dump as well. An empty
+// path ends the scripted mode.
+void setScriptLog(const std::filesystem::path& log);
+const std::filesystem::path& scriptLog();
+
 }  // namespace xq::print

@@ -1,0 +1,165 @@
+#include "printhub/printhub_testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "common/catalogue.h"
+#include "console/core/dbopen.h"
+#include "platform/print/render.h"
+#include "platform/winui/scripted.h"
+#include "platform/xbase/table.h"
+#include "printhub/dispatcher.h"
+
+namespace fs = std::filesystem;
+
+namespace xq::printhub::testing {
+
+void makeTable(const fs::path& file, const std::string& layout, const std::vector<Fields>& records,
+               const std::vector<IndexFile>& indexes) {
+    const common::TableLayout* l = common::tableLayout(layout);
+    if (!l) throw std::runtime_error("no layout " + layout);
+    xbase::Table::create(file, l->fields, l->memo);
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    auto t = xbase::Table::open(file, o);
+    for (const Fields& rec : records) {
+        if (!t->append()) throw std::runtime_error("append refused");
+        for (const auto& [name, value] : rec) t->put(t->field(name), value);
+        t->commit();
+    }
+    for (const IndexFile& i : indexes)
+        t->createIndex(xbase::IndexSpec{file.parent_path() / i.file, "", i.key, i.condition});
+    t->close();
+}
+
+std::vector<IndexFile> deskArticleIndexes() {
+    std::vector<IndexFile> out;
+    // The files the print program attaches, with the spelling of an old installation.
+    const std::pair<const char*, const char*> files[] = {
+        {"artnr", "artnr.NTX"}, {"artlf", "ArtLf.ntx"}, {"atgrplf", "atgrplf.ntx"}, {"pr_artnr", "PR_ARTNR.ntx"}};
+    for (const auto& def : desk::homeCatalogue().tables) {
+        if (def.table != "artikel") continue;
+        for (const auto& [name, file] : files)
+            for (const auto& i : def.indexes)
+                if (i.name == name) out.push_back({file, i.key, i.condition});
+    }
+    return out;
+}
+
+namespace {
+
+Fields article(std::string code, std::string bez, std::string grp, std::string lief, double stock, double price) {
+    return {{"ARTCODE", code}, {"BEZ", bez},     {"ARTGRP", grp},     {"LIEFERANT", lief},
+            {"AKTBESTAND", xq::Value(stock, 6)}, {"EURO_GER", xq::Value(price, 9, 2)}, {"IMPCURR", std::string("EUR")}};
+}
+
+Fields with(Fields f, Fields more) {
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
+std::vector<Fields> articles() {
+    std::vector<Fields> out;
+    for (int i = 1; i <= 52; ++i) {
+        char code[16];
+        std::snprintf(code, sizeof code, "A-%03d", i);
+        double stock = i == 3 ? -3 : i % 7 + 1;
+        double price = i == 3 ? 10 : 2.5 * i;
+        out.push_back(with(article(code, "Gitarre Modell " + std::to_string(i) + "   ", "010", "01", stock, price),
+                           {{"USA_DLR", xq::Value(4.5, 9, 2)}, {"EXPSTOCK", xq::Value(double(i % 3), 6)}}));
+    }
+    out.push_back(with(article("E-1", "Stimmgerät", "040", "03", 2, 12),
+                       {{"LANDED_EUR", xq::Value(5.0, 10, 2)}, {"EURO_EXP", xq::Value(9.5, 9, 2)}}));
+    out.push_back(with(article("G-1", "Verstärker Röhre", "030", "03", 4, 899),
+                       {{"ZUSTEXT", std::string("mit Fußschalter  ")}, {"EXPSTOCK", xq::Value(2.0, 6)},
+                        {"EURO_EXP", xq::Value(700.0, 9, 2)}, {"LANDED_EUR", xq::Value(350.0, 10, 2)},
+                        {"USD_MNK", xq::Value(640.0, 9, 2)}}));
+    out.push_back(with(article("G-2", "Verstärker Transistor", "030", "03", 0, 299),
+                       {{"EXPSTOCK", xq::Value(5.0, 6)}, {"EURO_EXP", xq::Value(200.0, 9, 2)}}));
+    out.push_back(with(article("G-3", "Box 4x12", "030", "02", 7, 450),
+                       {{"EURO_EXP", xq::Value(0.0, 9, 2)}, {"LANDED_EUR", xq::Value(180.0, 10, 2)}}));
+    out.push_back(article("P-1", "Werkstattteil", "888", "02", 5, 1));
+    // Bought in USD: 100 x 0.75 = 75, freight 10 % = 82.5, duty 4 % = 85.8, fixed 1 + 2 = 88.8.
+    out.push_back(with(article("U-1", "Mikrofon Studio", "040", "03", 1, 150),
+                       {{"IMPCURR", std::string("USD")}, {"IMPPREISLW", xq::Value(100.0, 10, 4)},
+                        {"FRACHTANTL", xq::Value(10.0, 6, 2)}, {"ZOLLANTEIL", xq::Value(4.0, 5, 2)},
+                        {"CALCBETR1", xq::Value(1.0, 7, 2)}, {"CALCBETR2", xq::Value(2.0, 7, 2)},
+                        {"LANDED_EUR", xq::Value(70.0, 10, 2)}, {"PACKSIZE", xq::Value(4.0, 5)},
+                        {"SINGLEVOL", xq::Value(0.5, 6, 3)}}));
+    out.push_back(article("Z-1", "Ausverkauft", "060", "04", 0, 5));
+    return out;
+}
+
+std::vector<IndexFile> orderIndexes(const std::string& x, bool withNumberIndex) {
+    std::vector<IndexFile> out = {{x + "aukd.ntx", "kdnr", ""},
+                                  {x + (x.empty() ? "aukdfakt.ntx" : "aukdfkt.ntx"), "kdnr + fakt_nr", ""}};
+    if (withNumberIndex) out.push_back({x + "aufnr.ntx", "auf_nr", ""});
+    out.push_back({x + "aufart.ntx", "artnr", ""});
+    return out;
+}
+
+}  // namespace
+
+Root::Root() {
+    fs::path r = dir_.path();
+    makeTable(r / "Artikel.DBF", "artikel", articles(), deskArticleIndexes());
+    makeTable(r / "atgrpneu.dbf", "atgrpneu",
+              {{{"ARTGRP", std::string("010")}, {"NAME", std::string("E-Gitarren")}},
+               {{"ARTGRP", std::string("030")}, {"NAME", std::string("Verstärker")}}},
+              {{"ATGRPNEU.NTX", "artgrp", ""}});
+    makeTable(r / "xq_cnf.dbf", "xq_cnf", {{{"INVUSD", xq::Value(0.75, 8, 4)}}}, {});
+    makeTable(r / "SECFOR.DBF", "secfor",
+              {{{"USR_NAME", std::string("VKA")}, {"FULLNAME", std::string("Karin Vogel")}, {"FEMALE", true}}},
+              {{"sec_usr.ntx", "usr_name", ""}});
+    makeTable(r / "lf_adr.dbf", "lf_adr",
+              {{{"KDNR", std::string("100001")}, {"ADR_NO", std::string("01")}, {"ADR1", std::string("Lager Süd ")},
+                {"ZIP", std::string("80331")}, {"CITY", std::string("München")}}},
+              {{"lf_adr.ntx", "kdnr + adr_no", ""}});
+    makeTable(r / "AUFTRAG.DBF", "auftrag", {}, orderIndexes("", true));
+    makeTable(r / "XAUFTRAG.DBF", "xauftrag", {}, orderIndexes("x", false));
+    fs::create_directories(branch());
+    makeTable(branch() / "AUFTRAG.DBF", "auftrag", {}, orderIndexes("", true));
+    makeTable(branch() / "Kunden.dbf", "kunden", {{{"KDNR", std::string("300001")}}}, {{"kdnum.ntx", "kdnr", ""}});
+}
+
+PrintHub& Root::hub(const std::string& branchCode, const fs::path& folder) {
+    hub_ = std::make_unique<PrintHub>();
+    hub_->user = "MKL";
+    hub_->printer = "Buero";
+    hub_->branch = branchCode;
+    hub_->workDir = folder.empty() ? path() : folder;
+    hub_->settings = settings::Settings(settings::IniFile::parse(settingsText));
+    hub_->paths.add("c:\\temp\\", path() / "temp");
+    hub_->clock = [] { return Clock{xq::Date::fromYmd(2026, 12, 17), 9, 5}; };
+    hub_->applyBranch();
+    return *hub_;
+}
+
+std::string Root::run(const std::vector<std::string>& args, const fs::path& folder) {
+    fs::remove(log());
+    PrintHub& h = hub(args.size() > 1 ? args[1] : std::string(), folder);
+    winui::setScripted(log());
+    print::setScriptLog(log());
+    dispatch(h, common::handover::parse(args));
+    winui::setScripted({});
+    print::setScriptLog({});
+    std::ifstream in(log(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void expectGolden(const std::string& name, const std::string& text) {
+    fs::path file = fs::path(XQ_SOURCE_DIR) / "printhub" / "testdata" / name;
+    if (const char* u = std::getenv("XQ_UPDATE_GOLDEN"); u && std::string(u) == "1") {
+        std::ofstream(file, std::ios::binary) << text;
+        return;
+    }
+    std::ifstream in(file, std::ios::binary);
+    ASSERT_TRUE(in) << "golden file missing: " << file;
+    std::string want((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, want) << "golden file " << name << " differs (XQ_UPDATE_GOLDEN=1 rewrites it)";
+}
+
+}  // namespace xq::printhub::testing

@@ -1,0 +1,296 @@
+#include "printhub/stocklists.h"
+
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+#include "printhub/dialogs.h"
+#include "printhub/output.h"
+#include "printhub/tables.h"
+
+namespace xq::printhub {
+
+namespace {
+
+std::string field(const xbase::Table& t, std::string_view name) {
+    int f = t.fieldIndex(name);
+    return f < 0 ? std::string() : t.str(f);
+}
+
+double num(const xbase::Table& t, std::string_view name) {
+    int f = t.fieldIndex(name);
+    return f < 0 ? 0.0 : t.num(f);
+}
+
+bool blank(std::string_view s) { return xq::alltrim(s).empty(); }
+
+// Reads the whole article table in its order and keeps the rows `take` gives.
+template <typename Take>
+std::vector<StockRow> scan(PrintHub& h, Take take) {
+    std::vector<StockRow> rows;
+    xbase::Table& art = area(h, "art");
+    for (art.goTop(); !art.eof(); art.skip()) {
+        StockRow r;
+        if (take(art, r)) rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+StockRow articleRow(const xbase::Table& art, bool trimCode, double quantity, double price) {
+    StockRow r;
+    r.code = trimCode ? xq::alltrim(field(art, "ARTCODE")) : field(art, "ARTCODE");
+    r.text = xq::alltrim(field(art, "BEZ"));
+    r.extra = xq::alltrim(field(art, "ZUSTEXT"));
+    r.quantity = quantity;
+    r.price = price;
+    return r;
+}
+
+std::vector<StockRow> orMessage(std::vector<StockRow> rows, std::string message) {
+    if (rows.empty()) rows.push_back(StockRow::note(std::move(message)));
+    return rows;
+}
+
+std::vector<HeadText> heads(double y, std::initializer_list<HeadText> texts) {
+    std::vector<HeadText> out;
+    for (HeadText t : texts) {
+        t.y = y;
+        out.push_back(t);
+    }
+    return out;
+}
+
+void append(std::vector<HeadText>& to, const std::vector<HeadText>& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+HeadText at(double x, std::string text, const print::Font& font = kNormal, print::HAlign align = print::HAlign::Left) {
+    return HeadText{0, x, align, font, std::move(text)};
+}
+HeadText right(double x, std::string text, const print::Font& font = kNormal) {
+    return at(x, std::move(text), font, print::HAlign::Right);
+}
+
+}  // namespace
+
+double stockOf(const xbase::Table& art, int stockMode) {
+    if (stockMode == 1) return num(art, "AKTBESTAND") + num(art, "EXPSTOCK");
+    if (stockMode == 2) return num(art, "AKTBESTAND");
+    return num(art, "EXPSTOCK");
+}
+
+std::string stockModeText(int m) { return m == 1 ? "gesamt" : m == 2 ? "Lager 1" : "Lager 2"; }
+std::string stockModeTextEnglish(int m) { return m == 1 ? "total" : m == 2 ? "Stock 1" : "Stock 2"; }
+
+// ---- rows ----------------------------------------------------------------------------------------
+
+std::string rangeSubtitle(std::string_view from, std::string_view to, bool usa) {
+    if (blank(from) && blank(to)) return usa ? "Article data total" : "Artikeldaten ges";
+    return "'" + xq::alltrim(from) + "'  -  '" + xq::alltrim(to) + "'";
+}
+
+std::vector<StockRow> stockRangeRows(PrintHub& h, std::string from, std::string to, bool usa) {
+    xbase::Table& art = area(h, "art");
+    const int code = art.field("ARTCODE");
+    // An open end is the first or the last article of the order.
+    if (blank(from)) {
+        art.goTop();
+        from = art.eof() ? std::string() : art.str(code);
+    }
+    if (blank(to)) {
+        art.goBottom();
+        to = art.eof() ? std::string() : art.str(code);
+    }
+    from = xq::padr(from, 20);
+    to = xq::padr(to, 20);
+    std::vector<StockRow> rows;
+    art.seek(xq::Value(from), true);
+    for (; !art.eof(); art.skip()) {
+        std::string c = xq::padr(art.str(code), 20);
+        if (c < from || c > to) break;
+        double stock = num(art, "AKTBESTAND");
+        if (stock == 0) continue;
+        rows.push_back(articleRow(art, true, stock, num(art, usa ? "USA_DLR" : "EURO_GER")));
+    }
+    return orMessage(std::move(rows), usa ? "Article not found !" : "Keine Artikel gefunden !");
+}
+
+std::vector<StockRow> negativeStockRows(PrintHub& h) {
+    return orMessage(scan(h,
+                          [](const xbase::Table& art, StockRow& r) {
+                              double stock = num(art, "AKTBESTAND");
+                              if (stock >= 0) return false;
+                              r = articleRow(art, false, stock, 0);
+                              return true;
+                          }),
+                     "Keine Minusbestände gefunden !");
+}
+
+std::vector<StockRow> groupStockRows(PrintHub& h, std::string_view group, int stockMode) {
+    return orMessage(scan(h,
+                          [&](const xbase::Table& art, StockRow& r) {
+                              if (group != "000" && field(art, "ARTGRP") != group) return false;
+                              double stock = stockOf(art, stockMode);
+                              if (stock <= 0) return false;
+                              r = articleRow(art, false, stock, 0);
+                              return true;
+                          }),
+                     "Keine Artikel für ArtGrp '" + std::string(group) + "'  mit Lagerbestand > 0  gefunden !");
+}
+
+std::vector<StockRow> supplierStockRows(PrintHub& h, std::string_view supplier, std::string_view supplierName,
+                                        int stockMode) {
+    return orMessage(scan(h,
+                          [&](const xbase::Table& art, StockRow& r) {
+                              if (supplier != "00" && field(art, "LIEFERANT") != supplier) return false;
+                              double stock = stockOf(art, stockMode);
+                              if (stock <= 0) return false;
+                              r = articleRow(art, false, stock, 0);
+                              return true;
+                          }),
+                     "Keine Artikel für Lieferant  '" + std::string(supplierName) +
+                         "'  mit Lagerbestand > 0  gefunden !");
+}
+
+std::vector<StockRow> usGroupStockRows(PrintHub& h, std::string_view group) {
+    return orMessage(scan(h,
+                          [&](const xbase::Table& art, StockRow& r) {
+                              if (group != "000" && field(art, "ARTGRP") != group) return false;
+                              double stock = num(art, "AKTBESTAND");
+                              if (stock <= 0) return false;
+                              r = articleRow(art, false, stock, 0);
+                              return true;
+                          }),
+                     "article with value>0 not found !");
+}
+
+// ---- forms ---------------------------------------------------------------------------------------
+
+StockForm stockRangeForm(const std::string& subtitle) {
+    StockForm f;
+    f.docName = "LagerList";
+    f.linesPerPage = 52;
+    f.head = titleLine(10, 14, "XQ - Lagerliste", kTitle, 175, 185);
+    append(f.head, heads(15, {at(14, subtitle)}));
+    append(f.head, heads(23, {at(15, "Artikel Nr.", kBold), at(65, "Bezeichnung"), right(158, "Menge"), right(185, "Wert")}));
+    f.codeX = 15, f.descX = 65, f.qtyX = 158, f.valueX = 185;
+    f.valuePicture = "9,999,999.99";
+    f.messageBold = true;
+    f.totalQtyPicture = "@E 9,999,999";
+    f.totalValuePicture = "@E 99,999,999.99";
+    return f;
+}
+
+StockForm usStockRangeForm(const std::string& subtitle, bool a4) {
+    StockForm f;
+    f.docName = "LagerList";
+    f.linesPerPage = a4 ? 53 : 47;
+    f.paper = a4 ? print::Paper::A4 : print::Paper::Letter;
+    f.head = titleLine(10, 14, "US - Stocklist", kTitle, 175, 185);
+    append(f.head, heads(15, {at(14, subtitle)}));
+    append(f.head, heads(23, {at(15, "Article No.", kBold), at(65, "Description"), right(158, "Qty. "), right(185, "Value")}));
+    f.codeX = 15, f.descX = 65, f.qtyX = 158, f.valueX = 185;
+    f.valuePicture = "9,999,999.99";
+    f.messageBold = true;
+    f.totalQtyPicture = "9,999,999";
+    f.totalValuePicture = "99,999,999.99";
+    return f;
+}
+
+StockForm negativeStockForm() {
+    StockForm f;
+    f.docName = "MinusBest";
+    f.head = titleLine(10, 14, "XQ - Lagerliste", kTitle, 175, 185);
+    append(f.head, heads(15, {at(14, "Minusbestände")}));
+    append(f.head, heads(23, {at(15, "Artikel Nr.", kBold), at(65, "Bezeichnung"), right(160, "Menge")}));
+    f.qtyX = 160;
+    f.messageX = 56;
+    f.messageLineDown = true;
+    f.totalQtyPicture = "99,999";
+    return f;
+}
+
+namespace {
+StockForm quantityOnlyForm(const std::string& docName, const std::string& name, const std::string& title, int stockMode) {
+    StockForm f;
+    f.docName = docName;
+    f.head = heads(10, {at(14, "'" + name + "'", kBold)});
+    append(f.head, titleLine(15, 14, title, kBold, 175, 185));
+    append(f.head, heads(15, {at(65, stockModeText(stockMode), kBold)}));
+    append(f.head, heads(23, {at(15, "Article", kBold), at(65, "Description"), right(160, "Quant.")}));
+    f.qtyX = 160;
+    f.extraX = 65;
+    f.totalQtyPicture = "9,999,999";
+    return f;
+}
+}  // namespace
+
+StockForm groupStockForm(const std::string& groupName, int stockMode) {
+    return quantityOnlyForm("LagerList", groupName, "XQ - Stocklist", stockMode);
+}
+
+StockForm supplierStockForm(const std::string& supplierName, int stockMode) {
+    return quantityOnlyForm("LagerList_LFNR", supplierName, "XQ - Stock list", stockMode);
+}
+
+StockForm usGroupStockForm(const std::string& groupName, bool a4) {
+    StockForm f;
+    f.docName = "LagerList";
+    f.linesPerPage = a4 ? 54 : 48;
+    f.paper = a4 ? print::Paper::A4 : print::Paper::Letter;
+    f.head = heads(10, {at(20, "'" + groupName + "'", kBold), right(170, "NO_PRICE", kBold)});
+    append(f.head, titleLine(15, 20, "US - Stock list", kBold, 160, 170));
+    append(f.head, heads(23, {at(20, "Article No.", kBold), at(75, "Description"), right(170, " qty.")}));
+    f.headRuleX = 20, f.headRuleCount = 80;
+    f.codeX = 20, f.descX = 75, f.qtyX = 170, f.extraX = 75;
+    f.messageX = 75;
+    f.totalRuleX = 20, f.totalRuleCount = 80, f.totalRuleWhenEmpty = true;
+    f.totalQtyPicture = "9,999,999";
+    return f;
+}
+
+// ---- lists ---------------------------------------------------------------------------------------
+
+Result collectAndPrint(PrintHub& h, const std::function<std::vector<StockRow>()>& collect,
+                       const std::function<StockForm()>& form) {
+    std::vector<StockRow> rows;
+    {
+        auto wait = WAITDLG(h);
+        Result r = AOPEN_ARTDBF(h);
+        if (!r.ok()) return r;
+        rows = collect();
+        closeTables(h);
+    }
+    return printList(h, printStock(h, form(), rows));
+}
+
+Result APRLAGERLIST(PrintHub& h, std::string from, std::string to) {
+    askPdf(h);
+    std::string sub = rangeSubtitle(from, to, false);
+    return collectAndPrint(h, [&] { return stockRangeRows(h, from, to, false); }, [&] { return stockRangeForm(sub); });
+}
+
+Result APRLAGERLIST_US(PrintHub& h, bool a4, std::string from, std::string to) {
+    askPdf(h, Language::Usa);
+    std::string sub = rangeSubtitle(from, to, true);
+    return collectAndPrint(h, [&] { return stockRangeRows(h, from, to, true); },
+                           [&] { return usStockRangeForm(sub, a4); });
+}
+
+Result APRLAGERLIST_MINUS(PrintHub& h) {
+    askPdf(h);
+    return collectAndPrint(h, [&] { return negativeStockRows(h); }, [] { return negativeStockForm(); });
+}
+
+Result APRLAGERLIST_ARTGRP(PrintHub& h, std::string_view group, std::string_view groupName, int stockMode) {
+    return collectAndPrint(h, [&] { return groupStockRows(h, group, stockMode); },
+                           [&] { return groupStockForm(std::string(groupName), stockMode); });
+}
+
+Result APRLAGERLIST_LFNR(PrintHub& h, std::string_view supplier, std::string_view supplierName, int stockMode) {
+    return collectAndPrint(h, [&] { return supplierStockRows(h, supplier, supplierName, stockMode); },
+                           [&] { return supplierStockForm(std::string(supplierName), stockMode); });
+}
+
+Result APRLAGERLISTUS_ARTGRP(PrintHub& h, bool a4, std::string_view group, std::string_view groupName) {
+    return collectAndPrint(h, [&] { return usGroupStockRows(h, group); },
+                           [&] { return usGroupStockForm(std::string(groupName), a4); });
+}
+
+}  // namespace xq::printhub

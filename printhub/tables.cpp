@@ -1,0 +1,239 @@
+#include "printhub/tables.h"
+
+#include <exception>
+#include <vector>
+
+#include "common/handover.h"
+#include "common/keepposition.h"
+#include "platform/values/text.h"
+#include "platform/winui/msgbox.h"
+#include "platform/xbase/table.h"
+
+namespace fs = std::filesystem;
+
+namespace xq::printhub {
+
+namespace {
+
+// One opening: the legacy names of the table and of its index files, in attach order.
+struct Opening {
+    std::string alias;
+    std::string table;
+    std::vector<std::string> indexes;
+    int order = 1;
+    std::string netName;   // the name in the network-error text; empty: the table's
+};
+
+bool rooted(std::string_view name) {
+    return (name.size() >= 2 && name[1] == ':') || (!name.empty() && (name[0] == '\\' || name[0] == '/'));
+}
+
+// A name as the lists give it: relative names count from the working folder ("..\" included),
+// a rooted legacy path goes through the user's hand-over mapping.
+fs::path locate(const PrintHub& h, std::string_view name) {
+    if (rooted(name)) return common::handover::mapPath(h.paths, h.user, name);
+    return settings::findNoCase(h.workDir, name);
+}
+
+Result openOne(PrintHub& h, const Opening& o) {
+    std::vector<fs::path> files;
+    for (const std::string* name = &o.table; name; ) {
+        fs::path p = locate(h, *name);
+        std::error_code ec;
+        if (!fs::is_regular_file(p, ec)) return Result::error(" " + *name + "  nicht gefunden !");
+        files.push_back(p);
+        size_t next = files.size() - 1;
+        name = next < o.indexes.size() ? &o.indexes[next] : nullptr;
+    }
+    try {
+        xbase::TableOptions opt;
+        opt.mode = xbase::OpenMode::Shared;
+        opt.readOnly = true;
+        opt.alias = o.alias;
+        xbase::Table& t = h.session.open(files[0], opt);
+        t.closeIndexes();
+        for (size_t i = 1; i < files.size(); ++i) t.attachIndex(files[i]);
+        t.setOrder(files.size() > 1 ? o.order : 0);
+        t.goTop();
+    } catch (const std::exception&) {
+        if (h.session.find(o.alias)) h.session.close(o.alias);
+        return Result::error(" Table '" + (o.netName.empty() ? o.table : o.netName) + "'  -  NetError !");
+    }
+    return Result::done();
+}
+
+Result open(PrintHub& h, std::string alias, std::string table, std::vector<std::string> indexes, int order = 1,
+            std::string netName = {}) {
+    return openOne(h, Opening{std::move(alias), std::move(table), std::move(indexes), order, std::move(netName)});
+}
+
+std::string x(const PrintHub& h, std::string_view name) {
+    return (ASET_DIR_DBFNTX(h.branch).exportTwins ? "X" : "") + std::string(name);
+}
+std::string xl(const PrintHub& h, std::string_view name) {
+    return (ASET_DIR_DBFNTX(h.branch).exportTwins ? "x" : "") + std::string(name);
+}
+
+std::string trimmed(const xbase::Table& t, std::string_view field) {
+    int f = t.fieldIndex(field);
+    return f < 0 ? std::string() : xq::alltrim(t.str(f));
+}
+
+double number(const xbase::Table& t, std::string_view field) {
+    int f = t.fieldIndex(field);
+    return f < 0 ? 0.0 : t.num(f);
+}
+
+// Exact seek of an article code in order 1 of the open article table; order and record restored.
+template <typename Fn>
+auto onArticle(PrintHub& h, std::string_view artcode, Fn fn) {
+    xbase::Table& art = area(h, "art");
+    common::KeepPosition keep(art);
+    art.setOrder(1);
+    bool found = art.seek(xq::Value(std::string(artcode)), false);
+    return fn(art, found);
+}
+
+Lookup articleText(PrintHub& h, std::string_view artcode, std::string_view field) {
+    return onArticle(h, artcode, [&](xbase::Table& art, bool found) {
+        if (!found) return Lookup{1, std::string(artcode) + " nicht gefunden / not found !", "---"};
+        int f = art.fieldIndex(field);
+        return Lookup{0, {}, f < 0 ? std::string() : art.str(f)};
+    });
+}
+
+}  // namespace
+
+Folders ASET_DIR_DBFNTX(std::string_view branch) {
+    if (branch == "GER" || branch == "XQ" || branch == "US") return {"", false};
+    if (branch == "EXP") return {"", true};
+    return {"..\\", false};
+}
+
+Result AOPEN_ARTDBF(PrintHub& h) {
+    std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
+    return open(h, "art", p + "ARTIKEL.DBF", {p + "artnr.ntx", p + "artlf.ntx", p + "atgrplf.ntx", p + "pr_artnr.ntx"},
+                    h.branch == "XQ" ? 4 : 1);
+}
+
+Result AOPEN_AGDBF(PrintHub& h) {
+    std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
+    return open(h, "ag", p + "ATGRPNEU.DBF", {p + "ATGRPNEU.NTX"});
+}
+
+Result AOPEN_HITDBF(PrintHub& h, std::string_view table, std::string_view index) {
+    std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
+    return open(h, "hit", p + std::string(table), {p + std::string(index)});
+}
+
+Result AOPEN_CNFDBF(PrintHub& h) { return open(h, "cnf", "XQ_CNF.DBF", {}); }
+
+Result AOPEN_AUFDBF(PrintHub& h) {
+    return open(h, "auf", x(h, "AUFTRAG.DBF"),
+                    {xl(h, "aukd.ntx"), xl(h, ASET_DIR_DBFNTX(h.branch).exportTwins ? "aukdfkt.ntx" : "aukdfakt.ntx"),
+                     xl(h, "aufnr.ntx"), xl(h, "aufart.ntx")},
+                    1, "AUFTRAG.DBF");
+}
+
+Result AOPEN_KDDBF(PrintHub& h) {
+    bool twins = ASET_DIR_DBFNTX(h.branch).exportTwins;
+    return open(h, "kd", twins ? "XKD.DBF" : "KUNDEN.DBF", {xl(h, "kdnum.ntx")});
+}
+
+Result AOPEN_XKDKONDDBF(PrintHub& h) {
+    if (!ASET_DIR_DBFNTX(h.branch).exportTwins) return Result::error(" Table 'XKDKOND.DBF'  -  nur EXPORT !");
+    return open(h, "kond", "XKDKOND.DBF", {"xkdkond.ntx"});
+}
+
+Result AOPEN_FAKTDBF(PrintHub& h) { return open(h, "fakt", x(h, "FAKTSYS.DBF"), {xl(h, "faktnr.ntx")}); }
+Result AOPEN_DVDBF(PrintHub& h) { return open(h, "dv", x(h, "FAKT_DV.DBF"), {xl(h, "fakt_dv.ntx")}); }
+Result AOPEN_AUFTXTDBF(PrintHub& h) { return open(h, "autxt", x(h, "AUFTXT.DBF"), {xl(h, "autxt.ntx")}); }
+
+Result AOPEN_BOTMPDBF(PrintHub& h, std::string_view table, std::string_view index) {
+    return open(h, "botmp", std::string(table), {std::string(index)});
+}
+
+Result AOPEN_TMPDBF(PrintHub& h, std::string_view table) { return open(h, "tmp", std::string(table), {}); }
+
+xbase::Table& area(PrintHub& h, std::string_view alias) { return h.session.area(alias); }
+
+void closeTable(PrintHub& h, std::string_view alias) {
+    if (h.session.find(alias)) h.session.close(alias);
+}
+
+void closeTables(PrintHub& h) { h.session.closeAll(); }
+
+// ---- lookups ---------------------------------------------------------------------------------------
+
+Lookup AGET_AGDBF(PrintHub& h, std::string_view group) {
+    Result r = AOPEN_AGDBF(h);
+    if (!r.ok()) return {1, r.text, {}};
+    xbase::Table& ag = area(h, "ag");
+    ag.seek(xq::Value(std::string(group)), true);
+    Lookup out{1, "Name ArtGrp '" + std::string(group) + "' nicht gefunden !", {}};
+    if (!ag.eof() && xq::trim(ag.str(ag.field("ARTGRP"))) == xq::trim(group)) out = {0, {}, ag.str(ag.field("NAME"))};
+    closeTable(h, "ag");
+    return out;
+}
+
+Lookup AGETBEARB(PrintHub& h, std::string_view userCode, bool shortForm, bool withEnding) {
+    std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
+    Result r = open(h, "sec", p + "SECFOR.DBF", {p + "sec_usr.ntx"});
+    if (!r.ok()) return {1, r.text, "XXX"};
+    xbase::Table& sec = area(h, "sec");
+    Lookup out{0, {}, " " + std::string(userCode)};
+    if (!userCode.empty() && sec.seek(xq::Value(std::string(userCode)), false)) {
+        int female = sec.fieldIndex("FEMALE");
+        std::string ending = withEnding && female >= 0 && sec.logical(female) ? "e " : " ";
+        out.value = ending + trimmed(sec, shortForm ? "USR_NAME" : "FULLNAME");
+    }
+    closeTable(h, "sec");
+    return out;
+}
+
+std::string CGETLFADR(PrintHub& h, std::string_view table, std::string_view index, std::string_view kdnr,
+                      std::string_view adrNo) {
+    const std::string none = "Shipping address not found !";
+    for (std::string_view name : {table, index}) {
+        std::error_code ec;
+        if (!fs::is_regular_file(locate(h, name), ec)) {
+            winui::msgStop(QString::fromStdString(" " + std::string(name) + "  not found !"), QStringLiteral(" Error !"),
+                           h.parent);
+            return none;
+        }
+    }
+    Result r = open(h, "lfadr", std::string(table), {std::string(index)});
+    if (!r.ok()) {
+        winui::msgStop(QString::fromStdString(r.text), QStringLiteral(" Error !"), h.parent);
+        return none;
+    }
+    xbase::Table& lf = area(h, "lfadr");
+    std::string out = none;
+    if (lf.seek(xq::Value(std::string(kdnr) + std::string(adrNo)), false) &&
+        xq::trim(lf.str(lf.field("KDNR"))) == xq::trim(kdnr) && xq::trim(lf.str(lf.field("ADR_NO"))) == xq::trim(adrNo))
+        out = trimmed(lf, "ADR1") + " " + trimmed(lf, "ZIP") + " " + trimmed(lf, "CITY");
+    closeTable(h, "lfadr");
+    return out;
+}
+
+std::string CGET_AUFTXT(PrintHub& h, std::string_view kdnr, std::string_view aufNr) {
+    xbase::Table& t = area(h, "autxt");
+    if (t.seek(xq::Value(std::string(kdnr) + std::string(aufNr)), false) &&
+        xq::trim(t.str(t.field("KDNR"))) == xq::trim(kdnr) && xq::trim(t.str(t.field("AUF_NR"))) == xq::trim(aufNr))
+        return t.str(t.field("TEXT"));
+    return {};
+}
+
+Lookup AGET_ISN(PrintHub& h, std::string_view artcode) { return articleText(h, artcode, "ARTCODE_US"); }
+Lookup AGET_ARTBEZ(PrintHub& h, std::string_view artcode) { return articleText(h, artcode, "BEZ"); }
+Lookup AGET_ZUSTEXT(PrintHub& h, std::string_view artcode) { return articleText(h, artcode, "ZUSTEXT"); }
+
+double NGETVOLUME(PrintHub& h, std::string_view artcode, double quantity) {
+    return onArticle(h, xq::upper(artcode), [&](xbase::Table& art, bool found) {
+        if (!found) return 0.0;
+        double pack = number(art, "PACKSIZE");
+        return pack == 0 ? 0.0 : quantity / pack * number(art, "SINGLEVOL");
+    });
+}
+
+}  // namespace xq::printhub

@@ -1,0 +1,82 @@
+#include "printhub/tables.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+#include "printhub/printhub_testsupport.h"
+
+using namespace xq::printhub;
+using namespace xq::printhub::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(Tables, BranchFolderTakesSharedTablesFromTheRoot) {
+    Root root;
+    PrintHub& h = root.hub("ENG", root.branch());
+    ASSERT_TRUE(AOPEN_ARTDBF(h).ok());
+    EXPECT_EQ(fs::canonical(area(h, "art").path()), fs::canonical(root.path() / "Artikel.DBF"));
+    EXPECT_EQ(area(h, "art").orderCount(), 4);
+    ASSERT_TRUE(AOPEN_AUFDBF(h).ok());
+    EXPECT_EQ(fs::canonical(area(h, "auf").path()), fs::canonical(root.branch() / "AUFTRAG.DBF"));
+    ASSERT_TRUE(AOPEN_KDDBF(h).ok());
+    EXPECT_EQ(fs::canonical(area(h, "kd").path()), fs::canonical(root.branch() / "Kunden.dbf"));
+    EXPECT_TRUE(area(h, "art").readOnly());
+    closeTables(h);
+}
+
+TEST(Tables, OpeningFailuresNameTheFile) {
+    Root root;
+    struct Case {
+        const char* branch;
+        Result (*open)(PrintHub&);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"EXP", AOPEN_AUFDBF, " xaufnr.ntx  nicht gefunden !"},
+        {"GER", AOPEN_XKDKONDDBF, " Table 'XKDKOND.DBF'  -  nur EXPORT !"},
+        {"GER", AOPEN_KDDBF, " KUNDEN.DBF  nicht gefunden !"},
+        {"CZ", AOPEN_ARTDBF, " ..\\ARTIKEL.DBF  nicht gefunden !"},   // the root has no parent data set
+        {"GER", AOPEN_FAKTDBF, " FAKTSYS.DBF  nicht gefunden !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PrintHub& h = root.hub(c.branch);
+        Result r = c.open(h);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_TRUE(h.session.aliases().empty());
+    }
+}
+
+TEST(Tables, Lookups) {
+    Root root;
+    PrintHub& h = root.hub();
+    EXPECT_EQ(AGET_AGDBF(h, "030").value, "Verstärker  ");
+    Lookup missing = AGET_AGDBF(h, "020");
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.text, "Name ArtGrp '020' nicht gefunden !");
+
+    EXPECT_EQ(AGETBEARB(h, "VKA", false, true).value, "e Karin Vogel");
+    EXPECT_EQ(AGETBEARB(h, "VKA", true, false).value, " VKA");
+    EXPECT_EQ(AGETBEARB(h, "XYZ", false, true).value, " XYZ");
+
+    // One address per order line: the table is closed after every lookup.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(CGETLFADR(h, "lf_adr.dbf", "lf_adr.ntx", "100001", "01"), "Lager Süd 80331 München");
+    EXPECT_EQ(CGETLFADR(h, "lf_adr.dbf", "lf_adr.ntx", "100001", "02"), "Shipping address not found !");
+
+    ASSERT_TRUE(AOPEN_ARTDBF(h).ok());
+    xq::xbase::Table& art = area(h, "art");
+    art.goTo(5);
+    EXPECT_EQ(xq::alltrim(AGET_ARTBEZ(h, "G-1").value), "Verstärker Röhre");
+    Lookup none = AGET_ZUSTEXT(h, "Q-9");
+    EXPECT_EQ(none.value, "---");
+    EXPECT_EQ(none.text, "Q-9 nicht gefunden / not found !");
+    EXPECT_DOUBLE_EQ(NGETVOLUME(h, "u-1", 8), 8 / 4.0 * 0.5);
+    EXPECT_DOUBLE_EQ(NGETVOLUME(h, "A-001", 8), 0);   // pack size 0
+    EXPECT_EQ(art.recno(), 5u);
+    closeTables(h);
+}
+
+}  // namespace
