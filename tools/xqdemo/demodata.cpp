@@ -12,6 +12,7 @@
 #include "console/core/buildprofile.h"
 #include "console/customers/demo_customers.h"
 #include "tools/xqdemo/demo_dispatch.h"
+#include "tools/xqdemo/demo_printhub.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/xbase/table.h"
@@ -395,7 +396,10 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "atgrpneu") groups(t, c, ds.kind == Set::Usa);
     else if (n == "atgrpmap") groupMap(t);
     else if (n == "liefer") suppliers(t);
-    else if (n == "artikel") articles(t, c, ds);
+    else if (n == "artikel") {
+        articles(t, c, ds);
+        addPrintArticleFields(t);
+    }
     else if (n == "vkfaktor") vkfaktor(t);
     else if (n == "kunden" || n == "xkd") {
         customers(t, c, ds, n == "xkd");
@@ -491,6 +495,7 @@ std::string demoSettings(const fs::path& root) {
     s += "signature_branch = Brelton Music Group|Brelton Musikinstrumente GmbH\n";
     s += "signature_usa = Brelton Music USA Inc.\n";
     s += demoDispatchSettings(root);
+    s += printSettings(r);
     return s;
 }
 
@@ -499,7 +504,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     Ctx c{options, std::mt19937(options.seed)};
     fs::create_directories(root);
     fs::remove(root / ".xqdemo");
-    for (const char* sub : {"temp", "fax", "attach", "prod"}) fs::create_directories(root / sub);
+    for (const char* sub : {"temp", "fax", "attach", "prod", "pdf"}) fs::create_directories(root / sub);
     writeFile(root / "xq.ini", demoSettings(root));
     writeFile(root / "Street_Preis.INI", "[TYPKDVER]\r\nMAX_TYPKDVER=STREET\r\n");
     // Recipients of the sold-out notice (Windows code page, as the old programs keep it).

@@ -8,7 +8,8 @@
 //   <root>/xq_pl, xq_bn, xq_eng, xq_cz   the branch data sets
 //   <root>/xq_us             the US data set
 //   <root>/prod              production folder; <root>/fax the mail server's pick-up folder;
-//   <root>/temp              what the programs call "c:\temp\"
+//   <root>/temp              what the programs call "c:\temp\" (one folder per user inside)
+//   <root>/pdf               where the PDF printer of the print program writes
 //   <root>/.xqdemo           written last: the root is complete
 //
 // Every table of every build's table catalogue exists with its index files. Data are made with a
