@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/print/render.h"
-#include "platform/print/stamp.h"
+#include "common/username.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 #include "platform/winui/msgbox.h"
@@ -151,7 +151,7 @@ void dispatch(PrintHub& h, const Call& c) {
 
 int runPrintHub(const Call& call) {
     PrintHub h;
-    h.user = print::stampUser();
+    h.user = common::readUserName().whole;
     h.printer = print::defaultPrinterName();
     h.settings = settings::current();
     h.paths = settings::PathMap::fromSettings(h.settings);

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "common/catalogue.h"
-#include "console/core/dbopen.h"
 #include "platform/print/render.h"
 #include "platform/winui/scripted.h"
 #include "platform/xbase/table.h"
@@ -40,12 +39,9 @@ std::vector<IndexFile> deskArticleIndexes() {
     // The files the print program attaches, with the spelling of an old installation.
     const std::pair<const char*, const char*> files[] = {
         {"artnr", "artnr.NTX"}, {"artlf", "ArtLf.ntx"}, {"atgrplf", "atgrplf.ntx"}, {"pr_artnr", "PR_ARTNR.ntx"}};
-    for (const auto& def : desk::homeCatalogue().tables) {
-        if (def.table != "artikel") continue;
-        for (const auto& [name, file] : files)
-            for (const auto& i : def.indexes)
-                if (i.name == name) out.push_back({file, i.key, i.condition});
-    }
+    const common::TableDef& def = common::catalogueOf("deskhome").table("artikel");
+    for (const auto& [name, file] : files)
+        if (const common::IndexDef* i = def.index(name)) out.push_back({file, i->key, i->condition});
     return out;
 }
 

@@ -3,7 +3,9 @@
 #include <exception>
 #include <vector>
 
+#include "common/catalogue.h"
 #include "common/handover.h"
+#include "common/tableopen.h"
 #include "common/keepposition.h"
 #include "platform/values/text.h"
 #include "platform/winui/msgbox.h"
@@ -15,14 +17,23 @@ namespace xq::printhub {
 
 namespace {
 
-// One opening: the legacy names of the table and of its index files, in attach order.
+// One opening: the legacy names of the table and of its index files, in attach order (they name a
+// missing file in the message), and the catalogue entry the table is opened through.
 struct Opening {
     std::string alias;
     std::string table;
     std::vector<std::string> indexes;
-    int order = 1;
-    std::string netName;   // the name in the network-error text; empty: the table's
+    std::string entry;         // the table in the print program's catalogue; empty: a table named by the call
+    std::string controlling;   // empty: the first order
+    std::string netName;       // the name in the network-error text; empty: the table's
 };
+
+// The print program's catalogue for a branch: the home data set, the export twins, or a branch
+// folder below the data root.
+const common::Catalogue& catalogueFor(const PrintHub& h) {
+    Folders f = ASET_DIR_DBFNTX(h.branch);
+    return common::catalogueOf(f.exportTwins ? "printhub@export" : f.prefix.empty() ? "printhub" : "printhub@branch");
+}
 
 bool rooted(std::string_view name) {
     return (name.size() >= 2 && name[1] == ':') || (!name.empty() && (name[0] == '\\' || name[0] == '/'));
@@ -37,7 +48,7 @@ fs::path locate(const PrintHub& h, std::string_view name) {
 
 Result openOne(PrintHub& h, const Opening& o) {
     std::vector<fs::path> files;
-    for (const std::string* name = &o.table; name; ) {
+    for (const std::string* name = &o.table; name;) {
         fs::path p = locate(h, *name);
         std::error_code ec;
         if (!fs::is_regular_file(p, ec)) return Result::error(" " + *name + "  nicht gefunden !");
@@ -45,16 +56,26 @@ Result openOne(PrintHub& h, const Opening& o) {
         size_t next = files.size() - 1;
         name = next < o.indexes.size() ? &o.indexes[next] : nullptr;
     }
+    const common::TableDef* def = o.entry.empty() ? nullptr : catalogueFor(h).find(o.entry);
     try {
-        xbase::TableOptions opt;
-        opt.mode = xbase::OpenMode::Shared;
-        opt.readOnly = true;
-        opt.alias = o.alias;
-        xbase::Table& t = h.session.open(files[0], opt);
-        t.closeIndexes();
-        for (size_t i = 1; i < files.size(); ++i) t.attachIndex(files[i]);
-        t.setOrder(files.size() > 1 ? o.order : 0);
-        t.goTop();
+        if (def) {
+            common::OpenOptions opt;
+            opt.alias = o.alias;
+            opt.readOnly = true;
+            opt.buildMissing = false;
+            opt.controlling = o.controlling;
+            common::openTable(h.session, common::Place{h.workDir, &h.paths}, *def, opt);
+        } else {
+            xbase::TableOptions opt;
+            opt.mode = xbase::OpenMode::Shared;
+            opt.readOnly = true;
+            opt.alias = o.alias;
+            xbase::Table& t = h.session.open(files[0], opt);
+            t.closeIndexes();
+            for (size_t i = 1; i < files.size(); ++i) t.attachIndex(files[i]);
+            t.setOrder(files.size() > 1 ? 1 : 0);
+        }
+        h.session.area(o.alias).goTop();
     } catch (const std::exception&) {
         if (h.session.find(o.alias)) h.session.close(o.alias);
         return Result::error(" Table '" + (o.netName.empty() ? o.table : o.netName) + "'  -  NetError !");
@@ -62,9 +83,10 @@ Result openOne(PrintHub& h, const Opening& o) {
     return Result::done();
 }
 
-Result open(PrintHub& h, std::string alias, std::string table, std::vector<std::string> indexes, int order = 1,
-            std::string netName = {}) {
-    return openOne(h, Opening{std::move(alias), std::move(table), std::move(indexes), order, std::move(netName)});
+Result open(PrintHub& h, std::string alias, std::string table, std::vector<std::string> indexes,
+            std::string entry = {}, std::string controlling = {}, std::string netName = {}) {
+    return openOne(h, Opening{std::move(alias), std::move(table), std::move(indexes), std::move(entry),
+                              std::move(controlling), std::move(netName)});
 }
 
 std::string x(const PrintHub& h, std::string_view name) {
@@ -112,13 +134,14 @@ Folders ASET_DIR_DBFNTX(std::string_view branch) {
 
 Result AOPEN_ARTDBF(PrintHub& h) {
     std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
+    // Branch XQ reads the articles in the print order (the fourth).
     return open(h, "art", p + "ARTIKEL.DBF", {p + "artnr.ntx", p + "artlf.ntx", p + "atgrplf.ntx", p + "pr_artnr.ntx"},
-                    h.branch == "XQ" ? 4 : 1);
+                "artikel", h.branch == "XQ" ? "pr_artnr" : "");
 }
 
 Result AOPEN_AGDBF(PrintHub& h) {
     std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
-    return open(h, "ag", p + "ATGRPNEU.DBF", {p + "ATGRPNEU.NTX"});
+    return open(h, "ag", p + "ATGRPNEU.DBF", {p + "ATGRPNEU.NTX"}, "atgrpneu");
 }
 
 Result AOPEN_HITDBF(PrintHub& h, std::string_view table, std::string_view index) {
@@ -126,28 +149,28 @@ Result AOPEN_HITDBF(PrintHub& h, std::string_view table, std::string_view index)
     return open(h, "hit", p + std::string(table), {p + std::string(index)});
 }
 
-Result AOPEN_CNFDBF(PrintHub& h) { return open(h, "cnf", "XQ_CNF.DBF", {}); }
+Result AOPEN_CNFDBF(PrintHub& h) { return open(h, "cnf", "XQ_CNF.DBF", {}, "xq_cnf"); }
 
 Result AOPEN_AUFDBF(PrintHub& h) {
     return open(h, "auf", x(h, "AUFTRAG.DBF"),
                     {xl(h, "aukd.ntx"), xl(h, ASET_DIR_DBFNTX(h.branch).exportTwins ? "aukdfkt.ntx" : "aukdfakt.ntx"),
                      xl(h, "aufnr.ntx"), xl(h, "aufart.ntx")},
-                    1, "AUFTRAG.DBF");
+                    x(h, "auftrag"), "", "AUFTRAG.DBF");
 }
 
 Result AOPEN_KDDBF(PrintHub& h) {
     bool twins = ASET_DIR_DBFNTX(h.branch).exportTwins;
-    return open(h, "kd", twins ? "XKD.DBF" : "KUNDEN.DBF", {xl(h, "kdnum.ntx")});
+    return open(h, "kd", twins ? "XKD.DBF" : "KUNDEN.DBF", {xl(h, "kdnum.ntx")}, twins ? "xkd" : "kunden");
 }
 
 Result AOPEN_XKDKONDDBF(PrintHub& h) {
     if (!ASET_DIR_DBFNTX(h.branch).exportTwins) return Result::error(" Table 'XKDKOND.DBF'  -  nur EXPORT !");
-    return open(h, "kond", "XKDKOND.DBF", {"xkdkond.ntx"});
+    return open(h, "kond", "XKDKOND.DBF", {"xkdkond.ntx"}, "xkdkond");
 }
 
-Result AOPEN_FAKTDBF(PrintHub& h) { return open(h, "fakt", x(h, "FAKTSYS.DBF"), {xl(h, "faktnr.ntx")}); }
-Result AOPEN_DVDBF(PrintHub& h) { return open(h, "dv", x(h, "FAKT_DV.DBF"), {xl(h, "fakt_dv.ntx")}); }
-Result AOPEN_AUFTXTDBF(PrintHub& h) { return open(h, "autxt", x(h, "AUFTXT.DBF"), {xl(h, "autxt.ntx")}); }
+Result AOPEN_FAKTDBF(PrintHub& h) { return open(h, "fakt", x(h, "FAKTSYS.DBF"), {xl(h, "faktnr.ntx")}, x(h, "faktsys")); }
+Result AOPEN_DVDBF(PrintHub& h) { return open(h, "dv", x(h, "FAKT_DV.DBF"), {xl(h, "fakt_dv.ntx")}, x(h, "fakt_dv")); }
+Result AOPEN_AUFTXTDBF(PrintHub& h) { return open(h, "autxt", x(h, "AUFTXT.DBF"), {xl(h, "autxt.ntx")}, x(h, "auftxt")); }
 
 Result AOPEN_BOTMPDBF(PrintHub& h, std::string_view table, std::string_view index) {
     return open(h, "botmp", std::string(table), {std::string(index)});
@@ -178,7 +201,7 @@ Lookup AGET_AGDBF(PrintHub& h, std::string_view group) {
 
 Lookup AGETBEARB(PrintHub& h, std::string_view userCode, bool shortForm, bool withEnding) {
     std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
-    Result r = open(h, "sec", p + "SECFOR.DBF", {p + "sec_usr.ntx"});
+    Result r = open(h, "sec", p + "SECFOR.DBF", {p + "sec_usr.ntx"}, "secfor");
     if (!r.ok()) return {1, r.text, "XXX"};
     xbase::Table& sec = area(h, "sec");
     Lookup out{0, {}, " " + std::string(userCode)};
