@@ -79,6 +79,10 @@ inline constexpr Order CAD_CUSTOMER_ARTICLE{"cuatdis", "cuatdis", 1};
 inline constexpr Order CGD_CUSTOMER_GROUP{"cuagdis", "cuagdis", 1};
 inline constexpr Order PRODTERM_ORDER_NO{"prodterm", "aufno", 1};
 
+// au_depot (AUF while the depot is worked on), kdumsgrp (KDU)
+inline constexpr Order DEPOT_ORDER_NO{"au_depot", "dpnr", 3};
+inline constexpr Order KDU_CUSTOMER_GROUP{"kdumsgrp", "kdumsgrp", 1};
+
 // faktsys (FAKT)
 inline constexpr Order FAKT_NUMBER{"faktsys", "faktnr", 1};
 inline constexpr Order FAKT_CUSTOMER{"faktsys", "faktkd", 2};
@@ -91,6 +95,6 @@ inline constexpr Order kAll[] = {
     ART_SUPPLIER_ORDER_NO, AG_GROUP, AG_SORT, LF_NAME, LF_NUMBER, VKF_CODE, AUF_OPEN_BY_CUSTOMER,
     AUF_INVOICED_BY_CUSTOMER, AUF_ORDER_NO, AUF_ARTICLE, AUF_INVOICE_NO, AUF_INVOICE_DATE, AUF_ORDER_DATE,
     AUF_DELIVERY_DATE, AUTXT_LINE, AV_ORDER_NO, ADR_CUSTOMER, CAD_CUSTOMER_ARTICLE, CGD_CUSTOMER_GROUP,
-    PRODTERM_ORDER_NO, FAKT_NUMBER, FAKT_CUSTOMER, FAKT_DATE};
+    PRODTERM_ORDER_NO, DEPOT_ORDER_NO, KDU_CUSTOMER_GROUP, FAKT_NUMBER, FAKT_CUSTOMER, FAKT_DATE};
 
 }  // namespace xq::common::orders

@@ -182,7 +182,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             Table* adr = d.session.find("ADR");
             bool found = false;
             if (adr) {
-                adr->setOrder(1);
+                adr->setOrder(common::orders::ADR_CUSTOMER);
                 found = adr->seek(Value(dr.kdnr + xq::padr(dr.lfAdr, 2)));
             }
             // A delivery address that is gone stops the booking before anything is written.
@@ -258,7 +258,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         Image src(*lines);
         for (const auto& f : dl.image) src.raw(f);
         uint32_t recno = 0;
-        lines->setOrder(3);
+        lines->setOrder(common::orders::AUF_ORDER_NO);
         if (lines->seek(Value(l.aufNr))) recno = lines->recno();
         const double q = quantityInvoiced(l);
         const double u = l.anz == 0 ? 0 : l.gesamt / l.anz;
@@ -316,7 +316,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             }
             // The rest keeps the line's direct-dispatch address.
             if (Table* av = tables("auf_dv")) {
-                av->setOrder(1);
+                av->setOrder(common::orders::AV_ORDER_NO);
                 if (av->seek(Value(l.aufNr))) {
                     Image a(*av);
                     for (const auto& f : common::recordImage(*av)) a.raw(f);
@@ -387,7 +387,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     }
     // Revenue per group (not for depot invoices and depot credit notes).
     if (kdu) {
-        kdu->setOrder(1);
+        kdu->setOrder(common::orders::KDU_CUSTOMER_GROUP);
         for (const auto& [grp, amount] : perGroup) {
             std::vector<FieldRaw> k = {rawValue(*kdu, "KDNR", Value(dr.kdnr)), rawValue(*kdu, "ARTGRP", Value(grp))};
             if (kdu->seek(Value(dr.kdnr + grp))) {
@@ -462,7 +462,7 @@ std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr) {
     Table* t = tables(depotTable ? "au_depot" : "auftrag");
     if (!t) return std::string("Auftragsdatei nicht zugänglich !");
     for (const DraftLine& dl : dr.lines) {
-        t->setOrder(3);
+        t->setOrder(depotTable ? common::orders::DEPOT_ORDER_NO : common::orders::AUF_ORDER_NO);
         std::string why;
         if (!t->seek(Value(dl.line.aufNr)))
             why = "gibt es nicht mehr";

@@ -231,7 +231,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     // Revenue per group where the booking added it; a record left at 0 in all three years goes.
     if (kdu) {
         KeepPlace keep(*kdu);
-        kdu->setOrder(1);
+        kdu->setOrder(common::orders::KDU_CUSTOMER_GROUP);
         for (const auto& [grp, amount] : perGroup) {
             if (!kdu->seek(Value(doc.kdnr + grp))) continue;
             std::vector<FieldRaw> k = {{"KDNR", doc.kdnr}, {"ARTGRP", grp}};
@@ -259,7 +259,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     if (!ip.poolNation.empty()) {
         if (Table* pool = tables("inv_pool")) {
             KeepPlace keep(*pool);
-            pool->setOrder(0);
+            pool->setOrder(common::orders::NATURAL);
             for (uint32_t r = pool->lastRec(); r >= 1; --r) {
                 pool->goTo(r);
                 if (pool->deleted()) continue;
@@ -278,7 +278,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     if (!credit) {
         if (Table* gls = d.session.find("GLS")) {
             KeepPlace keep(*gls);
-            gls->setOrder(0);
+            gls->setOrder(common::orders::NATURAL);
             for (uint32_t r = gls->lastRec(); r >= 1; --r) {
                 gls->goTo(r);
                 if (gls->deleted()) continue;
