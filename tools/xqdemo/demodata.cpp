@@ -13,6 +13,7 @@
 #include "console/customers/demo_customers.h"
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
+#include "tools/xqdemo/demo_orders.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/xbase/table.h"
@@ -387,6 +388,9 @@ struct Target {
     bool exportTwin = false;
 };
 
+// The article table of the home data set beside a target of the root.
+fs::path homeArticles(const Target& tg) { return settings::findNoCase(tg.file.parent_path(), "artikel.dbf"); }
+
 void fill(Table& t, const Target& tg, Ctx& c) {
     std::string n = tg.table;
     std::transform(n.begin(), n.end(), n.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
@@ -399,6 +403,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "artikel") {
         articles(t, c, ds);
         addPrintArticleFields(t);
+        if (ds.kind == Set::Root) shapeDemoOrderArticles(t, c.opt.today, tg.file.parent_path());
     }
     else if (n == "vkfaktor") vkfaktor(t);
     else if (n == "kunden" || n == "xkd") {
@@ -409,8 +414,14 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "kd_telnr" || n == "xkdtelnr") contacts(t, c, ds, c.opt.birthdaysSoon && n == "kd_telnr" && ds.kind == Set::Root);
     else if (n == "vers_art") dispatchWays(t);
     else if (n == "faktsys") addDemoInvoices(t, ds.code, c.opt.today);
-    else if (n == "auftrag" && ds.kind != Set::Usa)
+    else if (n == "auftrag" && ds.kind != Set::Usa) {
         addDemoInvoiceLines(t, ds.code, c.opt.today, settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
+        if (ds.kind == Set::Root) addDemoOrderLines(t, c.opt.today, homeArticles(tg));
+    }
+    else if (ds.kind == Set::Root && n == "au_depot") addDemoDepotLines(t, c.opt.today, homeArticles(tg));
+    else if (ds.kind == Set::Root && n == "auftxt") addDemoOrderTexts(t, c.opt.today, homeArticles(tg));
+    else if (ds.kind == Set::Root && n == "auf_dv") addDemoDispatchAddresses(t, c.opt.today, homeArticles(tg));
+
     else if (n == "country") countries(t);
     else if (n == "xq_dom") domains(t);
     else if (n == "dlr_def") dealerTypes(t);
@@ -496,6 +507,7 @@ std::string demoSettings(const fs::path& root) {
     s += "signature_usa = Brelton Music USA Inc.\n";
     s += demoDispatchSettings(root);
     s += printSettings(r);
+    s += demoOrderSettings();
     return s;
 }
 
