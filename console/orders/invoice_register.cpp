@@ -13,6 +13,8 @@
 #include "console/core/kit_menu.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
+#include "console/orders/invoicing.h"
+#include "console/orders/orders.h"
 #include "platform/textui/browse_table.h"
 #include "platform/textui/colour.h"
 #include "platform/textui/get.h"
@@ -602,6 +604,10 @@ void KDAUFAKTBROW(Desk& d) {
 
 void installInvoicing(Desk& d) {
     d.targets[3] = [](Desk& desk) { FAKTLISTE(desk); };
+    OrderHooks& h = orderHooks();
+    h.FAKTFUNCS = [](Desk& desk, bool depot) { FAKTFUNCS(desk, depot); };
+    h.KDAUFAKTBROW = [](Desk& desk) { KDAUFAKTBROW(desk); };
+    h.invoicedStatistics = [](Desk& desk, bool depot, std::string_view text) { invoicedStatistics(desk, depot, text); };
     d.openChecks.push_back([](Desk& desk) { recoverInvoiceJournals(desk); });
 }
 

@@ -1,0 +1,728 @@
+#include "console/orders/invoicing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/config.h"
+#include "common/keepposition.h"
+#include "common/orders.h"
+#include "common/protocol.h"
+#include "common/rates.h"
+#include "common/valuehelpers.h"
+#include "console/core/kit_box.h"
+#include "console/core/kit_browse.h"
+#include "console/core/kit_menu.h"
+#include "console/customers/customer_desk.h"
+#include "console/orders/invoice_journal.h"
+#include "console/orders/invoice_profile.h"
+#include "console/orders/order_lines.h"
+#include "console/orders/order_screen.h"
+#include "console/orders/reservation.h"
+#include "platform/textui/browse.h"
+#include "platform/textui/colour.h"
+#include "platform/textui/get.h"
+#include "platform/textui/keys.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+
+namespace key = tui::key;
+using xbase::Table;
+
+const settings::Setting kCreditNoteWriters{"invoicing", "credit_note_users", "",
+                                           "user codes that may write credit notes (comma-separated)"};
+const settings::Setting kDepotCreditWriters{"invoicing", "depot_credit_users", "",
+                                            "user codes that may write depot credit notes (comma-separated)"};
+const settings::Setting kPoolContact{"invoicing", "pool_contact", "the system administrator",
+                                     "who is told when an invoice cannot be queued for printing"};
+
+namespace {
+
+std::string fieldStr(const Table& t, std::string_view f) {
+    int i = t.fieldIndex(f);
+    return i < 0 || t.eof() ? std::string() : t.str(i);
+}
+double fieldNum(const Table& t, std::string_view f) {
+    int i = t.fieldIndex(f);
+    return i < 0 || t.eof() ? 0.0 : t.num(i);
+}
+bool fieldFlag(const Table& t, std::string_view f) {
+    int i = t.fieldIndex(f);
+    return i >= 0 && !t.eof() && t.logical(i);
+}
+std::string trimmed(const Table& t, std::string_view f) { return xq::alltrim(fieldStr(t, f)); }
+
+std::string money(double v, std::string_view picture = "@E 999,999.99") {
+    return xq::transform(Value(v, 12, 2), picture);
+}
+
+bool inList(const Desk& d, const settings::Setting& s) {
+    for (const auto& u : d.settings.list(s))
+        if (xq::upper(u) == xq::upper(d.userCode)) return true;
+    return false;
+}
+
+bool swissCustomer(const Table& kd) {
+    return xq::upper(trimmed(kd, "NATION")) == "CH" || trimmed(kd, "KDNR") == "025150";
+}
+
+// The depot state of a line's document number (unset call point: none can be told).
+bool onDepotInvoice(Desk& d, const DraftLine& l) {
+    std::string nr;
+    for (const auto& f : l.image)
+        if (f.field == "FAKT_NR") nr = xq::alltrim(f.raw);
+    if (nr.empty()) return false;
+    return invoiceHooks().LISDEPOT && invoiceHooks().LISDEPOT(d, nr);
+}
+
+std::string rawField(const DraftLine& l, std::string_view field) {
+    for (const auto& f : l.image)
+        if (f.field == field) return f.raw;
+    return {};
+}
+
+// The header of the current line.
+void DISPLMARKAU(Desk& d, const RunLine* line) {
+    tui::Screen& s = d.screen();
+    Table& kd = d.session.area("KD");
+    auto row = [&](int r, const std::string& text) { s.say(r, 0, xq::padr(text, 80)); };
+    row(1, xq::padr(trimmed(kd, "NAME1"), 25) + " " + trimmed(kd, "ORT"));
+    if (!line) {
+        for (int r = 2; r <= 4; ++r) row(r, "");
+        return;
+    }
+    const DraftLine& l = line->draft;
+    std::string kdnr = rawField(l, "KDNR");
+    row(2, kindLabel(d, xq::alltrim(rawField(l, "AUF_ART"))) + " " + xq::dtoc(l.line.aufVom, d.kit.entry.dateFormat) +
+               "  Nr. " + l.line.aufNr + "  Rg-Nr. " + xq::alltrim(rawField(l, "FAKT_NR")) + "  VK " +
+               xq::alltrim(rawField(l, "VKNR")) + "/" + xq::alltrim(rawField(l, "BEARB")) + "  Skonto " +
+               xq::alltrim(xq::str(l.line.skonto, 1)) + "%");
+    row(3, "Bemerkung : " + xq::alltrim(CGETAUFTXT(d, kdnr, l.line.aufNr)));
+}
+
+}  // namespace
+
+RunLine AUF2TMP(Desk& d) {
+    Table& auf = orderTable(d);
+    RunLine r;
+    r.draft.image = common::recordImage(auf);
+    MarkedLine& l = r.draft.line;
+    l.aufNr = trimmed(auf, "AUF_NR");
+    l.artnr = fieldStr(auf, "ARTNR");
+    l.artgrp = trimmed(auf, "ARTGRP");
+    l.aufArt = trimmed(auf, "AUF_ART");
+    l.curr = trimmed(auf, "CURR");
+    l.aufVom = auf.date(auf.field("AUF_VOM"));
+    l.anz = fieldNum(auf, "ANZ");
+    l.gesamt = fieldNum(auf, "GESAMT");
+    l.skonto = fieldNum(auf, "SKONTO");
+    l.zz1 = int(fieldNum(auf, "ZZ1"));
+    l.zz2 = int(fieldNum(auf, "ZZ2"));
+    l.zz3 = int(fieldNum(auf, "ZZ3"));
+    r.draft.lfAdr = fieldStr(auf, "LF_ADR");
+    r.stockCovers = CHECKARTMENGE(d, l.artnr, l.anz);
+    if (Table* tmp = d.session.find("TMP")) {
+        // The work table starts unmarked: a mark found on disk is no selection.
+        if (tmp->append()) {
+            for (const auto& f : r.draft.image) {
+                int i = tmp->fieldIndex(f.field);
+                if (i >= 0) tmp->putRaw(i, f.raw);
+            }
+            int m = tmp->fieldIndex("MARKIERT");
+            if (m >= 0) tmp->putLogical(m, false);
+            tmp->commit();
+            tmp->unlock();
+        }
+    }
+    return r;
+}
+
+std::optional<std::string> invoiceRefusal(Desk& d, double markedSum, bool hasBags) {
+    Table& kd = d.session.area("KD");
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    std::string zahlart = xq::upper(trimmed(kd, "ZAHLART"));
+    bool cod = zahlart.rfind(ip.codPrefix, 0) == 0;
+    if (cod && ip.codLimit && codLimitExceeded(markedSum))
+        return std::string("Rechnungstellung nicht möglich, da Nachnahme;über 2.500,- Euro nicht erlaubt.");
+    bool exempt = false;
+    for (const auto& w : ip.limitExempt)
+        if (zahlart.find(w) != std::string::npos) exempt = true;
+    if ((!cod || !ip.codLimit) && !exempt) {
+        double excess = limitExcess(fieldNum(kd, "SALDO"), markedSum, fieldNum(kd, "LIMIT"));
+        if (excess > 0.001) {
+            if (ip.english)
+                return "Invoice impossible because Customer would come over Limit ; ;with value of " + money(excess);
+            return "Rechnungstellung nicht möglich, da Kunde; ;mit " + money(excess) + " Euro;über sein Limit käme!";
+        }
+    }
+    (void)hasBags;
+    return std::nullopt;
+}
+
+std::optional<std::string> kindRefusal(const std::vector<DraftLine>& marked, DocKind kind, bool english) {
+    bool credit = isCredit(kind);
+    for (const auto& l : marked) {
+        double q = l.line.anz;
+        bool fits = credit ? q < 0 : q > 0;
+        if (!fits) {
+            std::string code = xq::alltrim(l.line.artnr);
+            if (english)
+                return "The position " + l.line.aufNr + " (" + code + ");" +
+                       (credit ? "is no credit-note line !" : "has a negative quantity !");
+            return "Die Position " + l.line.aufNr + " (" + code + ");" +
+                   (credit ? "ist keine Gutschriftsposition !" : "hat eine negative Menge !") + ";Der Beleg wird nicht erstellt.";
+        }
+    }
+    return std::nullopt;
+}
+
+void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    const bool en = ip.english;
+    Table& kd = d.session.area("KD");
+    if (marked.empty()) {
+        desk::NMYALERT(d.kit, en ? "No Orderpositions selected" : "Es wurden keine Auftragspositionen markiert", {"OK ┘"});
+        return;
+    }
+    InvoiceDraft dr;
+    dr.kdnr = fieldStr(kd, "KDNR");
+    dr.customerName = trimmed(kd, "NAME1");
+    dr.customerTown = trimmed(kd, "ORT");
+    dr.zahlart = fieldStr(kd, "ZAHLART");
+    dr.date = d.today;
+    dr.lfAdr = marked.front().lfAdr;
+
+    // Scan: direct dispatch, depot state, cash discount, VAT class, currency adjustment per group.
+    int vatClass = 19;
+    bool anyOnDepot = false, allOnDepot = true;
+    Table* art = d.session.find("ART");
+    Table* ag = d.session.find("AG");
+    for (auto& l : marked) {
+        if (!dr.directDispatch && LAUFISDV(d, l.line.aufNr)) {
+            if (Table* av = d.session.find("AV")) {
+                common::KeepPosition keep(*av);
+                av->setOrder(1);
+                if (av->seek(Value(l.line.aufNr))) {
+                    dr.directDispatch = true;
+                    dr.dispatch = DocumentAddress{trimmed(*av, "ANREDE"),
+                                                  trimmed(*av, "NAME"),
+                                                  av->fieldIndex("STRASSE") >= 0 ? trimmed(*av, "STRASSE") : trimmed(*av, "ADR1"),
+                                                  trimmed(*av, "PLZ"),
+                                                  trimmed(*av, "ORT"),
+                                                  trimmed(*av, "LAND")};
+                }
+            }
+        }
+        bool on = depot && onDepotInvoice(d, l);
+        anyOnDepot = anyOnDepot || on;
+        allOnDepot = allOnDepot && on;
+        dr.skonto = l.line.skonto;
+        if (art) {
+            common::KeepPosition keep(*art);
+            art->setOrder(common::orders::ART_CODE);
+            if (art->seek(Value(l.line.artnr))) vatClass = int(fieldNum(*art, "MWST_SATZ")) == 7 ? 7 : 19;
+        }
+        if (ag) {
+            common::KeepPosition keep(*ag);
+            ag->setOrder(1);
+            l.line.currAdjust = ag->seek(Value(l.line.artgrp)) && fieldFlag(*ag, "CURR_AUSGL");
+        }
+    }
+
+    // The kind of document.
+    DocKind kind = DocKind::Invoice;
+    {
+        std::vector<std::pair<std::string, std::optional<DocKind>>> choices;
+        if (depot) {
+            choices.push_back({en ? "FOC-Invoice" : "Depot-Rechnung", DocKind::DepotInvoice});
+            if (inList(d, kDepotCreditWriters)) choices.push_back({en ? "Creditnote" : "Gutschrift", DocKind::DepotCredit});
+            choices.push_back({en ? "Invoice Products" : "Abverkaufs-Rechnung", DocKind::DepotSale});
+            choices.push_back({en ? "Escape" : "Abbruch", std::nullopt});
+        } else if (inList(d, kCreditNoteWriters)) {
+            choices.push_back({en ? "Invoice" : "Rechnung", DocKind::Invoice});
+            choices.push_back({en ? "Creditnote" : "Gutschrift", DocKind::CreditNote});
+            choices.push_back({en ? "Escape" : "Abbruch", std::nullopt});
+        }
+        if (choices.empty()) {
+            int a = desk::ABFRBOX(d.kit, {en ? "Create Invoice?" : "Rechnung schreiben ?"},
+                                  {en ? "yes" : " ja ", en ? "Escape" : "Abbruch"});
+            if (a != 1) return;
+        } else {
+            std::vector<std::string> buttons;
+            for (const auto& c : choices) buttons.push_back(c.first);
+            int a = desk::ABFRBOX(d.kit, {en ? "Please select Document Type ..." : "Bitte Belegart angeben ..."}, buttons);
+            if (a < 1 || !choices[size_t(a - 1)].second) return;
+            kind = *choices[size_t(a - 1)].second;
+        }
+    }
+    if (kind == DocKind::DepotInvoice && anyOnDepot) {
+        desk::NMYALERT(d.kit, en ? "This is not possible !; " : "Ware schon im Depot! Das geht so nicht !; ", {"OK ┘"});
+        return;
+    }
+    if ((kind == DocKind::DepotInvoice || kind == DocKind::DepotSale) && !invoiceHooks().LISDEPOT) {
+        desk::NMYALERT(d.kit, en ? "Depot documents are not available yet !" : "Depot-Belege sind noch nicht verfügbar !",
+                       {"OK ┘"});
+        return;
+    }
+    if (kind == DocKind::DepotSale && !allOnDepot) {
+        desk::NMYALERT(d.kit, en ? "This is not possible !; " : "Nur Ware aus dem Depot kann abverkauft werden !; ", {"OK ┘"});
+        return;
+    }
+    if (auto why = kindRefusal(marked, kind, en)) {
+        desk::NMYALERT(d.kit, *why, {"OK ┘"});
+        return;
+    }
+    dr.kind = kind;
+    const bool credit = isCredit(kind);
+
+    // VAT.
+    const std::string kdnr = xq::alltrim(dr.kdnr);
+    const bool swiss = swissCustomer(kd);
+    bool withVat = true;
+    if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export) {
+        std::string nation = xq::upper(trimmed(kd, "NATION"));
+        if ((!swiss && kdnr.size() > 1 && kdnr[1] == '3') || kdnr == "011624") {
+            withVat = false;
+        } else if (nation == "AT") {
+            withVat = !common::LVALIDUSTID(trimmed(kd, "EUROID"));
+        } else {
+            int a = desk::ABFRBOX(d.kit, {"Beleg mit MwSt ?"}, {"ja", "nein", "Abbruch"});
+            if (a == 0 || a == 3) return;
+            withVat = a == 1;
+        }
+        if (kdnr == "900004") withVat = false;
+    } else if (d.profile.kind == desk::BuildKind::Branch) {
+        withVat = !common::LVALIDUSTID(trimmed(kd, "EUROID"));
+    } else {
+        withVat = false;   // the US tax is entered in the totals window
+    }
+    if (withVat) {
+        if (credit) {
+            std::vector<std::string> rates = swiss ? (vatClass == 7 ? std::vector<std::string>{"2.5", "2.4"}
+                                                                     : std::vector<std::string>{"8.0", "7.6"})
+                                                   : (vatClass == 7 ? std::vector<std::string>{"7.0", "16.0"}
+                                                                    : std::vector<std::string>{"19.0", "16.0"});
+            int a = desk::ABFRBOX(d.kit, {"MwSt-Satz für Gutschrift"}, rates);
+            if (a == 0) return;
+            dr.vatRate = xq::val(rates[size_t(a - 1)]);
+        } else {
+            dr.vatRate = swiss ? (vatClass == 7 ? 2.5 : 8.0) : (vatClass == 7 ? 7.0 : 19.0);
+        }
+    }
+
+    // Currency: the lines' amounts are taken as they stand, so the document has their currency.
+    if (d.profile.kind == desk::BuildKind::Usa) {
+        dr.currency = "USD";
+    } else {
+        std::vector<std::string> cur = swiss ? std::vector<std::string>{"SFR", "EUR", "USD", "GBP", "Abbruch"}
+                                             : std::vector<std::string>{"EUR", "SFR", "USD", "GBP", "Abbruch"};
+        if (d.profile.kind == desk::BuildKind::Branch) cur = {marked.front().line.curr, "Cancel"};
+        int a = desk::ABFRBOX(d.kit, {en ? "Document Currency" : "Beleg-Währung ?"}, cur);
+        if (a == 0 || a == int(cur.size())) return;
+        dr.currency = cur[size_t(a - 1)];
+    }
+    for (const auto& l : marked) {
+        if (xq::upper(l.line.curr) != xq::upper(dr.currency)) {
+            desk::NMYALERT(d.kit,
+                           (en ? "The position " + l.line.aufNr + " is in " + l.line.curr + ";not in " + dr.currency + " !"
+                               : "Die Position " + l.line.aufNr + " lautet auf " + l.line.curr + ";nicht auf " + dr.currency +
+                                     " !;Beträge werden nicht umgerechnet."),
+                           {"OK ┘"});
+            return;
+        }
+    }
+
+    // Charges, terms, currency adjustment.
+    std::vector<MarkedLine> ml;
+    for (const auto& l : marked) ml.push_back(l.line);
+    for (const auto& l : ml) dr.goodsValue += lineAmount(l);
+    dr.goodsValue = xq::round(dr.goodsValue, 2);
+    TotalsInput in;
+    in.kind = kind;
+    in.charges = ip.chargesFor(dr.currency, swiss);
+    in.cashOnDelivery = xq::upper(trimmed(kd, "ZAHLART")).rfind(ip.codPrefix, 0) == 0;
+    in.codFee = ip.codFee;
+    in.codText = ip.codText;
+    in.handlingFee = ip.handlingFee;
+    in.handlingText = ip.handlingText;
+    in.noSmallOrder = kdnr == "900001" || kdnr == "900002" || kdnr == "900004" || kdnr == "900009";
+    in.insured = fieldFlag(kd, "VERSICH");
+    in.vatRate = dr.vatRate;
+    if (fieldFlag(kd, "PRINT_INV")) {
+        double one = 1.0;
+        if (Table* cnf = d.session.find("CNF")) {
+            auto c = common::readConfigRecord(*cnf);
+            double e = common::NCOMPEURO(1.0, dr.currency, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
+            if (e > 0) one = 1.0 / e;
+        }
+        in.printedInvoiceFee = one;
+    }
+    if ((dr.currency == "EUR" || dr.currency == "SFR") && fieldFlag(kd, "KURS_KORR")) {
+        if (auto terms = common::AGETCURRVALS(dr.currency)) {
+            in.deduction = terms->lowerTolerance != 1 && terms->lowerTolerance != 0;
+            in.deductionFactor = terms->lowerTolerance;
+            in.surcharge = terms->upperTolerance != 1 && terms->upperTolerance != 0;
+            in.surchargeFactor = terms->upperTolerance;
+            in.base = adjustmentBase(ml, credit, terms->validFrom, terms->validTo);
+        }
+    }
+    dr.charges = initialCharges(dr.goodsValue, countInstruments(ml), in);
+    dr.terms = PUTZAHLZIEL(credit, ml);
+    std::string way = trimmed(kd, "VERSANDPER");
+    if (Table* va = d.session.find("VA")) {
+        common::KeepPosition keep(*va);
+        va->setOrder(0);
+        for (va->goTop(); !va->eof(); va->skip())
+            if (!way.empty() && trimmed(*va, "VERS_ART").rfind(way, 0) == 0) {
+                way = trimmed(*va, "VERS_ART");
+                break;
+            }
+    }
+    dr.versandart = credit ? std::string() : way;
+    dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
+
+    // The totals window.
+    tui::Screen& s = d.screen();
+    int previous = s.selected();
+    std::string title = ip.docWord(credit) + "  " + xq::left(dr.customerName, 18) + "  " + d.userCode;
+    desk::MWIN(d.kit, {4, 1, 22, 64, title, std::string("w+/b,n/w*,,,w+/b"), true, std::nullopt});
+    const std::string cur = dr.currency;
+    auto drawTotals = [&] {
+        dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
+        if (in.deduction && dr.totals.currMinus != 0)
+            s.say(13, 1, "-          " + cur + " Währungsabschlag  " + money(dr.totals.currMinus));
+        else if (in.surcharge && dr.totals.currPlus != 0)
+            s.say(13, 1, "+          " + cur + " Währungsaufschlag " + money(dr.totals.currPlus));
+        s.say(15, 1, " Gesamtbetrag       " + money(dr.totals.net) + "  Zahlungsweise " + xq::left(dr.zahlart, 16));
+        s.say(16, 1, "       " + xq::str(dr.vatRate, 5, 1) + "% MwSt      " + money(dr.totals.vat));
+        s.say(18, 1, " Brutto-Endbetrag   " + money(dr.totals.gross));
+        s.say(1, 1, cur + " Warenwert   " + money(depotInv(kind) == 1 ? 1.0 : dr.goodsValue) + "   Z-Ziel " +
+                         xq::str(dr.terms.zz1, 3) + xq::str(dr.terms.zz2, 4) + xq::str(dr.terms.zz3, 4));
+        s.say(9, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inDe, 5) + " ) Made in DE    " + money(dr.charges.klneuInde()));
+        s.say(10, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inPs, 5) + " ) DE / Pro S    " + money(dr.charges.klneuInps()));
+        s.say(11, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inCn, 5) + " ) Made in CN/KR " + money(dr.charges.klneuIncn()));
+        return true;
+    };
+    auto label = [&](int row, const std::string& text) { s.say(row, 1, "+          " + cur + text); };
+    label(3, " RE-Pausch.");
+    s.say(3, 40, "Skonto %");
+    label(4, " Klimaneutraler Versand");
+    label(5, " Versicherung");
+    s.say(5, 40, "Direktversand");
+    s.say(6, 1, "Versand per");
+    label(7, " MM-Zuschlag ");
+    label(8, " ");
+    label(12, " Zusätzlicher Rechnungsausdruck ");
+    drawTotals();
+    tui::Read read(s, d.kit.entry);
+    auto moneyGet = [&](int row, int col, double& v) -> tui::Get& {
+        tui::Get& g = read.add(row, col, Value(v, 10, 2), "@E 999,999.99");
+        g.valid = [&v, &drawTotals](tui::Read&, tui::Get& self) {
+            v = self.value().isNum() ? self.value().dbl() : 0;
+            return drawTotals();
+        };
+        return g;
+    };
+    tui::Get& date = read.add(0, 50, Value(dr.date), "@D");
+    date.valid = [&d](tui::Read&, tui::Get& g) { return g.value().isDate() && !(g.value().date() < d.today); };
+    moneyGet(3, 26, dr.charges.verpack);
+    tui::Get& skonto = read.add(3, 50, Value(dr.skonto, 1, 0), "9");
+    moneyGet(4, 26, dr.charges.klneuVers);
+    moneyGet(5, 26, dr.charges.versich);
+    tui::Get* dv = nullptr;
+    if (!credit && kind != DocKind::DepotSale) {
+        dv = &read.add(5, 55, Value(std::string(dr.directDispatch ? "J" : "N")), "@!");
+        dv->valid = [&d](tui::Read&, tui::Get& g) {
+            std::string v = xq::alltrim(g.value().str());
+            if (v != "J" && v != "N") return false;
+            return !invoiceHooks().LDVERSAND || invoiceHooks().LDVERSAND(d, v == "J");
+        };
+    }
+    tui::Get* wayGet = nullptr;
+    if (!credit) {
+        wayGet = &read.add(6, 13, Value(xq::padr(dr.versandart, 20)));
+        if (invoiceHooks().PICKVERSART)
+            wayGet->when = [&d, &dr](tui::Read&, tui::Get& g) {
+                std::string w = dr.versandart;
+                if (invoiceHooks().PICKVERSART(d, w)) g.setValue(Value(xq::padr(w, 20)));
+                return false;
+            };
+    }
+    moneyGet(7, 26, dr.charges.mindzuschl);
+    moneyGet(8, 26, dr.charges.zuschl1);
+    tui::Get& zustxt = read.add(8, 40, Value(xq::padr(dr.charges.zustxt1, 20)));
+    zustxt.when = [&dr](tui::Read&, tui::Get&) { return dr.charges.zuschl1 != 0; };
+    moneyGet(12, 40, dr.charges.rechnAusg);
+    tui::Get& remark = read.add(19, 1, Value(std::string(57, ' ')));
+    read.run({});
+    bool escaped = read.escaped();
+    if (!escaped) {
+        dr.date = date.value().isDate() ? date.value().date() : d.today;
+        dr.skonto = skonto.value().isNum() ? skonto.value().dbl() : dr.skonto;
+        if (dv) dr.directDispatch = xq::alltrim(dv->value().str()) == "J";
+        if (wayGet) dr.versandart = xq::alltrim(wayGet->value().str());
+        dr.charges.zustxt1 = xq::alltrim(zustxt.value().str());
+        dr.text = xq::alltrim(remark.value().str());
+        drawTotals();
+    }
+    int ok = escaped ? 0 : desk::ABFRBOX(d.kit, {en ? "OK to proceed ?" : "Eingaben OK ?"}, {en ? "yes" : "ja", en ? "Cancel" : "Abbruch"});
+    if (ok == 1 && credit) {
+        if (in.deduction && dr.totals.currMinus != 0)
+            dr.deductionApplied = desk::ABFRBOX(d.kit, {"Währungsabschlag anwenden ?"}, {" ja ", "nein"}) == 1;
+        if (in.surcharge && dr.totals.currPlus != 0)
+            dr.surchargeApplied = desk::ABFRBOX(d.kit, {"Währungsaufschlag anwenden ?"}, {" ja ", "nein"}) == 1;
+        if (!dr.deductionApplied) in.deduction = false;
+        if (!dr.surchargeApplied) in.surcharge = false;
+        dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
+    } else if (ok == 1) {
+        dr.deductionApplied = in.deduction && dr.totals.currMinus != 0;
+        dr.surchargeApplied = !dr.deductionApplied && in.surcharge && dr.totals.currPlus != 0;
+    }
+    s.close();
+    s.select(previous);
+    if (ok != 1) return;   // nothing drawn, nothing written
+    if (!dr.directDispatch) dr.dispatch.reset();
+    dr.lines = std::move(marked);
+    CommitResult r = commitInvoice(d, dr);
+    if (!r.message.empty()) {
+        std::string text = r.message;
+        if (text.find("Druckpool") != std::string::npos)
+            text = "Could not make entry into print pool !;Please inform " + d.settings.str(kPoolContact) + " !";
+        desk::NMYALERT(d.kit, text, {"OK ┘"});
+    }
+}
+
+void FAKTFUNCS(Desk& d, bool depot) {
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    const bool en = ip.english;
+    tui::Screen& s = d.screen();
+    Table& kd = d.session.area("KD");
+    Table& auf = orderTable(d);
+    const std::string kdnr = fieldStr(kd, "KDNR");
+    std::vector<RunLine> lines;
+    {
+        common::KeepPosition keep(auf);
+        if (Table* tmp = d.session.find("TMP"); tmp && tmp->exclusive()) tmp->zap();
+        auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
+        auf.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
+        for (auf.goTop(); !auf.eof(); auf.skip()) lines.push_back(AUF2TMP(d));
+        auf.clearScope();
+    }
+    if (lines.empty()) {
+        s.tone(1046, 1);
+        s.tone(880, 1);
+        desk::NMYALERT(d.kit, en ? "There are no Items in Backorder !;" : "Es sind keine Positionen;zum Fakturieren vorhanden !;",
+                       {"OK ┘"});
+        return;
+    }
+    auto run = startReservations(d);
+    if (!run) return;
+    InvoiceSelection sel;
+    auto workLine = [](const RunLine& r) {
+        WorkLine w;
+        w.aufNr = r.draft.line.aufNr;
+        w.artnr = r.draft.line.artnr;
+        w.lfAdr = r.draft.lfAdr;
+        w.anz = r.draft.line.anz;
+        w.gesamt = r.draft.line.gesamt;
+        w.marked = r.marked;
+        return w;
+    };
+    auto markedSum = [&] {
+        std::vector<WorkLine> w;
+        for (const auto& l : lines) w.push_back(workLine(l));
+        return NSUMSELECTED(sel, w);
+    };
+
+    int previous = s.selected();
+    desk::MWIN(d.kit, {0, 0, s.rows() - 1, s.cols(), std::string(" "), std::string("w+/b"), false, std::string("N/W")});
+    int outer = s.selected();
+    desk::MWIN(d.kit, {6, 0, s.rows() - 8, 80, std::string(" "), std::string("n/w"), false, std::string("n/w*")});
+    int inner = s.selected();
+    size_t index = 0;
+    tui::Browse browse(s, 0, 0, s.maxRow(), s.maxCol(), tui::arraySource(index, [&lines] { return lines.size(); }));
+    browse.setColours("N/W,W+/B,N/G,W+/G,W+/R,W+/N");
+    tui::BrowseColumn col;
+    col.heading = en ? " Adr.  Product                Qty. Disc.    total     Deliv.    P1  P2  P3 ST %"
+                     : " Adr.  Artikel                Anz. Rab.    gesamt     Termin    Z1  Z2  Z3 VK %";
+    col.block = [&] {
+        if (index >= lines.size()) return std::string(78, ' ');
+        const RunLine& r = lines[index];
+        const DraftLine& l = r.draft;
+        WorkLine w = workLine(r);
+        return " " + xq::padr(l.lfAdr, 2) + " │" + (r.marked ? "* " : "  ") + xq::padr(l.line.artnr, 20) + "│" +
+               xq::str(LOOK4SPLIT(sel, w, 1), 5) + "│" +
+               CZGR1R2(xq::val(rawField(l, "RABATT")), xq::val(rawField(l, "M_RABATT"))) + "│" +
+               money(LOOK4SPLIT(sel, w, 2)) + " " + xq::padr(l.line.curr, 3) + "│" +
+               xq::dtoc(xq::stod(rawField(l, "LFTERMIN")), d.kit.entry.dateFormat) + "│" + xq::str(l.line.zz1, 3) + "│" +
+               xq::str(l.line.zz2, 3) + "│" + xq::str(l.line.zz3, 3) + "│" + xq::padr(xq::alltrim(rawField(l, "VKNR")), 2) +
+               "│" + xq::str(l.line.skonto, 1);
+    };
+    col.colourBlock = [&](const std::string&) {
+        if (index >= lines.size()) return std::vector<int>{1, 2};
+        if (lines[index].marked) return std::vector<int>{5, 6};
+        if (lines[index].stockCovers) return std::vector<int>{3, 4};
+        return std::vector<int>{1, 2};
+    };
+    browse.addColumn(col);
+    browse.onHitTop = browse.onHitBottom = [&s] { s.tone(125, 0); };
+
+    std::vector<desk::MenItem> items;
+    std::vector<std::string> helps;
+    std::string hot;
+    if (en) {
+        items = {{0, 3, "elect"}, {0, 11, "nvoice"}, {0, 20, "ack"}};
+        helps = {"", "Create Invoice from selected Positions", "Back to previous Screen"};
+        hot = "SIB";
+    } else {
+        items = {{0, 3, "arkieren"}, {0, 14, "echnung"}, {0, 24, "urück"}};
+        helps = {"", "Rechnung aus markierten Zeilen erstellen", "Zurück zur vorherigen Auswahl"};
+        hot = "mRz";
+    }
+    int selected = 1;
+    auto mark = [&] {
+        if (index >= lines.size()) return;
+        RunLine& r = lines[index];
+        r.marked = LCHECKARTNR(d, *run, sel, workLine(r));
+        if (const SplitEntry* sp = sel.split(r.draft.line.aufNr))
+            r.draft.line.toInvoice = sp->now;
+        else
+            r.draft.line.toInvoice.reset();
+        if (r.marked && LAUFISDV(d, r.draft.line.aufNr)) {
+            if (Table* av = d.session.find("AV")) {
+                common::KeepPosition keep(*av);
+                av->setOrder(1);
+                if (av->seek(Value(r.draft.line.aufNr)))
+                    desk::NMYALERT(d.kit,
+                                   (en ? "Attention ! Direct Shipment to; ;" : "Achtung Direktversand an; ;") +
+                                       trimmed(*av, "NAME") + " ; " + trimmed(*av, "PLZ") + " " + trimmed(*av, "ORT") + " !!!;",
+                                   {"OK ┘"});
+            }
+        }
+        browse.refreshCurrent();
+    };
+    auto invoice = [&]() -> bool {
+        double sum = markedSum();
+        bool bags = false;
+        std::vector<DraftLine> marked;
+        for (const auto& l : lines)
+            if (l.marked) {
+                marked.push_back(l.draft);
+                bags = bags || l.draft.line.artgrp == "080";
+            }
+        if (auto why = invoiceRefusal(d, sum, bags)) {
+            desk::NMYALERT(d.kit, *why, {"OK ┘"});
+            return false;
+        }
+        if (bags && fieldFlag(kd, "QK_DRUCK")) {
+            int a = en ? desk::NMYALERT(d.kit,
+                                        "This Customer gets all Bags with Printings !!;;Did you take care for the printing charges ?",
+                                        {"Back", "Continue"})
+                       : desk::NMYALERT(d.kit, "Dieser Kunde bekommt alle Taschen mit Druck !!;;Wurde an die Druckkosten gedacht ?",
+                                        {"Zurück", "Weiter"});
+            if (a != 2) return false;
+        }
+        s.select(outer);
+        AUFAKT(d, depot, marked);
+        return true;
+    };
+    for (;;) {
+        desk::SHOWMEN(d.kit, hot, items, helps, selected);
+        s.select(inner);
+        desk::FORCESTABLE(browse);
+        s.select(outer);
+        DISPLMARKAU(d, index < lines.size() ? &lines[index] : nullptr);
+        s.say(s.maxRow(), 0, xq::padr((en ? "total Value of Goods : " : "zu fakturierender Warenwert : ") + money(markedSum()), 80));
+        s.select(inner);
+        int k = s.inkey(0);
+        if (desk::LVERTICALKEY(k)) {
+            browse.applyKey(k);
+            continue;
+        }
+        if (k == key::kEsc) break;
+        if (desk::stepMenuSelection(k, selected, 3)) continue;
+        int item = 0;
+        if (k == ' ') item = 1;
+        else if (k == key::kEnd) item = 2;
+        else if (k == key::kEnter) item = selected;
+        else if (k > 0 && k < 256) {
+            size_t pos = xq::upper(hot).find(char(std::toupper(k)));
+            if (pos != std::string::npos) item = selected = int(pos) + 1;
+        }
+        if (item == 1) mark();
+        if (item == 2 && invoice()) break;
+        if (item == 3) break;
+    }
+    // End of the run: marks go, reservations are given back.
+    if (Table* tmp = d.session.find("TMP")) {
+        int m = tmp->fieldIndex("MARKIERT");
+        if (m >= 0)
+            for (tmp->goTop(); !tmp->eof(); tmp->skip())
+                if (tmp->logical(m) && tmp->lockRecord()) {
+                    tmp->putLogical(m, false);
+                    tmp->commit();
+                    tmp->unlock();
+                }
+    }
+    run->releaseAll();
+    while (s.selected() != previous && s.selected() != 0) s.close();
+    s.select(previous);
+}
+
+void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
+    Table& auf = orderTable(d);
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    const std::string kdnr = fieldStr(auf, "KDNR"), artnr = fieldStr(auf, "ARTNR"), grp = fieldStr(auf, "ARTGRP");
+    const double anz = fieldNum(auf, "ANZ"), gesamt = fieldNum(auf, "GESAMT");
+    const std::string curr = trimmed(auf, "CURR");
+    double amount = depotInvoice ? 1.0 : gesamt;
+    if (!depotInvoice && ip.convertToEuro) {
+        if (Table* cnf = d.session.find("CNF")) {
+            auto c = common::readConfigRecord(*cnf);
+            amount = common::NCOMPEURO(gesamt, curr, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
+        }
+    }
+    Table& kd = d.session.area("KD");
+    {
+        common::KeepPosition keep(kd);
+        kd.setOrder(common::orders::KD_NUMBER);
+        if (kd.seek(Value(kdnr))) {
+            while (!common::RECLOCK(0, kd)) {
+            }
+            kd.putNum(kd.field("UMSATZLFDJ"), fieldNum(kd, "UMSATZLFDJ") - amount);
+            kd.commit();
+            kd.unlock();
+        }
+    }
+    if (Table* art = d.session.find("ART")) {
+        common::KeepPosition keep(*art);
+        art->setOrder(common::orders::ART_CODE);
+        if (art->seek(Value(artnr))) {
+            while (!common::RECLOCK(0, *art)) {
+            }
+            double old = fieldNum(*art, "AKTBESTAND");
+            if (art->fieldIndex(ip.vkCounter) >= 0) art->putNum(art->field(ip.vkCounter), fieldNum(*art, ip.vkCounter) - anz);
+            art->putNum(art->field("AKTBESTAND"), old + anz);
+            art->commit();
+            common::ChangeProtocol prot(d.session, common::ProtocolSetup::home(d.userCode));
+            prot.PROTSTOCK(old, anz, " UpdStatistik ( Proc: " + std::string(text) + " )", ip.journalProgram);
+            art->unlock();
+        }
+    }
+    if (Table* kdu = d.session.find("KDU")) {
+        common::KeepPosition keep(*kdu);
+        kdu->setOrder(1);
+        if (kdu->seek(Value(kdnr + grp))) {
+            while (!common::RECLOCK(0, *kdu)) {
+            }
+            kdu->putNum(kdu->field("UMS_LFDJ"), fieldNum(*kdu, "UMS_LFDJ") - amount);
+            kdu->commit();
+            if (std::fabs(fieldNum(*kdu, "UMS_LFDJ") + fieldNum(*kdu, "UMS_VORJ") + fieldNum(*kdu, "UMS_VVJ")) < 0.005)
+                kdu->deleteRecord();
+            kdu->unlock();
+        }
+    }
+}
+
+}  // namespace xq::orders

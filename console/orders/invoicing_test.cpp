@@ -1,0 +1,145 @@
+// The invoicing run on the in-memory screen: the browse of the customer's open lines with its
+// colours and the sum of the marked lines, a whole run from marking to the booked invoice, and the
+// refusals before a document is made.
+#include "console/orders/invoicing.h"
+
+#include <gtest/gtest.h>
+
+#include "console/orders/invoice_journal.h"
+#include "console/orders/invoicing_testsupport.h"
+#include "platform/textui/colour.h"
+#include "platform/textui/keys.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+namespace {
+
+using namespace invoicetest;
+using xbase::Table;
+namespace key = tui::key;
+
+void seed(InvoiceDesk& x, const char* zahlart = "Rechnung") {
+    addRecord(x.t("KD"), {{"KDNR", "100001"}, {"NAME1", "Musikhaus Demo"}, {"ORT", "Köln"}, {"PLZ", "50667"},
+                          {"NATION", "D"}, {"SALDO", "500"}, {"LIMIT", "20000"}, {"ZAHLART", zahlart},
+                          {"VERSANDPER", "01"}});
+    addRecord(x.t("ART"), {{"ARTCODE", "EG 100"}, {"ARTGRP", "001"}, {"AKTBESTAND", "10"}, {"ANZ_BO_GER", "7"},
+                           {"MWST_SATZ", "19"}});
+    addRecord(x.t("ART"), {{"ARTCODE", "STR 1"}, {"ARTGRP", "050"}, {"AKTBESTAND", "1"}, {"ANZ_BO_GER", "2"},
+                           {"MWST_SATZ", "19"}});
+    auto line = [&](const char* nr, const char* art, const char* grp, const char* anz, const char* ges) {
+        addRecord(x.t("AUF"), {{"KDNR", "100001"}, {"AUF_NR", nr}, {"ARTNR", art}, {"ARTGRP", grp}, {"ANZ", anz},
+                               {"GESAMT", ges}, {"CURR", "EUR"}, {"AUF_VOM", "20261201"}, {"AUF_ART", "TEL"},
+                               {"ZZ1", "30"}, {"VKNR", "11"}, {"BEARB", "DEM"}, {"MARKIERT", "J"}});
+    };
+    line("00101", "EG 100", "001", "5", "50");
+    line("00102", "STR 1", "050", "2", "8");
+    Table& kd = x.t("KD");
+    kd.setOrder(2);
+    kd.seek(Value(std::string("100001")));
+}
+
+class Invoicing : public ::testing::Test {
+protected:
+    testkit::TempFolder dir{"invoicing"};
+};
+
+TEST_F(Invoicing, RunShowsTheOpenLinesUnmarkedWithTheirColoursAndTheMarkedSum) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    x.backend.feed(' ');   // marks the first line (stock covers it)
+    try {
+        FAKTFUNCS(x.d(), false);
+    } catch (const tui::ScriptExhausted&) {
+    }
+    std::string screen = x.text();
+    // A mark on disk is no selection: only the line marked now carries "*".
+    EXPECT_NE(screen.find("* EG 100"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("* STR 1"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("zu fakturierender Warenwert :      50,00"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("arkieren"), std::string::npos) << screen;
+    int markedRow = -1, openRow = -1;
+    for (int r = 0; r < 43; ++r) {
+        std::string row = x.screen.rowText(r);
+        if (row.find("EG 100") != std::string::npos) markedRow = r;
+        if (row.find("STR 1") != std::string::npos) openRow = r;
+    }
+    ASSERT_GE(markedRow, 0);
+    ASSERT_GE(openRow, 0);
+    // The stock of STR 1 (1) does not cover its 2 pieces: black on white, not green.
+    EXPECT_NE(x.screen.cell(openRow, 10).attr, tui::attr("N/G"));
+    Table& art = x.t("ART");
+    art.setOrder(1);
+    ASSERT_TRUE(art.seek(Value(std::string("EG 100"))));
+    art.skip(0);
+    EXPECT_EQ(art.num(art.field("TMP_STOCK")), 0);   // the run ended with the script: its reservation went back
+}
+
+TEST_F(Invoicing, MarkedLinesBecomeOneInvoice) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    x.backend.feed({' ', key::kDown, ' '});
+    x.backend.feed(tui::key::kEnter);   // "Der Artikel ... nur 1 Stück": Teilfakturierung
+    x.backend.feed({key::kEnter});      // to invoice: 1
+    x.backend.feed({key::kEnter});      // in backorder: 1
+    x.backend.feed(key::kEnd);
+    x.backend.feed(key::kEnter);        // "Rechnung schreiben ?" ja
+    x.backend.feed(key::kEnter);        // "Beleg mit MwSt ?" ja
+    x.backend.feed(key::kEnter);        // "EUR"
+    x.backend.feed(key::kPgDn);         // the totals window as computed
+    x.backend.feed(key::kEnter);        // "Eingaben OK ?" ja
+    try {
+        FAKTFUNCS(x.d(), false);
+    } catch (const tui::ScriptExhausted&) {
+        FAIL() << "waiting for a key:\n" << x.text();
+    }
+    EXPECT_EQ(rows(dir.path() / "faktsys", {"BELEGNUM", "BELEGART", "WARENWERT", "RDY2PRINT"}),
+              (std::vector<std::string>{"003001|R|54.00|T"}));
+    auto lines = rows(dir.path() / "auftrag", {"AUF_NR", "ANZ", "GESAMT", "FAKT_NR"});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "00101|5|50.00|003001");
+    EXPECT_EQ(lines[1], "00102|1|4.00|003001");
+    EXPECT_EQ(lines[2].substr(5), "|1|4.00|");   // the rest of the split line, open
+    EXPECT_EQ(rows(dir.path() / "artikel", {"ARTCODE", "AKTBESTAND", "TMP_STOCK"}),
+              (std::vector<std::string>{"EG 100|5|0", "STR 1|0|0"}));
+    EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+}
+
+TEST_F(Invoicing, RefusalsBeforeTheDocument) {
+    InvoiceDesk x(dir.path());
+    seed(x, "Nachnahme");
+    EXPECT_FALSE(invoiceRefusal(x.d(), 2100.84, false));
+    auto cod = invoiceRefusal(x.d(), 2100.85, false);
+    ASSERT_TRUE(cod);
+    EXPECT_NE(cod->find("Nachnahme"), std::string::npos);
+
+    Table& kd = x.t("KD");
+    setFields(kd, {{"ZAHLART", "Rechnung"}, {"LIMIT", "0"}, {"SALDO", "0"}});
+    auto limit = invoiceRefusal(x.d(), 10, false);   // a limit of 0 admits nothing
+    ASSERT_TRUE(limit);
+    EXPECT_NE(limit->find("Limit"), std::string::npos);
+
+    DraftLine plus, minus;
+    plus.line.aufNr = "00101";
+    plus.line.artnr = "EG 100";
+    plus.line.anz = 2;
+    minus = plus;
+    minus.line.anz = -2;
+    struct Case {
+        DocKind kind;
+        std::vector<DraftLine> lines;
+        bool refused;
+    };
+    const Case cases[] = {{DocKind::Invoice, {plus}, false},     {DocKind::Invoice, {plus, minus}, true},
+                          {DocKind::CreditNote, {minus}, false}, {DocKind::CreditNote, {plus}, true},
+                          {DocKind::DepotCredit, {minus}, false}, {DocKind::DepotSale, {minus}, true}};
+    for (const auto& c : cases) {
+        auto why = kindRefusal(c.lines, c.kind, false);
+        EXPECT_EQ(bool(why), c.refused);
+        if (why) {
+            EXPECT_NE(why->find("00101"), std::string::npos) << *why;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace xq::orders
