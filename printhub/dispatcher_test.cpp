@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/launch/launch.h"
+#include "platform/winui/msgbox.h"
 #include "printhub/printhub_testsupport.h"
 
 using namespace xq::printhub;
@@ -63,6 +64,32 @@ TEST(Dispatcher, PdfPrinterAndPrinterOverride) {
     EXPECT_TRUE(contains(root.run({"3", "GER"}), "preview \"Etage2\""));
     root.settingsText = "[printhub]\nuser_printers = ABC = Lager\n";
     EXPECT_TRUE(contains(root.run({"3", "GER"}), "preview \"Buero\""));
+}
+
+TEST(Dispatcher, PdfAnswerYes) {
+    Root root;
+    fs::path pdf = root.path() / "pdf";
+    // Every box answered with its first button: "Ja" to the PDF question.
+    std::vector<std::string> boxes;
+    auto previous = xq::winui::setMessageHook([&](const xq::winui::MessageRequest& r) {
+        boxes.push_back(r.title.toStdString() + "|" + r.text.toStdString());
+        return 0;
+    });
+    root.settingsText = "[print]\npdf_folder = " + pdf.string() + "\n";
+    std::string log = root.run({"3", "GER"}, {}, false);
+    EXPECT_TRUE(contains(log, "pdf \"" + pdf.string())) << log;
+    EXPECT_FALSE(contains(log, "preview"));
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_EQ(std::distance(fs::directory_iterator(pdf), fs::directory_iterator()), 1);
+
+    boxes.clear();
+    root.settingsText = "[print]\npdf_folder =\n";
+    log = root.run({"1", "US", "1"}, {}, false);
+    EXPECT_TRUE(contains(log, "preview \"Buero\"")) << log;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "printhub|Output list as a PDF file");
+    EXPECT_EQ(boxes[1], " Error PDF-Printer !!!| 'FreePDF XP'  not found !");
+    xq::winui::setMessageHook(previous);
 }
 
 TEST(Dispatcher, OrderNumberFile) {

@@ -134,13 +134,13 @@ PrintHub& Root::hub(const std::string& branchCode, const fs::path& folder) {
     return *hub_;
 }
 
-std::string Root::run(const std::vector<std::string>& args, const fs::path& folder) {
+std::string Root::run(const std::vector<std::string>& args, const fs::path& folder, bool answerBoxes) {
     fs::remove(log());
     PrintHub& h = hub(args.size() > 1 ? args[1] : std::string(), folder);
-    winui::setScripted(log());
+    if (answerBoxes) winui::setScripted(log());
     print::setScriptLog(log());
     dispatch(h, common::handover::parse(args));
-    winui::setScripted({});
+    if (answerBoxes) winui::setScripted({});
     print::setScriptLog({});
     std::ifstream in(log(), std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});

@@ -38,8 +38,10 @@ public:
 
     // A print-program state working in `folder` (the root by default).
     PrintHub& hub(const std::string& branchCode = "GER", const std::filesystem::path& folder = {});
-    // Runs one start in scripted mode and returns the log it wrote.
-    std::string run(const std::vector<std::string>& args, const std::filesystem::path& folder = {});
+    // Runs one start in scripted mode and returns the log it wrote. Without `answerBoxes` the boxes
+    // go to the message hook the test installed.
+    std::string run(const std::vector<std::string>& args, const std::filesystem::path& folder = {},
+                    bool answerBoxes = true);
     std::string settingsText = "[print]\npdf_folder =\n";
 
 private:

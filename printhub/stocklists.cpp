@@ -10,16 +10,6 @@ namespace xq::printhub {
 
 namespace {
 
-std::string field(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? std::string() : t.str(f);
-}
-
-double num(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? 0.0 : t.num(f);
-}
-
 bool blank(std::string_view s) { return xq::alltrim(s).empty(); }
 
 // Reads the whole article table in its order and keeps the rows `take` gives.
@@ -36,9 +26,9 @@ std::vector<StockRow> scan(PrintHub& h, Take take) {
 
 StockRow articleRow(const xbase::Table& art, bool trimCode, double quantity, double price) {
     StockRow r;
-    r.code = trimCode ? xq::alltrim(field(art, "ARTCODE")) : field(art, "ARTCODE");
-    r.text = xq::alltrim(field(art, "BEZ"));
-    r.extra = xq::alltrim(field(art, "ZUSTEXT"));
+    r.code = trimCode ? xq::alltrim(fieldText(art, "ARTCODE")) : fieldText(art, "ARTCODE");
+    r.text = xq::alltrim(fieldText(art, "BEZ"));
+    r.extra = xq::alltrim(fieldText(art, "ZUSTEXT"));
     r.quantity = quantity;
     r.price = price;
     return r;
@@ -70,9 +60,9 @@ HeadText right(double x, std::string text, const print::Font& font = kNormal) {
 }  // namespace
 
 double stockOf(const xbase::Table& art, int stockMode) {
-    if (stockMode == 1) return num(art, "AKTBESTAND") + num(art, "EXPSTOCK");
-    if (stockMode == 2) return num(art, "AKTBESTAND");
-    return num(art, "EXPSTOCK");
+    if (stockMode == 1) return fieldNumber(art, "AKTBESTAND") + fieldNumber(art, "EXPSTOCK");
+    if (stockMode == 2) return fieldNumber(art, "AKTBESTAND");
+    return fieldNumber(art, "EXPSTOCK");
 }
 
 std::string stockModeText(int m) { return m == 1 ? "gesamt" : m == 2 ? "Lager 1" : "Lager 2"; }
@@ -104,9 +94,9 @@ std::vector<StockRow> stockRangeRows(PrintHub& h, std::string from, std::string 
     for (; !art.eof(); art.skip()) {
         std::string c = xq::padr(art.str(code), 20);
         if (c < from || c > to) break;
-        double stock = num(art, "AKTBESTAND");
+        double stock = fieldNumber(art, "AKTBESTAND");
         if (stock == 0) continue;
-        rows.push_back(articleRow(art, true, stock, num(art, usa ? "USA_DLR" : "EURO_GER")));
+        rows.push_back(articleRow(art, true, stock, fieldNumber(art, usa ? "USA_DLR" : "EURO_GER")));
     }
     return orMessage(std::move(rows), usa ? "Article not found !" : "Keine Artikel gefunden !");
 }
@@ -114,7 +104,7 @@ std::vector<StockRow> stockRangeRows(PrintHub& h, std::string from, std::string 
 std::vector<StockRow> negativeStockRows(PrintHub& h) {
     return orMessage(scan(h,
                           [](const xbase::Table& art, StockRow& r) {
-                              double stock = num(art, "AKTBESTAND");
+                              double stock = fieldNumber(art, "AKTBESTAND");
                               if (stock >= 0) return false;
                               r = articleRow(art, false, stock, 0);
                               return true;
@@ -122,42 +112,48 @@ std::vector<StockRow> negativeStockRows(PrintHub& h) {
                      "Keine Minusbestände gefunden !");
 }
 
-std::vector<StockRow> groupStockRows(PrintHub& h, std::string_view group, int stockMode) {
+bool Selection::takes(const xbase::Table& art) const {
+    return key == all || xq::trim(fieldText(art, field)) == xq::trim(key);
+}
+
+Selection groupSelection(std::string_view group) { return {"ARTGRP", std::string(group), "000"}; }
+Selection supplierSelection(std::string_view supplier) { return {"LIEFERANT", std::string(supplier), "00"}; }
+
+std::vector<StockRow> selectedRows(PrintHub& h, const Selection& sel, const ArticleNumber& stock,
+                                   const ArticleNumber& price, const std::string& emptyMessage) {
     return orMessage(scan(h,
                           [&](const xbase::Table& art, StockRow& r) {
-                              if (group != "000" && field(art, "ARTGRP") != group) return false;
-                              double stock = stockOf(art, stockMode);
-                              if (stock <= 0) return false;
-                              r = articleRow(art, false, stock, 0);
+                              if (!sel.takes(art)) return false;
+                              double s = stock(art);
+                              if (s <= 0) return false;
+                              r = articleRow(art, false, s, price(art));
                               return true;
                           }),
-                     "Keine Artikel für ArtGrp '" + std::string(group) + "'  mit Lagerbestand > 0  gefunden !");
+                     emptyMessage);
+}
+
+namespace {
+ArticleNumber stockOfMode(int stockMode) {
+    return [stockMode](const xbase::Table& art) { return stockOf(art, stockMode); };
+}
+double mainStock(const xbase::Table& art) { return fieldNumber(art, "AKTBESTAND"); }
+double noPrice(const xbase::Table&) { return 0; }
+}  // namespace
+
+std::vector<StockRow> groupStockRows(PrintHub& h, std::string_view group, int stockMode) {
+    return selectedRows(h, groupSelection(group), stockOfMode(stockMode), noPrice,
+                        "Keine Artikel für ArtGrp '" + std::string(group) + "'  mit Lagerbestand > 0  gefunden !");
 }
 
 std::vector<StockRow> supplierStockRows(PrintHub& h, std::string_view supplier, std::string_view supplierName,
                                         int stockMode) {
-    return orMessage(scan(h,
-                          [&](const xbase::Table& art, StockRow& r) {
-                              if (supplier != "00" && field(art, "LIEFERANT") != supplier) return false;
-                              double stock = stockOf(art, stockMode);
-                              if (stock <= 0) return false;
-                              r = articleRow(art, false, stock, 0);
-                              return true;
-                          }),
-                     "Keine Artikel für Lieferant  '" + std::string(supplierName) +
-                         "'  mit Lagerbestand > 0  gefunden !");
+    return selectedRows(h, supplierSelection(supplier), stockOfMode(stockMode), noPrice,
+                        "Keine Artikel für Lieferant  '" + std::string(supplierName) +
+                            "'  mit Lagerbestand > 0  gefunden !");
 }
 
 std::vector<StockRow> usGroupStockRows(PrintHub& h, std::string_view group) {
-    return orMessage(scan(h,
-                          [&](const xbase::Table& art, StockRow& r) {
-                              if (group != "000" && field(art, "ARTGRP") != group) return false;
-                              double stock = num(art, "AKTBESTAND");
-                              if (stock <= 0) return false;
-                              r = articleRow(art, false, stock, 0);
-                              return true;
-                          }),
-                     "article with value>0 not found !");
+    return selectedRows(h, groupSelection(group), mainStock, noPrice, "article with value>0 not found !");
 }
 
 // ---- forms ---------------------------------------------------------------------------------------
@@ -178,16 +174,12 @@ StockForm stockRangeForm(const std::string& subtitle) {
 }
 
 StockForm usStockRangeForm(const std::string& subtitle, bool a4) {
-    StockForm f;
-    f.docName = "LagerList";
+    StockForm f = stockRangeForm(subtitle);
     f.linesPerPage = a4 ? 53 : 47;
     f.paper = a4 ? print::Paper::A4 : print::Paper::Letter;
     f.head = titleLine(10, 14, "US - Stocklist", kTitle, 175, 185);
     append(f.head, heads(15, {at(14, subtitle)}));
     append(f.head, heads(23, {at(15, "Article No.", kBold), at(65, "Description"), right(158, "Qty. "), right(185, "Value")}));
-    f.codeX = 15, f.descX = 65, f.qtyX = 158, f.valueX = 185;
-    f.valuePicture = "9,999,999.99";
-    f.messageBold = true;
     f.totalQtyPicture = "9,999,999";
     f.totalValuePicture = "99,999,999.99";
     return f;

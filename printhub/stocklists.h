@@ -2,6 +2,7 @@
 // The stock lists: all articles or a code range valued at the domestic price, the articles with
 // negative stock, the stock of one article group or supplier without prices, and the USA forms.
 // Each collects its rows from the article table, prints them and returns a result pair.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,22 @@ namespace xq::printhub {
 double stockOf(const xbase::Table& art, int stockMode);
 std::string stockModeText(int stockMode);          // "gesamt", "Lager 1", "Lager 2"
 std::string stockModeTextEnglish(int stockMode);   // "total", "Stock 1", "Stock 2"
+
+// Which articles a list takes: one article group or one supplier, or all ("000", "00").
+struct Selection {
+    std::string field;   // "ARTGRP" or "LIEFERANT"
+    std::string key;
+    std::string all;
+    bool takes(const xbase::Table& art) const;
+};
+Selection groupSelection(std::string_view group);
+Selection supplierSelection(std::string_view supplier);
+
+using ArticleNumber = std::function<double(const xbase::Table&)>;
+// A row per article the selection takes whose stock is above 0 (code as stored, trimmed texts,
+// the unit price), in the table's order; the message row when there is none.
+std::vector<StockRow> selectedRows(PrintHub& h, const Selection& sel, const ArticleNumber& stock,
+                                   const ArticleNumber& price, const std::string& emptyMessage);
 
 // The rows and the printed document of each list, for the list functions and for tests. The
 // collectors read the open article table (alias art) from the top.

@@ -12,72 +12,9 @@ namespace xq::printhub {
 
 namespace {
 
-std::string field(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? std::string() : t.str(f);
-}
-
-double num(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? 0.0 : t.num(f);
-}
-
 HeadText text(double y, double x, std::string s, const print::Font& font = kNormal,
               print::HAlign align = print::HAlign::Left) {
     return HeadText{y, x, align, font, std::move(s)};
-}
-
-// Which articles a list or a total takes.
-struct Selection {
-    std::string field;   // "ARTGRP" or "LIEFERANT"
-    std::string key;     // the group or supplier
-    std::string all;     // the key that takes every article ("000", "00")
-    bool takes(const xbase::Table& art) const { return key == all || xq::trim(field_(art)) == xq::trim(key); }
-    std::string field_(const xbase::Table& art) const {
-        int f = art.fieldIndex(field);
-        return f < 0 ? std::string() : art.str(f);
-    }
-};
-
-Selection groupSelection(std::string_view group) { return {"ARTGRP", std::string(group), "000"}; }
-Selection supplierSelection(std::string_view supplier) { return {"LIEFERANT", std::string(supplier), "00"}; }
-
-StockRow valueRow(const xbase::Table& art, double stock, double price) {
-    StockRow r;
-    r.code = field(art, "ARTCODE");
-    r.text = xq::alltrim(field(art, "BEZ"));
-    r.extra = xq::alltrim(field(art, "ZUSTEXT"));
-    r.quantity = stock;
-    r.price = price;
-    return r;
-}
-
-std::vector<StockRow> valueRows(PrintHub& h, const Selection& sel, int mode, int stockMode, bool valueRight,
-                                const std::string& emptyMessage) {
-    std::vector<StockRow> rows;
-    xbase::Table& art = area(h, "art");
-    for (art.goTop(); !art.eof(); art.skip()) {
-        if (!sel.takes(art)) continue;
-        double stock = stockOf(art, stockMode);
-        if (stock <= 0) continue;
-        rows.push_back(valueRow(art, stock, unitPrice(art, mode, valueRight)));
-    }
-    if (rows.empty()) rows.push_back(StockRow::note(emptyMessage));
-    return rows;
-}
-
-std::vector<StockRow> usValueRows(PrintHub& h, std::string_view group, int mode) {
-    std::vector<StockRow> rows;
-    Selection sel = groupSelection(group);
-    xbase::Table& art = area(h, "art");
-    for (art.goTop(); !art.eof(); art.skip()) {
-        if (!sel.takes(art)) continue;
-        double stock = num(art, "AKTBESTAND");
-        if (stock <= 0) continue;
-        rows.push_back(valueRow(art, stock, usUnitPrice(art, mode)));
-    }
-    if (rows.empty()) rows.push_back(StockRow::note("article with Stock>0 not found !"));
-    return rows;
 }
 
 StockTotals totals(PrintHub& h, const Selection& sel, int stockMode, bool valueRight, const std::string& emptyMessage) {
@@ -95,7 +32,7 @@ StockTotals totals(PrintHub& h, const Selection& sel, int stockMode, bool valueR
         double stock = stockOf(art, stockMode);
         if (stock <= 0) continue;
         counted = true;
-        if (valueRight && xq::trim(field(art, "IMPCURR")) == "USD" && !rateRead) {
+        if (valueRight && xq::trim(fieldText(art, "IMPCURR")) == "USD" && !rateRead) {
             // The configuration record is read once, on the first article bought in USD.
             if (Result r = AOPEN_CNFDBF(h); !r.ok()) {
                 closeTables(h);
@@ -103,7 +40,7 @@ StockTotals totals(PrintHub& h, const Selection& sel, int stockMode, bool valueR
                 return t;
             }
             xbase::Table& cnf = area(h, "cnf");
-            t.rate = cnf.eof() ? 0.0 : num(cnf, "INVUSD");
+            t.rate = cnf.eof() ? 0.0 : fieldNumber(cnf, "INVUSD");
             closeTable(h, "cnf");
             rateRead = true;
             t.usdValued = true;
@@ -148,7 +85,9 @@ Result valueList(PrintHub& h, ValueForm vf, int mode, std::string_view key, std:
                                        : "Keine Artikel für Lieferant  '" + std::string(name) +
                                              "'  mit Lagerbestand > 0  gefunden !";
     Selection sel = supplier ? supplierSelection(key) : groupSelection(key);
-    return collectAndPrint(h, [&] { return valueRows(h, sel, mode, stockMode, valueRight, empty); },
+    auto stock = [stockMode](const xbase::Table& art) { return stockOf(art, stockMode); };
+    auto price = [mode, valueRight](const xbase::Table& art) { return unitPrice(art, mode, valueRight); };
+    return collectAndPrint(h, [&] { return selectedRows(h, sel, stock, price, empty); },
                            [&] { return valueListForm(vf, std::string(name), mode, stockMode); });
 }
 
@@ -176,25 +115,25 @@ std::string usValueModeLabel(int mode) {
 
 double unitPrice(const xbase::Table& art, int mode, bool valueRight) {
     switch (mode) {
-        case 1: return valueRight ? num(art, "LANDED_EUR") : 0.0;
-        case 2: return num(art, "EURO_GER");
-        case 3: return num(art, "EURO_EXP");
-        case 4: return num(art, "USD_MNK");
+        case 1: return valueRight ? fieldNumber(art, "LANDED_EUR") : 0.0;
+        case 2: return fieldNumber(art, "EURO_GER");
+        case 3: return fieldNumber(art, "EURO_EXP");
+        case 4: return fieldNumber(art, "USD_MNK");
         default: return 0.0;
     }
 }
 
 double usUnitPrice(const xbase::Table& art, int mode) {
-    return mode == 1 ? num(art, "USA_DLR") : mode == 2 ? num(art, "USA_ENDKD") : 0.0;
+    return mode == 1 ? fieldNumber(art, "USA_DLR") : mode == 2 ? fieldNumber(art, "USA_ENDKD") : 0.0;
 }
 
 double landedUnitPrice(const xbase::Table& art, bool valueRight, double rate) {
     if (!valueRight) return 0.0;
-    if (xq::trim(field(art, "IMPCURR")) != "USD") return num(art, "LANDED_EUR");
-    double price = num(art, "IMPPREISLW") * rate;
-    price += price * num(art, "FRACHTANTL") / 100.0;   // freight
-    price += price * num(art, "ZOLLANTEIL") / 100.0;   // duty on the price with freight
-    return price + num(art, "CALCBETR1") + num(art, "CALCBETR2");
+    if (xq::trim(fieldText(art, "IMPCURR")) != "USD") return fieldNumber(art, "LANDED_EUR");
+    double price = fieldNumber(art, "IMPPREISLW") * rate;
+    price += price * fieldNumber(art, "FRACHTANTL") / 100.0;   // freight
+    price += price * fieldNumber(art, "ZOLLANTEIL") / 100.0;   // duty on the price with freight
+    return price + fieldNumber(art, "CALCBETR1") + fieldNumber(art, "CALCBETR2");
 }
 
 StockForm valueListForm(ValueForm vf, const std::string& name, int mode, int stockMode) {
@@ -275,10 +214,10 @@ StockTotals AANZ_LAGERWERTUS_ARTGRP(PrintHub& h, bool, std::string_view group, s
     Selection sel = groupSelection(group);
     xbase::Table& art = area(h, "art");
     for (art.goTop(); !art.eof(); art.skip()) {
-        double stock = num(art, "AKTBESTAND");
+        double stock = fieldNumber(art, "AKTBESTAND");
         if (!sel.takes(art) || stock <= 0) continue;
         t.quantity += stock;
-        t.value += stock * num(art, "USA_DLR");
+        t.value += stock * fieldNumber(art, "USA_DLR");
     }
     closeTables(h);
     return t;
@@ -310,7 +249,10 @@ Result APRLAGERWERTEUS_ARTGRP(PrintHub& h, bool a4, int mode, std::string_view g
                           valueRight);
     }
     if (usValueModeLabel(mode).empty()) return unknownMode(mode);
-    return collectAndPrint(h, [&] { return usValueRows(h, group, mode); },
+    auto stock = [](const xbase::Table& art) { return fieldNumber(art, "AKTBESTAND"); };
+    auto price = [mode](const xbase::Table& art) { return usUnitPrice(art, mode); };
+    return collectAndPrint(h, [&] { return selectedRows(h, groupSelection(group), stock, price,
+                                                        "article with Stock>0 not found !"); },
                            [&] { return usValueListForm(std::string(groupName), mode, a4); });
 }
 

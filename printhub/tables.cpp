@@ -96,15 +96,7 @@ std::string xl(const PrintHub& h, std::string_view name) {
     return (ASET_DIR_DBFNTX(h.branch).exportTwins ? "x" : "") + std::string(name);
 }
 
-std::string trimmed(const xbase::Table& t, std::string_view field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? std::string() : xq::alltrim(t.str(f));
-}
-
-double number(const xbase::Table& t, std::string_view field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? 0.0 : t.num(f);
-}
+std::string trimmed(const xbase::Table& t, std::string_view field) { return xq::alltrim(fieldText(t, field)); }
 
 // Exact seek of an article code in order 1 of the open article table; order and record restored.
 template <typename Fn>
@@ -177,6 +169,16 @@ Result AOPEN_BOTMPDBF(PrintHub& h, std::string_view table, std::string_view inde
 }
 
 Result AOPEN_TMPDBF(PrintHub& h, std::string_view table) { return open(h, "tmp", std::string(table), {}); }
+
+std::string fieldText(const xbase::Table& t, std::string_view field) {
+    int f = t.fieldIndex(field);
+    return f < 0 ? std::string() : t.str(f);
+}
+
+double fieldNumber(const xbase::Table& t, std::string_view field) {
+    int f = t.fieldIndex(field);
+    return f < 0 ? 0.0 : t.num(f);
+}
 
 xbase::Table& area(PrintHub& h, std::string_view alias) { return h.session.area(alias); }
 
@@ -254,8 +256,8 @@ Lookup AGET_ZUSTEXT(PrintHub& h, std::string_view artcode) { return articleText(
 double NGETVOLUME(PrintHub& h, std::string_view artcode, double quantity) {
     return onArticle(h, xq::upper(artcode), [&](xbase::Table& art, bool found) {
         if (!found) return 0.0;
-        double pack = number(art, "PACKSIZE");
-        return pack == 0 ? 0.0 : quantity / pack * number(art, "SINGLEVOL");
+        double pack = fieldNumber(art, "PACKSIZE");
+        return pack == 0 ? 0.0 : quantity / pack * fieldNumber(art, "SINGLEVOL");
     });
 }
 

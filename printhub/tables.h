@@ -41,6 +41,11 @@ Result AOPEN_AUFTXTDBF(PrintHub& h);   // autxt
 Result AOPEN_BOTMPDBF(PrintHub& h, std::string_view table, std::string_view index);   // botmp
 Result AOPEN_TMPDBF(PrintHub& h, std::string_view table);   // tmp, no index
 
+// A field of the current record by name: the text as stored (UTF-8) or the number; empty or 0 when
+// the table has no such field (an older layout).
+std::string fieldText(const xbase::Table& t, std::string_view field);
+double fieldNumber(const xbase::Table& t, std::string_view field);
+
 // The open table of an alias.
 xbase::Table& area(PrintHub& h, std::string_view alias);
 void closeTable(PrintHub& h, std::string_view alias);
