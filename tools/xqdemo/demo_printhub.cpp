@@ -31,6 +31,10 @@ void addPrintArticleFields(xbase::Table& art) {
         }
         put(art, "SINGLEVOL", 0.002 + (n % 9) * 0.004);
         put(art, "EXPSTOCK", n % 6 == 0 ? double(n % 17) : 0.0);
+        // Stock as a wholesaler keeps it: the value of the whole store stays within the eight
+        // places the stock-value totals print.
+        double stock = art.num(art.field("AKTBESTAND"));
+        if (stock > 40) put(art, "AKTBESTAND", double(int(stock) % 40));
         // A few articles sold beyond their stock.
         if (n % 50 == 7) put(art, "AKTBESTAND", -double(1 + n % 5));
         art.commit();
