@@ -302,4 +302,11 @@ bool writeHandOverFile(const fs::path& file, std::string_view bytes, std::string
     return true;
 }
 
+size_t writeOrderNumberFile(const settings::PathMap& paths, std::string_view userCode, std::string_view kdnr,
+                            const std::vector<std::string>& orderNumbers, std::string* error) {
+    std::string text = joinOrderNumbers(orderNumbers);
+    if (!writeHandOverFile(mapPath(paths, userCode, orderNumberFile(kdnr)), text, error)) return 0;
+    return text.size();
+}
+
 }  // namespace xq::common::handover

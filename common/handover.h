@@ -158,4 +158,9 @@ std::vector<std::string> splitOrderNumbers(std::string_view text);
 // Writes a hand-over file whole (replacing it); false with *error when it cannot be written.
 bool writeHandOverFile(const std::filesystem::path& file, std::string_view bytes, std::string* error = nullptr);
 
+// The desk's side of code 11: writes the customer's order-number file and returns its length in
+// bytes (the argument the print program checks); 0 with *error when it cannot be written.
+size_t writeOrderNumberFile(const settings::PathMap& paths, std::string_view userCode, std::string_view kdnr,
+                            const std::vector<std::string>& orderNumbers, std::string* error = nullptr);
+
 }  // namespace xq::common::handover

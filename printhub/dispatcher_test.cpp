@@ -129,9 +129,13 @@ TEST(Dispatcher, OrderNumberFile) {
         handed = numbers;
         return Result::done();
     };
-    writeFile(mine / "AufNum_100005.TXT", "00A1B, 00A1C");
-    EXPECT_EQ(root.run({"11", "GER", "100005", "12", "1", "0", "DE 1"}), "");
+    // Both sides of the file: the desk writes it, the print program reads and deletes it.
+    size_t length = xq::common::handover::writeOrderNumberFile(root.hub().paths, "mkl", "100005", {"00A1B", " 00A1C"});
+    ASSERT_EQ(length, 11u);
+    auto call = xq::common::handover::orderDocumentsHome("GER", "100005", length, 1, false, "DE 1");
+    EXPECT_EQ(root.run(xq::common::handover::argv(call)), "");
     EXPECT_EQ(handed, (std::vector<std::string>{"00A1B", "00A1C"}));
+    EXPECT_FALSE(fs::exists(mine / "AufNum_100005.TXT"));
     handed.clear();
     writeFile(mine / "AufNum_100006.TXT", "00A1B");
     EXPECT_EQ(root.run({"11", "XYZ", "100006", "5"}), "");

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
@@ -138,6 +141,37 @@ TEST(PrintPreview, PrintButtonPrintsWithoutAskingForAPrinter) {
     if (haveTool("pdfinfo")) {
         EXPECT_EQ(pdfPages(tmp.path() / "preview.pdf"), 2);
     }
+}
+
+TEST(PrintPreview, AFailedPrintIsReportedAndKeepsThePreviewOpen) {
+    Document doc = twoPageList();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QStringLiteral("/nonexistent-xq-folder/preview.pdf"));
+    PreviewDialog dlg(doc, printer);
+    QString reported;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            if (auto* mb = qobject_cast<QMessageBox*>(box)) reported = mb->text();
+            box->close();
+        }
+    });
+    dlg.printNow();
+    EXPECT_FALSE(dlg.printed());
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(reported.isEmpty());
+}
+
+TEST(PrintPdf, LetterPaper) {
+    if (!haveTool("pdfinfo")) GTEST_SKIP() << "poppler-utils missing";
+    xq::testkit::TempFolder tmp("print");
+    Document doc = twoPageList();
+    doc.setPaper(Paper::Letter);
+    ASSERT_TRUE(writePdf(doc, tmp.path() / "letter.pdf").ok);
+    EXPECT_NE(run("pdfinfo '" + (tmp.path() / "letter.pdf").string() + "'").find("(letter)"), std::string::npos);
+    doc.setPaper(Paper::A4);
+    ASSERT_TRUE(writePdf(doc, tmp.path() / "a4.pdf").ok);
+    EXPECT_NE(run("pdfinfo '" + (tmp.path() / "a4.pdf").string() + "'").find("(A4)"), std::string::npos);
 }
 
 TEST(PrintPdfPrinter, MapsToTheConfiguredFolder) {
