@@ -27,21 +27,21 @@ tui::ChooserAction chooserKey(Kit& kit, tui::ChooserMode mode) {
 
 }  // namespace
 
-bool MYPICKLIST(Kit& kit, tui::Get& field, const std::vector<std::string>& choices) {
+int pickListAt(Kit& kit, int screenRow, int screenCol, const std::vector<std::string>& choices,
+               std::string_view current) {
   tui::Screen& s = kit.screen;
-  if (choices.empty()) return false;
+  if (choices.empty()) return 0;
   int longest = 0;
   for (const std::string& c : choices) longest = std::max(longest, tui::textWidth(c));
   // As wide as the longest choice: a list as wide as the first one would cut the longer ones.
   const int width = std::min(longest + 2, s.cols());
   const int height = std::min(static_cast<int>(choices.size()), s.rows());
-  int top = std::clamp(field.screenRow() + 1, 0, s.rows() - height);
-  int left = std::clamp(field.screenCol() - 1, 0, s.cols() - width);
+  int top = std::clamp(screenRow + 1, 0, s.rows() - height);
+  int left = std::clamp(screenCol - 1, 0, s.cols() - width);
 
-  const std::string current = textOf(field.current());
   int initial = 1;
   for (size_t i = 0; i < choices.size(); ++i)
-    if (trim(choices[i]) == current) {
+    if (trim(choices[i]) == trim(current)) {
       initial = static_cast<int>(i) + 1;
       break;
     }
@@ -56,10 +56,14 @@ bool MYPICKLIST(Kit& kit, tui::Get& field, const std::vector<std::string>& choic
   const int chosen = tui::chooseFromList(s, 0, 1, height - 1, std::max(1, width - 2), choices, options);
   s.close();
   s.select(caller);
-  if (chosen == 0) {
-    s.clearKeys();
-    return false;
-  }
+  if (chosen == 0) s.clearKeys();
+  return chosen;
+}
+
+bool MYPICKLIST(Kit& kit, tui::Get& field, const std::vector<std::string>& choices) {
+  tui::Screen& s = kit.screen;
+  const int chosen = pickListAt(kit, field.screenRow(), field.screenCol(), choices, textOf(field.current()));
+  if (chosen == 0) return false;
 
   const std::string& choice = choices[static_cast<size_t>(chosen - 1)];
   const Value old = field.current();

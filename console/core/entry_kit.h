@@ -3,6 +3,7 @@
 // list opened from a field, the insert-mode toggle, and the key handlers handed to the list
 // chooser and the memo editor.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/core/kit.h"
@@ -21,6 +22,10 @@ namespace xq::desk {
 // as it was, clears the keyboard buffer and gives false. Usable as a field's WHEN check (false
 // skips the field) or from a key bound to the field.
 bool MYPICKLIST(Kit& kit, tui::Get& field, const std::vector<std::string>& choices);
+// The same list below an absolute screen position (row and column of a field), the cursor on the
+// choice equal to `current`: the 1-based number of the choice, 0 for Esc (keyboard buffer cleared).
+int pickListAt(Kit& kit, int screenRow, int screenCol, const std::vector<std::string>& choices,
+               std::string_view current);
 
 // Toggles insert mode: cursor shape 2 (insert) when on, 1 (normal) when off.
 void INSTOGGLE(Kit& kit);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/core/buildprofile.h"
+#include "tools/xqdemo/demo_records.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -19,20 +20,7 @@ using xbase::Table;
 
 namespace {
 
-void put(Table& t, const char* field, std::string_view v) {
-    if (int f = t.fieldIndex(field); f >= 0) t.putStr(f, v);
-}
-void put(Table& t, const char* field, double v) {
-    if (int f = t.fieldIndex(field); f >= 0) t.putNum(f, v);
-}
-void put(Table& t, const char* field, Date v) {
-    if (int f = t.fieldIndex(field); f >= 0) t.putDate(f, v);
-}
-void put(Table& t, const char* field, const char* v) { put(t, field, std::string_view(v)); }
-void put(Table& t, const char* field, const std::string& v) { put(t, field, std::string_view(v)); }
-void put(Table& t, const char* field, bool v) {
-    if (int f = t.fieldIndex(field); f >= 0) t.putLogical(f, v);
-}
+using rec::put;
 
 struct DemoInvoice {
     const char* number;
@@ -103,6 +91,12 @@ std::string demoDispatchSettings(const fs::path& root) {
     s += "\n[goods_issue]\n";
     s += "carrier_folder = Dachser\n";
     s += "sscc_extension = 3\n";
+    // The data sets share the demo's ILN: each numbers its labels with a digit of its own.
+    s += "sscc_extension_deskexport = 8\n";
+    s += "sscc_extension_deskbritain = 4\n";
+    s += "sscc_extension_deskczech = 5\n";
+    s += "sscc_extension_deskpoland = 6\n";
+    s += "sscc_extension_deskbenelux = 7\n";
     return s;
 }
 

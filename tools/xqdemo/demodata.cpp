@@ -14,6 +14,7 @@
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
 #include "tools/xqdemo/demo_orders.h"
+#include "tools/xqdemo/demo_production.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/xbase/table.h"
@@ -415,13 +416,17 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "vers_art") dispatchWays(t);
     else if (n == "faktsys") addDemoInvoices(t, ds.code, c.opt.today);
     else if (n == "auftrag" && ds.kind != Set::Usa) {
-        addDemoInvoiceLines(t, ds.code, c.opt.today, settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
+        fs::path articles = settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf");
+        addDemoInvoiceLines(t, ds.code, c.opt.today, articles);
+        addDemoOpenLines(t, ds.code, c.opt.today, articles);
         if (ds.kind == Set::Root) addDemoOrderLines(t, c.opt.today, homeArticles(tg));
     }
     else if (ds.kind == Set::Root && n == "au_depot") addDemoDepotLines(t, c.opt.today, homeArticles(tg));
     else if (ds.kind == Set::Root && n == "auftxt") addDemoOrderTexts(t, c.opt.today, homeArticles(tg));
     else if (ds.kind == Set::Root && n == "auf_dv") addDemoDispatchAddresses(t, c.opt.today, homeArticles(tg));
-
+    else if (n == "xauftrag") addDemoOpenLines(t, "EXP", c.opt.today, settings::findNoCase(tg.file.parent_path(), "artikel.dbf"));
+    else if (n == "bestpos" && ds.kind == Set::Root)
+        addDemoSupplierLines(t, c.opt.today, settings::findNoCase(tg.file.parent_path(), "artikel.dbf"));
     else if (n == "country") countries(t);
     else if (n == "xq_dom") domains(t);
     else if (n == "dlr_def") dealerTypes(t);
@@ -590,6 +595,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
         }
     }
     addDemoDispatchFiles(root);
+    addDemoProduction(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");
 }
 
