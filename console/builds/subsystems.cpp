@@ -3,6 +3,7 @@
 #include "console/articles/article_screen.h"
 #include "console/articles/article_startup.h"
 #include "console/customers/customer_desk.h"
+#include "console/orders/goods_issue.h"
 #include "console/orders/invoice_register.h"
 #include "console/orders/orders.h"
 
@@ -14,12 +15,14 @@ void installHomeSubsystems(Desk& d) {
     d.openChecks.push_back([](Desk& desk) { articles::ARTSTARTCHECK(desk); });
     orders::installOrders(d);
     orders::installInvoicing(d);
+    orders::installGoodsIssue(d);
 }
 
 void installBranchSubsystems(Desk& d) {
     installCustomerScreen(d);
     orders::installOrders(d);
     orders::installInvoicing(d);
+    orders::installGoodsIssue(d);
 }
 
 }  // namespace xq::desk

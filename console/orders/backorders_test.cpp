@@ -1,0 +1,141 @@
+#include "console/orders/backorders.h"
+
+#include <gtest/gtest.h>
+
+#include "common/catalogue.h"
+#include "common/tableopen.h"
+#include "console/core/buildprofile.h"
+#include "platform/textui/keys.h"
+#include "platform/textui/memory_backend.h"
+#include "platform/textui/screen.h"
+#include "platform/values/temp_folder_testsupport.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Values = std::initializer_list<std::pair<const char*, const char*>>;
+
+void add(xbase::Table& t, Values values) {
+    ASSERT_TRUE(t.append());
+    for (auto [f, v] : values) {
+        int i = t.field(f);
+        char type = t.fieldDef(i).type;
+        if (type == 'N') t.putNum(i, std::stod(v));
+        else if (type == 'L') t.putLogical(i, std::string(v) == "T");
+        else if (type == 'D') t.putDate(i, stod(v));
+        else t.putStr(i, v);
+    }
+    t.commit();
+    t.unlock();
+}
+
+// A data root with the home, export and branch data sets the backorder view reads.
+struct BackorderTest : ::testing::Test {
+    testkit::TempFolder root{"backorders"};
+    tui::MemoryBackend backend{43, 80};
+    tui::Screen screen{backend};
+    std::unique_ptr<desk::Desk> desk;
+    xbase::Session other;   // tables of other sets, filled before the view looks
+
+    xbase::Table& make(xbase::Session& s, const char* program, const char* table, const char* alias = "") {
+        const common::Catalogue& cat = common::catalogueOf(program);
+        const desk::BuildProfile& p = *desk::buildProfile(program);
+        fs::path folder = root.path() / p.dataFolder;
+        const common::TableDef& def = cat.table(table);
+        fs::path dir = (folder / def.folder).lexically_normal();
+        fs::create_directories(dir);
+        if (!xbase::Table::exists(dir / (def.table + ".dbf")))
+            common::createTable(dir / (def.table + ".dbf"), *common::tableLayout(def.layoutName()));
+        common::OpenOptions o;
+        if (*alias) o.alias = alias;
+        return common::openTable(s, {folder, nullptr}, def, o);
+    }
+
+    void SetUp() override {
+        desk = std::make_unique<desk::Desk>(*desk::buildProfile("deskhome"), screen);
+        desk->dataDir = root.path();
+        desk->userCode = "MKL";
+        xbase::Session& s = desk->session;
+        xbase::Table& art = make(s, "deskhome", "artikel");
+        add(art, {{"ARTCODE", "EG-0100-SB"}, {"LF_UNIT", "12"}, {"EXPSTOCK", "3"}});
+        xbase::Table& bs = make(s, "deskhome", "bestpos");
+        add(bs, {{"ARTNR", "EG-0100-SB"}, {"BESTANZ", "100"}, {"BESTAM", "20261101"}, {"CONF_DATE", "20270115"}});
+        add(bs, {{"ARTNR", "EG-0100-SB"}, {"BESTANZ", "50"}, {"FOR_EXP", "T"}});
+        add(bs, {{"ARTNR", "EG-0100-SB"}, {"BESTANZ", "70"}, {"ERLEDIGTAM", "20261201"}});
+        xbase::Table& kd = make(s, "deskhome", "kunden");
+        add(kd, {{"KDNR", "100001"}, {"NAME1", "Musikhaus Nord"}});
+        add(kd, {{"KDNR", "100002"}, {"NAME1", "Musikhaus Süd"}});
+        xbase::Table& auf = make(s, "deskhome", "auftrag");
+        add(auf, {{"KDNR", "100001"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "2"}, {"AUF_ART", "NOR"}, {"AUF_VOM", "20261210"}});
+        add(auf, {{"KDNR", "100002"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "5"}, {"AUF_ART", "DIS"}});
+        add(auf, {{"KDNR", "100002"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "9"}, {"FAKT_NR", "000123"}});
+        add(auf, {{"KDNR", "100002"}, {"ARTNR", "EG-0100-SBX"}, {"ANZ", "4"}});
+        art.goTop();
+
+        xbase::Table& xkd = make(other, "deskexport", "xkd");
+        add(xkd, {{"KDNR", "600001"}, {"NAME1", "Export Music"}});
+        add(make(other, "deskexport", "xauftrag"), {{"KDNR", "600001"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "3"}});
+        add(make(other, "deskbritain", "kunden", "UKKD"), {{"KDNR", "300001"}, {"NAME1", "Music Ltd"}});
+        add(make(other, "deskbritain", "auftrag", "UKAUF"),
+            {{"KDNR", "300001"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "4"}, {"AUF_ART", "DIS"}});
+        add(make(other, "deskbritain", "auftrag", "UKAUF"), {{"KDNR", "300009"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "1"}});
+        make(other, "deskbenelux", "kunden", "BNKD");
+        make(other, "deskbenelux", "auftrag", "BNAUF");
+        make(other, "deskpoland", "kunden", "PLKD");
+        make(other, "deskpoland", "auftrag", "PLAUF");
+        other.closeAll();
+    }
+    void TearDown() override {
+        desk->session.closeAll();
+        other.closeAll();
+    }
+};
+
+TEST_F(BackorderTest, EveryDataSetWithItsTotals) {
+    // The Polish lines are held exclusively by someone; the Czech data set is not there at all.
+    xbase::TableOptions ex;
+    ex.mode = xbase::OpenMode::Exclusive;
+    auto held = xbase::Table::open(root.path() / "xq_pl" / "auftrag.dbf", ex);
+
+    std::vector<std::string> rows = backorderRows(*desk, "EG-0100-SB");
+    std::string all;
+    for (const auto& r : rows) all += r + "\n";
+    const DateFormat df{"dd.mm.yy", 1924};
+    auto expectRow = [&](const std::string& r) { EXPECT_NE(all.find(r + "\n"), std::string::npos) << r << "\n" << all; };
+    // 100 pieces in units of 12: 8; the export-reserved and the completed order are not listed.
+    expectRow(xq::padr("offene LF-Bestellungen", 30) + " │ 01.11.26 │      8 │ 15.01.27");
+    EXPECT_EQ(all.find("     50 │"), std::string::npos);
+    // Home: the scheduled order and the invoiced line are left out.
+    expectRow(xq::padr("Musikhaus Nord", 30) + " │ 10.12.26 │      2 │   .  .  ");
+    EXPECT_EQ(all.find("Musikhaus Süd"), std::string::npos) << all;
+    // Export and the British branch, whose scheduled order is listed; a missing customer is named.
+    expectRow(xq::padr("Export Music", 30) + " │   .  .   │      3 │   .  .  ");
+    expectRow(xq::padr("Music Ltd", 30) + " │   .  .   │      4 │   .  .  ");
+    expectRow(xq::padr("Kunde zur Kd-Nr. 300009 nicht", 30) + " │   .  .   │      1 │   .  .  ");
+    // The two data sets that cannot be read are notes, and their totals are unknown.
+    expectRow(xq::padr("CZ: Daten nicht vorhanden", 63));
+    expectRow(xq::padr("PL: Daten gesperrt / nicht lesbar", 63));
+    expectRow("Lieferanten-Rückstände total                     8            ");
+    expectRow("Qualitätskontrolle, Lager 2                      3            ");
+    expectRow("Kunden-Rückstände Ger  total                     2            ");
+    expectRow("Kunden-Rückstände Exp  total                     3            ");
+    expectRow("Kunden-Rückstände UK   total                     5            ");
+    expectRow("Kunden-Rückstände CZ   total                  ----            ");
+    expectRow("Kunden-Rückstände PL   total                  ----            ");
+    expectRow("Kunden-Rückstände BN   total                     0            ");
+    (void)df;
+}
+
+TEST_F(BackorderTest, TheWindowShowsTheRowsAndCloses) {
+    desk->kit.entry.dateFormat = desk->profile.dateFormat;
+    backend.feed(tui::key::kEsc);
+    DISPATSTATUS(*desk);
+    EXPECT_EQ(backend.keysLeft(), 0u);
+    EXPECT_TRUE(screen.windows().empty());
+}
+
+}  // namespace
+}  // namespace xq::orders

@@ -1,0 +1,268 @@
+#include "console/orders/goods_issue.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "console/orders/goods_testsupport.h"
+#include "console/orders/shared_file.h"
+#include "console/orders/sscc.h"
+#include "platform/textui/keys.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+
+namespace xq::orders {
+namespace {
+
+namespace key = tui::key;
+using testing::GoodsDesk;
+
+size_t count(const std::string& hay, const std::string& needle) {
+    size_t n = 0;
+    for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+}
+
+struct GoodsIssueTest : ::testing::Test {
+    GoodsDesk g;
+    void SetUp() override {
+        g.addCustomer("012345", "Muster GmbH", "Hauptstr. 1", "de", "D-12345", "Berlin");
+        g.addDocument("000123", "R", "012345", "01-Paketdienst");
+        g.addDocument("000123", "G", "012345", "97-Gutschrift");
+        g.addDocument("000124", "R", "012345", "01-Paketdienst");
+    }
+    xbase::Table& fakt() { return g.fakt(); }
+    bool booked(const char* number, const char* kind) {
+        xbase::Table& f = fakt();
+        f.setOrder(1);
+        EXPECT_TRUE(f.seek(Value(std::string(number) + kind), false));
+        return f.logical(f.field("DFUE"));
+    }
+    std::string csv() { return readWhole(g.carrier() / "WAUFTRAG.CSV"); }
+    template <typename F>
+    std::string screenWhenWaiting(F&& f) {
+        return g.screenWhenWaiting(f);
+    }
+    // The way change of the current invoice: F3 in the line list, then the pick list keys.
+    void changeWay(std::initializer_list<int> pick) {
+        g.backend.feed(key::kF3);
+        g.backend.feed(pick);
+        EXPECT_FALSE(g.runUntilWaiting([&] { VERSARTEDIT(g.d()); })) << g.text();
+    }
+};
+
+TEST_F(GoodsIssueTest, LabelsCarryOneSsccEachAndTheNextRunGoesOn) {
+    ASSERT_TRUE(seekInvoice(fakt(), "000123"));
+    g.backend.feed(key::kEnter);   // the planned way from the pick list
+    g.backend.feed(key::kEnter);   // the clerk
+    g.backend.type("2");
+    g.backend.feed(key::kEnter);
+    ASSERT_FALSE(g.runUntilWaiting([&] { PUTRAUSDATE(g.d(), false); })) << g.text();
+    std::string labels = readWhole(g.labels());
+    EXPECT_EQ(labels.substr(0, 4), "FORM");
+    EXPECT_EQ(count(labels, "FK\"XQ1\""), 2u);
+    EXPECT_NE(labels.find("B750,547,1,0,2,4,104,B,\"00312345670000001235\""), std::string::npos);
+    EXPECT_NE(labels.find("B750,547,1,0,2,4,104,B,\"00312345670010001232\""), std::string::npos);
+    EXPECT_NE(labels.find("A508,430,1,4,2,1,N,\"01-Paketdienst\""), std::string::npos);
+    EXPECT_FALSE(booked("000123", "R")) << "labels alone book nothing";
+
+    ASSERT_TRUE(seekInvoice(fakt(), "000123"));
+    g.backend.feed({key::kEnter, key::kEnter});
+    g.backend.type("1");
+    g.backend.feed(key::kEnter);
+    ASSERT_FALSE(g.runUntilWaiting([&] { PUTRAUSDATE(g.d(), false); })) << g.text();
+    EXPECT_NE(readWhole(g.labels()).find(ssccOf('3', "1234567", 2, "000123")), std::string::npos);
+}
+
+TEST_F(GoodsIssueTest, PenBooksTheInvoiceNotTheCreditNoteAndOnlyOnce) {
+    g.backend.type("000123");
+    g.backend.feed({key::kEnter, key::kEnter, key::kEnter, key::kEnter});
+    g.backend.type("000123");
+    g.backend.feed(key::kEnter);
+    std::string second = screenWhenWaiting([&] { PENREAD(g.d()); });
+    EXPECT_NE(second.find("wurde schon ausgebucht !!!"), std::string::npos) << second;
+    // Scanning once more and leaving: the box, then Esc in the search.
+    g.backend.type("000123");
+    g.backend.feed({key::kEnter, key::kEnter, key::kEsc});
+    ASSERT_FALSE(g.runUntilWaiting([&] { PENREAD(g.d()); })) << g.text();
+    EXPECT_TRUE(booked("000123", "R"));
+    EXPECT_EQ(xq::trim(fakt().str(fakt().field("RAUS_VON"))), "MKL");
+    EXPECT_EQ(fakt().date(fakt().field("RAUS_AM")), g.d().today);
+    EXPECT_FALSE(booked("000123", "G"));
+}
+
+TEST_F(GoodsIssueTest, AnInvoiceGoesToTheAgentOnceUnlessSentAgainOnPurpose) {
+    ASSERT_TRUE(seekInvoice(fakt(), "000124"));
+    changeWay({key::kDown, key::kDown, key::kEnter});   // 01 -> 08: sent
+    EXPECT_EQ(xq::trim(fakt().str(fakt().field("VERSANDART"))), "08-Dachser");
+    changeWay({key::kUp, key::kUp, key::kEnter});       // away
+    changeWay({key::kDown, key::kDown, key::kEnter});   // 08 again: listed, not sent again
+    std::vector<std::string> lines;
+    std::string text = csv();
+    for (size_t p = 0, e; (e = text.find("\r\n", p)) != std::string::npos; p = e + 2) lines.push_back(text.substr(p, e - p));
+    ASSERT_EQ(lines.size(), 2u) << text;
+    EXPECT_EQ(lines[0].substr(0, 16), "Auftragsnummer;E");
+    EXPECT_EQ(lines[1], "000124;Muster GmbH;\"\";\"\";Hauptstr. 1;DE;12345;Berlin;012345;Y;031");
+    // The same "08" chosen again: asks, naming the transfer; yes sends a second line.
+    g.backend.feed({key::kF3, key::kEnter});
+    std::string question = screenWhenWaiting([&] { VERSARTEDIT(g.d()); });
+    EXPECT_NE(question.find("Rechnung 000124 wurde am"), std::string::npos) << question;
+    EXPECT_NE(question.find("von MKL an Dachser übergeben."), std::string::npos) << question;
+    g.backend.feed({key::kF3, key::kEnter});
+    g.backend.type("j");
+    ASSERT_FALSE(g.runUntilWaiting([&] { VERSARTEDIT(g.d()); })) << g.text();
+    EXPECT_EQ(count(csv(), "000124;"), 2u);
+    auto log = readWhole(g.carrier() / "LOG" / ("WAUFTRAG_" + carrierStampNow().yymm + ".LOG"));
+    EXPECT_EQ(count(log, "MKL  KD 000124;"), 2u) << log;
+}
+
+TEST_F(GoodsIssueTest, AFailedTransferIsSentWhenTheWayIsChosenAgain) {
+    std::filesystem::remove_all(g.carrier());
+    ASSERT_TRUE(seekInvoice(fakt(), "000124"));
+    g.backend.feed({key::kF3, key::kDown, key::kDown, key::kEnter});
+    std::string failed = screenWhenWaiting([&] { VERSARTEDIT(g.d()); });
+    EXPECT_NE(failed.find("konnte nicht erstellt werden"), std::string::npos) << failed;
+    std::filesystem::create_directories(g.carrier());
+    changeWay({key::kEnter});   // "08" as it stands: not listed, so it goes now
+    EXPECT_EQ(count(csv(), "000124;"), 1u);
+}
+
+TEST_F(GoodsIssueTest, ABookedInvoiceKeepsItsWay) {
+    ASSERT_TRUE(seekInvoice(fakt(), "000124"));
+    ASSERT_EQ(bookIssue(fakt(), g.d().today, "01-Paketdienst", "MKL"), Booking::Booked);
+    EXPECT_FALSE(g.runUntilWaiting([&] { VERSARTEDIT(g.d()); }));   // silently nothing
+    EXPECT_EQ(storeWay(fakt(), "08-Dachser"), Booking::AlreadyBooked);
+    EXPECT_EQ(bookIssue(fakt(), g.d().today, "02", "ABC"), Booking::AlreadyBooked);
+    EXPECT_EQ(bookIssue(fakt(), g.d().today, "02", "ABC", [] { return true; }), Booking::JournalOpen);
+    EXPECT_EQ(xq::trim(fakt().str(fakt().field("RAUS_VON"))), "MKL");
+}
+
+TEST_F(GoodsIssueTest, TwoDesksBookingOneInvoiceBookItOnce) {
+    std::filesystem::path file = fakt().path();
+    std::vector<pid_t> children;
+    for (int i = 0; i < 2; ++i) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int code = 3;
+            try {
+                xbase::Session s;
+                xbase::TableOptions o;
+                o.alias = "FAKT";
+                xbase::Table& f = s.open(file, o);
+                f.attachIndex("faktnr.ntx");
+                if (!seekInvoice(f, "000124")) ::_exit(2);
+                Booking b = bookIssue(f, Date::fromYmd(2026, 12, 16), "01-Paketdienst", i ? "BBB" : "AAA");
+                code = b == Booking::Booked ? 0 : b == Booking::AlreadyBooked ? 1 : 4;
+            } catch (...) {
+                code = 5;
+            }
+            ::_exit(code);
+        }
+        children.push_back(pid);
+    }
+    int bookedCount = 0, refused = 0;
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 0) ++bookedCount;
+        else if (WEXITSTATUS(status) == 1) ++refused;
+    }
+    EXPECT_EQ(bookedCount, 1);
+    EXPECT_EQ(refused, 1);
+    EXPECT_TRUE(booked("000124", "R"));
+}
+
+TEST_F(GoodsIssueTest, LookupsNeverTakeTheCreditNote) {
+    ASSERT_TRUE(seekInvoice(fakt(), "000123"));
+    EXPECT_EQ(fakt().str(fakt().field("BELEGART")), "R");
+    EXPECT_FALSE(seekInvoice(fakt(), "000999"));
+    EXPECT_EQ(CGETRAUSVIA(g.d(), "000123", 5), "     ");
+    ASSERT_EQ(bookIssue(fakt(), g.d().today, "02-Spedition", "MKL"), Booking::Booked);
+    fakt().goTop();
+    uint32_t rec = fakt().recno();
+    EXPECT_EQ(CGETRAUSVIA(g.d(), "000123", 5), "02-Sp");
+    EXPECT_EQ(CGETRAUSDATE(g.d(), "000123"), "16.12.26");
+    EXPECT_EQ(fakt().recno(), rec);
+    EXPECT_FALSE(LISDVERSAND(g.d(), "000123"));
+    EXPECT_FALSE(LISDEPOT(g.d(), "000123"));
+    EXPECT_FALSE(LFINDDVDATA(g.d(), "000123"));
+}
+
+}  // namespace
+}  // namespace xq::orders
+
+namespace xq::orders {
+namespace {
+
+TEST_F(GoodsIssueTest, TheScreenStartsAtTheLastDocumentAndItsItemsWork) {
+    g.backend.feed('E');
+    std::string screen = screenWhenWaiting([&] { WARENAUSGANG(g.d()); });
+    EXPECT_NE(screen.find("Warenausgangs-Übersicht"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Etikett für Rechnung 000124"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace xq::orders
+
+namespace xq::orders {
+namespace {
+
+TEST(GoodsIssueBranch, LabelsOfABranchCarryItsDigitAndFirstAddressLine) {
+    testing::GoodsDesk g("deskpoland", "sscc_extension_deskpoland = 6\n");
+    g.addCustomer("400001", "Muzyka Sp. z o.o.", "ul. Polna 1", "PL", "PL-00-950", "Warszawa");
+    g.addDocument("000123", "R", "400001", "01-Paketdienst");
+    g.backend.feed({key::kEnter, key::kEnter});
+    g.backend.type("1");
+    g.backend.feed(key::kEnter);
+    ASSERT_FALSE(g.runUntilWaiting([&] { PUTRAUSDATE(g.d(), false); })) << g.text();
+    std::string labels = readWhole(g.labels());
+    EXPECT_NE(labels.find("\"" + ssccOf('6', "1234567", 0, "000123") + "\""), std::string::npos) << labels;
+    EXPECT_NE(labels.find("\r\nul. Polna 1\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xq::orders
+
+namespace xq::orders {
+namespace {
+
+TEST(DirectDispatch, TheAnswerAndTheAddress) {
+    testing::GoodsDesk g;
+    std::string answer = "X";
+    DirectAddress a;
+    EXPECT_FALSE(LDVERSAND(g.d(), false, answer, a));
+    answer = "n";
+    EXPECT_TRUE(LDVERSAND(g.d(), false, answer, a));   // no window for no
+    EXPECT_TRUE(a.empty());
+
+    answer = "J";
+    g.backend.feed(key::kEsc);
+    EXPECT_TRUE(LDVERSAND(g.d(), false, answer, a));
+    EXPECT_EQ(answer, "N") << "Esc without an address known";
+
+    answer = "J";
+    g.backend.feed(key::kEnter);
+    g.backend.type("Bühne Nord");
+    g.backend.feed(key::kEnter);
+    g.backend.type("Hafenstr. 2");
+    g.backend.feed(key::kEnter);
+    g.backend.type("a-6020");
+    g.backend.feed(key::kEnter);
+    g.backend.type("Innsbruck");
+    g.backend.feed({key::kEnter, key::kEnter});
+    ASSERT_FALSE(g.runUntilWaiting([&] { EXPECT_TRUE(LDVERSAND(g.d(), false, answer, a)); })) << g.text();
+    EXPECT_EQ(answer, "J");
+    EXPECT_EQ(a.name, "Bühne Nord");
+    EXPECT_EQ(a.plz, "A-6020");
+    EXPECT_EQ(a.ort, "Innsbruck");
+
+    // A known address is kept on Esc, and the answer stays.
+    g.backend.feed(key::kEsc);
+    EXPECT_TRUE(LDVERSAND(g.d(), true, answer, a));
+    EXPECT_EQ(answer, "J");
+    EXPECT_EQ(a.name, "Bühne Nord");
+}
+
+}  // namespace
+}  // namespace xq::orders
