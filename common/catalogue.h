@@ -134,5 +134,6 @@ std::vector<Catalogue> windowedCatalogues();
 // The groups, each defined beside the code that owns its tables.
 std::vector<TableLayout> configLayouts();   // configuration record, users, group map, protocols
 std::vector<TableLayout> deskLayouts();     // the other tables the order desk opens at start
+std::vector<TableLayout> purchaseLayouts(); // purchase-order headers and texts
 
 }  // namespace xq::common

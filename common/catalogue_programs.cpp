@@ -81,11 +81,169 @@ Catalogue printhub(const char* program, const char* desk, bool exportTwins, bool
     return c;
 }
 
+// A table a program writes: every index of the data set, the given controlling order.
+TableDef writing(const std::string& desk, const std::string& table, std::string alias, std::string focus = {}) {
+    TableDef t = fromDesk(desk, table, std::move(alias));
+    t.focus = std::move(focus);
+    t.buildsIndexes = false;   // the order desk and the maintenance program keep these files
+    return t;
+}
+
+TableDef failing(TableDef t, std::string message) {
+    t.failMessage = std::move(message);
+    return t;
+}
+
+TableDef cdx(int no, std::string table, std::string alias, std::vector<IndexDef> tags, std::string focus) {
+    TableDef t;
+    t.no = no;
+    t.table = std::move(table);
+    t.alias = std::move(alias);
+    t.driver = Driver::Cdx;
+    t.indexes = std::move(tags);
+    t.focus = std::move(focus);
+    return t;
+}
+
+IndexDef tag(std::string name, std::string key) {
+    IndexDef i;
+    i.name = std::move(name);
+    i.key = std::move(key);
+    return i;
+}
+
+Catalogue numbered(Catalogue c) {
+    int n = 1;
+    for (auto& t : c.tables) t.no = n++;
+    return c;
+}
+
+// The buyers' program, in the data root: it writes articles (the supplier backorder), suppliers,
+// the purchase-order tables and the order counter.
+Catalogue orderpad() {
+    Catalogue c;
+    c.program = "orderpad";
+    const std::string home = "deskhome";
+    c.tables.push_back(writing(home, "xq_cnf", "CNF"));
+    c.tables.push_back(reading(fromDesk(home, "secfor", "USR"), {"sec_usr"}));
+    c.tables.push_back(failing(writing(home, "artikel", "ART", "artnr"), "No access to article-dbf !\r\nProgram can not run !"));
+    c.tables.push_back(failing(reading(fromDesk(home, "atgrpneu", "AG"), {"atgrpneu"}),
+                               "No access to article-group-dbf !\r\nProgram can not run !"));
+    TableDef lf = writing(home, "liefer", "LF", "lfname");
+    lf.buildsIndexes = true;   // the two supplier orders are built here when missing
+    c.tables.push_back(lf);
+    c.tables.push_back(cdx(0, "bestsys", "BS", {tag("liefnr", "lfnr"), tag("bestnr", "bestnr")}, "liefnr"));
+    c.tables.push_back(cdx(0, "bs_info", "BSI", {tag("bestnr", "bestnr")}, "bestnr"));
+    c.tables.push_back(writing(home, "bestpos", "BP", "bsnr"));
+    c.tables.back().buildsIndexes = true;
+    for (auto& t : c.tables)
+        if (t.failMessage.empty()) t.failMessage = genericFailMessage(t.table);
+    return numbered(c);
+}
+
+// The sales statistics: the group tables for the lookups, and the users table whose statistics
+// rights its settings window maintains.
+Catalogue salesboard() {
+    Catalogue c;
+    c.program = "salesboard";
+    const std::string home = "deskhome";
+    c.tables.push_back(reading(fromDesk(home, "atgrpneu", "AG"), {"atgrpneu"}));
+    c.tables.push_back(reading(fromDesk(home, "atgrpmap", "MAP"), {"artgrp", "master"}));
+    c.tables.back().focus = "artgrp";
+    c.tables.push_back(writing(home, "secfor", "SEC", "sec_usr"));
+    c.tables.push_back(reading(fromDesk(home, "xq_cnf", "CNF"), {}));
+    return numbered(c);
+}
+
+// The branch folders the statistics read side by side, with the desk build that keeps each.
+struct BranchSet {
+    const char* desk;
+    const char* suffix;   // of the aliases
+};
+constexpr BranchSet kBranchSets[] = {{"deskczech", "CZ"}, {"deskpoland", "PL"}, {"deskbritain", "UK"}, {"deskbenelux", "BN"}};
+
+TableDef inBranch(TableDef t, const BranchSet& b) {
+    t.folder = deskList(b.desk).folder;
+    t.alias += b.suffix;
+    return t;
+}
+
+// The revenue list: the invoice registers and customers of every data set, read only. (The chain
+// invoices of `fx_head` join this list with the chain-sales layouts.)
+Catalogue turnoverboard() {
+    Catalogue c;
+    c.program = "turnoverboard";
+    c.tables.push_back(reading(fromDesk("deskhome", "faktsys", "FAKT"), {"faktdat"}));
+    c.tables.push_back(reading(fromDesk("deskhome", "kunden", "KD"), {"kdnum"}));
+    for (const auto& b : kBranchSets) {
+        c.tables.push_back(inBranch(reading(fromDesk(b.desk, "faktsys", "FAKT"), {"faktdat"}), b));
+        c.tables.push_back(inBranch(reading(fromDesk(b.desk, "kunden", "KD"), {"kdnum"}), b));
+    }
+    c.tables.push_back(reading(fromDesk("deskexport", "xfaktsys", "XFAKT"), {"xfaktdat"}));
+    c.tables.push_back(reading(fromDesk("deskexport", "xkd", "XKD"), {"xkdnum"}));
+    return numbered(c);
+}
+
+// The customer statistics: per market the order lines of this and last year and the customers.
+Catalogue repboard() {
+    Catalogue c;
+    c.program = "repboard";
+    auto market = [&](const char* desk, const char* lines, const char* last, const char* customers,
+                      std::vector<std::string> orders, const char* suffix) {
+        c.tables.push_back(reading(fromDesk(desk, lines, std::string("CAUF") + suffix), {}));
+        c.tables.push_back(reading(fromDesk(desk, last, std::string("CPOS") + suffix), {}));
+        c.tables.push_back(reading(fromDesk(desk, customers, std::string("CST") + suffix), std::move(orders)));
+    };
+    market("deskhome", "auftrag", "posvorj", "kunden", {"kdnum", "kdsuch"}, "");
+    for (const auto& b : kBranchSets) {
+        market(b.desk, "auftrag", "posvorj", "kunden", {"kdnum", "kdsuch"}, b.suffix);
+        for (size_t i = c.tables.size() - 3; i < c.tables.size(); ++i) c.tables[i].folder = deskList(b.desk).folder;
+    }
+    market("deskexport", "xauftrag", "xposvorj", "xkd", {"xkdnum", "xkdsuch"}, "X");
+    c.tables.push_back(reading(fromDesk("deskhome", "xq_cnf", "CNF"), {}));
+    c.tables.push_back(reading(fromDesk("deskhome", "atgrpmap", "MAP"), {"artgrp"}));
+    c.tables.push_back(reading(fromDesk("deskhome", "atgrpneu", "AG"), {"atgrpneu"}));
+    return numbered(c);
+}
+
+// The supplier statistics, in the data root.
+Catalogue vendorboard() {
+    Catalogue c;
+    c.program = "vendorboard";
+    const std::string home = "deskhome";
+    c.tables.push_back(reading(fromDesk(home, "posvorj", "POS"), {"posvjat"}));
+    c.tables.push_back(reading(fromDesk(home, "auftrag", "AUF"), {"aufart"}));
+    c.tables.push_back(reading(fromDesk("deskexport", "xposvorj", "XPOS"), {"xposvjat"}));
+    c.tables.push_back(reading(fromDesk("deskexport", "xauftrag", "XAUF"), {"xaufart"}));
+    c.tables.push_back(reading(fromDesk(home, "xq_cnf", "CNF"), {}));
+    c.tables.push_back(reading(fromDesk(home, "liefer", "LF"), {"lfnr"}));
+    c.tables.push_back(reading(fromDesk(home, "artikel", "ART"), {"artnr", "atgrplf"}));
+    c.tables.push_back(reading(fromDesk(home, "atgrpneu", "AG"), {"atgrpneu"}));
+    return numbered(c);
+}
+
+// The overall statistics: configuration record (statistics rates) and the groups.
+Catalogue grandtally() {
+    Catalogue c;
+    c.program = "grandtally";
+    c.tables.push_back(reading(fromDesk("deskhome", "xq_cnf", "CNF"), {}));
+    c.tables.push_back(reading(fromDesk("deskhome", "atgrpneu", "AG"), {"atgrpneu"}));
+    c.tables.push_back(reading(fromDesk("deskhome", "atgrpmap", "MAP"), {"artgrp", "master"}));
+    return numbered(c);
+}
+
 }  // namespace
 
 std::vector<Catalogue> windowedCatalogues() {
-    return {printhub("printhub", "deskhome", false, false), printhub("printhub@export", "deskexport", true, false),
-            printhub("printhub@branch", "deskpoland", false, true)};
+    return {printhub("printhub", "deskhome", false, false),
+            printhub("printhub@export", "deskexport", true, false),
+            printhub("printhub@branch", "deskpoland", false, true),
+            orderpad(),
+            salesboard(),
+            grandtally(),
+            repboard(),
+            vendorboard(),
+            turnoverboard()};
 }
 
 }  // namespace xq::common
