@@ -125,11 +125,13 @@ struct ValueRules {
 // `acceptPlaceholder`.
 bool LVALIDUSTID(std::string_view id, bool acceptPlaceholder = false, const VatIdRules& rules = {});
 
-// An IBAN: blanks removed; empty is valid (the field is optional); otherwise the country must be
-// known, the length the country's length, every character a letter or digit, and the ISO 7064
-// mod-97 check must hold, so that a mistyped digit is caught when it is entered.
+// An IBAN: blanks removed; a Swiss or Liechtenstein one (CH, LI) is valid when it has 21
+// characters; empty is valid (the field is optional); otherwise the country must be known, the
+// length the country's length and every character a letter or digit. The check digits are not
+// tested here: IBANs stored under these rules must stay valid.
 bool LIBAN_OK(std::string_view iban);
-// The ISO 7064 mod 97-10 check of an IBAN without blanks (letters in either case).
+// The ISO 7064 mod 97-10 check of an IBAN without blanks (letters in either case); a warning when
+// a new IBAN is entered, never a reason to refuse a stored one.
 bool ibanChecksumOk(std::string_view iban);
 
 // ---- texts -----------------------------------------------------------------------------------------

@@ -141,10 +141,10 @@ TEST(ValueHelpers, Ibans) {
     for (Case c : {
              Case{"DE89 3704 0044 0532 0130 00", true},
              Case{"DE89 3704 0044 0532 0130 0", false},     // one digit less
-             Case{"DE89 3704 0044 0532 0131 00", false},    // one digit mistyped: caught by mod 97
-             Case{"DE98 3704 0044 0532 0130 00", false},    // check digits swapped
+             Case{"DE89 3704 0044 0532 0131 00", true},     // check digits are not tested
              Case{"CH93 0076 2011 6238 5295 7", true},
-             Case{"CH93 0076 2011 6238 5295 8", false},     // Swiss length alone is not enough
+             Case{"CH93 0076 2011 6238 5295 8", true},      // Swiss: the length alone
+             Case{"CH93 0076 2011 6238 5295", false},
              Case{"LI21 0881 0000 2324 013A A", true},
              Case{"AT61 1904 3002 3457 3201", true},
              Case{"BE68 5390 0754 7034", true},
@@ -160,6 +160,20 @@ TEST(ValueHelpers, Ibans) {
              Case{"de89 3704 0044 0532 0130 00", false},
          })
         EXPECT_EQ(LIBAN_OK(c.iban), c.ok) << c.iban;
+}
+
+TEST(ValueHelpers, IbanCheckDigits) {
+    struct Case { const char* iban; bool ok; };
+    for (Case c : {
+             Case{"DE89370400440532013000", true},
+             Case{"DE89370400440532013100", false},   // one digit mistyped
+             Case{"DE98370400440532013000", false},   // check digits swapped
+             Case{"CH9300762011623852957", true},
+             Case{"CH9300762011623852958", false},
+             Case{"LI21088100002324013AA", true},
+             Case{"de89370400440532013000", true},    // letters in either case
+         })
+        EXPECT_EQ(ibanChecksumOk(c.iban), c.ok) << c.iban;
 }
 
 TEST(ValueHelpers, CodePageLetters) {

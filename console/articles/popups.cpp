@@ -118,17 +118,6 @@ std::vector<PopupDef> makeTable() {
     };
 }
 
-bool sameValue(const Value& a, const Value& b) {
-    if (a.type() != b.type()) return false;
-    switch (a.type()) {
-        case Value::Type::Character: return xq::trim(a.str()) == xq::trim(b.str());
-        case Value::Type::Numeric: return a.dbl() == b.dbl();
-        case Value::Type::Date: return a.date() == b.date();
-        case Value::Type::Logical: return a.logical() == b.logical();
-        default: return true;
-    }
-}
-
 bool isYes(const Value& v) { return v.isChar() && xq::upper(xq::alltrim(v.str())) == "J"; }
 
 int pictureWidth(const std::string& picture, int fallback) {

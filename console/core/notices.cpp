@@ -191,8 +191,8 @@ bool PICKVK4BNR(Desk& d, std::string& field, int row, int col) {
             initial = int(i) + 1;
             break;
         }
-    // Esc leaves the field as it was (the old list wrote its first line into the field).
-    if (auto chosen = pickBelow(d, list, row, col, initial, 2)) field = *chosen;
+    // Esc puts the first line in, as the pick list always did: the dashes, that is no seller.
+    field = pickBelow(d, list, row, col, initial, 2).value_or(list.front());
     return false;
 }
 
@@ -202,7 +202,8 @@ bool PICKZAHLART(Desk& d, std::string& field, int row, int col) {
     int initial = 1;
     for (size_t i = 0; i < list.size(); ++i)
         if (xq::trim(list[i]) == xq::trim(field)) initial = int(i) + 1;
-    if (auto chosen = pickBelow(d, list, row, col, initial, 2)) field = *chosen;
+    // Esc puts the first method in; the field is never left empty by the list.
+    field = pickBelow(d, list, row, col, initial, 2).value_or(list.front());
     return false;
 }
 

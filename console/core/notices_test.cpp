@@ -196,11 +196,12 @@ TEST(DeskNotices, SellerTableAndPickList) {
     EXPECT_TRUE(AGET_SELLER4VKB(*n.d, "99").empty());
     EXPECT_TRUE(AGET_SELLER4VKB(*n.d, "").empty());
 
-    // Only the home market's sellers; Esc leaves the field as it was.
+    // Only the home market's sellers; Esc puts the first line in.
     std::string field = "12";
     n.backend.feed({tui::key::kEsc});
     EXPECT_FALSE(PICKVK4BNR(*n.d, field, 5, 10));
-    EXPECT_EQ(field, "12");
+    EXPECT_EQ(field, "    --------    ");
+    field = "12";
     n.backend.feed({tui::key::kDown, tui::key::kEnter});   // starts on "12 Berg", the last line
     PICKVK4BNR(*n.d, field, 5, 10);
     EXPECT_EQ(field, "12 Berg");
@@ -225,6 +226,11 @@ TEST(DeskNotices, PaymentMethodsPerBuild) {
     uk.backend.feed({tui::key::kEnter});
     PICKZAHLART(*uk.d, field, 3, 3);
     EXPECT_EQ(field, "Direct Debit   ");
+    // Esc writes the first method, so the field never stays empty.
+    field = "";
+    n.backend.feed({tui::key::kEsc});
+    PICKZAHLART(*n.d, field, 3, 3);
+    EXPECT_EQ(field, "Lastschrift    ");
 }
 
 TEST(DeskNotices, BirthdayCheck) {

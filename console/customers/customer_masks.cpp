@@ -37,6 +37,8 @@ struct PageField {
     xq::Value initial;                 // for a new customer (nil: empty)
     int width = 0;                     // entry width of a text field (0: the field's width)
     tui::GetCheck valid, when;
+    tui::GetCheck pick;                // chosen from a list, never typed
+    tui::GetHook onEnter, onLeave;
     std::function<xq::Value(xbase::Table&)> read;   // a computed value instead of the field
 };
 
@@ -44,6 +46,7 @@ struct Page {
     std::vector<PageField> fields;
     std::vector<std::pair<std::pair<int, int>, std::string>> headings;   // texts without a field
     bool marksEdited = false;
+    std::vector<xq::Value> shown;      // the values the page opened with, one per field
 };
 
 MaskVariant variantOf(const Desk& d) { return maskVariant(d); }
@@ -136,7 +139,7 @@ tui::GetCheck picked(int width, std::function<void(std::string&, int row, int co
         tui::Rect u = r.screen().usable();
         pick(v, g.screenRow() - u.top, g.screenCol() - u.left);
         g.setValue(xq::Value(padChars(v, width)), true);
-        return false;
+        return true;
     };
 }
 
@@ -168,8 +171,9 @@ Page addressPage(Desk& d, bool isNew) {
     plz.valueCol = 24;
     f.push_back(plz);
     f.push_back(text("ORT", t.city, row++, {}, notEmpty()));
+    // Shown, never typed: the nation's check fills it, and the save stores it.
     PageField land = text("LAND", t.country, row++);
-    land.kind = Kind::Display;
+    land.when = never();
     f.push_back(land);
     common::VatIdRules rules = v == MaskVariant::Usa ? common::VatIdRules::usa() : common::VatIdRules::home();
     auto vatValid = [rules](tui::Read&, tui::Get& g) {
@@ -316,7 +320,7 @@ Page kindPage(Desk& d, bool isNew) {
             return xq::Value(padChars("    --------    ", 19));
         };
         if (isNew) seller.initial = xq::Value(padChars("    --------    ", 19));
-        seller.when = picked(19, [&d](std::string& s, int r, int c) { PICKVK4BNR(d, s, r, c); });
+        seller.pick = picked(19, [&d](std::string& s, int r, int c) { PICKVK4BNR(d, s, r, c); });
         p.fields.push_back(seller);
     }
     if (t.customerTypes && hasField(kd, "DEPO_TYPE")) {
@@ -324,7 +328,7 @@ Page kindPage(Desk& d, bool isNew) {
         int w = std::max(1, fieldWidth(kd, "DEPO_TYPE"));
         PageField types = text("DEPO_TYPE", "Customer-Type", row++);
         types.valueCol = 30;
-        types.when = picked(w, [&d](std::string& s, int, int) {
+        types.pick = picked(w, [&d](std::string& s, int, int) {
             customerHooks().pickCustomerTypes ? customerHooks().pickCustomerTypes(d, s) : notAvailable(d);
         });
         p.fields.push_back(types);
@@ -353,13 +357,23 @@ Page debtorPage(Desk& d, bool isNew) {
         iban.width = shown;
         iban.read = [shown](xbase::Table& tb) { return xq::Value(padChars(ibanGroups(fieldText(tb, "IBAN")), shown)); };
         iban.valid = [](tui::Read&, tui::Get& g) { return common::LIBAN_OK(g.current().str()); };
+        // A wrong check digit is only pointed out, when a new IBAN is typed: stored numbers that
+        // passed the rules above stay untouched.
+        std::string stored = isNew ? std::string() : ibanToStore(fieldText(kd, "IBAN"));
+        iban.onLeave = [&d, stored](tui::Read&, tui::Get& g) {
+            std::string typed = ibanToStore(g.value().str());
+            if (typed.empty() || typed == stored || common::ibanChecksumOk(typed)) return;
+            if (englishTexts(d)) NMYALERT(d.kit, "The check digits of this IBAN;do not match.;Please check it.", {"OK"});
+            else NMYALERT(d.kit, "Die Prüfziffern dieser IBAN;stimmen nicht.;Bitte prüfen.", {"OK"});
+        };
         f.push_back(iban);
     }
     if (hasField(kd, "SWIFT")) f.push_back(text("SWIFT", "SWIFT", row++, "@!"));
     if (hasField(kd, "STEUER_KZ")) f.push_back(text("STEUER_KZ", t.taxKey, row++));
     if (hasField(kd, "ERLOES_KTO")) f.push_back(text("ERLOES_KTO", t.revenueAccount, row++));
     PageField zahlart = text("ZAHLART", t.payment, row++, {}, notEmpty());
-    zahlart.when = paymentUser ? picked(15, [&d](std::string& s, int r, int c) { PICKZAHLART(d, s, r, c); }) : never();
+    if (!paymentUser) zahlart.when = never();
+    zahlart.pick = picked(15, [&d](std::string& s, int r, int c) { PICKZAHLART(d, s, r, c); });
     f.push_back(zahlart);
     // The currency (or list kind) beside the price list, the limit and the balance follows the
     // price list while it is entered.
@@ -378,10 +392,9 @@ Page debtorPage(Desk& d, bool isNew) {
     if (std::vector<std::string> legend = priceListLegend(v); !legend.empty()) {
         // The price positions are listed beside the page while the field is entered.
         auto check = pl.valid;
-        pl.when = [&d, legend](tui::Read&, tui::Get&) {
+        pl.onEnter = [&d, legend](tui::Read&, tui::Get&) {
             tui::Screen& s = d.screen();
             for (size_t i = 0; i < legend.size(); ++i) s.say(int(i) + 1, kLegendCol, padChars(legend[i], 16));
-            return true;
         };
         pl.valid = [&d, check, n = int(legend.size())](tui::Read& r, tui::Get& g) {
             if (!check(r, g)) return false;
@@ -438,10 +451,10 @@ Page debtorPage(Desk& d, bool isNew) {
     versand.width = dispatchWidth;
     if (isNew) versand.initial = xq::Value(padChars(t.newDispatch, dispatchWidth));
     // Chosen from the dispatch kinds of the order module, never typed.
-    versand.when = [&d, dispatchWidth](tui::Read& r, tui::Get& g) {
-        if (!customerHooks().PICKVERSART) return false;
-        return picked(dispatchWidth, [&d](std::string& s, int rr, int c) { customerHooks().PICKVERSART(d, s, rr, c); })(r, g);
-    };
+    if (!customerHooks().PICKVERSART) versand.when = never();
+    versand.pick = picked(dispatchWidth, [&d](std::string& s, int rr, int c) {
+        if (customerHooks().PICKVERSART) customerHooks().PICKVERSART(d, s, rr, c);
+    });
     f.push_back(versand);
     p.headings.push_back({{++row, 1}, t.costsHeading});
     ++row;
@@ -496,22 +509,52 @@ void drawLabels(Desk& d, const Page& p) {
 
 void addGets(Desk& d, tui::Read& read, Page& p, bool isNew) {
     xbase::Table& kd = customerTable(d);
+    p.shown.clear();
     for (auto& f : p.fields) {
         tui::Get g(f.row, f.valueCol, recordValue(d, kd, f, isNew), f.picture);
         g.name = f.field;
         g.valid = f.valid;
         g.when = f.kind == Kind::Display ? never() : f.when;
+        g.pick = f.kind == Kind::Display ? tui::GetCheck() : f.pick;
+        g.onEnter = f.onEnter;
+        g.onLeave = f.onLeave;
+        p.shown.push_back(g.value());
         read.add(std::move(g));
     }
 }
 
-// Writes the page's fields into the current record (the caller holds the lock).
-void writeFields(Desk& d, xbase::Table& kd, const Page& p, tui::Read& read) {
+// The name of a field in messages: its label, or that of the field it shares a row with.
+std::string labelOf(const Page& p, size_t i) {
+    for (size_t j = i + 1; j-- > 0;)
+        if (!xq::alltrim(p.fields[j].label).empty()) return xq::alltrim(p.fields[j].label);
+    return p.fields[i].field;
+}
+
+bool changedByUser(const Page& p, tui::Read& read, size_t i) {
+    return i >= p.shown.size() || !xq::sameValue(p.shown[i], read[i].value());
+}
+
+// Writes the page's fields into the current record (the caller holds the lock and has the record
+// freshly read): every field of a new customer, else only those the user changed, so that what
+// another user saved meanwhile in the other fields stays.
+void writeFields(Desk& d, xbase::Table& kd, const Page& p, tui::Read& read, bool all) {
     MaskVariant variant = variantOf(d);
+    bool wrote = false;
     for (size_t i = 0; i < p.fields.size(); ++i) {
         const PageField& f = p.fields[i];
         const xq::Value& v = read[i].value();
         if (f.kind == Kind::Display) continue;
+        if (!all && !changedByUser(p, read, i)) {
+            // The payment kind of the last save is the base of the accounting notice: it follows
+            // the payment kind even when this user left that alone.
+            if (f.field == "ZAHLART" && !xq::sameValue(xq::Value(fieldText(kd, "SICZAHLART")), v) &&
+                xq::sameValue(xq::Value(fieldText(kd, "ZAHLART")), v)) {
+                putText(kd, "SICZAHLART", v.str());
+                wrote = true;
+            }
+            continue;
+        }
+        wrote = true;
         if (f.field == "#DEPOT") {
             putText(kd, "DEPO_TYPE", depotTypeAfter(fieldText(kd, "DEPO_TYPE"), flagValue(variant, v.str())));
         } else if (f.field == "#SELLER") {
@@ -540,7 +583,7 @@ void writeFields(Desk& d, xbase::Table& kd, const Page& p, tui::Read& read) {
             putText(kd, f.field, v.str());
         }
     }
-    if (p.marksEdited) putFlag(kd, "ISEDIT", true);
+    if (p.marksEdited && wrote) putFlag(kd, "ISEDIT", true);
 }
 
 // The save question; the English builds ask it in their own words.
@@ -549,24 +592,38 @@ bool keepInput(Desk& d, bool isNew) {
     return LJANEINBOX(d.kit, {isNew ? "Save your Entry" : "Save your Modification", "  ?"}, isNew);
 }
 
-// Runs the entry of a page; true when the user wants it saved.
+// Runs the entry of a page; true when the user wants it saved. A page left with Esc has not had
+// its values checked: the save checks every field again, names the first one refused and takes the
+// user back into it.
 bool enterPage(Desk& d, CustomerPage, Page& p, tui::Read& read, bool isNew,
                const std::function<bool()>& abandoned = {}) {
     drawLabels(d, p);
     addGets(d, read, p, isNew);
     tui::ReadOptions opt;
     opt.confirm = true;
-    bool changed = read.run(opt);
-    if (read.escaped() && !changed) return false;
-    if (abandoned && abandoned()) return false;
-    return keepInput(d, isNew);
+    for (;;) {
+        read.run(opt);
+        bool changed = false;
+        for (size_t i = 0; i < p.fields.size(); ++i) changed = changed || changedByUser(p, read, i);
+        if (read.escaped() && !changed) return false;
+        if (abandoned && abandoned()) return false;
+        if (!keepInput(d, isNew)) return false;
+        int bad = read.firstInvalid();
+        if (abandoned && abandoned()) return false;
+        if (bad < 0) return true;
+        std::string name = labelOf(p, size_t(bad));
+        if (englishTexts(d)) NMYALERT(d.kit, "Invalid entry in;" + name + ";Please correct it.", {"OK"});
+        else NMYALERT(d.kit, "Ungültige Eingabe in;" + name + ";Bitte korrigieren.", {"OK"});
+        opt.start = bad;
+    }
 }
 
-// Saves a page of an existing (or just appended) customer: lock, write, release.
-bool savePage(Desk& d, const Page& p, tui::Read& read) {
+// Saves a page of an existing (or just appended) customer: lock (which reads the record afresh),
+// write, release.
+bool savePage(Desk& d, const Page& p, tui::Read& read, bool isNew) {
     xbase::Table& kd = customerTable(d);
     if (!common::waitRecordLock(kd)) return false;
-    writeFields(d, kd, p, read);
+    writeFields(d, kd, p, read, isNew);
     kd.commit();
     kd.unlock();
     return true;
@@ -577,7 +634,7 @@ void runSimplePage(Desk& d, CustomerPage which, bool isNew) {
     if (kd.eof()) return;
     Page p = pageOf(d, which, isNew);
     tui::Read read(d.screen(), d.kit.entry);
-    if (enterPage(d, which, p, read, isNew)) savePage(d, p, read);
+    if (enterPage(d, which, p, read, isNew)) savePage(d, p, read, isNew);
 }
 
 int pageWindow(Desk& d, std::string_view title) {
@@ -658,7 +715,7 @@ bool KDEDADR(Desk& d, bool isNew) {
         uint32_t rec = kd.recno();
         kd.setOrder(common::orders::NATURAL);
         kd.goTo(rec);
-        savePage(d, p, read);
+        savePage(d, p, read, false);
         kd.setOrder(order);
         kd.goTo(rec);
         return true;
@@ -674,7 +731,7 @@ bool KDEDADR(Desk& d, bool isNew) {
         return false;
     }
     if (r.status != NewCustomer::Appended) return false;
-    writeFields(d, kd, p, read);
+    writeFields(d, kd, p, read, true);
     if (hasField(kd, "DISP_COLOR")) putNumber(kd, "DISP_COLOR", 1);
     kd.commit();
     kd.unlock();
@@ -715,7 +772,7 @@ void KDEDDEB(Desk& d, bool isNew) {
         c.dateFormat = d.profile.dateFormat;
         notice = debtorNoticeText(c);
     }
-    if (savePage(d, p, read) && !notice.empty()) EML2FIBU(d, notice);
+    if (savePage(d, p, read, isNew) && !notice.empty()) EML2FIBU(d, notice);
 }
 
 // ---- creation and the menus -------------------------------------------------------------------------------

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
+#include <unistd.h>
 
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
 #include "console/customers/customers_testsupport.h"
 #include "platform/textui/keys.h"
+#include "common/catalogue.h"
+#include "common/netlock.h"
+#include "platform/values/children_testsupport.h"
 #include "platform/values/codepage.h"
 
 namespace xq::customers {
@@ -194,6 +199,182 @@ TEST(CustomerKindPage, DepotFlagKeepsOtherLettersOnlyWhenCleared) {
     ASSERT_FALSE(t.runUntilWaiting([&] { desk::KDEDART(t.d(), false); })) << t.text();
     t.kd().skip(0);
     EXPECT_EQ(fieldTrim(t.kd(), "DEPO_TYPE"), "W");
+}
+
+// ---- values the checks refused, fields after the last one that can be entered ------------------------
+
+constexpr int kCtrlY = 25;   // empties the field from the cursor on
+
+TEST(CustomerPages, EscAfterARefusedValueKeepsTheRecordsValue) {
+    TestDesk t("deskhome", kIni);
+    addOne(t);
+    t.backend.type("n");                               // no country tool
+    t.backend.feed({kCtrlY, key::kEnter, key::kEsc});  // Name 1 emptied: refused; then Esc
+    ASSERT_FALSE(t.runUntilWaiting([&] { desk::KDEDADR(t.d(), false); })) << t.text();
+    EXPECT_EQ(t.backend.keysLeft(), 0u);               // nothing changed: no save question
+    t.kd().skip(0);
+    EXPECT_EQ(fieldTrim(t.kd(), "NAME1"), "Musikhaus Klang");
+
+    // The same on the mail page with an invalid address.
+    t.backend.type("abc");
+    t.backend.feed({key::kEnter, key::kEsc});
+    ASSERT_FALSE(t.runUntilWaiting([&] { desk::KDEDEML(t.d(), false); })) << t.text();
+    EXPECT_EQ(t.backend.keysLeft(), 0u);
+    t.kd().skip(0);
+    EXPECT_EQ(fieldTrim(t.kd(), "EMAIL"), "");
+}
+
+TEST(CustomerPages, SaveAfterEscChecksEveryFieldAndNamesTheRefusedOne) {
+    TestDesk t("deskhome", kIni);
+    addOne(t);
+    testing::setFields(t.kd(), {{"ZAHLART", ""}, {"SICZAHLART", ""}});
+    t.backend.type("Sparkasse");
+    t.backend.feed({key::kEnter, key::kEsc});
+    t.backend.type("j");              // keep: the empty payment kind is refused and named
+    t.backend.feed(key::kEnter);      // the box
+    t.backend.feed(key::kEsc);        // the payment-kind list opens again: Esc gives its first line
+    t.backend.feed(key::kEsc);        // leave the page at the price list
+    t.backend.type("j");
+    t.backend.feed(key::kEnter);      // the notice to accounting was written
+    bool waited = t.runUntilWaiting([&] { desk::KDEDDEB(t.d(), false); });
+    ASSERT_FALSE(waited) << t.text();
+    EXPECT_EQ(t.backend.keysLeft(), 0u);
+    t.kd().skip(0);
+    EXPECT_EQ(fieldTrim(t.kd(), "BANK"), "Sparkasse");
+    EXPECT_EQ(fieldTrim(t.kd(), "ZAHLART"), "Lastschrift");
+    EXPECT_EQ(fieldTrim(t.kd(), "SICZAHLART"), "Lastschrift");
+
+    TestDesk u("deskhome", kIni);
+    addOne(u);
+    testing::setFields(u.kd(), {{"ZAHLART", ""}});
+    u.backend.type("X");
+    u.backend.feed({key::kEnter, key::kEsc});
+    u.backend.type("j");
+    ASSERT_TRUE(u.runUntilWaiting([&] { desk::KDEDDEB(u.d(), false); }));
+    EXPECT_NE(u.text().find("Ungültige Eingabe in"), std::string::npos) << u.text();
+    EXPECT_NE(u.text().find("Zahlungsart"), std::string::npos) << u.text();
+}
+
+TEST(CustomerPages, EnterOnTheLastFieldTheUserMayEnterEndsThePage) {
+    // The two last lock flags are for the users of the hiding list only.
+    TestDesk t("deskhome", kIni);
+    addOne(t);
+    t.backend.type("J");
+    t.backend.feed({key::kEnter, key::kEnter});   // mailings, dunning: the page ends
+    t.backend.type("j");                          // keep
+    ASSERT_FALSE(t.runUntilWaiting([&] { desk::KDEDLOCK(t.d(), false); })) << t.text();
+    EXPECT_EQ(t.backend.keysLeft(), 0u);
+    t.kd().skip(0);
+    EXPECT_TRUE(fieldFlag(t.kd(), "MAILSPERRE"));
+}
+
+TEST(CustomerPages, TheCountryNameOfTheNationIsStored) {
+    TestDesk t("deskhome", kIni);
+    addOne(t);
+    {
+        xbase::Table::create(t.dir.path() / "Country.dbf", "C_CODE,C,2,0;COUNTRY_EN,C,40,0;COUNTRY_DE,C,40,0",
+                             xbase::MemoKind::Fpt);
+        xbase::Session s;
+        xbase::Table& c = s.open(t.dir.path() / "Country.dbf");
+        c.createIndex({"Country.cdx", "id", "C_Code", "", false, false});
+        addRecord(c, {{"C_CODE", "AT"}, {"COUNTRY_EN", "Austria"}, {"COUNTRY_DE", "Österreich"}});
+        s.closeAll();
+    }
+    testing::setFields(t.kd(), {{"STRASSE", "Ring 1"}, {"NATION", "DE"}, {"LAND", "Germany"}});
+    t.backend.type("n");
+    t.backend.feed({key::kEnter, key::kEnter, key::kEnter});   // name 1, name 2, street
+    t.backend.type("AT");
+    t.backend.feed(key::kEnter);
+    t.backend.feed(key::kEsc);
+    t.backend.type("j");
+    ASSERT_FALSE(t.runUntilWaiting([&] { desk::KDEDADR(t.d(), false); })) << t.text();
+    t.kd().skip(0);
+    EXPECT_EQ(fieldText(t.kd(), "NATION"), "AT ");
+    EXPECT_EQ(fieldTrim(t.kd(), "LAND"), "Austria");
+}
+
+// A lock interface that lets the other desk save while this one waits for the record.
+class LetOtherSaveUi : public common::LockUi {
+public:
+    explicit LetOtherSaveUi(int go) : go_(go) {}
+    void pause(common::LockClock::duration) override { wait(); }
+    void sleep(common::LockClock::duration) override { wait(); }
+    int ask(const common::LockQuestion&) override { return 1; }   // "warten"
+
+private:
+    void wait() {
+        if (go_ >= 0) {
+            char c = 'g';
+            EXPECT_EQ(::write(go_, &c, 1), 1);
+            ::close(go_);
+            go_ = -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int go_;
+};
+
+TEST(CustomerPages, TwoUsersSavingOnePageKeepEachOthersFields) {
+    TestDesk t("deskhome", kIni);
+    addOne(t);
+    int locked[2], go[2];
+    ASSERT_EQ(::pipe(locked), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The other desk: holds the record while this one enters the page, then saves its field.
+        xbase::Session s;
+        xbase::Table& kd = testing::openCustomers(s, t.dir.path());
+        kd.setOrder(2);
+        bool ok = kd.seek(xq::Value("100001")) && kd.lockRecord();
+        char c = ok ? 'l' : 'x';
+        bool told = ::write(locked[1], &c, 1) == 1;
+        bool heard = ::read(go[0], &c, 1) == 1;
+        putText(kd, "EMAIL", "neu@klang.de");
+        kd.commit();
+        kd.unlock();
+        s.closeAll();
+        ::_exit(ok && told && heard ? 0 : 1);
+    }
+    ::close(locked[1]);
+    ::close(go[0]);
+    char c = 0;
+    ASSERT_EQ(::read(locked[0], &c, 1), 1);
+    ASSERT_EQ(c, 'l');
+    LetOtherSaveUi ui(go[1]);
+    common::setLockUi(&ui);
+    t.backend.feed(key::kEnter);      // main address: left as read
+    t.backend.type("rechnung@klang.de");
+    t.backend.feed({key::kEnter, key::kEsc});
+    t.backend.type("j");
+    bool waited = t.runUntilWaiting([&] { desk::KDEDEML(t.d(), false); });
+    common::setLockUi(nullptr);
+    testkit::expectChildrenSucceed({child});
+    ASSERT_FALSE(waited) << t.text();
+    t.kd().skip(0);
+    EXPECT_EQ(fieldTrim(t.kd(), "EMAIL"), "neu@klang.de");
+    EXPECT_EQ(fieldTrim(t.kd(), "RG_AN"), "rechnung@klang.de");
+}
+
+TEST(CustomerPages, TheDebtorPageNeverWritesTheBalance) {
+    TestDesk t("deskhome", kIni);   // ABC may see the limit and the balance
+    addOne(t);
+    testing::setFields(t.kd(), {{"SALDO", "500"}});
+    t.backend.type("Bank");
+    t.backend.feed({key::kEnter, key::kEsc});
+    t.backend.type("j");
+    // Invoicing books a balance meanwhile.
+    xbase::Session other;
+    xbase::Table& kd = testing::openCustomers(other, t.dir.path());
+    kd.setOrder(2);
+    ASSERT_TRUE(kd.seek(xq::Value("100001")));
+    testing::setFields(kd, {{"SALDO", "750"}});
+    ASSERT_FALSE(t.runUntilWaiting([&] { desk::KDEDDEB(t.d(), false); })) << t.text();
+    t.kd().skip(0);
+    EXPECT_EQ(fieldNum(t.kd(), "SALDO"), 750);
+    EXPECT_EQ(fieldTrim(t.kd(), "BANK"), "Bank");
+    other.closeAll();
 }
 
 }  // namespace

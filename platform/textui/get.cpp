@@ -139,8 +139,14 @@ bool Read::applyKey(Get& g, int k, bool confirm) {
     default: {
       char32_t ch = key::toChar(k);
       if (!ch) return false;
-      e.input(ch, settings_.insert);
-      if (e.typeOut()) {
+      const bool full = e.typeOut();
+      const bool took = e.input(ch, settings_.insert);
+      if (full && !took) {
+        // A key typed past the end of a full field changes nothing: a tone where the field
+        // must be confirmed, else the entry goes on to the next field.
+        if (confirm) screen_.tone(1000, 1);
+        else fieldExit_ = ExitState::Enter;
+      } else if (e.typeOut()) {
         if (settings_.bell) screen_.tone(1000, 1);
         if (!confirm) fieldExit_ = ExitState::Enter;
       }
@@ -175,13 +181,37 @@ bool Read::postValidate(Get& g) {
   return ok;
 }
 
+void Read::runPick(Get& g) {
+  for (;;) {
+    const Value before = g.value_;
+    if (!g.pick(*this, g)) break;
+    if (!g.valid || g.valid(*this, g)) break;
+    screen_.tone(1000, 1);
+    // The same refused value again (Esc in the list): the list would only open once more.
+    if (sameValue(g.value_, before)) break;
+  }
+  showField(g, false);
+  if (g.onLeave) g.onLeave(*this, g);
+}
+
+int Read::firstInvalid() {
+  for (size_t i = 0; i < gets_.size(); ++i) {
+    Get& g = gets_[i];
+    g.read_ = this;
+    if (g.when && !g.when(*this, g)) continue;
+    if (g.valid && !g.valid(*this, g)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 int Read::settle(int pos, bool skipped, bool& bumpTop, bool& bumpBot) {
   ExitState ex = fieldExit_;
   if (ex == ExitState::Escape || ex == ExitState::Write) return -1;
   const int n = static_cast<int>(gets_.size());
   if (skipped) {
-    // A field that may not be entered is passed in the direction the user was going.
-    ex = lastExit_ == ExitState::Up ? ExitState::Up : ExitState::Down;
+    // A field that may not be entered is passed in the direction the user was going; Enter on
+    // the last field that can be entered ends the read even when fields follow that cannot.
+    ex = lastExit_;
   } else {
     lastPos_ = pos;
     bumpTop = bumpBot = false;
@@ -244,7 +274,17 @@ bool Read::run(const ReadOptions& options) {
     active_ = pos;
     fieldExit_ = ExitState::None;
     const bool enter = !g.when || g.when(*this, g);
+    if (enter && g.pick) {
+      // Chosen, not typed: passed like a field that cannot be entered once the choice stands.
+      runPick(g);
+      pos = settle(pos, true, bumpTop, bumpBot);
+      if (pos < 0) exit_ = lastExit_;
+      continue;
+    }
     if (enter) {
+      const Value entered = g.value_;
+      const bool enteredChanged = g.changed_;
+      if (g.onEnter) g.onEnter(*this, g);
       g.edit_.emplace(g.value_, g.picture, datesOf(g));
       showField(g, true);
       bool autoLeave = !g.edit_->hasEditable();  // nothing to type into: pass at once
@@ -260,6 +300,12 @@ bool Read::run(const ReadOptions& options) {
         if (!postValidate(g)) fieldExit_ = ExitState::None;
       }
       g.edit_.reset();
+      if (fieldExit_ == ExitState::Escape) {
+        // A value that `valid` refused was already taken in; Esc undoes it with the typing.
+        g.value_ = entered;
+        g.changed_ = enteredChanged;
+        updated_ = std::any_of(gets_.begin(), gets_.end(), [](const Get& o) { return o.changed_; });
+      }
       showField(g, false);
       if (fieldExit_ != ExitState::Escape && g.onLeave) g.onLeave(*this, g);
     }

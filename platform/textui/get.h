@@ -6,13 +6,14 @@
 //  - a field is entered only when its `when` answers true; otherwise it is skipped in the direction
 //    the user was going (a field reached with Up is skipped upwards);
 //  - it is left with Enter, Down, Tab (next field), Up, Shift+Tab (previous field), PgUp, PgDn,
-//    Ctrl+W (end of the read) and Esc (end of the read, the field's typing undone), or by typing
-//    past its end unless confirm mode is on;
+//    Ctrl+W (end of the read) and Esc (end of the read, the field back at the value it had when
+//    it took the focus, also after `valid` refused what was typed), or by typing past its end
+//    unless confirm mode is on (with it a key past the end is refused with a tone);
 //  - on leaving (not with Esc) a bad date keeps the cursor in the field, a changed buffer is taken
 //    into the field's value, and `valid` decides whether the field may be left (false: the cursor
 //    stays); then `onLeave` runs (recalculate and show other fields);
 //  - Up on the first field and Down on the last stay there; Enter (or typing out) on the last
-//    field ends the read;
+//    field that can be entered ends the read;
 //  - Ins toggles insert mode (shared with the memo editor through EntrySettings); Home, End,
 //    Left, Right, Ctrl+Left, Ctrl+Right move; Backspace, Del, Ctrl+Y (to the end), Ctrl+T (word),
 //    Ctrl+U (undo) edit.
@@ -64,9 +65,15 @@ class Get {
   std::string name;             // for finding the field again (Read::find)
   int row = 0, col = 0;         // in the usable area of the window the read runs in
   std::string picture;
-  GetCheck when;                // may the field be entered?
+  GetCheck when;                // may the field be entered? (asked again by firstInvalid())
   GetCheck valid;               // may the field be left? (not asked on Esc)
+  GetHook onEnter;              // when the field takes the focus (after `when` let it in)
   GetHook onLeave;              // after the field was left (valid passed)
+  // A field filled from a pick list instead of typing: entering it runs `pick`, which puts the
+  // choice in with setValue() and returns true, or false when there was nothing to choose. The
+  // choice is checked by `valid` like typing; the list opens again while `valid` refuses a choice
+  // that differs from the value before. Then the entry goes on in the direction of travel.
+  GetCheck pick;
   std::map<int, GetHook> keys;  // keys bound to this field
   std::string colour;           // "unselected,enhanced"; empty: the window's colours
   // A date field with its own format and fixed epoch (a birthday entered as "dd.mm.yyyy"
@@ -125,6 +132,9 @@ class Read {
   bool run(const ReadOptions& options = {});
   // Shows every field with its value (no entry).
   void display();
+  // The first field whose value its `valid` refuses, among the fields `when` lets in; -1 when
+  // every value passes. Esc leaves a read without checks, so a mask asks this before it saves.
+  int firstInvalid();
 
   // ---- while running (for the callbacks)
   Screen& screen() { return screen_; }
@@ -149,6 +159,7 @@ class Read {
   void placeCursor(Get& g);
   bool applyKey(Get& g, int key, bool confirm);
   bool postValidate(Get& g);
+  void runPick(Get& g);
   DateEntry datesOf(const Get& g) const;
   int settle(int pos, bool skipped, bool& bumpTop, bool& bumpBot);
   Attr colourOf(const Get& g, bool focused) const;

@@ -107,17 +107,88 @@ TEST_F(TuiRead, ConfirmModeHoldsAFullField) {
   EXPECT_EQ(read[0].str(), "ab");
   EXPECT_EQ(read[1].str(), "cd");
 
-  // On: the field keeps the cursor until Enter; further typing overwrites its last position.
+  // On: the field keeps the cursor until Enter; keys past its end are refused with a tone and
+  // what was typed stays as it is.
   Read held(s, settings);
-  held.add(1, 10, Value("  "));
+  held.add(1, 10, Value("    "));
   held.add(2, 10, Value("  "));
-  dev.type("abc");
+  dev.type("ABCDEFG");
   dev.feed(key::kEnter);
   dev.type("x");
   dev.feed(key::kEnter);
   held.run(confirm(true));
-  EXPECT_EQ(held[0].str(), "ac");
+  EXPECT_EQ(held[0].str(), "ABCD");
   EXPECT_EQ(held[1].str(), "x ");
+  EXPECT_EQ(dev.tones().size(), 3u);
+
+  // Backspace past the end of a full field takes its last character.
+  Read back(s, settings);
+  back.add(1, 10, Value("   "));
+  dev.type("abcd");
+  dev.feed(key::kBackspace);
+  dev.type("Z");
+  dev.feed(key::kEnter);
+  back.run(confirm(true));
+  EXPECT_EQ(back[0].str(), "abZ");
+}
+
+TEST_F(TuiRead, EnterOnTheLastFieldThatCanBeEnteredEndsTheRead) {
+  read.add(1, 10, Value("a"));
+  read.add(2, 10, Value("b"));
+  Get& closed = read.add(3, 10, Value("c"));
+  closed.when = [](Read&, Get&) { return false; };
+  dev.feed({key::kEnter, key::kEnter});
+  read.run(confirm(true));
+  EXPECT_EQ(read.exitState(), ExitState::Enter);
+  // Down on it still stays in the field (the read goes on until Enter).
+  Read again(s, settings);
+  again.add(1, 10, Value("a"));
+  Get& shut = again.add(2, 10, Value("b"));
+  shut.when = [](Read&, Get&) { return false; };
+  dev.feed({key::kDown, key::kEnter});
+  again.run(confirm(true));
+  EXPECT_EQ(again.exitState(), ExitState::Enter);
+}
+
+TEST_F(TuiRead, EscapeUndoesAValueThatValidRefused) {
+  Get& name = read.add(1, 10, Value("Klang"));
+  name.valid = [](Read&, Get& g) { return !g.str().empty() && g.str()[0] != ' '; };
+  read.add(2, 10, Value("x"));
+  dev.feed({25, key::kEnter, key::kEsc});   // Ctrl+Y empties it, refused, then Esc
+  EXPECT_FALSE(read.run(confirm(true)));
+  EXPECT_TRUE(read.escaped());
+  EXPECT_EQ(read[0].str(), "Klang");
+  EXPECT_FALSE(read.updated());
+}
+
+TEST_F(TuiRead, FirstInvalidChecksTheFieldsThatCanBeEntered) {
+  Get& a = read.add(1, 10, Value("ok"));
+  a.valid = [](Read&, Get& g) { return g.str() == "ok"; };
+  Get& b = read.add(2, 10, Value(""));
+  b.when = [](Read&, Get&) { return false; };
+  b.valid = [](Read&, Get&) { return false; };   // cannot be entered: not the user's to mend
+  Get& c = read.add(3, 10, Value("  "));
+  c.valid = [](Read&, Get& g) { return g.str() != "  "; };
+  EXPECT_EQ(read.firstInvalid(), 2);
+  c.setValue(Value("zz"));
+  EXPECT_EQ(read.firstInvalid(), -1);
+}
+
+TEST_F(TuiRead, PickedFieldIsCheckedLikeATypedOne) {
+  read.add(1, 10, Value("a"));
+  Get& kind = read.add(2, 10, Value("Kasse"));
+  std::vector<std::string> offers = {"     ", "Bar  "};   // first an empty choice, then a good one
+  size_t asked = 0;
+  kind.pick = [&](Read&, Get& g) {
+    g.setValue(Value(offers[std::min(asked++, offers.size() - 1)]), true);
+    return true;
+  };
+  kind.valid = [](Read&, Get& g) { return g.str() != "     "; };
+  dev.feed(key::kEnter);
+  EXPECT_TRUE(read.run(confirm(true)));
+  EXPECT_EQ(asked, 2u);                       // refused once, then opened again
+  EXPECT_EQ(read[1].str(), "Bar  ");
+  EXPECT_EQ(read.exitState(), ExitState::Enter);
 }
 
 TEST_F(TuiRead, UpOnTheFirstAndDownOnTheLastStay) {

@@ -241,6 +241,8 @@ bool PictureEdit::input(char32_t ch, bool insertMode) {
     typeOut_ = true;
     return false;
   }
+  // The field is full and the cursor stands past its end: what was typed stays as it is.
+  if (typeOut_) return false;
   if (type_ == 'N' && (ch == U'.' || ch == U',')) {
     if (decPos_ < 0) return false;
     toDecPos();
@@ -341,6 +343,12 @@ void PictureEdit::del() {
 }
 
 void PictureEdit::backspace() {
+  if (typeOut_) {
+    // Past the end of a full field: the last character typed goes.
+    moved();
+    del();
+    return;
+  }
   moved();
   int p = prevEditable(pos_ - 1);
   if (p < 0) return;

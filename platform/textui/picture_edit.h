@@ -51,7 +51,8 @@ class PictureEdit {
   bool isEditable(int i) const;
 
   // ---- keys of the field
-  // A typed character; false when the picture refuses it at the cursor (nothing changes).
+  // A typed character; false when the picture refuses it at the cursor or the cursor stands past
+  // the end of the field (nothing changes).
   bool input(char32_t ch, bool insertMode);
   void left();
   void right();

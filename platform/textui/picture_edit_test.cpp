@@ -57,7 +57,7 @@ const Case kCases[] = {
     {"european shows groups", Value(Number{1234.5, 8, 2}), "@E 9,999.99", "", false, "1.234,50", "     1234.50"},
     {"overflow shown as stars", Value(Number{123456, 6, 0}), "999", "", false, "***", "   123456.00"},
     {"overflow replaced", Value(Number{123456, 6, 0}), "999", "42", false, "42 ", "       42.00"},
-    {"typing past the end", Value(Number{0, 3, 0}), "999", "12345", false, "125", "      125.00"},
+    {"typing past the end", Value(Number{0, 3, 0}), "999", "12345", false, "123", "      123.00"},
     {"minus sign", Value(Number{0, 5, 0}), "99999", "-7", false, "-7   ", "       -7.00"},
     {"letters refused", Value(Number{0, 3, 0}), "999", "a1", false, "1  ", "        1.00"},
     {"no picture uses width", Value(Number{5, 6, 2}), "", "3.25", false, "  3.25", "        3.25"},

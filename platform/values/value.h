@@ -6,6 +6,7 @@
 // Numeric values carry the width and decimals they came with (a field's N(12,2), a literal's digits),
 // because Str() without a width and numeric index keys use them.
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/values/date.h"
@@ -50,5 +51,22 @@ public:
 private:
     std::variant<std::monostate, std::string, Number, xq::Date, bool> v_;
 };
+
+// Equal as a field would store them: same type and value, texts without their trailing blanks.
+inline bool sameValue(const Value& a, const Value& b) {
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+        case Value::Type::Character: {
+            std::string_view x = a.str(), y = b.str();
+            while (!x.empty() && x.back() == ' ') x.remove_suffix(1);
+            while (!y.empty() && y.back() == ' ') y.remove_suffix(1);
+            return x == y;
+        }
+        case Value::Type::Numeric: return a.dbl() == b.dbl();
+        case Value::Type::Date: return a.date() == b.date();
+        case Value::Type::Logical: return a.logical() == b.logical();
+        default: return true;
+    }
+}
 
 }  // namespace xq
