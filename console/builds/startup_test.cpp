@@ -523,6 +523,19 @@ TEST(DeskStartupFailure, UnknownUserIsRegisteredWithoutRights) {
     EXPECT_TRUE(again.desk->consoleLines.empty());
 }
 
+TEST(DeskStartupFailure, AShorterUserCodeIsNotTakenForALongerOne) {
+    DemoRoot root;
+    DeskRun r("deskhome", root, "de", {' ', 'w', kEnter, kEsc});
+    ASSERT_TRUE(r.ended.has_value()) << r.dump();
+    ASSERT_FALSE(r.desk->consoleLines.empty());
+    EXPECT_EQ(r.desk->consoleLines.back(), "user DE nicht gefunden !!!");
+    EXPECT_TRUE(r.targetsRun.empty());   // DEM may ship goods; DE may not
+    auto sec = xbase::Table::open(root.dir() / "secfor.dbf");
+    int de = 0;
+    for (sec->goTop(); !sec->eof(); sec->skip()) de += xq::trim(sec->str(sec->field("USR_NAME"))) == "DE";
+    EXPECT_EQ(de, 1);
+}
+
 TEST(DeskStartupFailure, SecondStartOfTheSameUserIsRefused) {
     DemoRoot root;
     DeskRun first("deskhome", root, "DEM", {});
@@ -623,12 +636,12 @@ TEST(DeskStartupNotices, SellerTableAndDiagnosticBox) {
     DemoRoot root;
     DeskRun adm("deskhome", root, "ADM", {});
     EXPECT_TRUE(adm.shows("deskhome & Co.")) << adm.dump();
-    EXPECT_TRUE(adm.shows("11 DEM Demo")) << adm.dump();
+    EXPECT_TRUE(adm.shows("11 LAG Lang")) << adm.dump();
     const auto& sellers = adm.desk->sellers;
     ASSERT_FALSE(sellers.empty());
     EXPECT_TRUE(std::is_sorted(sellers.begin(), sellers.end(),
                                [](const Seller& a, const Seller& b) { return a.number < b.number; }));
-    EXPECT_EQ(sellers.front(), (Seller{"11", "DEM", "Demo"}));
+    EXPECT_EQ(sellers.front(), (Seller{"11", "LAG", "Lang"}));
 }
 
 }  // namespace

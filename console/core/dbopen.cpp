@@ -67,9 +67,18 @@ std::vector<std::string> customerOrder(Desk& d, const TableDef& t) {
     return out;
 }
 
-void registerUser(Desk& d, xbase::Table& sec) {
+// Seeks the user code as the whole key: a shorter code ("DE") must not land on a longer one
+// ("DEM") and borrow its rights.
+bool seekUser(Desk& d, xbase::Table& sec) {
     sec.setOrder(common::orders::SEC_USER);
-    if (sec.seek(Value(d.userCode))) return;
+    int f = sec.fieldIndex("USR_NAME");
+    std::string key = d.userCode;
+    if (f >= 0 && int(key.size()) < sec.fieldDef(f).length) key.resize(size_t(sec.fieldDef(f).length), ' ');
+    return sec.seek(Value(key), false);
+}
+
+void registerUser(Desk& d, xbase::Table& sec) {
+    if (seekUser(d, sec)) return;
     consoleLine(d, "user " + d.userCode + " nicht gefunden !!!");
     d.screen().tone(400, 1);
     d.screen().inkey(0);
@@ -77,8 +86,7 @@ void registerUser(Desk& d, xbase::Table& sec) {
         sec.putStr(sec.field("USR_NAME"), d.userCode);
         added.release();
     }
-    sec.setOrder(common::orders::SEC_USER);
-    sec.seek(Value(d.userCode));
+    seekUser(d, sec);
 }
 
 void restrictCustomers(Desk& d, xbase::Table& kd, xbase::Table* sec) {

@@ -166,6 +166,15 @@ bool openExportWorkTable(Desk& d) {
     return true;
 }
 
+// Whether the current record is one the browse lists: visible, and in the controlling order.
+bool inBrowseOrder(xbase::Table& t) {
+    if (t.eof() || !t.visible()) return false;
+    const xbase::IndexOrder* o = t.currentOrder();
+    if (!o || o->info().forExpr.empty()) return true;
+    xq::Value in = t.evaluate(o->info().forExpr);
+    return in.isLogical() && in.logical();
+}
+
 }  // namespace
 
 // ---- the screen -----------------------------------------------------------------------------------------
@@ -235,6 +244,12 @@ void CustomerScreen::applyFilter() {
 
 void CustomerScreen::refreshBrowse() {
     kd.skip(0);
+    // A customer that has just left the browse (hidden, or out of the filter) gives way to the
+    // next one, so that highlight, panel and keys stay on one record.
+    if (!kd.eof() && !inBrowseOrder(kd)) {
+        kd.skip(1);
+        if (kd.eof()) kd.goBottom();
+    }
     browse->refreshAll();
 }
 
@@ -566,7 +581,7 @@ bool CustomerScreen::handleKey(int k) {
                     KDMAIL(d, fieldText(kd, "EMAIL"));
                     break;
             }
-            if (act != Act::Orders && act != Act::Depot) menuPos = 1;
+            menuPos = 1;
             return true;
         }
         default:

@@ -165,6 +165,7 @@ TEST_F(CustomerScreenTest, OrderKeySetsTheMarkForTheOrderScreenOnly) {
     desk::customerHooks() = {};
     EXPECT_EQ(during, "ABC");
     EXPECT_EQ(fieldTrim(t->kd(), "AUFAKTVON"), "");
+    EXPECT_EQ(cs->menuPos, 1);   // the highlight goes back to "suchen" after the action
 }
 
 TEST_F(CustomerScreenTest, OrderKeyRefusesWhileAnotherUserWorksOnTheOrders) {
@@ -275,6 +276,35 @@ TEST_F(CustomerScreenTest, MemoOfEightLinesShowsSevenAndTheMark) {
     EXPECT_NE(row(31).find("▼Info - Ändern F3"), std::string::npos) << row(31);
     EXPECT_NE(row(38).find("7"), std::string::npos);
     EXPECT_EQ(row(39).find("8"), std::string::npos);
+}
+
+std::string fieldTextTrim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.front() == ' ')) s.back() == ' ' ? s.pop_back() : (void)s.erase(0, 1);
+    return s;
+}
+
+// The browse row in the highlight colour.
+std::string highlighted(TestDesk& t) {
+    for (int r = R(2); r < 42; ++r)
+        if (t.screen.attrAt(r, 1) == tui::attr("N/W")) return fieldTextTrim(cutChars(t.screen.rowText(r), 26));
+    return {};
+}
+
+TEST_F(CustomerScreenTest, HidingTheCurrentCustomerMovesHighlightPanelAndKeysTogether) {
+    start();
+    go("100002");
+    EXPECT_EQ(highlighted(*t), "Ton und Technik");
+    // Blocked and hidden (as the lock page stores it): it leaves this user's browse.
+    testing::setFields(t->kd(), {{"KDSPERRE", "J"}, {"AUSBLENDEN", "J"}});
+    cs->refreshBrowse();
+    cs->draw();
+    std::string shown = highlighted(*t);
+    EXPECT_NE(shown, "Ton und Technik");
+    EXPECT_NE(row(0).find("Daten von " + shown), std::string::npos) << t->text();
+    EXPECT_EQ(fieldTrim(t->kd(), "NAME1"), shown);
+    cs->handleKey(key::kDown);
+    cs->draw();
+    EXPECT_NE(row(0).find("Daten von " + highlighted(*t)), std::string::npos) << t->text();
 }
 
 TEST_F(CustomerScreenTest, LetterOnlyMovesTheHighlightAndEscLeaves) {

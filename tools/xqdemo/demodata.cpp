@@ -10,6 +10,7 @@
 
 #include "common/catalogue.h"
 #include "console/core/buildprofile.h"
+#include "console/customers/customer_rules.h"
 #include "console/customers/demo_customers.h"
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
@@ -97,14 +98,12 @@ const std::vector<Town> kForeignTowns = {{"00-001", "Warszawa", "022"}, {"1000",
                                          {"SW1A 1AA", "London", "020"}, {"110 00", "Praha", "02"},
                                          {"10001", "New York", "212"},  {"90001", "Los Angeles", "213"}};
 
-std::string upperAscii(std::string s) {
-    // Search words: upper case without umlauts.
-    const std::pair<const char*, const char*> rep[] = {{"ü", "UE"}, {"ä", "AE"}, {"ö", "OE"}, {"ß", "SS"},
-                                                       {"Ü", "UE"}, {"Ä", "AE"}, {"Ö", "OE"}};
-    for (auto [from, to] : rep)
-        for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, std::string(from).size(), to);
-    for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+// A search word as the customer mask makes it: German letters spelt out, upper case, 20 letters.
+std::string searchWord(const std::string& name) {
+    std::string s = customers::searchWordOf(name);
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return customers::cutChars(s, 20);
 }
 
 std::string digits(int v, int width) { return xq::strZero(v, width); }
@@ -152,10 +151,12 @@ void users(Table& t) {
         const char* sellers[7];
     };
     const U us[] = {
-        {"DEM", "Demo", "Daniel", false, "11", 9, 0, true, true, {"11", "", "", "21", "31", "41", "51"}},
+        // DEM has no seller number of the home market, so that it sees every customer's figures.
+        {"DEM", "Demo", "Daniel", false, "11", 9, 0, true, true, {"", "", "", "21", "31", "41", "51"}},
         {"ADM", "Admin", "Astrid", true, "", 9, 0, true, true, {"", "", "", "", "", "", ""}},
+        {"BOS", "Boss", "Berta", true, "", 9, 0, true, true, {"", "", "", "", "", "", ""}},
         {"VKA", "Vogel", "Karin", true, "12", 5, 0, false, false, {"12", "13", "14", "22", "32", "42", "52"}},
-        {"LAG", "Lang", "Günter", false, "", 5, 0, false, true, {"", "", "", "", "", "", ""}},
+        {"LAG", "Lang", "Günter", false, "", 5, 0, false, true, {"11", "", "", "", "", "", ""}},
         {"GST", "Gast", "Gerd", false, "", 0, 3, false, false, {"", "", "", "", "", "", ""}},
         {"XYZ", "Xander", "Yvonne", true, "", 5, 0, false, false, {"", "", "", "", "", "", ""}},
     };
@@ -269,7 +270,7 @@ void customers(Table& t, Ctx& c, const DataSet& ds, bool exportTwin) {
         std::string street = c.any(kStreets) + " " + std::to_string(1 + c.pick(120));
         std::string kdnr = digits(first + i, 6);
         Rec r(t);
-        r.s("KDNR", kdnr).s("SUCHWORT", upperAscii(name.substr(0, 20))).s("NAME1", name).s("INHABER", owner);
+        r.s("KDNR", kdnr).s("SUCHWORT", searchWord(name)).s("NAME1", name).s("INHABER", owner);
         r.s("STRASSE", street).s("ADR1", street).s("PLZ", town.plz).s("ORT", town.ort);
         std::string nation = ds.code == "PL" ? "PL " : ds.code == "BN" ? "BE " : ds.code == "UK" ? "GB " : ds.code == "CZ" ? "CZ " : ds.code == "US" ? "US " : exportTwin ? "FR " : "DE ";
         r.s("NATION", nation).s("VORWAHL", town.vorwahl).s("TELEFON", digits(100000 + c.pick(899999), 7));
@@ -277,7 +278,9 @@ void customers(Table& t, Ctx& c, const DataSet& ds, bool exportTwin) {
         r.l("EINZELHDL", c.chance(70)).l("GROSSHDL", c.chance(30)).l("WERKSTATT", c.chance(20)).l("GITBASS", c.chance(60));
         r.l("DRUM", c.chance(40)).l("KEYBOARD", c.chance(30)).s("VKBNR", ds.kind == Set::Root ? (c.chance(50) ? "11" : "12") : "");
         r.n("KD_CLASS", i < 5 || c.chance(85) ? c.pick(8) : 8 + c.pick(2)).n("PREISLISTE", 1 + c.pick(3));
-        r.s("ZAHLART", c.chance(50) ? "Lastschrift" : "Überweisung").n("ZZ1", 30).n("SKONTO", 2).n("LIMIT", 5000);
+        // The payment kind as last saved too: the first save of a debtor page tells accounting nothing.
+        std::string zahlart = c.chance(50) ? "Lastschrift" : "Überweisung";
+        r.s("ZAHLART", zahlart).s("SICZAHLART", zahlart).n("ZZ1", 30).n("SKONTO", 2).n("LIMIT", 5000);
         r.s("VERSANDPER", "01").l("KDSPERRE", i >= 5 && c.chance(5)).l("AUSBLENDEN", i >= 5 && c.chance(5));
         r.s("DEPO_TYPE", c.chance(5) ? "K" : "").d("ERFASSTAM", Date::fromYmd(2015 + c.pick(10), 1 + c.pick(12), 1));
         r.n("UMSATZLFDJ", c.pick(50000)).n("UMSLAST_Y", c.pick(60000));
@@ -495,6 +498,13 @@ std::string demoSettings(const fs::path& root) {
     s += "hidden_customer_users = ADM\n";
     s += "bind_logins = no\n";
     s += "trace = no\n";
+    // Who may enter limits, block and hide, and delete customers.
+    s += "\n[customers]\n";
+    s += "limit_users = DEM, BOS\n";
+    s += "hide_users = DEM, BOS\n";
+    s += "delete_users = DEM, BOS\n";
+    s += "export_delete_users = DEM, BOS\n";
+    s += "surcharge_users = DEM, BOS\n";
     s += "\n[mail]\n";
     s += "birthday_sender = glueckwunsch@brelton.example\n";
     s += "soldout_recipients = einkauf@brelton.example, lager@brelton.example\n";
