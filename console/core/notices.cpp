@@ -218,6 +218,8 @@ std::string CMAILFOOTER(const Desk& d) {
     return out;
 }
 
+common::JobFile deskJob(common::JobStyle style) { return common::JobFile(style, CodePage::Cp850); }
+
 fs::path deskPickupFolder(Desk& d) {
     xbase::Table* cnf = d.session.find("CNF");
     if (!cnf) return {};
@@ -228,7 +230,7 @@ fs::path deskPickupFolder(Desk& d) {
 
 common::JobWriteResult DOGEBMAIL(Desk& d, int type, std::string_view name, std::string_view address, Date birthday) {
     const GreetingTexts& g = d.profile.greeting;
-    common::JobFile job;
+    common::JobFile job = deskJob();
     if (type == 1) {
         job.faxNumber(address);
         job.line();
@@ -360,7 +362,7 @@ void CHK4GEBDAT(Desk& d) {
 }
 
 common::JobWriteResult MSGATAUSLAUF(Desk& d, std::string_view artcode, std::string_view build) {
-    common::JobFile job;
+    common::JobFile job = deskJob();
     job.email();
     for (const auto& a : soldOutRecipients(d)) job.listRecipient(a);
     job.subject("Nachricht über Auslaufartikel");

@@ -57,5 +57,8 @@ std::vector<std::string> AGETKDDESCR(Desk& d);
 
 // The pick-up folder of the mail and fax server (FAX_PFAD of the configuration record).
 std::filesystem::path deskPickupFolder(Desk& d);
+// A job file written by the order desk: its command lines and plain body in the console's code
+// page (OEM 850), as the mail server expects them from the console writers.
+common::JobFile deskJob(common::JobStyle style = common::JobStyle::Plain);
 
 }  // namespace xq::desk

@@ -144,7 +144,7 @@ TEST(DeskNotices, SoldOutRecipientsFromTheirIniFile) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(readFile(r.path),
               "@@EMAIL\r\n@@NRL x@a.example\r\n@@NRL y@a.example\r\n@@NRL z@a.example\r\n"
-              "@@BETREFF Nachricht \xFC" "ber Auslaufartikel\r\nDer ( Auslauf- ) Artikel EG-0100-SB\r\n"
+              "@@BETREFF Nachricht \x81" "ber Auslaufartikel\r\nDer ( Auslauf- ) Artikel EG-0100-SB\r\n"
               "wurde heute ausverkauft. ( Bestand ist Null. )\r\n\r\nAuto-Nachricht vom Programm XQ-GER.\r\n");
 }
 
@@ -159,7 +159,9 @@ TEST(DeskNotices, FooterAndGreetingJobs) {
 
     auto mail = DOGEBMAIL(*n.d, 2, "Anna Koch", "anna@kunde.example", Date::fromYmd(2026, 12, 20));
     ASSERT_TRUE(mail.ok) << mail.error;
-    std::string text = toUtf8(readFile(mail.path), CodePage::Cp1252);
+    // The console writes its jobs in OEM 850: ü is 0x81.
+    EXPECT_NE(readFile(mail.path).find("@@BETREFF Herzlichen Gl\x81" "ckwunsch\r\n"), std::string::npos);
+    std::string text = toUtf8(readFile(mail.path), CodePage::Cp850);
     EXPECT_EQ(text.substr(0, text.find("Mit freundlichen")),
               "@@EMAIL\r\n@@AN anna@kunde.example\r\n@@VON gw@firma.example\r\n@@BETREFF Herzlichen Glückwunsch\r\n"
               "@@TERMIN 20.12.2026 09:00\r\nHallo Anna Koch,\r\n\r\n"

@@ -272,7 +272,7 @@ common::JobWriteResult EML2FIBU(Desk& d, std::string_view text) {
     if (xq::alltrim(to).empty()) r.error = "keine Adresse der Buchhaltung eingestellt";
     else if (folder.empty()) r.error = "kein Abholordner im Konfigurationssatz";
     else {
-        common::JobFile job;
+        common::JobFile job = deskJob();
         job.email().listRecipient(to).from(from).subject("Änderung von Kunden Debit-Daten", true);
         std::string body(text);
         while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();

@@ -63,7 +63,7 @@ std::vector<std::string> jobs(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder)) {
         std::ifstream in(e.path(), std::ios::binary);
-        out.push_back(toUtf8(std::string(std::istreambuf_iterator<char>(in), {}), CodePage::Cp1252));
+        out.push_back(toUtf8(std::string(std::istreambuf_iterator<char>(in), {}), CodePage::Cp850));
     }
     return out;
 }
@@ -136,6 +136,11 @@ TEST(CustomerDebtor, ChangedLimitSendsOneNoticeAfterTheSave) {
     EXPECT_EQ(fieldNum(t.kd(), "LIMIT"), 15000);
     auto j = jobs(t.pickup());
     ASSERT_EQ(j.size(), 1u);
+    for (const auto& e : fs::directory_iterator(t.pickup())) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string raw(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(raw.find("@@BETREFF \x8E" "nderung"), std::string::npos);   // Ä in OEM 850
+    }
     EXPECT_EQ(j[0].rfind("@@EMAIL\r\n@@NRL fibu@example.com\r\n@@VON office@example.com\r\n"
                          "@@BETREFF Änderung von Kunden Debit-Daten@@\r\nBei dem Kunden Nr. 100001\r\n",
                          0),
