@@ -938,9 +938,19 @@ void installGoodsIssue(Desk& d) {
         PICKVERSART(desk, field, false, row, col);
     };
     InvoiceHooks& ih = invoiceHooks();
+    // The totals window's way: true when a choice changed it.
     ih.PICKVERSART = [](Desk& desk, std::string& way) {
         tui::Screen& s = desk.screen();
-        return PICKVERSART(desk, way, true, s.row(), s.col());
+        std::string before = way;
+        PICKVERSART(desk, way, true, s.row(), s.col());
+        return xq::trim(way) != xq::trim(before);
+    };
+    ih.LDVERSAND = [](Desk& desk, std::string& answer, std::optional<DocumentAddress>& address) {
+        DirectAddress a;
+        if (address) a = {address->anrede, address->name, address->strasse, "", address->plz, address->ort, address->land};
+        bool ok = LDVERSAND(desk, address.has_value(), answer, a);
+        if (ok && !a.empty()) address = DocumentAddress{a.anrede, a.name, a.street, a.plz, a.ort, a.land};
+        return ok;
     };
     ih.LISDEPOT = [](Desk& desk, std::string_view faktNr) { return LISDEPOT(desk, faktNr); };
     OrderHooks& oh = orderHooks();

@@ -12,11 +12,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/intentjournal.h"
 #include "console/core/desk.h"
+#include "console/orders/invoice_commit.h"
 #include "console/orders/invoice_profile.h"
 
 namespace xq::orders {
@@ -34,8 +36,10 @@ bool hasOpenJournal(const Desk& d, char docType, std::string_view number);
 struct InvoiceHooks {
     // The dispatch-way pick list of the totals window; unset: the customer's way stays.
     std::function<bool(Desk&, std::string& way)> PICKVERSART;
-    // Validation of the direct-dispatch answer for the first marked line's address; unset: true.
-    std::function<bool(Desk&, bool directDispatch)> LDVERSAND;
+    // Validation of the direct-dispatch answer ("J"/"N", "Y"/"N" in the branch builds) with the
+    // address of the first marked line (none: nullopt); may ask the address and change both.
+    // Unset: the answer must be yes or no, the address stays.
+    std::function<bool(Desk&, std::string& answer, std::optional<DocumentAddress>& address)> LDVERSAND;
     // A document number is on a depot invoice; unset: false, and depot invoices and sales are
     // refused (they cannot be told apart without it).
     std::function<bool(Desk&, std::string_view faktNr)> LISDEPOT;

@@ -433,10 +433,12 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     tui::Get* dv = nullptr;
     if (!credit && kind != DocKind::DepotSale) {
         dv = &read.add(5, 55, Value(std::string(dr.directDispatch ? "J" : "N")), "@!");
-        dv->valid = [&d](tui::Read&, tui::Get& g) {
+        dv->valid = [&d, &dr](tui::Read&, tui::Get& g) {
             std::string v = xq::alltrim(g.value().str());
-            if (v != "J" && v != "N") return false;
-            return !invoiceHooks().LDVERSAND || invoiceHooks().LDVERSAND(d, v == "J");
+            if (!invoiceHooks().LDVERSAND) return v == "J" || v == "N";
+            bool ok = invoiceHooks().LDVERSAND(d, v, dr.dispatch);
+            g.setValue(Value(v));
+            return ok;
         };
     }
     tui::Get* wayGet = nullptr;
