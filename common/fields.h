@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "common/tableopen.h"
+#include "platform/values/date.h"
 #include "platform/xbase/table.h"
 
 namespace xq::common {
@@ -42,6 +43,24 @@ public:
 private:
     const xbase::Table& t_;
 };
+
+// ---- a record by field name ------------------------------------------------------------------------
+// For code that reads a field now and then rather than record by record. A field of the catalogue
+// that this data set's table lacks (fields of one build's or one data set's tables only) reads as
+// "", 0, false or an empty date; a name no table of the catalogue has throws UnknownFieldError
+// naming table and field, and so does every write to a field the table lacks (a value written
+// nowhere is lost).
+bool hasField(const xbase::Table& t, std::string_view name);
+std::string fieldText(const xbase::Table& t, std::string_view name);   // as stored, padded
+std::string fieldTrim(const xbase::Table& t, std::string_view name);   // trailing blanks cut
+double fieldNum(const xbase::Table& t, std::string_view name);
+bool fieldFlag(const xbase::Table& t, std::string_view name);
+xq::Date fieldDate(const xbase::Table& t, std::string_view name);
+int fieldWidth(const xbase::Table& t, std::string_view name);          // 0 when absent
+void putText(xbase::Table& t, std::string_view name, std::string_view utf8);
+void putNumber(xbase::Table& t, std::string_view name, double v);
+void putFlag(xbase::Table& t, std::string_view name, bool v);
+void putDay(xbase::Table& t, std::string_view name, xq::Date d);
 
 // The first field of `layout` that the open table lacks (its name), if any: a program that relies
 // on the layout checks it once at open instead of failing at the first read of a missing field.

@@ -1,5 +1,6 @@
 #include "console/articles/article_lookup.h"
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "platform/values/number.h"
@@ -11,15 +12,8 @@ namespace {
 
 using common::KeepPosition;
 
-double numOr0(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f < 0 || t.eof() ? 0.0 : t.num(f);
-}
-
-bool flagOf(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f >= 0 && !t.eof() && t.logical(f);
-}
+using common::fieldFlag;
+using common::fieldNum;
 
 }  // namespace
 
@@ -101,18 +95,18 @@ bool stockAlarmField(double meldBest, double aktBestand, double expStock, double
 
 double freeQuantity(const xbase::Table& art) {
     double bo = 0;
-    for (const char* f : {"ANZ_BO_GER", "ANZ_BO_EXP", "ANZ_BO_UK", "ANZ_BO_CZ", "ANZ_BO_PL", "ANZ_BO_BE"}) bo += numOr0(art, f);
-    return numOr0(art, "AKTBESTAND") + numOr0(art, "SUPPBO") - bo;
+    for (const char* f : {"ANZ_BO_GER", "ANZ_BO_EXP", "ANZ_BO_UK", "ANZ_BO_CZ", "ANZ_BO_PL", "ANZ_BO_BE"}) bo += fieldNum(art, f);
+    return fieldNum(art, "AKTBESTAND") + fieldNum(art, "SUPPBO") - bo;
 }
 
 TitleInput titleInput(const xbase::Table& art, bool hasSeller) {
     TitleInput in;
-    in.is4Prod = flagOf(art, "IS4PROD");
-    in.auslauf = flagOf(art, "AUSLAUF");
-    in.qtyRabatt = flagOf(art, "QTY_RABATT");
-    in.ltd = flagOf(art, "LTD");
-    in.vkLockGer = flagOf(art, "VKLOCKGER");
-    in.vkLockExp = flagOf(art, "VKLOCKEXP");
+    in.is4Prod = fieldFlag(art, "IS4PROD");
+    in.auslauf = fieldFlag(art, "AUSLAUF");
+    in.qtyRabatt = fieldFlag(art, "QTY_RABATT");
+    in.ltd = fieldFlag(art, "LTD");
+    in.vkLockGer = fieldFlag(art, "VKLOCKGER");
+    in.vkLockExp = fieldFlag(art, "VKLOCKEXP");
     in.hasSeller = hasSeller;
     in.free = freeQuantity(art);
     return in;

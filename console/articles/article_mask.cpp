@@ -1,5 +1,6 @@
 #include "console/articles/article_mask.h"
 
+#include "common/fields.h"
 #include "common/valuehelpers.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/popups.h"
@@ -27,22 +28,10 @@ public:
     void at(int row, int col, std::string_view text, const char* colour = kValue) {
         s_.say(row, col, text, tui::attr(colour));
     }
-    double n(const char* f) const {
-        int i = art_.fieldIndex(f);
-        return i < 0 || art_.eof() ? 0.0 : art_.num(i);
-    }
-    std::string c(const char* f) const {
-        int i = art_.fieldIndex(f);
-        return i < 0 ? std::string() : art_.str(i);
-    }
-    bool l(const char* f) const {
-        int i = art_.fieldIndex(f);
-        return i >= 0 && !art_.eof() && art_.logical(i);
-    }
-    std::string d(const char* f) const {
-        int i = art_.fieldIndex(f);
-        return xq::dtoc(i < 0 || art_.eof() ? Date() : art_.date(i), ctx_.desk.kit.entry.dateFormat);
-    }
+    double n(const char* f) const { return common::fieldNum(art_, f); }
+    std::string c(const char* f) const { return common::fieldText(art_, f); }
+    bool l(const char* f) const { return common::fieldFlag(art_, f); }
+    std::string d(const char* f) const { return xq::dtoc(common::fieldDate(art_, f), ctx_.desk.kit.entry.dateFormat); }
     std::string pic(double v, const char* picture) const { return xq::transform(Value(v, 10, 2), picture); }
     void num(int row, int col, const char* f, const char* picture, const char* colour = kValue) {
         at(row, col, pic(n(f), picture), colour);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/articles/article_lookup.h"
@@ -73,10 +74,7 @@ void showMenu(ArticleCtx& ctx, int selected) {
     desk::SHOWMEN(ctx.desk.kit, hot, items, helps, selected);
 }
 
-std::string fieldText(const xbase::Table& t, const char* name) {
-    int f = t.fieldIndex(name);
-    return f < 0 || t.eof() ? std::string() : t.str(f);
-}
+using common::fieldText;
 
 // A box of Part "OK" style: the lines and the single button of OKWORDS.
 void okBox(ArticleCtx& ctx, const std::vector<std::string>& lines) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/fields.h"
 #include "common/orders.h"
 #include "console/articles/ean.h"
 #include "common/keepposition.h"
@@ -17,10 +18,6 @@ using common::KeepPosition;
 std::string jn(bool b) { return b ? "J" : "N"; }
 bool yes(std::string_view s) { return xq::upper(xq::alltrim(s)) == "J"; }
 
-bool flagOf(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f >= 0 && t.logical(f);
-}
 
 // Calls `write` for every article of the group under its record lock.
 long forGroupArticles(xbase::Table& art, std::string_view group, common::LockUi& ui,
@@ -58,16 +55,16 @@ GroupValues readGroup(const xbase::Table& ag) {
     v.eanLast = long(ag.num(ag.field("EANLAST")));
     v.imgNat = jn(ag.num(ag.field("IMGDB_NAT")) == 1);
     v.imgInt = jn(ag.num(ag.field("IMGDB_INT")) == 1);
-    v.autoJunior = jn(flagOf(ag, "AUTOJUNIOR"));
-    v.repshop = jn(flagOf(ag, "REPSHOP_VK"));
-    v.is4China = jn(flagOf(ag, "IS4CHINA"));
-    v.noDe = jn(flagOf(ag, "NO_DE_SALE"));
-    v.noAu = jn(flagOf(ag, "NO_AU_SALE"));
-    v.noCh = jn(flagOf(ag, "NO_CH_SALE"));
-    v.noUk = jn(flagOf(ag, "NO_UK_SALE"));
-    v.noCz = jn(flagOf(ag, "NO_CZ_SALE"));
-    v.noBn = jn(flagOf(ag, "NO_BN_SALE"));
-    v.noPl = jn(flagOf(ag, "NO_PL_SALE"));
+    v.autoJunior = jn(common::fieldFlag(ag, "AUTOJUNIOR"));
+    v.repshop = jn(common::fieldFlag(ag, "REPSHOP_VK"));
+    v.is4China = jn(common::fieldFlag(ag, "IS4CHINA"));
+    v.noDe = jn(common::fieldFlag(ag, "NO_DE_SALE"));
+    v.noAu = jn(common::fieldFlag(ag, "NO_AU_SALE"));
+    v.noCh = jn(common::fieldFlag(ag, "NO_CH_SALE"));
+    v.noUk = jn(common::fieldFlag(ag, "NO_UK_SALE"));
+    v.noCz = jn(common::fieldFlag(ag, "NO_CZ_SALE"));
+    v.noBn = jn(common::fieldFlag(ag, "NO_BN_SALE"));
+    v.noPl = jn(common::fieldFlag(ag, "NO_PL_SALE"));
     return v;
 }
 
@@ -129,7 +126,7 @@ bool groupHasArticles(xbase::Table& art, std::string_view group) {
 }
 
 MarketLocks marketLocksOf(const xbase::Table& ag) {
-    return {flagOf(ag, "NO_CH_SALE"), flagOf(ag, "NO_UK_SALE"), flagOf(ag, "NO_CZ_SALE"), flagOf(ag, "NO_PL_SALE")};
+    return {common::fieldFlag(ag, "NO_CH_SALE"), common::fieldFlag(ag, "NO_UK_SALE"), common::fieldFlag(ag, "NO_CZ_SALE"), common::fieldFlag(ag, "NO_PL_SALE")};
 }
 
 long UPDVTGRPPREISE(xbase::Table& art, std::string_view group, const MarketLocks& locks, const SalesRates& rates,

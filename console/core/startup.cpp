@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "common/config.h"
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "common/username.h"
@@ -87,23 +88,14 @@ void say80(tui::Screen& s, int row, const std::string& text, std::string_view co
     s.say(row, 0, line, tui::attr(colour));
 }
 
-bool secFlag(xbase::Table* sec, std::string_view field) {
-    if (!sec || sec->eof()) return false;
-    int f = sec->fieldIndex(field);
-    return f >= 0 && sec->logical(f);
-}
+// The user's record in the users table (none when the table is not open or the user missing).
+bool secFlag(xbase::Table* sec, std::string_view field) { return sec && !sec->eof() && common::fieldFlag(*sec, field); }
 
 std::string secStr(xbase::Table* sec, std::string_view field) {
-    if (!sec || sec->eof()) return {};
-    int f = sec->fieldIndex(field);
-    return f >= 0 ? xq::trim(sec->str(f)) : std::string();
+    return sec && !sec->eof() ? common::fieldTrim(*sec, field) : std::string();
 }
 
-double secNum(xbase::Table* sec, std::string_view field) {
-    if (!sec || sec->eof()) return 0;
-    int f = sec->fieldIndex(field);
-    return f >= 0 ? sec->num(f) : 0;
-}
+double secNum(xbase::Table* sec, std::string_view field) { return sec && !sec->eof() ? common::fieldNum(*sec, field) : 0; }
 
 // Step 6: the user code from XQ_NAME, checked before it names any file.
 void readUserCode(Desk& d) {

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "common/catalogue.h"
-#include "common/fields.h"
 #include "common/valuehelpers.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -11,59 +9,6 @@
 namespace xq::customers {
 
 // ---- fields ----------------------------------------------------------------------------------------
-
-bool hasField(const xbase::Table& t, std::string_view name) { return t.fieldIndex(name) >= 0; }
-
-namespace {
-
-// The field's position; -1 for a field of the catalogue that this data set's table does not have
-// (the export twins have no head-office link, the home customers no display colour). A name no
-// table of the catalogue has is a fault of the program: it throws, naming table and field.
-int lookup(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    if (f < 0 && !common::knownField(name)) return common::FieldResolver(t)(name);   // throws
-    return f;
-}
-
-int must(const xbase::Table& t, std::string_view name) { return common::FieldResolver(t)(name); }
-
-}  // namespace
-
-std::string fieldText(const xbase::Table& t, std::string_view name) {
-    int f = lookup(t, name);
-    return f < 0 ? std::string() : t.str(f);
-}
-
-std::string fieldTrim(const xbase::Table& t, std::string_view name) { return xq::trim(fieldText(t, name)); }
-
-double fieldNum(const xbase::Table& t, std::string_view name) {
-    int f = lookup(t, name);
-    return f < 0 ? 0.0 : t.num(f);
-}
-
-bool fieldFlag(const xbase::Table& t, std::string_view name) {
-    int f = lookup(t, name);
-    return f >= 0 && t.logical(f);
-}
-
-Date fieldDate(const xbase::Table& t, std::string_view name) {
-    int f = lookup(t, name);
-    return f < 0 ? Date() : t.date(f);
-}
-
-int fieldWidth(const xbase::Table& t, std::string_view name) {
-    int f = lookup(t, name);
-    return f < 0 ? 0 : int(t.fieldDef(f).length);
-}
-
-// A write goes to a field the table has, or fails loudly: a value written nowhere is lost.
-void putText(xbase::Table& t, std::string_view name, std::string_view utf8) { t.putStr(must(t, name), utf8); }
-
-void putNumber(xbase::Table& t, std::string_view name, double v) { t.putNum(must(t, name), v); }
-
-void putFlag(xbase::Table& t, std::string_view name, bool v) { t.putLogical(must(t, name), v); }
-
-void putDay(xbase::Table& t, std::string_view name, Date d) { t.putDate(must(t, name), d); }
 
 // ---- texts ------------------------------------------------------------------------------------------
 

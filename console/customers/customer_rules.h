@@ -9,27 +9,24 @@
 #include <vector>
 
 #include "common/config.h"
+#include "common/fields.h"
 #include "platform/values/date.h"
 #include "platform/xbase/table.h"
 
 namespace xq::customers {
 
-// ---- reading and writing the current record by field name ---------------------------------------------
-// A field of the catalogue that this data set's table lacks (fields of one build's customers only)
-// reads as "", 0 or false; a name no table of the catalogue has throws common::UnknownFieldError
-// naming table and field, and so does every write to a field the table lacks. KDSTARTCHECK has
-// checked at open that the customer table holds every field of its own layout.
-bool hasField(const xbase::Table& t, std::string_view name);
-std::string fieldText(const xbase::Table& t, std::string_view name);   // as stored, padded
-std::string fieldTrim(const xbase::Table& t, std::string_view name);   // trailing blanks cut
-double fieldNum(const xbase::Table& t, std::string_view name);
-bool fieldFlag(const xbase::Table& t, std::string_view name);
-Date fieldDate(const xbase::Table& t, std::string_view name);
-int fieldWidth(const xbase::Table& t, std::string_view name);          // 0 when absent
-void putText(xbase::Table& t, std::string_view name, std::string_view utf8);
-void putNumber(xbase::Table& t, std::string_view name, double v);
-void putFlag(xbase::Table& t, std::string_view name, bool v);
-void putDay(xbase::Table& t, std::string_view name, Date d);
+// ---- reading and writing the current record by field name (common/fields.h) ---------------------------
+using common::fieldDate;
+using common::fieldFlag;
+using common::fieldNum;
+using common::fieldText;
+using common::fieldTrim;
+using common::fieldWidth;
+using common::hasField;
+using common::putDay;
+using common::putFlag;
+using common::putNumber;
+using common::putText;
 
 // ---- texts by characters (UTF-8) ------------------------------------------------------------------------
 int charCount(std::string_view utf8);
