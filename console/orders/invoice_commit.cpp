@@ -14,6 +14,7 @@
 #include "common/rates.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
+#include "console/orders/order_lines.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 
@@ -122,16 +123,6 @@ std::string postcodeOf(std::string_view plz, bool country) {
 }
 
 }  // namespace
-
-std::string orderNumber(int64_t n) {
-    static const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUV";
-    std::string out;
-    for (int i = 0; i < 5; ++i) {
-        out.insert(out.begin(), digits[n % 32]);
-        n /= 32;
-    }
-    return out;
-}
 
 bool movesStock(const InvoiceDraft& draft) {
     if (draft.kind == DocKind::DepotSale) return false;
@@ -501,16 +492,12 @@ CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
         dr.restNumbers.clear();
         for (const auto& l : dr.lines) {
             if (!l.line.toInvoice) continue;
-            auto r = common::advanceCounter(cnf, common::counter::LASTUNIQUE);
-            if (r && *r > 33554431) {
-                out.message = "Die Auftragsnummern sind erschöpft;Es wurde nichts gebucht.";
-                return out;
-            }
+            auto r = NEUAUFNUM(d);
             if (!r) {
                 out.message = "Keine Auftragsnummer für die Restzeile: es wurde nichts gebucht.";
                 return out;
             }
-            dr.restNumbers.push_back(orderNumber(*r));
+            dr.restNumbers.push_back(*r);
         }
     } catch (const std::exception& e) {
         out.message = std::string(e.what()) + ";Es wurde nichts gebucht.";

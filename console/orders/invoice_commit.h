@@ -73,7 +73,4 @@ struct CommitResult {
 // Re-checks, draws the numbers and books the document.
 CommitResult commitInvoice(Desk& d, InvoiceDraft& draft);
 
-// The order number written in base 32 ("0"-"9", "A"-"V"), five characters.
-std::string orderNumber(int64_t n);
-
 }  // namespace xq::orders

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/config.h"
+#include "common/keepposition.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "common/protocol.h"
@@ -14,6 +15,7 @@
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
 #include "console/orders/invoicing.h"
+#include "console/orders/order_lines.h"
 #include "console/orders/orders.h"
 #include "platform/textui/browse_table.h"
 #include "platform/textui/colour.h"
@@ -96,27 +98,6 @@ bool stockMoved(const RegisterDoc& doc) {
     return !(doc.belegart == 'R' && xq::alltrim(doc.versandart).substr(0, 2) == "07");
 }
 
-// Restores a table's order and record when left.
-class KeepPlace {
-public:
-    explicit KeepPlace(Table& t) : t_(t), order_(t.order()), rec_(t.recno()), eof_(t.eof()) {}
-    ~KeepPlace() {
-        t_.setOrder(order_);
-        if (eof_) {
-            t_.goBottom();
-            t_.skip(1);
-        } else {
-            t_.goTo(rec_);
-        }
-    }
-
-private:
-    Table& t_;
-    int order_;
-    uint32_t rec_;
-    bool eof_;
-};
-
 }  // namespace
 
 RegisterDoc readRegisterDoc(const Table& fakt) {
@@ -149,7 +130,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
 
     std::string nat = "DE";
     if (kd) {
-        KeepPlace keep(*kd);
+        common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
             std::string n = xq::upper(trimmed(*kd, "NATION"));
@@ -168,7 +149,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     };
     std::vector<Line> lines;
     {
-        KeepPlace keep(*auf);
+        common::KeepPosition keep(*auf);
         for (uint32_t r = 1; r <= auf->lastRec(); ++r) {
             auf->goTo(r);
             if (auf->deleted()) continue;
@@ -199,7 +180,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         plan.steps.push_back(removal(lineTable, *auf, {{"AUF_NR", l.aufNr}, {"FAKT_NR", doc.belegnum}},
                                      "Auftragszeile " + l.aufNr));
         if (art) {
-            KeepPlace keep(*art);
+            common::KeepPosition keep(*art);
             art->setOrder(common::orders::ART_CODE);
             if (art->seek(Value(l.artnr))) {
                 std::vector<FieldChange> ch;
@@ -232,7 +213,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
 
     // Revenue per group where the booking added it; a record left at 0 in all three years goes.
     if (kdu) {
-        KeepPlace keep(*kdu);
+        common::KeepPosition keep(*kdu);
         kdu->setOrder(common::orders::KDU_CUSTOMER_GROUP);
         for (const auto& [grp, amount] : perGroup) {
             if (!kdu->seek(Value(doc.kdnr + grp))) continue;
@@ -247,7 +228,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     // The customer's revenue, once per document as it was booked (depot documents 1). SALDO is
     // accounting's, which books the reversal itself.
     if (kd) {
-        KeepPlace keep(*kd);
+        common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
             double booked = doc.depotinv == 1 ? 1.0
@@ -260,7 +241,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     // The print pool's entry of this document.
     if (!ip.poolNation.empty()) {
         if (Table* pool = tables("inv_pool")) {
-            KeepPlace keep(*pool);
+            common::KeepPosition keep(*pool);
             pool->setOrder(common::orders::NATURAL);
             for (uint32_t r = pool->lastRec(); r >= 1; --r) {
                 pool->goTo(r);
@@ -279,7 +260,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     // A parcel record the parcel program has not taken yet.
     if (!credit) {
         if (Table* gls = d.session.find("GLS")) {
-            KeepPlace keep(*gls);
+            common::KeepPosition keep(*gls);
             gls->setOrder(common::orders::NATURAL);
             for (uint32_t r = gls->lastRec(); r >= 1; --r) {
                 gls->goTo(r);
@@ -297,7 +278,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     // The register record last.
     Table& fakt = d.session.area("FAKT");
     {
-        KeepPlace keep(fakt);
+        common::KeepPosition keep(fakt);
         fakt.goTo(doc.recno);
         plan.steps.push_back(removal(fakt.path().stem().string(), fakt,
                                      {{"BELEGNUM", doc.belegnum}, {"BELEGART", std::string(1, doc.belegart)}},
@@ -388,7 +369,7 @@ void DISPLFAKTAU(Desk& d) {
     Table* kd = d.session.find("KD");
     std::string name, street, town;
     if (kd && !fakt.eof()) {
-        KeepPlace keep(*kd);
+        common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(fieldStr(fakt, "KDNR")))) {
             name = trimmed(*kd, "NAME1");
@@ -405,7 +386,7 @@ void DISPLFAKTAU(Desk& d) {
 
 bool LCHKBELNUM(Desk& d, std::string_view number) {
     Table& fakt = d.session.area("FAKT");
-    KeepPlace keep(fakt);
+    common::KeepPosition keep(fakt);
     fakt.setOrder(common::orders::FAKT_NUMBER);
     // An invoice number: the register's key is number + "R".
     if (fakt.seek(Value(xq::padl(xq::alltrim(number), 6, '0') + "R"), false)) return true;
@@ -529,7 +510,7 @@ void DISPKDAUFK(Desk& d) {
         return;
     }
     std::string date = xq::dtoc(auf.date(auf.field("AUF_VOM")), d.kit.entry.dateFormat);
-    line(2, xq::padr(trimmed(auf, "AUF_ART"), 17) + " " + date + "  Nr. " + fieldStr(auf, "AUF_NR") + "  Rg-Nr. " +
+    line(2, kindLabel(d, trimmed(auf, "AUF_ART")) + " " + date + "  Nr. " + fieldStr(auf, "AUF_NR") + "  Rg-Nr. " +
                 fieldStr(auf, "FAKT_NR") + "  ZZ " + xq::str(fieldNum(auf, "ZZ1"), 3) + "," +
                 xq::str(fieldNum(auf, "ZZ2"), 3) + "," + xq::str(fieldNum(auf, "ZZ3"), 3) + "  Sk " +
                 xq::str(fieldNum(auf, "SKONTO"), 1));
@@ -543,7 +524,7 @@ void KDAUFAKTBROW(Desk& d) {
     Table& auf = d.session.area("AUF");
     Table& kd = d.session.area("KD");
     const InvoiceProfile& ip = invoiceProfile(d.profile);
-    KeepPlace keep(auf);
+    common::KeepPosition keep(auf);
     const std::string kdnr = fieldStr(kd, "KDNR");
     auf.setOrder(common::orders::AUF_INVOICED_BY_CUSTOMER);
     auf.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
@@ -573,6 +554,17 @@ void KDAUFAKTBROW(Desk& d) {
     col(ip.english ? "Staff#" : "Vk-Nr.", 6, [&auf] { return fieldStr(auf, "VKNR") + "/" + fieldStr(auf, "BEARB"); });
     col(ip.english ? "Invce." : "Faktur", 8,
         [&auf, &d] { return xq::dtoc(auf.date(auf.field("FAKT_DATUM")), d.kit.entry.dateFormat); });
+    // Goods issue of the line's document: its date and the first 13 characters of its way.
+    Table& fakt = d.session.area("FAKT");
+    auto issued = [&auf, &fakt]() -> std::pair<Date, std::string> {
+        common::KeepPosition keep(fakt);
+        fakt.setOrder(common::orders::FAKT_NUMBER);
+        std::string type = fieldNum(auf, "ANZ") < 0 ? "G" : "R";
+        if (!fakt.seek(Value(fieldStr(auf, "FAKT_NR") + type))) return {};
+        return {fakt.date(fakt.field("RAUS_AM")), fieldStr(fakt, "RAUS_PER")};
+    };
+    col(ip.english ? "Shipped" : "raus am", 8, [&d, issued] { return xq::padr(xq::dtoc(issued().first, d.kit.entry.dateFormat), 8); });
+    col(ip.english ? "via" : "per", 13, [issued] { return xq::padr(xq::left(issued().second, 13), 13); });
     browse.onHitBottom = [&s] {
         s.tone(1046, 1);
         s.tone(880, 1);

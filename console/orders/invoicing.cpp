@@ -399,17 +399,17 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         s.say(18, 1, " Brutto-Endbetrag   " + money(dr.totals.gross));
         s.say(1, 1, cur + " Warenwert   " + money(depotInv(kind) == 1 ? 1.0 : dr.goodsValue) + "   Z-Ziel " +
                          xq::str(dr.terms.zz1, 3) + xq::str(dr.terms.zz2, 4) + xq::str(dr.terms.zz3, 4));
-        s.say(9, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inDe, 5) + " ) Made in DE    " + money(dr.charges.klneuInde()));
-        s.say(10, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inPs, 5) + " ) DE / Pro S    " + money(dr.charges.klneuInps()));
+        s.say(9, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inDe, 5) + " ) Made in DE " + money(dr.charges.klneuInde()));
+        s.say(10, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inPs, 5) + " ) DE / Pro S " + money(dr.charges.klneuInps()));
         s.say(11, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inCn, 5) + " ) Made in CN/KR " + money(dr.charges.klneuIncn()));
         return true;
     };
     auto label = [&](int row, const std::string& text) { s.say(row, 1, "+          " + cur + text); };
     label(3, " RE-Pausch.");
-    s.say(3, 40, "Skonto %");
+    s.say(3, 52, "Skonto %");
     label(4, " Klimaneutraler Versand");
     label(5, " Versicherung");
-    s.say(5, 40, "Direktversand");
+    s.say(5, 50, "Direktversand");
     s.say(6, 1, "Versand per");
     label(7, " MM-Zuschlag ");
     label(8, " ");
@@ -426,13 +426,13 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     };
     tui::Get& date = read.add(0, 50, Value(dr.date), "@D");
     date.valid = [&d](tui::Read&, tui::Get& g) { return g.value().isDate() && !(g.value().date() < d.today); };
-    moneyGet(3, 26, dr.charges.verpack);
-    tui::Get& skonto = read.add(3, 50, Value(dr.skonto, 1, 0), "9");
-    moneyGet(4, 26, dr.charges.klneuVers);
-    moneyGet(5, 26, dr.charges.versich);
+    moneyGet(3, 39, dr.charges.verpack);
+    tui::Get& skonto = read.add(3, 61, Value(dr.skonto, 1, 0), "9");
+    moneyGet(4, 39, dr.charges.klneuVers);
+    moneyGet(5, 39, dr.charges.versich);
     tui::Get* dv = nullptr;
     if (!credit && kind != DocKind::DepotSale) {
-        dv = &read.add(5, 55, Value(std::string(dr.directDispatch ? "J" : "N")), "@!");
+        dv = &read.add(5, 63, Value(std::string(dr.directDispatch ? "J" : "N")), "@!");
         dv->valid = [&d, &dr](tui::Read&, tui::Get& g) {
             std::string v = xq::alltrim(g.value().str());
             if (!invoiceHooks().LDVERSAND) return v == "J" || v == "N";
@@ -451,11 +451,11 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
                 return false;
             };
     }
-    moneyGet(7, 26, dr.charges.mindzuschl);
-    moneyGet(8, 26, dr.charges.zuschl1);
-    tui::Get& zustxt = read.add(8, 40, Value(xq::padr(dr.charges.zustxt1, 20)));
+    moneyGet(7, 39, dr.charges.mindzuschl);
+    moneyGet(8, 39, dr.charges.zuschl1);
+    tui::Get& zustxt = read.add(8, 16, Value(xq::padr(dr.charges.zustxt1, 20)));
     zustxt.when = [&dr](tui::Read&, tui::Get&) { return dr.charges.zuschl1 != 0; };
-    moneyGet(12, 40, dr.charges.rechnAusg);
+    moneyGet(12, 48, dr.charges.rechnAusg);
     tui::Get& remark = read.add(19, 1, Value(std::string(57, ' ')));
     read.run({});
     bool escaped = read.escaped();
@@ -506,10 +506,10 @@ void FAKTFUNCS(Desk& d, bool depot) {
     {
         common::KeepPosition keep(auf);
         if (Table* tmp = d.session.find("TMP"); tmp && tmp->exclusive()) tmp->zap();
+        // By seeking, not by a scope: the order screen's scope on this order stays as it is.
         auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
-        auf.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
-        for (auf.goTop(); !auf.eof(); auf.skip()) lines.push_back(AUF2TMP(d));
-        auf.clearScope();
+        for (bool found = auf.seek(Value(kdnr), false); found && !auf.eof() && fieldStr(auf, "KDNR") == kdnr; auf.skip())
+            lines.push_back(AUF2TMP(d));
     }
     if (lines.empty()) {
         s.tone(1046, 1);
