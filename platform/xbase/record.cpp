@@ -106,15 +106,16 @@ xq::Date decodeDate(std::string_view s) {
 
 bool decodeLogical(char c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == 'J' || c == 'j'; }
 
-uint32_t decodeMemoRef(const char* record, const FieldDef& f) {
+std::optional<uint32_t> decodeMemoRef(const char* record, const FieldDef& f) {
     const char* p = record + f.offset;
     if (f.length == 4) {
         uint32_t u = 0;
         for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(p[i]);
         return u;
     }
-    double d = decodeNumber(std::string_view(p, f.length));
-    return d > 0 ? uint32_t(d) : 0;
+    const double d = decodeNumber(std::string_view(p, f.length));
+    if (!(d >= 0 && d <= 4294967295.0) || d != std::trunc(d)) return std::nullopt;
+    return static_cast<uint32_t>(d);
 }
 
 bool encodeNumber(double v, const FieldDef& f, char* record) {

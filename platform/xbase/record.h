@@ -6,6 +6,7 @@
 //   I  4-byte integer, B 8-byte double, Y currency (8-byte integer / 10000), T date-time: read only
 // These work on the bytes only; code pages are converted by the table.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,9 @@ double decodeNumber(std::string_view bytes);
 double decodeNumberField(const char* record, const FieldDef& f);   // N F I B Y
 xq::Date decodeDate(std::string_view bytes);                          // "YYYYMMDD"
 bool decodeLogical(char c);
-uint32_t decodeMemoRef(const char* record, const FieldDef& f);
+// The memo block a memo field names, 0 for none (blank). nullopt when the field holds no block
+// number at all (negative, fractional or beyond 32 bits): a damaged record.
+std::optional<uint32_t> decodeMemoRef(const char* record, const FieldDef& f);
 
 // Formats v into the field's width with its decimals, rounded half away from zero. Returns false
 // (and leaves the bytes alone) when the number does not fit.

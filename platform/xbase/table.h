@@ -291,6 +291,7 @@ private:
     void rebuildOne(size_t i);
     void buildIndexLocked(const IndexSpec& want, const std::filesystem::path& file, bool cdx);
     std::vector<KeyEntry> scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode);
+    std::string memoAt(const char* record, uint32_t recno, const FieldDef& f) const;
     std::string encode(std::string_view utf8) const;
     std::string decode(std::string_view raw) const;
 

@@ -166,9 +166,8 @@ public:
     }
     std::string memo(int area, const FieldDef& f) const override {
         const Table* o = areaTable(area);
-        if (!o || !o->memo_) return {};
-        uint32_t b = decodeMemoRef(record(area), f);
-        return o->memo_->read(b);
+        if (!o) return {};
+        return o->memoAt(record(area), recno(area), f);
     }
     const EvalSettings& settings() const override { return t_.evalSettings(); }
 

@@ -52,8 +52,27 @@ bool Table::logical(int f) const { return decodeLogical(rec_[fieldDef(f).offset]
 
 std::string Table::memoRaw(int f) {
     const FieldDef& d = fieldDef(f);
-    if (d.type != 'M' || !memo_) return {};
-    return memo_->read(decodeMemoRef(rec_.data(), d));
+    if (d.type != 'M') return {};
+    return memoAt(rec_.data(), recno_, d);
+}
+
+// The stored text of a memo field of a record. A field that names no block number, or a block the
+// memo file cannot give, is a damaged memo; the error names the table, the record and the field.
+std::string Table::memoAt(const char* record, uint32_t recno, const FieldDef& f) const {
+    if (!memo_) return {};
+    const std::optional<uint32_t> block = decodeMemoRef(record, f);
+    try {
+        if (!block) {
+            std::string shown(record + f.offset, f.length);
+            for (char& c : shown)
+                if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
+            throw XbaseError("\"" + shown + "\" is no block number");
+        }
+        return memo_->read(*block);
+    } catch (const XbaseError& e) {
+        throw XbaseError(path_.string() + ": record " + std::to_string(recno) + ", memo field " + f.name +
+                         ": damaged memo: " + e.what());
+    }
 }
 
 std::string Table::memo(int f) { return decode(memoRaw(f)); }
@@ -134,7 +153,8 @@ void Table::putMemoRaw(int f, std::string_view bytes) {
     const FieldDef& d = fieldDef(f);
     if (d.type != 'M' || !memo_) throw XbaseError(path_.string() + ": field " + d.name + " is no memo field");
     requireWritable(f);
-    uint32_t old = decodeMemoRef(rec_.data(), d);
+    // A damaged reference is not followed: the text goes to new blocks.
+    uint32_t old = decodeMemoRef(rec_.data(), d).value_or(0);
     uint32_t b = memo_->write(old, bytes);
     encodeMemoRef(b, d, rec_.data());
     markDirty();

@@ -233,8 +233,8 @@ void Table::pack() {
             if (newMemo) {
                 for (const auto& f : dbf_.fields()) {
                     if (f.type != 'M') continue;
-                    uint32_t b = decodeMemoRef(buf.data() + pos, f);
-                    uint32_t nb = b ? newMemo->write(0, memo_->read(b)) : 0;
+                    const std::string text = memoAt(buf.data() + pos, r, f);
+                    uint32_t nb = text.empty() ? 0 : newMemo->write(0, text);
                     encodeMemoRef(nb, f, buf.data() + pos);
                 }
             }

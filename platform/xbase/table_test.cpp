@@ -552,3 +552,45 @@ TEST(TablePack, DamagedMemoStopsThePackAndLeavesTheFiles) {
     t->setDeletedHidden(false);
     EXPECT_EQ(walk(*t).size(), 4u);
 }
+
+// A memo field that names no block of the memo file (too big for a block number, negative, past
+// the end) is a damaged memo, told with the table, the record and the field: never the text of
+// another record, read through a number that wrapped round.
+TEST(TableMemo, ReferenceOutsideTheMemoFileIsADamagedMemo) {
+    TempDir d("memo");
+    const fs::path table = xq::xbase::testing::copyFixture(d, "ntxcust.dbf");
+    xq::xbase::testing::copyFixture(d, "ntxcust.dbt");
+    std::string first;
+    {
+        auto t = Table::open(table);
+        t->goTo(1);
+        first = t->memoRaw(t->field("MEMO"));
+    }
+    for (const char* stored : {"4294967297", "4294967296", "  99999999", "        -1", "      1.50"}) {
+        SCOPED_TRACE(stored);
+        TableOptions o;
+        o.mode = OpenMode::Exclusive;
+        auto t = Table::open(table, o);
+        const int memo = t->field("MEMO");
+        t->goTo(7);
+        t->putRaw(memo, stored);
+        t->commit();
+        for (const auto& read : std::vector<std::function<std::string()>>{
+                 [&] { return t->memoRaw(memo); }, [&] { return t->evaluate("memo").str(); },
+                 [&] { return t->evaluate("left(memo, 3)").str(); }}) {
+            try {
+                const std::string text = read();
+                ADD_FAILURE() << "read \"" << text << "\"";
+            } catch (const XbaseError& e) {
+                const std::string m = e.what();
+                EXPECT_NE(m.find("ntxcust.dbf: record 7, memo field MEMO: damaged memo"), std::string::npos) << m;
+            }
+        }
+        // A new text replaces a damaged reference instead of following it.
+        t->putMemo(memo, "frisch");
+        t->commit();
+        EXPECT_EQ(t->memo(memo), "frisch");
+        t->goTo(1);
+        EXPECT_EQ(t->memoRaw(memo), first);
+    }
+}
