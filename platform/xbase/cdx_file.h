@@ -354,6 +354,10 @@ private:
         return k;
     }
     size_t maxSteps() const { return size_t(file_->diskSize() / kPageSize) + 16; }
+    // Counts a step of the cursor to the next leaf in file order (forward) or the one before: a
+    // walk in one direction crosses fewer leaves than the file has pages, more means that the
+    // sibling links of a damaged file run in a circle. A positioning or a turn starts anew.
+    void crossLeaf(int dir);
 
     template <class Pred> Pos lowerBound(Pred ge);
     Pos firstPos();
@@ -417,6 +421,8 @@ private:
     std::string curKey_;
     uint32_t curRec_ = 0;
     uint64_t gen_ = 0;
+    size_t walkSteps_ = 0;
+    int walkDir_ = 0;
     uint64_t count_ = 0;
     uint64_t countGen_ = 0;
 

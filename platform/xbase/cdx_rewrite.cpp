@@ -99,6 +99,31 @@ struct TagSource {
     std::shared_ptr<CdxFile> from;       // copied tags
 };
 
+// A tag built anew from entries in any order: sorted, the keys padded to the key length, a unique
+// tag keeping the lowest record number of a key.
+TagSource newTag(const IndexInfo& info, std::vector<KeyEntry> entries) {
+    TagSource t;
+    t.name = upper(info.name);
+    t.pad = info.keyType == 'C' ? ' ' : '\0';
+    t.header.keyLen = info.keyLength;
+    t.header.options = uint8_t(kOptCompact | kOptCompound | (info.unique ? kOptUnique : 0) |
+                               (info.forExpr.empty() ? 0 : kOptFor));
+    t.header.descending = info.descending;
+    t.header.keyExpr = info.keyExpr;
+    t.header.forExpr = info.forExpr;
+    for (KeyEntry& e : entries) e.key.resize(info.keyLength, t.pad);
+    std::sort(entries.begin(), entries.end(), [](const KeyEntry& a, const KeyEntry& b) {
+        int c = a.key.compare(b.key);
+        return c < 0 || (c == 0 && a.recno < b.recno);
+    });
+    auto last = std::unique(entries.begin(), entries.end(), [&info](const KeyEntry& a, const KeyEntry& b) {
+        return a.key == b.key && (info.unique || a.recno == b.recno);
+    });
+    entries.erase(last, entries.end());
+    t.entries = std::move(entries);
+    return t;
+}
+
 // Copies the pages of a tree, giving them new offsets from `out`'s end; returns the new root.
 uint32_t copyTree(std::vector<uint8_t>& out, CdxFile& f, const TagHeader& h) {
     std::vector<uint32_t> order;
@@ -346,32 +371,7 @@ void rewrite(const fs::path& path, const IndexInfo* add, std::vector<KeyEntry>* 
             tags.erase(it);
         }
         if (add) {
-            TagSource t;
-            t.name = upper(add->name);
-            t.pad = add->keyType == 'C' ? ' ' : '\0';
-            t.header.keyLen = add->keyLength;
-            t.header.options = uint8_t(kOptCompact | kOptCompound | (add->unique ? kOptUnique : 0) |
-                                       (add->forExpr.empty() ? 0 : kOptFor));
-            t.header.descending = add->descending;
-            t.header.keyExpr = add->keyExpr;
-            t.header.forExpr = add->forExpr;
-            for (KeyEntry& e : *entries) {
-                e.key.resize(add->keyLength, t.pad);
-            }
-            std::sort(entries->begin(), entries->end(), [](const KeyEntry& a, const KeyEntry& b) {
-                int c = a.key.compare(b.key);
-                return c < 0 || (c == 0 && a.recno < b.recno);
-            });
-            if (add->unique) {
-                auto last = std::unique(entries->begin(), entries->end(), [](const KeyEntry& a, const KeyEntry& b) { return a.key == b.key; });
-                entries->erase(last, entries->end());
-            } else {
-                auto last = std::unique(entries->begin(), entries->end(), [](const KeyEntry& a, const KeyEntry& b) {
-                    return a.key == b.key && a.recno == b.recno;
-                });
-                entries->erase(last, entries->end());
-            }
-            t.entries = std::move(*entries);
+            TagSource t = newTag(*add, std::move(*entries));
             auto it = std::find_if(tags.begin(), tags.end(), [&](auto& s) { return upper(s.name) == t.name; });
             if (cur) {
                 // Tags are added and replaced in place: other processes that have the file open
@@ -411,6 +411,18 @@ void checkInfo(const fs::path& path, const IndexInfo& info) {
 void addTag(const fs::path& path, const IndexInfo& info, std::vector<KeyEntry> entries) {
     checkInfo(path, info);
     rewrite(path, &info, &entries, {});
+}
+
+void writeFile(const fs::path& path, std::vector<std::pair<IndexInfo, std::vector<KeyEntry>>> tags) {
+    if (tags.empty()) fail(path, "a compound index needs at least one tag");
+    std::vector<TagSource> sources;
+    for (auto& [info, entries] : tags) {
+        checkInfo(path, info);
+        for (const TagSource& s : sources)
+            if (s.name == upper(info.name)) fail(path, "tag " + s.name + " given twice");
+        sources.push_back(newTag(info, std::move(entries)));
+    }
+    writeNewFile(path, sources);
 }
 
 void deleteTag(const fs::path& path, std::string_view tag) {

@@ -69,18 +69,32 @@ Tag::Pos Tag::lastPos() {
     }
 }
 
+void Tag::crossLeaf(int dir) {
+    if (dir != walkDir_) {
+        walkDir_ = dir;
+        walkSteps_ = 0;
+    }
+    if (++walkSteps_ > maxSteps())
+        fail(file_->path(), "tag " + info_.name + ": sibling chain loops (more than " + std::to_string(maxSteps()) +
+                                " leaves in a row)");
+}
+
 Tag::Pos Tag::nextPos(Pos p) {
     if (p.end()) return p;
     Node& n = at(p.leaf);
     if (p.idx + 1 < n.entries.size()) return Pos{p.leaf, p.idx + 1};
-    return n.right == kNone ? Pos{} : skipRight(n.right);
+    if (n.right == kNone) return Pos{};
+    crossLeaf(1);
+    return skipRight(n.right);
 }
 
 Tag::Pos Tag::prevPos(Pos p) {
     if (p.end()) return lastPos();
     Node& n = at(p.leaf);
     if (p.idx > 0) return Pos{p.leaf, p.idx - 1};
-    return n.left == kNone ? Pos{} : skipLeft(n.left);
+    if (n.left == kNone) return Pos{};
+    crossLeaf(-1);
+    return skipLeft(n.left);
 }
 
 // ---- cursor
@@ -131,6 +145,7 @@ int prefixCompare(std::string_view key, std::string_view prefix) {
 bool Tag::seek(std::string_view keyIn, bool last) {
     Scope lock(*file_, LockKind::Shared);
     beginRead();
+    walkDir_ = 0;
     std::string_view k = keyIn.substr(0, hdr_.keyLen);
     auto ge = [&](const Entry& e) { return prefixCompare(e.key, k) >= 0; };
     auto gt = [&](const Entry& e) { return prefixCompare(e.key, k) > 0; };
@@ -158,6 +173,7 @@ bool Tag::seek(std::string_view keyIn, bool last) {
 bool Tag::gotoTop() {
     Scope lock(*file_, LockKind::Shared);
     beginRead();
+    walkDir_ = 0;
     setPos(hdr_.descending ? lastPos() : firstPos());
     lock.done();
     return !eof_;
@@ -166,6 +182,7 @@ bool Tag::gotoTop() {
 bool Tag::gotoBottom() {
     Scope lock(*file_, LockKind::Shared);
     beginRead();
+    walkDir_ = 0;
     setPos(hdr_.descending ? firstPos() : lastPos());
     lock.done();
     return !eof_;
@@ -210,6 +227,7 @@ bool Tag::prev() {
 bool Tag::gotoEntry(std::string_view keyIn, uint32_t recno) {
     Scope lock(*file_, LockKind::Shared);
     beginRead();
+    walkDir_ = 0;
     std::string k = normalise(keyIn);
     Pos p = lowerBound([&](const Entry& e) { int c = e.key.compare(k); return c > 0 || (c == 0 && e.recno >= recno); });
     bool found = !p.end() && entry(p).key == k && entry(p).recno == recno;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
 constexpr char kTypesReadWrite[] = "CNFDLM";
+constexpr size_t kMaxFields = (65535 - 32 - 2) / 32;   // 2046: the header length is 16 bits
 constexpr char kTypesReadOnly[] = "IBYT0GPVQW";  // FoxPro extras: read, never written
 
 uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
@@ -214,6 +215,10 @@ void DbfFile::create(const std::filesystem::path& path, const std::vector<FieldD
         recLen += f.length;
     }
     if (recLen > 65535) bad(path, "records longer than 65535 bytes");
+    // The header length is 16 bits: 32 bytes, 32 per field and the end mark.
+    if (fields.size() > kMaxFields)
+        bad(path, std::to_string(fields.size()) + " fields do not fit a table header (at most " +
+                      std::to_string(kMaxFields) + ")");
     uint32_t hdrLen = 32 + 32 * uint32_t(fields.size()) + 2;
     std::vector<unsigned char> h(hdrLen + 1, 0);
     h[0] = !hasMemo ? 0x03 : memo == MemoKind::Fpt ? 0xF5 : 0x83;

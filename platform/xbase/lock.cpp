@@ -95,8 +95,8 @@ void IndexRegionLock::set(State want) {
     state_ = want;
 }
 
-bool TableLocks::tryHoldMoment(uint32_t recno) {
-    return exclusive_ || file_->tryLock(record(recno), 1, LockKind::Exclusive);
+bool TableLocks::tryHoldMoment(uint32_t recno, LockKind kind) {
+    return exclusive_ || file_->tryLock(record(recno), 1, kind);
 }
 
 void TableLocks::releaseMoment(uint32_t recno) {

@@ -75,7 +75,7 @@ public:
     // A lock of record n taken without waiting and outside the bookkeeping, for a moment of the
     // engine's own work: unlike lockRecord() it leaves this table's other record locks alone.
     // Only for a record this table holds neither by record nor by file lock. false: another holder.
-    bool tryHoldMoment(uint32_t recno);
+    bool tryHoldMoment(uint32_t recno, LockKind kind = LockKind::Exclusive);
     void releaseMoment(uint32_t recno);
 
     // The append lock, held only for the moment of an append.

@@ -145,15 +145,28 @@ xq::Value Table::evaluate(std::string_view expression) {
     return evaluateOn(e, rec_.data(), recno_);
 }
 
+// An error of an order's key or condition names the index it belongs to.
+[[noreturn]] static void orderExprError(const fs::path& file, const IndexOrder& o, const ExprError& e) {
+    throw ExprError(file.string() + ": order " + o.info().name + ": " + e.what());
+}
+
 std::string Table::keyFor(const Slot& s, const char* record, uint32_t recno) const {
     Context ctx(*this, record, recno);
-    return s.order->encodeKey(s.key.eval(ctx));
+    try {
+        return s.order->encodeKey(s.key.eval(ctx));
+    } catch (const ExprError& e) {
+        orderExprError(s.file, *s.order, e);
+    }
 }
 
 bool Table::forFor(const Slot& s, const char* record, uint32_t recno) const {
     if (!s.hasCond) return true;
     Context ctx(*this, record, recno);
-    return s.cond.evalLogical(ctx);
+    try {
+        return s.cond.evalLogical(ctx);
+    } catch (const ExprError& e) {
+        orderExprError(s.file, *s.order, e);
+    }
 }
 
 }  // namespace xq::xbase

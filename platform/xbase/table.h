@@ -193,6 +193,11 @@ public:
     bool isLocked(uint32_t recno) const { return locks_.isRecordLocked(recno); }
     bool fileLocked() const { return locks_.fileLocked(); }
     std::vector<uint32_t> lockedRecords() const { return locks_.lockedRecords(); }
+    // Whether another process holds record n by its record lock or the file lock, so that it may
+    // be writing the record and its index entries right now (a new record stays locked until its
+    // entries are in). Tells nothing about records this table holds itself; false on an
+    // exclusive table.
+    bool lockedByOther(uint32_t recno);
 
     // --- visibility ---
     void setDeletedHidden(bool hidden) { deletedHidden_ = hidden; }
@@ -235,8 +240,12 @@ public:
     std::string currentKey(int n);
     bool currentInOrder(int n);
 
-    // Builds an index from the table's records under the table's file lock and attaches it.
+    // Builds an index from the table's records under the table's file lock and attaches it. What
+    // refuses an index (texts that do not compile or do not fit the file, a condition that is not
+    // logical, a key longer than 255 characters) is told before the lock is taken.
     void createIndex(const IndexSpec& want);
+    // What createIndex() would build, without building it; throws as createIndex() refuses.
+    IndexInfo indexInfo(const IndexSpec& want) const;
     // Builds it only when the file (or the CDX tag) does not exist yet, and attaches it either way.
     // Returns true when it was built.
     bool ensureIndex(const IndexSpec& want);
@@ -289,7 +298,8 @@ private:
     void repairTail(Slot& s);
     std::vector<std::unique_ptr<IndexOrder>> openCdx(const std::filesystem::path& file) const;
     void rebuildOne(size_t i);
-    void buildIndexLocked(const IndexSpec& want, const std::filesystem::path& file, bool cdx);
+    IndexInfo indexInfoFor(const IndexSpec& want, const std::filesystem::path& file, bool cdx) const;
+    void buildIndexLocked(const IndexInfo& info, const std::filesystem::path& file, bool cdx);
     std::vector<KeyEntry> scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode);
     std::string memoAt(const char* record, uint32_t recno, const FieldDef& f) const;
     std::string encode(std::string_view utf8) const;

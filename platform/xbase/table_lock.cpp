@@ -61,6 +61,13 @@ void Table::flush() {
     orig_ = rec_;
 }
 
+bool Table::lockedByOther(uint32_t recno) {
+    if (exclusive_ || locks_.fileLocked() || locks_.isRecordLocked(recno)) return false;
+    if (!locks_.tryHoldMoment(recno, LockKind::Shared)) return true;
+    locks_.releaseMoment(recno);
+    return false;
+}
+
 bool Table::append() {
     if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
     flush();

@@ -46,6 +46,9 @@ std::unique_ptr<Table::Slot> Table::makeSlot(std::unique_ptr<IndexOrder> order, 
     } catch (const std::exception& e) {
         throw XbaseError(file.string() + ": order " + info.name + ": " + e.what());
     }
+    if (s->hasCond && s->cond.resultType() != xq::Value::Type::Logical && s->cond.resultType() != xq::Value::Type::Nil)
+        throw XbaseError(file.string() + ": order " + info.name + ": the condition \"" + info.forExpr +
+                         "\" is no logical expression");
     auto addFields = [&](const Expr& e) {
         for (const auto& ref : e.fieldsUsed()) {
             if (ref.area != 0) {

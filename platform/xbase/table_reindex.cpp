@@ -31,7 +31,10 @@ std::vector<KeyEntry> Table::scanKeys(const IndexInfo& info,
     return out;
 }
 
-void Table::buildIndexLocked(const IndexSpec& want, const fs::path& file, bool cdx) {
+// What an index built from `want` is: its name, texts and key shape. Everything that can refuse
+// it is settled here, before the table is locked and its records are read: the texts must compile
+// and fit the file's header, the condition must be logical, the key must fit a key.
+IndexInfo Table::indexInfoFor(const IndexSpec& want, const fs::path& file, bool cdx) const {
     IndexInfo info;
     std::string tag = want.tag;
     if (cdx && tag.empty()) {
@@ -49,13 +52,39 @@ void Table::buildIndexLocked(const IndexSpec& want, const fs::path& file, bool c
     info.forExpr = want.forCondition;
     info.unique = want.unique;
     info.descending = want.descending;
+    const std::string where = file.string() + (cdx ? ":" + info.name : std::string());
+    const auto refuse = [&where](const std::string& what) { throw XbaseError(where + ": " + what); };
+    // An NTX header holds each text in 256 bytes with its end mark; a CDX tag both in one page.
+    if (!cdx && (want.key.size() > 255 || want.forCondition.size() > 255))
+        refuse("key and condition texts of an NTX file have at most 255 characters");
+    if (cdx && want.key.size() + want.forCondition.size() > 510)
+        refuse("key and condition texts of a CDX tag have at most 510 characters together");
     Expr key = compile(want.key);
-    if (!want.forCondition.empty()) (void)compile(want.forCondition);  // report a bad condition early
+    if (!want.forCondition.empty()) {
+        const Expr cond = compile(want.forCondition);
+        if (cond.resultType() != xq::Value::Type::Logical && cond.resultType() != xq::Value::Type::Nil)
+            refuse("the condition \"" + want.forCondition + "\" is no logical expression");
+    }
     xq::Value sample = evaluateOn(key, blank_.data(), 0);
-    if (cdx)
-        cdx::shapeKey(info, sample);
-    else
-        ntx::shapeKey(info, sample);
+    if (sample.isChar() && sample.str().size() > 255)
+        refuse("the key is " + std::to_string(sample.str().size()) + " characters long; a key has at most 255");
+    try {
+        if (cdx)
+            cdx::shapeKey(info, sample);
+        else
+            ntx::shapeKey(info, sample);
+    } catch (const XbaseError& e) {
+        refuse(e.what());
+    }
+    return info;
+}
+
+IndexInfo Table::indexInfo(const IndexSpec& want) const {
+    const fs::path file = indexPath(want.file);
+    return indexInfoFor(want, file, lowerExt(file) == ".cdx");
+}
+
+void Table::buildIndexLocked(const IndexInfo& info, const fs::path& file, bool cdx) {
     // The keys are collected before the file is written: it appears (under its real name, through
     // a rename or a single header switch) only complete, so that no other process ever finds and
     // keeps open an empty index of this name.
@@ -80,10 +109,11 @@ void Table::createIndex(const IndexSpec& want) {
     bool cdx = lowerExt(file) == ".cdx";
     // Under the file lock no record changes while the keys are collected, and no second process
     // builds the same index at the same time.
+    const IndexInfo info = indexInfoFor(want, file, cdx);
     bool took = !exclusive_ && !locks_.fileLocked();
     if (took) locks_.lockFile(true);
     try {
-        buildIndexLocked(want, file, cdx);
+        buildIndexLocked(info, file, cdx);
     } catch (...) {
         if (took) locks_.unlockAll();
         throw;
@@ -124,6 +154,7 @@ bool Table::ensureIndex(const IndexSpec& want) {
     }
     if (readOnly_) throw XbaseError(file.string() + ": index is missing and the table is open read-only");
     flush();
+    const IndexInfo info = indexInfoFor(want, file, cdx);
     bool took = !exclusive_ && !locks_.fileLocked();
     if (took) locks_.lockFile(true);
     try {
@@ -133,7 +164,7 @@ bool Table::ensureIndex(const IndexSpec& want) {
             took = false;
             return ensureIndex(want);
         }
-        buildIndexLocked(want, file, cdx);
+        buildIndexLocked(info, file, cdx);
     } catch (...) {
         if (took) locks_.unlockAll();
         throw;
@@ -185,7 +216,8 @@ void Table::reindex() {
             std::vector<std::pair<IndexInfo, std::vector<KeyEntry>>> tags;
             for (auto& t : orders_)
                 if (t->file == file) tags.emplace_back(t->order->info(), scanKeys(*t->order));
-            for (auto& [info, entries] : tags) cdx::addTag(file, info, std::move(entries));
+            // The whole file afresh: no page of the old trees (damaged or not) is kept or leaked.
+            cdx::writeFile(file, std::move(tags));
             rebuildSlots(file, true, openCdx(file));
         }
     } catch (...) {

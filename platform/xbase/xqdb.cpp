@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <chrono>
+
+#include <unistd.h>
 
 #include "platform/xbase/cdx.h"
 #include "platform/xbase/ntx.h"
@@ -35,7 +39,8 @@ commands
   info <table>
       The header, the fields and the memo file, then the index files beside the table whose key
       the table can evaluate: one line per order, "  <file>[:<tag>] key=<key> for=<cond>
-      unique=T|F descending=T|F keys=<n>".
+      unique=T|F descending=T|F keys=<n>"; an index file that cannot be read gives
+      "  <file> DAMAGED: <what>" and the listing goes on.
   dump <table> [--index <file or tag>] [--tag <tag>] [--csv] [--recno] [--deleted]
       Every record in natural order (or in the order given), deleted records only with --deleted.
       --tag without --index takes the tag of the table's own CDX file.
@@ -45,27 +50,35 @@ commands
       --csv: a header row of field names (RECNO and DELETED first when asked) and one row per record,
       comma separated, texts without trailing blanks, dates as YYYYMMDD, logicals as T or F, fields
       quoted with "" when they hold a comma, a quote, CR or LF.
-  create <table> "<NAME,TYPE,LENGTH,DECIMALS;...>" [--dbt|--fpt]
-      A new empty table (an existing one is replaced). Types C N F D L M. Memo flavour: DBT (the
-      default, for NTX indexes) or FPT (for CDX indexes).
+  create <table> "<NAME,TYPE,LENGTH,DECIMALS;...>" [--dbt|--fpt] [--replace]
+      A new empty table. Types C N F D L M. Memo flavour: DBT (the default, for NTX indexes) or
+      FPT (for CDX indexes). An existing table is refused; with --replace it is replaced, with its
+      memo file and its own CDX file, once no other process has it open.
   import <table> <file.csv> [--index <file>...]
       Appends one record per row; the header row names the fields (case ignored, unknown names are
       an error). Numbers with '.' decimals, dates YYYYMMDD, YYYY-MM-DD or DD.MM.YYYY, logicals
-      T/Y/J/1 for true. Prints "imported <n> records".
+      T/Y/J/1 for true. A row is checked whole before it is appended: a bad cell stops the import
+      with the rows before it in the table and nothing of its own. Prints "imported <n> records".
   pack <table> [--index <file>...]
       Opens the table exclusive, removes deleted records, rewrites the memo file and rebuilds the
       attached indexes. Prints "packed: <kept> records kept, <removed> removed".
   index <table> <file.ntx> --key "<expr>" [--for "<expr>"] [--unique] [--descending]
   index <table> <file.cdx> --tag <name> --key "<expr>" [--for "<expr>"] [--unique] [--descending]
       Builds one index under the table's file lock. Prints "built <file>[:<tag>]: <n> keys".
-  reindex <table> [--index <file>...]
-      Opens the table exclusive and rebuilds the indexes named and the table's own CDX file.
-      Prints "rebuilt <file>[:<tag>]: <n> keys" per order.
+  reindex <table> [--index <file>...] [--tag <name>] [--key "<expr>" [--for "<expr>"] [--unique]
+          [--descending]]
+      Opens the table exclusive and rebuilds the indexes named and the table's own CDX file, each
+      written afresh. An index file that cannot be read (a damaged header or tag directory) is
+      built anew from --key and the options after it (a CDX file with the one tag --tag names);
+      without --key it is refused. Prints "rebuilt <file>[:<tag>]: <n> keys" per order.
   check <table> --index <file>...
       Every record (deleted ones included) whose condition holds must be in each order under its
       key and record number, and every entry must match its record; the file structure is checked
       too. Prints "ok <file>[:<tag>]: <n> keys" per order; on the first mismatch prints
-      "<file>[:<tag>]: record <n>: <what>" on stderr and exits with status 1.
+      "<file>[:<tag>]: record <n>: <what>" on stderr and exits with status 1. Other processes may
+      go on working: each order is checked under its read lock against the records as of that
+      moment, and a record another process holds locked (it may be writing the record and its
+      entries right now) is left out and counted in a note instead of being reported.
   help
       This text.
 
@@ -73,6 +86,8 @@ options of every command
   --date-format <pattern>  --epoch <year>
       The date format and epoch under which key and condition expressions run (dtoc(), ctod());
       default "dd.mm.yy" and 1924. Keys must be evaluated as the program that built them did.
+
+Another process's file lock is waited for ten seconds at most (import, index).
 
 exit status: 0 done, 1 failed (error or mismatch, told on stderr with the file name), 2 bad arguments
 )";
@@ -85,7 +100,8 @@ struct Args {
     std::vector<std::string> indexes;
     std::optional<std::string> key, cond, tag, dateFormat;
     std::optional<int> epoch;
-    bool csv = false, recno = false, deleted = false, fpt = false, dbt = false, unique = false, descending = false;
+    bool csv = false, recno = false, deleted = false, fpt = false, dbt = false, unique = false, descending = false,
+         replace = false;
 };
 
 struct UsageError : std::runtime_error {
@@ -134,6 +150,8 @@ Args parse(const std::vector<std::string>& argv) {
             a.unique = true;
         else if (s == "--descending")
             a.descending = true;
+        else if (s == "--replace")
+            a.replace = true;
         else if (s.rfind("--", 0) == 0)
             throw UsageError("unknown option " + s);
         else
@@ -234,8 +252,10 @@ Table& openTable(const Args& a, OpenMode mode, bool readOnly = false) {
     o.readOnly = readOnly;
     fs::path p = a.positional[0];
     if (!p.has_extension()) p += ".dbf";
-    fs::path found = resolveNoCase(p.string());
+    // Resolved once, from the current folder: index and memo names beside it follow from there.
+    fs::path found = fs::absolute(resolveNoCase(p.string()));
     if (!fs::exists(found)) throw XbaseError(p.string() + ": no such table");
+    if (fs::is_directory(found)) throw XbaseError(p.string() + ": is a folder, not a table");
     o.alias = "T";
     return session(a).open(found, o);
 }
@@ -328,19 +348,45 @@ int cmdInfo(const Args& a, std::ostream& out) {
     }
     std::sort(files.begin(), files.end());
     if (auto cdx = ownCdx(*t)) files.insert(files.begin(), *cdx);
+    // Every readable index is listed; a damaged one is marked and the listing goes on. An index
+    // whose key this table cannot evaluate belongs to another table and is left out.
+    const auto damaged = [&out](const fs::path& f, const std::exception& e) {
+        std::string what = e.what();
+        const std::string name = f.string() + ": ";
+        if (what.rfind(name, 0) == 0) what.erase(0, name.size());
+        out << "  " << f.filename().string() << " DAMAGED: " << what << "\n";
+    };
     for (const auto& f : files) {
+        const bool isCdx = ext(f) == ".cdx";
         int first = t->orderCount() + 1;
         try {
             t->attachIndex(f);
-        } catch (const std::exception&) {
-            continue;  // an index of another table, or a file we cannot read
+        } catch (const std::exception& e) {
+            try {
+                const IndexOpenOptions ro{true, false};
+                if (isCdx)
+                    cdx::open(f, ro);
+                else
+                    ntx::open(f, ro);
+            } catch (const XbaseError& unreadable) {
+                damaged(f, unreadable);
+            }
+            continue;
         }
         for (int n = first; n <= t->orderCount(); ++n) {
             IndexOrder& o = t->orderAt(n);
             const IndexInfo& i = o.info();
-            o.lockRead();
-            uint64_t keys = o.keyCount();
-            o.unlock();
+            std::string keys;
+            try {
+                o.lockRead();
+                struct Unlock {
+                    IndexOrder& o;
+                    ~Unlock() { o.unlock(); }
+                } unlock{o};
+                keys = std::to_string(o.keyCount());
+            } catch (const XbaseError& e) {
+                keys = std::string("? DAMAGED: ") + e.what();
+            }
             out << "  " << orderLabel(o) << " key=" << i.keyExpr << " for=" << i.forExpr
                 << " unique=" << (i.unique ? 'T' : 'F') << " descending=" << (i.descending ? 'T' : 'F')
                 << " keys=" << keys << "\n";
@@ -394,6 +440,49 @@ int cmdDump(const Args& a, std::ostream& out) {
     return 0;
 }
 
+// Replaces an existing table by a new empty one. The old table is held open exclusive meanwhile,
+// so that no other process has it open (TableInUseError otherwise); the new files are written
+// under temporary names beside it and renamed into place. Its memo file and its own compound
+// index go with it: they describe records that are gone.
+void replaceTable(const fs::path& old, const std::vector<FieldDef>& fields, MemoKind memo) {
+    TableOptions o;
+    o.mode = OpenMode::Exclusive;
+    std::unique_ptr<Table> held;
+    try {
+        held = Table::open(old, o);
+    } catch (const TableInUseError&) {
+        throw;
+    } catch (const XbaseError& e) {
+        throw XbaseError(std::string(e.what()) + " (the table cannot be opened alone to replace it)");
+    }
+    const fs::path dir = old.parent_path();
+    const std::string stem = old.stem().string();
+    const std::string tmpStem = stem + ".new" + std::to_string(::getpid());
+    const fs::path tmp = dir / (tmpStem + ".dbf");
+    const std::string memoExt = memo == MemoKind::Fpt ? ".fpt" : ".dbt";
+    const fs::path memoTmp = dir / (tmpStem + memoExt);
+    const bool withMemo = std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) { return f.type == 'M'; });
+    try {
+        Table::create(tmp, fields, memo);
+        const MemoKind oldKind = held->memoKind();
+        const fs::path oldMemo = oldKind == MemoKind::None ? fs::path() : MemoFile::pathFor(old, oldKind);
+        if (withMemo) {
+            const bool sameKind = oldKind == memo && fs::exists(oldMemo);
+            fs::rename(memoTmp, sameKind ? oldMemo : dir / (stem + memoExt));
+            if (!sameKind && !oldMemo.empty()) fs::remove(oldMemo);
+        } else if (!oldMemo.empty()) {
+            fs::remove(oldMemo);
+        }
+        if (auto cdx = ownCdx(*held)) fs::remove(*cdx);
+        fs::rename(tmp, old);
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        fs::remove(memoTmp, ec);
+        throw;
+    }
+}
+
 int cmdCreate(const Args& a, std::ostream& out) {
     if (a.positional.size() != 2) throw UsageError("create needs a table and a field list");
     if (a.fpt && a.dbt) throw UsageError("--fpt and --dbt exclude each other");
@@ -403,9 +492,17 @@ int cmdCreate(const Args& a, std::ostream& out) {
     } catch (const XbaseError& e) {
         throw UsageError(e.what());
     }
-    fs::path p = a.positional[0];
+    fs::path p = fs::absolute(a.positional[0]);
     if (!p.has_extension()) p += ".dbf";
-    Table::create(p, fields, a.fpt ? MemoKind::Fpt : MemoKind::Dbt);
+    const MemoKind memo = a.fpt ? MemoKind::Fpt : MemoKind::Dbt;
+    if (Table::exists(p)) {
+        const fs::path old = Table::resolve(p);
+        if (!a.replace) throw XbaseError(old.string() + ": the table exists (--replace replaces it)");
+        replaceTable(old, fields, memo);
+        out << "replaced " << old.string() << " by a table of " << fields.size() << " fields\n";
+        return 0;
+    }
+    Table::create(p, fields, memo);
     out << "created " << p.string() << " with " << fields.size() << " fields\n";
     return 0;
 }
@@ -475,12 +572,87 @@ std::optional<xq::Date> parseDate(const std::string& s) {
     return d;
 }
 
+// Another process may hold the file lock for a moment: `attempt` is tried for ten seconds, then
+// the command gives up and says why.
+template <class Attempt>
+void waitForLock(const Table& t, Attempt&& attempt) {
+    for (int tries = 0; !attempt(); ++tries) {
+        if (tries == 100)
+            throw XbaseError(t.path().string() + ": table is locked by another process (waited 10 seconds)");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// One CSV cell made ready for its field: every cell of a row is converted (and a number tried
+// against its field's width) before the row is appended.
+struct Cell {
+    int field = 0;
+    std::string text;        // C and M
+    std::optional<double> number;
+    std::optional<xq::Date> date;
+    std::optional<bool> logical;
+};
+
+Cell convertCell(const Table& t, int f, const std::string& v) {
+    const FieldDef& d = t.fieldDef(f);
+    Cell c;
+    c.field = f;
+    const bool blank = v.find_first_not_of(' ') == std::string::npos;
+    switch (d.type) {
+        case 'C':
+        case 'M': c.text = v; break;
+        case 'N':
+        case 'F': {
+            if (blank) break;
+            char* end = nullptr;
+            double x = std::strtod(v.c_str(), &end);
+            while (end && *end == ' ') ++end;
+            if (!end || *end) throw XbaseError("\"" + v + "\" is no number");
+            std::vector<char> scratch(size_t(d.offset) + d.length);
+            if (!encodeNumber(x, d, scratch.data()))
+                throw XbaseError("\"" + v + "\" does not fit " + std::to_string(d.length) + " places with " +
+                                 std::to_string(d.decimals) + " decimals");
+            c.number = x;
+            break;
+        }
+        case 'D': {
+            if (blank) break;
+            auto dt = parseDate(v);
+            if (!dt) throw XbaseError("\"" + v + "\" is no date");
+            c.date = *dt;
+            break;
+        }
+        case 'L': {
+            char ch = v.empty() ? 'F' : char(std::toupper(static_cast<unsigned char>(v[0])));
+            c.logical = ch == 'T' || ch == 'Y' || ch == 'J' || ch == '1';
+            break;
+        }
+        default: throw XbaseError("field type " + std::string(1, d.type) + " cannot be written");
+    }
+    return c;
+}
+
+void putCell(Table& t, const Cell& c) {
+    const char type = t.fieldDef(c.field).type;
+    if (type == 'C')
+        t.putStr(c.field, c.text);
+    else if (type == 'M')
+        t.putMemo(c.field, c.text);
+    else if (c.number)
+        t.putNum(c.field, *c.number);
+    else if (c.date)
+        t.putDate(c.field, *c.date);
+    else if (c.logical)
+        t.putLogical(c.field, *c.logical);
+}
+
 int cmdImport(const Args& a, std::ostream& out) {
     if (a.positional.size() != 2) throw UsageError("import needs a table and a CSV file");
+    fs::path csv = a.positional[1];
+    if (fs::is_directory(csv)) throw XbaseError(csv.string() + ": is a folder, not a CSV file");
     Table* t = &openTable(a, OpenMode::Shared);
     attachOwnCdx(*t);
     for (const auto& i : a.indexes) attachArg(*t, i, std::nullopt);
-    fs::path csv = a.positional[1];
     std::ifstream in(csv, std::ios::binary);
     if (!in) throw XbaseError(csv.string() + ": cannot open");
     std::string text((std::istreambuf_iterator<char>(in)), {});
@@ -493,51 +665,29 @@ int cmdImport(const Args& a, std::ostream& out) {
         cols.push_back(f);
     }
     size_t n = 0;
+    std::vector<Cell> cells;
     for (size_t r = 1; r < rows.size(); ++r) {
         const auto& row = rows[r];
         std::string where = csv.string() + ": row " + std::to_string(r + 1);
         if (row.size() > cols.size()) throw XbaseError(where + ": more cells than columns");
-        // Another process may hold the file lock for a moment; give it ten seconds.
-        for (int tries = 0; !t->append(); ++tries) {
-            if (tries == 100) throw XbaseError(t->path().string() + ": table is locked by another process");
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        cells.clear();
         for (size_t c = 0; c < row.size(); ++c) {
-            int f = cols[c];
-            const FieldDef& d = t->fieldDef(f);
-            const std::string& v = row[c];
             try {
-                switch (d.type) {
-                    case 'C':
-                    case 'M': t->putStr(f, v); break;
-                    case 'N':
-                    case 'F': {
-                        if (v.find_first_not_of(' ') == std::string::npos) break;
-                        char* end = nullptr;
-                        double x = std::strtod(v.c_str(), &end);
-                        while (end && *end == ' ') ++end;
-                        if (!end || *end) throw XbaseError("\"" + v + "\" is no number");
-                        t->putNum(f, x);
-                        break;
-                    }
-                    case 'D': {
-                        if (v.find_first_not_of(' ') == std::string::npos) break;
-                        auto dt = parseDate(v);
-                        if (!dt) throw XbaseError("\"" + v + "\" is no date");
-                        t->putDate(f, *dt);
-                        break;
-                    }
-                    case 'L': {
-                        char ch = v.empty() ? 'F' : char(std::toupper(static_cast<unsigned char>(v[0])));
-                        t->putLogical(f, ch == 'T' || ch == 'Y' || ch == 'J' || ch == '1');
-                        break;
-                    }
-                    default: throw XbaseError("field type " + std::string(1, d.type) + " cannot be written");
-                }
+                cells.push_back(convertCell(*t, cols[c], row[c]));
             } catch (const XbaseError& e) {
-                t->unlock();
-                throw XbaseError(where + ", field " + d.name + ": " + e.what());
+                throw XbaseError(where + ", field " + t->fieldDef(cols[c]).name + ": " + e.what());
             }
+        }
+        // The whole row goes into the new record, written once when it is unlocked.
+        waitForLock(*t, [&] { return t->append(); });
+        try {
+            for (const Cell& c : cells) putCell(*t, c);
+        } catch (const XbaseError& e) {
+            // The checks above leave only a failing file: the half-filled record is not kept as
+            // data but written deleted.
+            t->deleteRecord();
+            t->unlock();
+            throw XbaseError(where + ": " + e.what());
         }
         t->unlock();
         ++n;
@@ -573,7 +723,10 @@ int cmdIndex(const Args& a, std::ostream& out) {
     s.forCondition = a.cond.value_or("");
     s.unique = a.unique;
     s.descending = a.descending;
+    (void)t->indexInfo(s);   // a spec that is refused is told at once, not after the wait
+    waitForLock(*t, [&] { return t->lockFile(); });
     t->createIndex(s);
+    t->unlock();
     int n = 0;
     for (int i = 1; i <= t->orderCount(); ++i) {
         IndexOrder& o = t->orderAt(i);
@@ -589,10 +742,62 @@ int cmdIndex(const Args& a, std::ostream& out) {
     return 0;
 }
 
+// The index file an --index argument names, as attachArg() finds it.
+fs::path indexFileOf(const Table& t, const std::string& arg) {
+    fs::path p = arg;
+    if (!p.has_extension()) {
+        if (auto cdx = ownCdx(t)) return *cdx;   // a tag of the table's own compound file
+        p += ".ntx";
+    }
+    if (p.has_parent_path()) p = fs::absolute(p);
+    return t.indexPath(p);
+}
+
+// Whether an index file cannot be read at all (its header or tag directory is damaged), as
+// opposed to one that reads but does not fit the table.
+bool unreadable(const fs::path& file) {
+    try {
+        const IndexOpenOptions ro{true, false};
+        if (ext(file) == ".cdx")
+            cdx::open(file, ro);
+        else
+            ntx::open(file, ro);
+        return false;
+    } catch (const XbaseError&) {
+        return true;
+    }
+}
+
 int cmdReindex(const Args& a, std::ostream& out) {
     Table* t = &openTable(a, OpenMode::Exclusive);
-    attachOwnCdx(*t);
-    for (const auto& i : a.indexes) attachArg(*t, i, std::nullopt);
+    // An index file that cannot be read is built anew from --key (and the options with it); the
+    // exclusive open guarantees that no other process holds the damaged file.
+    std::optional<fs::path> rebuilt;
+    const auto attach = [&](const fs::path& file, const std::function<void()>& attachIt) {
+        try {
+            attachIt();
+        } catch (const XbaseError& e) {
+            if (!fs::exists(file) || !unreadable(file)) throw;
+            if (!a.key)
+                throw XbaseError(std::string(e.what()) +
+                                 " (reindex --key, with --tag and --for as the index had them, builds it anew)");
+            if (rebuilt && *rebuilt != file) throw XbaseError(std::string(e.what()) + " (--key builds one file anew)");
+            rebuilt = file;
+        }
+    };
+    if (auto cdx = ownCdx(*t)) attach(*cdx, [&] { attachOwnCdx(*t); });
+    for (const auto& i : a.indexes) attach(indexFileOf(*t, i), [&] { attachArg(*t, i, std::nullopt); });
+    if (rebuilt) {
+        fs::remove(*rebuilt);
+        IndexSpec s;
+        s.file = *rebuilt;
+        s.tag = a.tag.value_or("");
+        s.key = *a.key;
+        s.forCondition = a.cond.value_or("");
+        s.unique = a.unique;
+        s.descending = a.descending;
+        t->createIndex(s);
+    }
     if (t->orderCount() == 0) throw UsageError("no index to rebuild: name the files with --index");
     t->reindex();
     for (int n = 1; n <= t->orderCount(); ++n) {
@@ -627,27 +832,39 @@ int cmdCheck(const Args& a, std::ostream& out) {
                 faults = ntx::check(o).faults;
             if (!faults.empty()) throw Mismatch(o.file().filename().string() + ": " + faults.front());
         }
-        uint32_t last = t->lastRec();
-        uint64_t expected = 0;
-        std::map<std::string, bool> uniqueSeen;
+        // Under the order's read lock no entry changes; the records are taken as of that moment
+        // (the count read under the lock: every entry in the file is for a record up to it).
+        // Other processes may still be writing a record whose entries wait for our lock to go:
+        // such a record is locked by its writer, and a mismatch on it is no fault of the index.
         o.lockRead();
         struct Unlock {
             IndexOrder& o;
             ~Unlock() { o.unlock(); }
         } unlock{o};
+        const uint32_t last = t->lastRec();
+        std::set<uint32_t> busy;
+        const auto fault = [&](uint32_t r, const std::string& what) {
+            if (t->lockedByOther(r)) {
+                busy.insert(r);
+                return;
+            }
+            throw Mismatch(label + ": record " + std::to_string(r) + ": " + what);
+        };
+        uint64_t expected = 0;
+        std::set<std::string> uniqueSeen;
         for (uint32_t r = 1; r <= last; ++r) {
             t->goTo(r);
             if (!t->currentInOrder(n)) continue;
             std::string key = t->currentKey(n);
             if (o.info().unique) {
-                if (uniqueSeen.emplace(key, true).second) ++expected;
+                if (uniqueSeen.insert(key).second) ++expected;
                 if (o.gotoEntry(key, r)) continue;
                 if (o.seek(key) && o.key() == key) continue;
-                throw Mismatch(label + ": record " + std::to_string(r) + ": key not in the index");
+                fault(r, "key not in the index");
+                continue;
             }
             ++expected;
-            if (!o.gotoEntry(key, r))
-                throw Mismatch(label + ": record " + std::to_string(r) + ": key not in the index");
+            if (!o.gotoEntry(key, r)) fault(r, "key not in the index");
         }
         uint64_t entries = 0;
         for (bool ok = o.gotoTop(); ok && !o.eof(); ok = o.next()) {
@@ -657,15 +874,19 @@ int cmdCheck(const Args& a, std::ostream& out) {
             if (r == 0 || r > last)
                 throw Mismatch(label + ": record " + std::to_string(r) + ": entry for a record that does not exist");
             t->goTo(r);
-            if (!t->currentInOrder(n))
-                throw Mismatch(label + ": record " + std::to_string(r) + ": entry for a record outside the condition");
-            if (t->currentKey(n) != key)
-                throw Mismatch(label + ": record " + std::to_string(r) + ": entry key does not match the record");
+            if (!t->currentInOrder(n)) {
+                fault(r, "entry for a record outside the condition");
+                continue;
+            }
+            if (t->currentKey(n) != key) fault(r, "entry key does not match the record");
         }
-        if (entries != expected)
+        if (entries != expected && busy.empty())
             throw Mismatch(label + ": " + std::to_string(entries) + " entries, the table gives " +
                            std::to_string(expected));
-        out << "ok " << label << ": " << entries << " keys\n";
+        out << "ok " << label << ": " << entries << " keys";
+        if (!busy.empty())
+            out << " (" << busy.size() << " records being changed by other processes were left out)";
+        out << "\n";
     }
     return 0;
 }

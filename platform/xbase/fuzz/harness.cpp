@@ -240,6 +240,8 @@ bool readCdx(const uint8_t* data, size_t size) {
         ok = xqdb({"dump", table, "--tag", tag, "--deleted"}, size) && ok;
     }
     ok = xqdb({"check", table, "--index", index}, size) && ok;
+    if (xqdb({"reindex", table}, size) && !xqdb({"check", table, "--index", index}, size))
+        finding("the check fails after a rebuild that succeeded");
     return ok;
 }
 
