@@ -210,23 +210,31 @@ bool SUCHGET(Desk& d, int row, int col, int width, bool swiss) {
     std::u32string typed;
     size_t cursor = 0;
     bool insert = false;
+    // Only the value slots are written: the mask's captions around them stay.
     auto show = [&] {
-        s.fill(row - 1, col, row + 3, std::min(s.maxCol(), col + 66), U' ', s.colours().standard());
+        tui::Attr a = s.colours().standard();
+        s.fill(row, col, row, 56, U' ', a);
+        s.fill(row + 1, col, row + 2, s.maxCol() - 1, U' ', a);
+        const int slots[][2] = {{8, 21}, {30, 33}, {41, 45}, {51, 55}, {60, 70}};
+        for (const auto& sl : slots) s.fill(row + 3, sl[0], row + 3, std::min(sl[1], s.maxCol() - 1), U' ', a);
         if (art.eof()) return;
         std::string code = art.str(art.field("ARTCODE"));
-        if (!art.logical(art.field("QTY_RABATT"))) s.say(row - 1, col, "!! Kein Mengenrabatt !!", tui::attr("GR+/R"));
-        else if (art.logical(art.field("AUSLAUF"))) s.say(row - 1, col, "!! AUSLAUFARTIKEL !!", tui::attr("GR+/R"));
+        if (!art.logical(art.field("QTY_RABATT")))
+            s.say(row + 2, col, en ? "!! No quantity discount !!" : "!! Kein Mengenrabatt !!", tui::attr("GR+/R"));
+        else if (art.logical(art.field("AUSLAUF")))
+            s.say(row + 2, col, en ? "!! DISCONTINUED !!" : "!! AUSLAUFARTIKEL !!", tui::attr("GR+/R"));
         s.say(row, col, customers::cutChars(code, width));
-        s.say(row, 27, customers::cutChars(art.str(art.field("BEZ")), 40));
+        s.say(row, 27, customers::cutChars(art.str(art.field("BEZ")), 29));
         s.say(row + 1, 63, xq::str(art.num(art.field("AKTBESTAND")), 6));
         s.say(row + 1, 27, customers::cutChars(art.str(art.field("ZUSTEXT")), 35));
         if (rights.lgFmShow) s.say(row + 2, 63, xq::str(art.num(art.field("EXPSTOCK")), 6));
         double price = art.num(art.field(swiss ? "CH_SFR" : "EURO_GER"));
         double vpe = std::max(1.0, art.num(art.field("VPE")));
-        s.say(row + 3, col,
-              std::string(swiss ? "SFR " : (en ? "EUR " : "EUR ")) + xq::transform(xq::Value(price, 10, 2), "@E 999999.99") +
-                  "  Min " + xq::str(art.num(art.field("MINVKANZ")), 4) + "  MBox " + xq::str(art.num(art.field("PACKSIZE")), 5) +
-                  "  VPE " + xq::str(vpe, 5) + " => " + xq::transform(xq::Value(price / vpe, 12, 3), "@E 99999.999"));
+        s.say(row + 3, 8, std::string(swiss ? "SFR " : "EUR ") + xq::transform(xq::Value(price, 10, 2), "@E 999999.99"));
+        s.say(row + 3, 30, xq::str(art.num(art.field("MINVKANZ")), 4));
+        s.say(row + 3, 41, xq::str(art.num(art.field("PACKSIZE")), 5));
+        s.say(row + 3, 51, xq::str(vpe, 5));
+        s.say(row + 3, 60, xq::transform(xq::Value(price / vpe, 12, 3), "@E 99999.999"));
         s.say(row + 1, col, tui::toUtf8(typed), tui::attr("GR+/B"));
         s.setPos(row + 1, col + int(cursor));
     };
@@ -329,6 +337,7 @@ bool chkvknr(Desk& d, tui::Get& g) {
     sec->setOrder(common::orders::SEC_SELLER);
     bool found = sec->seek(xq::Value(two), false);
     if (found) g.setValue(xq::Value(two));
+    else d.screen().tone(880, 1);
     return found;
 }
 
@@ -497,6 +506,8 @@ void AUFNEU(Desk& d, OrderVisit& v) {
     auto caption = [&](bool credit) {
         s.setColour(credit ? "W+/R,N/W,,,W+/R" : "W+/B,N/W,,,W+/B");
         s.clear();
+        std::string title = *a.title;
+        s.say(0, std::max(0, (s.maxCol() + 1 - customers::charCount(title)) / 2), title);
         if (m.en) {
             s.say(2, 1, "Order-No.          the           O-Type     StaffNo.    Commiss.   ");
             s.say(4, 1, "Buyer     :");

@@ -131,14 +131,14 @@ void writeLines(Table& t, Date today, const fs::path& articleTable, bool depot) 
 
 namespace {
 
-std::unique_ptr<Table> openDiscounts(const fs::path& folder, const char* table) {
+std::unique_ptr<Table> openExclusive(const fs::path& folder, const char* table) {
     xbase::TableOptions o;
     o.mode = xbase::OpenMode::Exclusive;
     return Table::open(folder / (std::string(table) + ".dbf"), o);
 }
 
 void writeDiscounts(const std::vector<ArticleInfo>& arts, Date today, const fs::path& folder) {
-    auto cad = openDiscounts(folder, "cuatdis");
+    auto cad = openExclusive(folder, "cuatdis");
     append(*cad);
     put(*cad, "CUST_ID", "100001");
     put(*cad, "ARTNR", arts[4].code);
@@ -147,7 +147,7 @@ void writeDiscounts(const std::vector<ArticleInfo>& arts, Date today, const fs::
     put(*cad, "DISCOUNT1", xq::Value(10.0, 6, 2));
     put(*cad, "DISCOUNT2", xq::Value(5.0, 6, 2));
     cad->commit();
-    auto cgd = openDiscounts(folder, "cuagdis");
+    auto cgd = openExclusive(folder, "cuagdis");
     append(*cgd);
     put(*cgd, "CUST_ID", "100001");
     put(*cgd, "ARTGRP", arts[5].group);
@@ -192,6 +192,17 @@ void shapeDemoOrderArticles(Table& art, Date today, const fs::path& folder) {
         art.unlock();
     }
     writeDiscounts(shapedArticles(art), today, folder);
+    // The demo user serves the two hand-made customers of the order demo, so that he sees them.
+    auto kd = openExclusive(folder, "kunden");
+    int kdnr = kd->field("KDNR"), seller = kd->field("VKBNR");
+    for (kd->goTop(); !kd->eof(); kd->skip()) {
+        std::string k = kd->str(kdnr);
+        if (k != kKnapp && k != kKommi) continue;
+        if (!kd->lockRecord()) throw std::runtime_error("cannot lock a demo customer");
+        kd->putStr(seller, "11");
+        kd->commit();
+        kd->unlock();
+    }
 }
 
 void addDemoOrderLines(Table& auf, Date today, const fs::path& articleTable) { writeLines(auf, today, articleTable, false); }
@@ -235,7 +246,7 @@ std::string demoOrderSettings() {
     s += "credit_note_users = DEM\n";
     s += "interval_zero_users = DEM\n";
     s += "off_multiple_users = DEM\n";
-    s += "dig_label = Fremdmarke Vertrieb\n";
+    s += "dig_label = Vertriebsmarke\n";
     s += "journal_folder = journal\n";
     return s;
 }

@@ -15,7 +15,8 @@ namespace xq::demo {
 
 // After the articles are written: shapes the first articles for the stock checks, counts the open
 // demo lines in their backorder counters and writes the discount records of those articles into
-// cuatdis and cuagdis of `folder` (written before the articles, still without index files).
+// cuatdis and cuagdis of `folder` (written before the articles, still without index files); the
+// demo user becomes the seller of "DEMO KNAPP" and "DEMO KOMMI", so that he may open their orders.
 void shapeDemoOrderArticles(xbase::Table& artikel, Date today, const std::filesystem::path& folder);
 // The open lines (auftrag), depot lines (au_depot), texts (auftxt), direct-dispatch addresses
 // (auf_dv) of the home data set; article codes and prices come from `articleTable`.
