@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 #include "common/config.h"
 #include "common/keepposition.h"
@@ -498,6 +499,7 @@ void AUFNEU(Desk& d, OrderVisit& v) {
         tui::Screen& s;
         int win, caller;
         ~CloseWindow() {
+            if (std::uncaught_exceptions() > 0) return;   // the screen stays as it was for the end
             s.select(win);
             s.close();
             s.select(caller);
@@ -780,7 +782,7 @@ void AUFNEU(Desk& d, OrderVisit& v) {
     auto& custNo = read.add(16, 26, xq::Value(xq::padr(v.customerOrderNo, 20)));
     auto& text = read.add(17, 6, xq::Value(xq::padr(v.lineText, 62)), "@k");
     text.name = "text";
-    text.when = [&](tui::Read&, tui::Get& g) {
+    text.when = [&](tui::Read& r, tui::Get& g) {
         if (m.depot) return true;
         int c = m.en ? desk::ABFRBOX(d.kit, {"Write a remark for", "this position ?"}, {"no", "yes", "direct shipment"})
                      : desk::ABFRBOX(d.kit, {"Bemerkung zu dieser ", "Position schreiben ?"}, {"nein", "ja", "DirektVersand"});
@@ -791,6 +793,7 @@ void AUFNEU(Desk& d, OrderVisit& v) {
             return true;
         }
         g.setValue(xq::Value(std::string(62, ' ')));
+        r.leave(tui::ExitState::Write);   // the last field: skipping it ends the mask
         return false;
     };
     (void)reasonField;

@@ -192,3 +192,83 @@ TEST_F(EntryFixture, AGivenUpAppendWritesNoTextAndCountsNothing) {
 
 }  // namespace
 }  // namespace xq::orders
+
+namespace xq::orders {
+namespace {
+
+namespace key = tui::key;
+
+std::vector<int> typed(std::string_view text) {
+    std::vector<int> out;
+    for (unsigned char c : text) out.push_back(c);
+    return out;
+}
+
+// The whole pass on the in-memory screen, as a clerk types it: article search, kind "DIS" from
+// the pick list, seller, buyer, quantity 10, no text, save, three deliveries from 31.01.2024.
+TEST_F(EntryFixture, AScheduledOrderTypedIntoTheMask) {
+    testing::setFields(od.area("SEC"), {{"VKNR", "11"}});
+    std::vector<int> keys;
+    auto add = [&](std::vector<int> k) { keys.insert(keys.end(), k.begin(), k.end()); };
+    add(typed("GIT"));
+    add({key::kEnter});                       // take the article
+    add({key::kEnter});                       // "Position übernehmen ?" ja
+    add({key::kEnter});                       // order date
+    add({key::kDown, key::kDown, key::kDown, key::kEnter});   // "Dispo-Auftrag" from the list
+    add(typed("99"));
+    add({key::kEnter});                       // an unknown salesperson is refused
+    add({key::kBackspace, key::kBackspace});
+    add(typed("11"));
+    add({key::kEnter, key::kEnter});          // salesperson, commission
+    add({key::kEnter});                       // an empty buyer is refused
+    add(typed("Frau Knapp"));
+    add({key::kEnter, key::kEnter});          // buyer, main address
+    add(typed("10"));
+    add({key::kEnter});                       // quantity (stock 50 covers it)
+    // gross, net and total are closed without the price right, the discounts for this article
+    add({key::kEnter, key::kEnter, key::kEnter});   // delivery date, terms 1 and 2
+    add({key::kEnter, key::kEnter});          // cash discount and its question
+    add({key::kEnter});                       // customer's order number
+    add({key::kEnter});                       // text question: "nein"
+    add({key::kEnter});                       // "Auftrag speichern ?" ja
+    add(typed("3"));
+    add({key::kEnter});
+    add(typed("310124"));
+    add({key::kEnter, key::kEnter});          // first delivery, interval 1
+    od.screen.keyboard(keys);
+    bool waited = od.runUntilWaiting([&] { AUFNEU(od.d(), v); });
+    ASSERT_FALSE(waited) << od.text();
+    auto all = lines();
+    ASSERT_EQ(all.size(), 3u) << od.text();
+    std::vector<double> q;
+    for (const auto& l : all) q.push_back(l.anz);
+    EXPECT_EQ(q, (std::vector<double>{4, 3, 3}));
+    EXPECT_EQ(all[0].termin, Date::fromYmd(2024, 1, 31));
+    EXPECT_EQ(all[1].termin, Date::fromYmd(2024, 2, 29));
+    EXPECT_EQ(all[2].termin, Date::fromYmd(2024, 3, 31));
+    xbase::Table& auf = od.area("AUF");
+    LineFields f(auf);
+    auf.goTop();
+    EXPECT_EQ(xq::trim(auf.str(f.AUF_ART)), "DIS");
+    EXPECT_EQ(xq::trim(auf.str(f.VKNR)), "11");
+    EXPECT_EQ(xq::trim(auf.str(f.EKNAME)), "Frau Knapp");
+    EXPECT_EQ(v.buyer, "Frau Knapp");
+    EXPECT_EQ(v.confirmation.size(), 3u);
+}
+
+TEST_F(EntryFixture, EscapeAnywhereSavesNothing) {
+    const std::vector<std::vector<int>> scripts = {
+        {key::kEsc},                                             // in the article search
+        {'G', key::kEnter, key::kEsc},                           // at "Position übernehmen ?"
+        {'G', key::kEnter, key::kEnter, key::kEsc},              // in the mask
+    };
+    for (const auto& keys : scripts) {
+        od.screen.keyboard(keys);
+        bool waited = od.runUntilWaiting([&] { AUFNEU(od.d(), v); });
+        EXPECT_FALSE(waited) << od.text();
+        EXPECT_TRUE(lines().empty());
+    }
+}
+
+}  // namespace
+}  // namespace xq::orders
