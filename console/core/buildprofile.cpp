@@ -100,7 +100,7 @@ BuildProfile branch(std::string program, std::string code, std::string flag, cha
     p.sellerPickFirst = "    --------    ";
     p.paymentMethods = {"Inkasso        ", "Remittance     ", "Payment in adv.", "Already payed  "};
     p.signatureKey = "signature_branch";
-    p.customerScreen.quickEdits = {{'M', 'I'}, {'P', 'T'}, {'F', 'F'}, {'I', 'P'}};
+    p.customerScreen.quickEdits = {{'M', 'I', 'M'}, {'P', 'T', 'p'}, {'F', 'F', 'F'}, {'I', 'P', 'I'}};
     return p;
 }
 
@@ -114,7 +114,7 @@ std::vector<BuildProfile> makeProfiles() {
     home.paymentMethods = {"Lastschrift    ", "Nachnahme      ", "Vorkasse       ", "Kreditkarte    ", "Überweisung    ",
                            "Verrechnung    ", "Barzahlung     ", "Scheck/Cheque  ", "bereits bezahlt"};
     home.poolNation = "1";
-    home.customerScreen.quickEdits = {{'I', 'I'}, {'T', 'T'}, {'F', 'F'}, {'P', 'P'}, {'K', 'K'}};
+    home.customerScreen.quickEdits = {{'I', 'I', 'i'}, {'T', 'T', 'T'}, {'F', 'F', 'f'}, {'P', 'P', 'P'}, {'K', 'K', 'K'}};
     home.customerScreen.quickEditsNeedEditRight = true;
     all.push_back(home);
 
@@ -125,7 +125,7 @@ std::vector<BuildProfile> makeProfiles() {
     exp.birthdayCheck = false;
     exp.afterRates = AfterRates::ExportCustomerFilter;
     exp.traceLines = false;
-    exp.customerScreen.quickEdits = {{'M', 'I'}, {'T', 'T'}, {'F', 'F'}};
+    exp.customerScreen.quickEdits = {{'M', 'I', 'M'}, {'T', 'T', 'T'}, {'F', 'F', 'f'}};
     exp.customerScreen.headOfficeKeys = false;
     all.push_back(exp);
 
@@ -175,7 +175,7 @@ std::vector<BuildProfile> makeProfiles() {
     us.checksRates = false;
     us.afterRates = AfterRates::UsArticleGroups;
     us.poolNation = "5";
-    us.customerScreen.quickEdits = {{'M', 'I'}, {'P', 'T'}, {'F', 'F'}};
+    us.customerScreen.quickEdits = {{'M', 'I', 'M'}, {'P', 'T', 'p'}, {'F', 'F', 'F'}};
     us.greeting = englishList(germanGreeting());
     us.greeting.subject = "Happy Birthday";
     us.greeting.salutation = "Hello {name},";

@@ -44,9 +44,12 @@ struct GreetingTexts {
 struct CustomerScreenProfile {
     // A key on the customer browse and the quick edit it opens ('I' e-mail, 'T' telephone, 'F' fax,
     // 'P' print-invoice flag, 'K' rate-correction flag); keys are compared in upper case.
+    // `mark` is the letter shown in red in the value's label on the panel (the first one of that
+    // case, else of either case).
     struct QuickEdit {
         char key;
         char edit;
+        char mark;
     };
     std::vector<QuickEdit> quickEdits;
     bool quickEditsNeedEditRight = false;        // the user's KD_EDIT right

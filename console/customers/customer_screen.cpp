@@ -1,6 +1,7 @@
 #include "console/customers/customer_screen.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "common/orders.h"
 #include "common/valuehelpers.h"
@@ -52,9 +53,9 @@ std::vector<Item> menuOf(const Desk& d) {
                     {'A', "ufträge", "Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden", Act::Orders},
                     {'U', "msätze", "Umsatzbericht des ausgewählten Kunden", Act::Turnover},
                     {'K', "onditionen", "", Act::Conditions},
-                    {'E', "dit", "Verwaltung und Pflege von Kundenstammdaten", Act::Edit},
+                    {'e', "dit", "Verwaltung und Pflege von Kundenstammdaten", Act::Edit},
                     {'E', "ndorser", "", Act::Endorser},
-                    {'Z', "urück", "Zurück zur Hauptauswahl", Act::Back}};
+                    {'z', "urück", "Zurück zur Hauptauswahl", Act::Back}};
         default: {
             return {{'S', "earch", d.profile.customerScreen.searchHelp, Act::Search},
                     {'O', "rders", "Creating / Reporting of Orders for this Customer", Act::Orders},
@@ -137,10 +138,17 @@ std::string memoOf(Desk& d, std::string_view kdnr) {
     return {};
 }
 
-// A label whose hot letter (at `hot`, in characters) is red.
-void sayLabel(tui::Screen& s, int row, int col, const std::string& label, int hot) {
+// A label of a value with a quick edit: the build's key of that edit (`edit`) is red inside it.
+void sayLabel(const Desk& d, tui::Screen& s, int row, int col, const std::string& label, char edit) {
     s.say(row, col, label, A(kLabelColour));
-    if (hot >= 0) s.say(row, col + hot, cutChars(label.substr(std::string(cutChars(label, hot)).size()), 1), A("R+/B"));
+    char mark = 0;
+    for (const auto& q : d.profile.customerScreen.quickEdits)
+        if (q.edit == edit) mark = q.mark;
+    if (!mark) return;
+    size_t at = label.find(mark);
+    if (at == std::string::npos)
+        at = label.find(char(std::isupper(static_cast<unsigned char>(mark)) ? std::tolower(mark) : std::toupper(mark)));
+    if (at != std::string::npos) s.say(row, col + charCount(label.substr(0, at)), std::string(1, label[at]), A("R+/B"));
 }
 
 std::string fullNameOf(Desk& d, const std::string& code) {
@@ -339,28 +347,35 @@ void CustomerScreen::drawPanel() {
     std::string terms = "Z-Ziele";
     for (const char* z : {"ZZ1", "ZZ2", "ZZ3", "ZZ4"}) terms += " " + xq::transform(xq::Value(fieldNum(kd, z)), "999");
     s.say(18, kPanel, terms, A(kLabelColour));
-    sayLabel(s, 18, 53, "KursKorr.", 0);
-    bool kurs = fieldFlag(kd, "KURS_KORR");
-    s.say(18, 63, yn(d, kurs), A(kurs ? "R+/B" : kPanelColour));
-    sayLabel(s, 18, 66, "Print Inv", 0);
-    s.say(18, 76, yn(d, fieldFlag(kd, "PRINT_INV")), A(kPanelColour));
+    // Values the build's customer table lacks are not shown.
+    if (hasField(kd, "KURS_KORR")) {
+        sayLabel(d, s, 18, 53, "KursKorr.", 'K');
+        bool kurs = fieldFlag(kd, "KURS_KORR");
+        s.say(18, 63, yn(d, kurs), A(kurs ? "R+/B" : kPanelColour));
+    }
+    if (hasField(kd, "PRINT_INV")) {
+        sayLabel(d, s, 18, 66, "Print Inv", 'P');
+        s.say(18, 76, yn(d, fieldFlag(kd, "PRINT_INV")), A(kPanelColour));
+    }
 
     // contact
     std::string mail = fieldTrim(kd, "EMAIL");
-    sayLabel(s, 19, kPanel, "E-Mail", 3);
+    sayLabel(d, s, 19, kPanel, "E-Mail", 'I');
     s.say(19, charCount(mail) > 40 ? kPanel + 6 : kPanel + 10, mail, A(kPanelColour));
     s.say(20, kPanel, "Webseite", A(kLabelColour));
     s.say(20, kPanel + 10, urlShown(fieldText(kd, "URL")), A(kPanelColour));
     s.say(21, kPanel, "Mailsperre " + yn(d, fieldFlag(kd, "MAILSPERRE")), A(kLabelColour));
-    s.say(21, 53, "PW für NOS", A(kLabelColour));
-    s.say(21, 64, fieldTrim(kd, "PW4NOS").empty() ? std::string(8, ' ') : std::string(8, '*'), A(kPanelColour));
+    if (hasField(kd, "PW4NOS")) {
+        s.say(21, 53, "PW für NOS", A(kLabelColour));
+        s.say(21, 64, fieldTrim(kd, "PW4NOS").empty() ? std::string(8, ' ') : std::string(8, '*'), A(kPanelColour));
+    }
     s.say(22, kPanel, "Inhaber", A(kLabelColour));
     s.say(22, kPanel + 10, fieldTrim(kd, "INHABER"), A(kPanelColour));
-    sayLabel(s, 23, kPanel, "Telephone", 0);
+    sayLabel(d, s, 23, kPanel, "Telephone", 'T');
     s.say(23, kPanel + 10, fieldTrim(kd, "VORWAHL") + "-" + fieldTrim(kd, "TELEFON"), A(kPanelColour));
     std::string call = fieldText(kd, "LAST_CALL");
     s.say(23, 64, xq::trim(call).empty() ? "    ----    " : padChars(call, 12), A(kPanelColour));
-    sayLabel(s, 24, kPanel, "Telefax", 5);
+    sayLabel(d, s, 24, kPanel, "Telefax", 'F');
     s.say(24, kPanel + 10, fieldTrim(kd, "VORWAHL") + "-" + fieldTrim(kd, "TELEFAX"), A(kPanelColour));
     s.say(25, kPanel, "weitere Telefon-, Fax-Nummern mit Taste 'F8'", A(kLabelColour));
 

@@ -409,6 +409,49 @@ TEST(CustomerScreenBuilds, BranchSpeaksEnglishAndUsesItsMarketsSellerNumber) {
     EXPECT_NE(t.text().find("The customer is locked."), std::string::npos);
 }
 
+TEST(CustomerScreenBuilds, PanelsMarkTheBuildsOwnKeysAndShowOnlyTheirTablesFields) {
+    struct Case {
+        const char* program;
+        std::vector<std::pair<int, int>> red;   // panel row, screen column of a red hot letter
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"deskhome", {{19, 32}, {23, 28}, {24, 32}, {18, 53}, {18, 66}}, {}},
+        {"deskexport", {{19, 30}, {23, 28}, {24, 32}}, {"KursKorr.", "Print Inv", "PW für NOS"}},
+        {"deskpoland", {{19, 30}, {23, 32}, {24, 32}, {18, 72}}, {}},
+        {"deskusa", {{19, 30}, {23, 32}, {24, 32}}, {"KursKorr.", "Print Inv", "PW für NOS"}},
+    };
+    for (const auto& c : cases) {
+        TestDesk t(c.program);
+        addRecord(t.kd(), {{"KDNR", "100001"}, {"SUCHWORT", "A"}, {"NAME1", "Laden"}});
+        t.kd().setOrder(1);
+        t.kd().goTop();
+        CustomerScreen cs(t.d());
+        cs.open();
+        cs.draw();
+        for (auto [row, col] : c.red)
+            EXPECT_EQ(t.screen.attrAt(R(row), col), tui::attr("R+/B")) << c.program << " " << row << "," << col;
+        // Only those: the home build's letters are not red elsewhere.
+        int reds = 0;
+        for (int r = R(18); r <= R(24); ++r)
+            for (int col = 28; col < 80; ++col) reds += t.screen.attrAt(r, col) == tui::attr("R+/B");
+        EXPECT_EQ(reds, int(c.red.size())) << c.program << "\n" << t.text();
+        for (const char* label : c.absent) EXPECT_EQ(t.text().find(label), std::string::npos) << c.program << " " << label;
+    }
+}
+
+TEST(CustomerScreenBuilds, ExportMenuWritesEditAndBackInSmallLetters) {
+    TestDesk t("deskexport");
+    addRecord(t.kd(), {{"KDNR", "100001"}, {"SUCHWORT", "A"}, {"NAME1", "Laden"}});
+    CustomerScreen cs(t.d());
+    cs.open();
+    cs.draw();
+    std::string menu = t.screen.rowText(0);
+    EXPECT_NE(menu.find("edit"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("zurück"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("Endorser"), std::string::npos) << menu;
+}
+
 }  // namespace
 TEST(CustomerStartCheck, ACustomerTableWithoutALayoutFieldEndsTheProgramNamingIt) {
     testing::TempFolder dir;
