@@ -362,6 +362,23 @@ TableDef prodtermDef(int no) {
 
 enum class Flavour { Poland, Benelux, Britain, Czech };
 
+// The invoice and order tables a branch or the US data set keeps in its own folder, from the
+// invoice register to the dispatch ways; the two lists differ only in how they spell the order
+// texts' key.
+template <class Next>
+void appendOrderTables(Catalogue& c, Next& next, const std::string& orderTextKey) {
+    c.tables.push_back(faktsysDef(next()));
+    c.tables.push_back(auvvjDef(next()));
+    c.tables.push_back(posvorjDef(next(), false));
+    c.tables.push_back(auDepotDef(next()));
+    c.tables.push_back(auftragDef(next(), true));
+    c.tables.push_back(workTableDef(next(), ""));
+    c.tables.push_back(auftxtDef(next(), orderTextKey));
+    c.tables.push_back(layout(faktDvDef(next()), "fakt_dv@branch"));
+    c.tables.push_back(layout(aufDvDef(next()), "auf_dv@branch"));
+    c.tables.push_back(versArtDef(next()));
+}
+
 Catalogue homeCatalogue() {
     Catalogue c;
     c.reorgCheck = true;
@@ -496,16 +513,7 @@ Catalogue branchCatalogue(Flavour flavour) {
     c.tables.push_back(cuatdisDef(next(), "cust_id + field->artnr"));
     c.tables.push_back(from(vkfaktorDef(next()), ".."));
     c.tables.push_back(shared(artikelDef(next())));
-    c.tables.push_back(faktsysDef(next()));
-    c.tables.push_back(auvvjDef(next()));
-    c.tables.push_back(posvorjDef(next(), false));
-    c.tables.push_back(auDepotDef(next()));
-    c.tables.push_back(auftragDef(next(), true));
-    c.tables.push_back(workTableDef(next(), ""));
-    c.tables.push_back(auftxtDef(next(), "kdnr + auf_nr"));
-    c.tables.push_back(layout(faktDvDef(next()), "fakt_dv@branch"));
-    c.tables.push_back(layout(aufDvDef(next()), "auf_dv@branch"));
-    c.tables.push_back(versArtDef(next()));
+    appendOrderTables(c, next, "kdnr + auf_nr");
     c.tables.push_back(shared(atgrpmapDef(next())));
     c.tables.push_back(kdumsgrpDef(next()));
     c.tables.push_back(shared(atgrpneuDef(next(), true)));
@@ -550,16 +558,7 @@ Catalogue usaCatalogue() {
     art.indexes[3].condition = kVtUsa;
     art.indexes[4].condition = "repshop_vk .AND. " + kVtUsa;
     c.tables.push_back(art);
-    c.tables.push_back(faktsysDef(next()));
-    c.tables.push_back(auvvjDef(next()));
-    c.tables.push_back(posvorjDef(next(), false));
-    c.tables.push_back(auDepotDef(next()));
-    c.tables.push_back(auftragDef(next(), true));
-    c.tables.push_back(workTableDef(next(), ""));
-    c.tables.push_back(auftxtDef(next(), "kdnr+auf_nr"));
-    c.tables.push_back(layout(faktDvDef(next()), "fakt_dv@branch"));
-    c.tables.push_back(layout(aufDvDef(next()), "auf_dv@branch"));
-    c.tables.push_back(versArtDef(next()));
+    appendOrderTables(c, next, "kdnr+auf_nr");
     c.tables.push_back(kdumsgrpDef(next()));
     c.tables.push_back(atgrpneuDef(next(), false));
     c.tables.push_back(lieferDef(next()));
