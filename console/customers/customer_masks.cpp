@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/orders.h"
+#include "common/tableopen.h"
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -622,10 +623,10 @@ bool enterPage(Desk& d, CustomerPage, Page& p, tui::Read& read, bool isNew,
 // write, release.
 bool savePage(Desk& d, const Page& p, tui::Read& read, bool isNew) {
     xbase::Table& kd = customerTable(d);
-    if (!common::waitRecordLock(kd)) return false;
+    common::TableLock lock = common::heldWaitingLock(kd);
+    if (!lock) return false;
     writeFields(d, kd, p, read, isNew);
-    kd.commit();
-    kd.unlock();
+    lock.release();
     return true;
 }
 
@@ -657,20 +658,22 @@ bool LGET_LAND(Desk& d, std::string_view nation, std::string& land) {
     std::string code = xq::upper(xq::alltrim(nation));
     if (code.size() != 2) return false;
     xbase::Table* ctry = d.session.find("CTRY");
+    // The build's catalogue says where the country table lies (the data root for the branch
+    // builds); a build without one cannot check the code, and the name stays as it is.
+    const common::TableDef* def = d.profile.catalogue.find("Country");
+    if (!ctry && !def) return true;
     if (!ctry) {
         try {
-            xbase::TableOptions o;
-            o.alias = "CTRY";
-            o.structuralIndex = true;
-            ctry = &d.session.open(d.dataDir.empty() ? std::filesystem::path("Country") : d.dataDir / "Country", o);
+            common::OpenOptions o;
+            o.readOnly = true;
+            o.attach = {"id"};
+            ctry = &common::openTable(d.session, {d.dataDir, &d.paths}, *def, o);
         } catch (const std::exception&) {
-            // Without the country table the code cannot be checked; the name stays as it is.
             return true;
         }
     }
     KeepPosition keep(*ctry);
-    if (!ctry->setOrder("ID") && ctry->orderCount() > 0) ctry->setOrder(1);
-    if (ctry->order() == 0 || !ctry->seek(xq::Value(code))) return false;
+    if (!ctry->setOrder("id") || !ctry->seek(xq::Value(code))) return false;
     land = cutChars(fieldTrim(*ctry, "COUNTRY_EN"), 30);
     return true;
 }
@@ -733,8 +736,7 @@ bool KDEDADR(Desk& d, bool isNew) {
     if (r.status != NewCustomer::Appended) return false;
     writeFields(d, kd, p, read, true);
     if (hasField(kd, "DISP_COLOR")) putNumber(kd, "DISP_COLOR", 1);
-    kd.commit();
-    kd.unlock();
+    r.lock.release();
     return true;
 }
 

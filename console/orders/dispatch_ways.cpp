@@ -1,6 +1,7 @@
 #include "console/orders/dispatch_ways.h"
 
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "platform/values/text.h"
 
 namespace xq::orders {
@@ -9,7 +10,7 @@ std::vector<DispatchWay> dispatchWays(xbase::Table& va, bool pseudo, bool englis
     std::vector<DispatchWay> out;
     {
         common::KeepPosition keep(va);
-        va.setOrder(0);
+        va.setOrder(common::orders::NATURAL);
         int way = va.fieldIndex("VERS_ART"), name = va.fieldIndex("KURZ_BEZ");
         for (va.goTop(); !va.eof() && way >= 0; va.skip(1))
             out.push_back({va.str(way), name >= 0 ? va.str(name) : std::string()});

@@ -202,7 +202,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         if (!dr.directDispatch && LAUFISDV(d, l.line.aufNr)) {
             if (Table* av = d.session.find("AV")) {
                 common::KeepPosition keep(*av);
-                av->setOrder(1);
+                av->setOrder(common::orders::AV_ORDER_NO);
                 if (av->seek(Value(l.line.aufNr))) {
                     dr.directDispatch = true;
                     dr.dispatch = DocumentAddress{trimmed(*av, "ANREDE"),
@@ -225,7 +225,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         }
         if (ag) {
             common::KeepPosition keep(*ag);
-            ag->setOrder(1);
+            ag->setOrder(common::orders::AG_GROUP);
             l.line.currAdjust = ag->seek(Value(l.line.artgrp)) && fieldFlag(*ag, "CURR_AUSGL");
         }
     }
@@ -372,7 +372,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     std::string way = trimmed(kd, "VERSANDPER");
     if (Table* va = d.session.find("VA")) {
         common::KeepPosition keep(*va);
-        va->setOrder(0);
+        va->setOrder(common::orders::NATURAL);
         for (va->goTop(); !va->eof(); va->skip())
             if (!way.empty() && trimmed(*va, "VERS_ART").rfind(way, 0) == 0) {
                 way = trimmed(*va, "VERS_ART");
@@ -594,7 +594,7 @@ void FAKTFUNCS(Desk& d, bool depot) {
         if (r.marked && LAUFISDV(d, r.draft.line.aufNr)) {
             if (Table* av = d.session.find("AV")) {
                 common::KeepPosition keep(*av);
-                av->setOrder(1);
+                av->setOrder(common::orders::AV_ORDER_NO);
                 if (av->seek(Value(r.draft.line.aufNr)))
                     desk::NMYALERT(d.kit,
                                    (en ? "Attention ! Direct Shipment to; ;" : "Achtung Direktversand an; ;") +
@@ -714,7 +714,7 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
     }
     if (Table* kdu = d.session.find("KDU")) {
         common::KeepPosition keep(*kdu);
-        kdu->setOrder(1);
+        kdu->setOrder(common::orders::KDU_CUSTOMER_GROUP);
         if (kdu->seek(Value(kdnr + grp))) {
             while (!common::RECLOCK(0, *kdu)) {
             }
