@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <system_error>
 
 #include "common/config.h"
 #include "common/fields.h"
@@ -20,6 +21,7 @@
 #include "console/core/kit_box.h"
 #include "console/core/kit_menu.h"
 #include "console/core/notices.h"
+#include "platform/filelock/filelock.h"
 #include "platform/textui/curses_backend.h"
 #include "platform/textui/keys.h"
 #include "platform/textui/utf.h"
@@ -50,14 +52,14 @@ bool UserLock::acquire(const std::string& path) {
     release();
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0) return false;
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
     // An open-file-description lock: it belongs to this descriptor, not to the process, so closing
     // another descriptor of the file elsewhere in the process cannot drop it.
-    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    bool locked = false;
+    try {
+        locked = filelock::tryLockRange(fd, 0, 1, filelock::Mode::Exclusive);
+    } catch (const std::system_error&) {
+    }
+    if (!locked) {
         ::close(fd);
         return false;
     }

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
+
+#include "platform/filelock/filelock.h"
 
 namespace xq::winui {
 
@@ -66,15 +69,14 @@ bool SingleInstance::acquire() {
         error_ = "cannot open " + file_.string() + ": " + std::strerror(errno);
         return false;
     }
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        int err = errno;
+    bool locked = false;
+    try {
+        locked = filelock::tryLockRange(fd, 0, 1, filelock::Mode::Exclusive);
+    } catch (const std::system_error& e) {
+        error_ = "cannot lock " + file_.string() + ": " + e.code().message();
+    }
+    if (!locked) {
         ::close(fd);
-        if (err != EAGAIN && err != EACCES) error_ = "cannot lock " + file_.string() + ": " + std::strerror(err);
         return false;
     }
     // The holder's process id, for people looking at the folder.

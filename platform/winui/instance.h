@@ -1,7 +1,7 @@
 #pragma once
 // Refusing a second start of a program by the same user.
 //
-// The guard holds an open-file-description lock (F_OFD_SETLK) on a lock file in the user's runtime
+// The guard holds an open-file-description lock (platform/filelock) on a lock file in the user's runtime
 // folder ($XDG_RUNTIME_DIR/xq, else a folder of our own under the temporary folder, created
 // private and checked to be ours). The lock belongs to the open file, not to the process, so it
 // goes away when the program ends in any way, and no stale file can block a later start.

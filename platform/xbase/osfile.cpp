@@ -9,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/filelock/filelock.h"
+
 namespace xq::xbase {
 
 namespace {
@@ -24,19 +26,7 @@ bool equalNoCase(std::string_view a, std::string_view b) {
            });
 }
 
-int lockFcntl(int fd, int cmd, short type, uint64_t offset, uint64_t len) {
-    struct flock fl {};
-    fl.l_type = type;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(offset);
-    fl.l_len = static_cast<off_t>(len);
-    fl.l_pid = 0;  // required for OFD locks
-    int rc;
-    do {
-        rc = ::fcntl(fd, cmd, &fl);
-    } while (rc < 0 && errno == EINTR && cmd == F_OFD_SETLKW);
-    return rc;
-}
+filelock::Mode modeOf(LockKind kind) { return kind == LockKind::Shared ? filelock::Mode::Shared : filelock::Mode::Exclusive; }
 
 }  // namespace
 
@@ -140,19 +130,35 @@ void OsFile::renameTo(const std::filesystem::path& to) {
 }
 
 bool OsFile::tryLock(uint64_t offset, uint64_t len, LockKind kind) {
-    short type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
-    if (lockFcntl(fd_, F_OFD_SETLK, type, offset, len) == 0) return true;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    fail(path_, "lock error", errno);
+    try {
+        return filelock::tryLockRange(fd_, offset, len, modeOf(kind));
+    } catch (const std::system_error& e) {
+        fail(path_, "lock error", e.code().value());
+    }
 }
 
 void OsFile::lock(uint64_t offset, uint64_t len, LockKind kind) {
-    short type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;
-    if (lockFcntl(fd_, F_OFD_SETLKW, type, offset, len) != 0) fail(path_, "lock error", errno);
+    try {
+        filelock::lockRange(fd_, offset, len, modeOf(kind));
+    } catch (const std::system_error& e) {
+        fail(path_, "lock error", e.code().value());
+    }
 }
 
 void OsFile::unlock(uint64_t offset, uint64_t len) {
-    if (lockFcntl(fd_, F_OFD_SETLK, F_UNLCK, offset, len) != 0) fail(path_, "unlock error", errno);
+    try {
+        filelock::unlockRange(fd_, offset, len);
+    } catch (const std::system_error& e) {
+        fail(path_, "unlock error", e.code().value());
+    }
+}
+
+bool OsFile::tryLockWhole(LockKind kind) {
+    try {
+        return filelock::tryLockWhole(fd_, modeOf(kind));
+    } catch (const std::system_error& e) {
+        fail(path_, "flock error", e.code().value());
+    }
 }
 
 std::filesystem::path findFileNoCase(const std::filesystem::path& dir, std::string_view name) {

@@ -2,10 +2,10 @@
 // The operating-system file under every table, memo and index file: positioned reads and writes and
 // byte-range locks.
 //
-// Locks are open-file-description locks (F_OFD_SETLK). Unlike process-wide POSIX record locks they
-// belong to this descriptor, are not dropped when some other descriptor of the same file is closed,
-// and two OsFile objects of one process on one file do exclude each other. They are the locks the
-// classic engines take through the file share, so a byte range we lock is a byte range they see locked.
+// Byte-range locks are open-file-description locks and whole-file locks are flock() locks, both
+// through platform/filelock: they belong to this descriptor, are not dropped when some other
+// descriptor of the same file is closed, and two OsFile objects of one process on one file exclude
+// each other. They are the locks the classic engines take, so what we lock they see locked.
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -60,6 +60,9 @@ public:
     bool tryLock(uint64_t offset, uint64_t len, LockKind kind);
     void lock(uint64_t offset, uint64_t len, LockKind kind);
     void unlock(uint64_t offset, uint64_t len);
+    // The flock() of the whole file, without waiting (false: another holder conflicts); taken again
+    // it converts. It ends when the file is closed.
+    bool tryLockWhole(LockKind kind);
 
 private:
     int fd_ = -1;
