@@ -1,7 +1,7 @@
 #pragma once
 // CDX compound index files: several tags in one file, as the classic xBase engines write them.
 //
-// Locks (scheme 2 of the index file): the 0x10000 bytes from offset 0xFFFEFFFF, an OFD lock held
+// Locks (scheme 2 of the index file): the 0x10001 bytes from offset 0xFFFEFFFF, an OFD lock held
 // shared by readers and exclusive by a writer while it changes nodes; one lock state per open
 // file, shared by its tags, nesting. Taking it re-reads the change counter at offset 8 of the
 // file header (moved on by every flush) and drops cached nodes when another process moved it.

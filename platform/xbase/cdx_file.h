@@ -6,7 +6,7 @@
 // headers and nodes: cdx_node.h.
 //
 // Concurrency. All tags of one open file share one CdxFile: its node cache and its lock state. The
-// lock against other processes is the index region of lock scheme 2: the 0x10000 bytes from offset
+// lock against other processes is the index region of lock scheme 2: the 0x10001 bytes from offset
 // 0xFFFEFFFF of the index file, held shared by readers and exclusive by a writer while it changes
 // nodes (OFD locks; with an exclusive open no OS lock is taken). Lock calls nest; a write lock taken
 // inside a read lock drops the read lock before it waits for the exclusive one (two readers upgrading

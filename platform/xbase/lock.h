@@ -1,18 +1,38 @@
 #pragma once
-// Record, file and append locks on a table file, in the byte ranges the classic engines use under
-// their locking scheme 2, so that our locks and theirs see one another on a shared folder:
+// The locks by which our programs and the classic xBase engine's programs share tables, memos and
+// indexes: lock scheme 2 of the classic engine, the only scheme our programs use. All byte-range
+// locks are open-file-description locks of the file's descriptor (platform/filelock), never
+// process-wide POSIX locks, which vanish when any descriptor of the file is closed.
 //
-//   record n       1 byte at 1,000,000,000 + n
-//   file lock      1,000,000,000 bytes from 1,000,000,001 (covers every record byte)
-//   append lock    1 byte at 1,000,000,000, held while the count and the new record are written
-//   open mode      1 byte at 2,000,000,001, just past the file-lock region: every shared open holds
-//                  it shared, an exclusive open holds it exclusive, so the two exclude each other
-//                  across processes. The classic engines never lock this byte.
+// Table file (DBF):
+//   record n       1 byte at 1,000,000,000 + n, exclusive; a record lock releases the process's
+//                  other record locks on that table
+//   file lock      1,000,000,000 bytes from 1,000,000,001, exclusive (covers every record byte)
+//   append lock    1 byte at 1,000,000,000, exclusive, held while the count and the new record are
+//                  written
+//   open mode      1 byte at 2,000,000,001, just past the file-lock region: every shared open of
+//                  ours holds it shared, an exclusive open holds it exclusive. The classic engine
+//                  never locks this byte; it is kept for our programs of before the flock below.
+//   A write without the record lock (or the file lock, or an exclusive open) is refused.
 //
-// The locks are open-file-description locks of the table's descriptor (see osfile.h). Because the
-// file lock covers the record bytes, a process that holds the file lock must not lock or unlock
-// single record bytes on the same descriptor: that would punch holes into its own file lock. The
-// TableLocks bookkeeping below keeps that rule.
+// Index files (NTX and CDX alike), the index region:
+//   writer         0x10001 bytes from 0xFFFEFFFF (0xFFFEFFFF through 0xFFFFFFFF), exclusive, held
+//                  while it changes pages; the change counter in the header moves on with every
+//                  change written
+//   classic reader a shared lock on one byte chosen at random in 0xFFFF0000-0xFFFFFFFF, and now
+//                  and then an exclusive one on 0xFFFEFFFF
+//   our reader     the whole region shared: it excludes every writer and lets every reader in
+//   After taking the lock a process reads the index header again and drops its cached pages when
+//   the change counter moved. An exclusive open takes no region locks.
+//
+// Opening (every table, memo and index file): flock() on the whole file, LOCK_SH|LOCK_NB for a
+// shared open and LOCK_EX|LOCK_NB for an exclusive one, as the classic engine takes it on Linux; a
+// refused flock means the file is "in use" and the open fails. flock() and byte-range locks do not
+// see each other, so both are taken.
+//
+// Because the file lock covers the record bytes, a process that holds the file lock must not lock
+// or unlock single record bytes on the same descriptor: that would punch holes into its own file
+// lock. The TableLocks bookkeeping below keeps that rule.
 #include <cstdint>
 #include <vector>
 
@@ -27,9 +47,13 @@ constexpr uint64_t kFileStart = kBase + 1;
 constexpr uint64_t kFileLength = kBase;
 constexpr uint64_t kOpenMode = kFileStart + kFileLength;  // 2,000,000,001
 constexpr uint64_t record(uint32_t recno) { return kBase + recno; }
-// Index files (NTX and CDX alike): readers hold this region shared, a writer exclusive.
+// Index files (NTX and CDX alike): our readers hold this region shared, a writer exclusive; it
+// ends with the last byte of the classic readers' range (0xFFFFFFFF).
 constexpr uint64_t kIndexRegion = 0xFFFEFFFF;
-constexpr uint64_t kIndexRegionLength = 0x10000;
+constexpr uint64_t kIndexRegionLength = 0x10001;
+// The bytes of which a classic reader locks one, shared.
+constexpr uint64_t kClassicReaderFirst = 0xFFFF0000;
+constexpr uint64_t kClassicReaderLast = 0xFFFFFFFF;
 }  // namespace lockscheme
 
 // The lock one open index file holds over the index region against other processes: none, shared

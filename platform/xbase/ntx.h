@@ -1,7 +1,7 @@
 #pragma once
 // NTX index files: one order per file, as the classic xBase engines write them.
 //
-// Locking (scheme 2): an open order locks the byte range [0xFFFEFFFF, 0xFFFEFFFF + 0x10000) of its
+// Locking (scheme 2): an open order locks the byte range [0xFFFEFFFF, 0xFFFEFFFF + 0x10001) of its
 // file: shared by lockRead(), exclusive by lockWrite(), both as open-file-description locks. The
 // first lock of a nest re-reads the header and drops the cached pages when another process moved
 // the change counter (or the root / free list); releasing the last write lock writes the changed

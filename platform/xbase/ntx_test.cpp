@@ -545,7 +545,7 @@ TEST(NtxLocks, RegionIsSharedForReadersAndHeldAloneByAWriter) {
     const fs::path file = dir / "l.ntx";
     auto o = ntx::create(file, infoFor(4), {{"AAAA", 1}}, {});
     OsFile other = OsFile::open(file, OsFile::Mode::ReadWrite);
-    const uint64_t at = 0xFFFEFFFFULL, len = 0x10000;
+    const uint64_t at = 0xFFFEFFFFULL, len = 0x10001;
     o->lockRead();
     EXPECT_TRUE(other.tryLock(at, len, LockKind::Shared));
     other.unlock(at, len);

@@ -42,11 +42,13 @@ void Table::openFiles(const fs::path& given, const TableOptions& opt) {
     if (!ok)
         throw TableInUseError(p.string() + (exclusive_ ? ": table is in use by another process"
                                                        : ": table is opened exclusively by another process"));
+    takeOpenLock(dbf_.file(), "table");
     locks_.attach(&dbf_.file());
     locks_.setExclusive(exclusive_);
     if (dbf_.hasMemoFields()) {
         fs::path mp = MemoFile::pathFor(p, dbf_.memoKind());
         memo_ = MemoFile::open(mp, dbf_.memoKind(), !readOnly_);
+        takeOpenLock(memo_->file(), "memo file");
     }
     size_t rl = dbf_.recordLength();
     blank_.assign(rl, ' ');
@@ -89,6 +91,7 @@ void Table::close() {
         if (!err) err = std::current_exception();
     }
     orders_.clear();
+    indexHolds_.clear();
     current_ = 0;
     memo_.reset();
     dbf_.close();

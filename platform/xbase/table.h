@@ -28,7 +28,10 @@
 //
 // Opening. A shared open holds the open-mode byte (offset 2,000,000,001, see lock.h) shared, an
 // exclusive open holds it exclusive, so shared and exclusive opens of different processes exclude
-// each other (TableInUseError).
+// each other (TableInUseError). Beside it the table takes the classic engine's flock() on the
+// table, memo and every attached index file (shared or exclusive, never waiting), so that our opens
+// and the classic engine's exclude each other the same way; an index file's flock is held through a
+// descriptor of its own, so the engine's other opens of the file in this process never meet it.
 //
 // Lifetimes. A table opened through a Session belongs to it; a table given a Session must not
 // outlive it. Two Table objects of one process on one file are two descriptors whose locks exclude
@@ -295,6 +298,8 @@ private:
     void rebuildSlots(const std::filesystem::path& file, bool cdx,
                       std::vector<std::unique_ptr<IndexOrder>> orders);
     IndexOpenOptions indexOptions() const;
+    void takeOpenLock(OsFile& f, const char* what);
+    void holdIndexFile(const std::filesystem::path& file);
     void repairTail(Slot& s);
     std::vector<std::unique_ptr<IndexOrder>> openCdx(const std::filesystem::path& file) const;
     void rebuildOne(size_t i);
@@ -332,6 +337,7 @@ private:
     std::function<bool(const Table&)> filter_;
     std::shared_ptr<Expr> filterExpr_;
 
+    std::vector<OsFile> indexHolds_;  // descriptors holding the index files' flock()
     std::vector<std::unique_ptr<Slot>> orders_;
     int current_ = 0;
     std::string posKey_;          // key of the current record in the current order

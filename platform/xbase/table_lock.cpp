@@ -2,12 +2,39 @@
 // writing the current record, appending, deleting and recalling.
 #include "platform/xbase/table_parts.h"
 
+#include <sys/stat.h>
+
 namespace xq::xbase {
 
 namespace fs = std::filesystem;
 using namespace table_detail;
 
 // ---------------------------------------------------------------- locks and changes
+
+// The classic engine's open lock (see lock.h): a refused flock() means another program has the file
+// open in a mode that excludes ours.
+void Table::takeOpenLock(OsFile& f, const char* what) {
+    if (f.tryLockWhole(exclusive_ ? LockKind::Exclusive : LockKind::Shared)) return;
+    throw TableInUseError(f.path().string() + ": " + what +
+                          (exclusive_ ? " is in use by another process" : " is opened exclusively by another process"));
+}
+
+// The open lock of an index file, through a descriptor of its own. A file written anew under its
+// name (a rebuilt NTX, a new CDX) gets it on the new file; a name that is not a file gets none.
+void Table::holdIndexFile(const fs::path& file) {
+    struct stat now {};
+    if (::stat(file.c_str(), &now) != 0) return;
+    for (auto it = indexHolds_.begin(); it != indexHolds_.end(); ++it) {
+        if (it->path() != file) continue;
+        struct stat held {};
+        if (::fstat(it->fd(), &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino) return;
+        indexHolds_.erase(it);
+        break;
+    }
+    OsFile f = OsFile::open(file, OsFile::Mode::ReadOnly);
+    takeOpenLock(f, "index file");
+    indexHolds_.push_back(std::move(f));
+}
 
 bool Table::lockRecord() {
     if (eof_) return false;

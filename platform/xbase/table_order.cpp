@@ -76,6 +76,7 @@ std::unique_ptr<Table::Slot> Table::makeSlot(std::unique_ptr<IndexOrder> order, 
 void Table::attachOrder(std::unique_ptr<IndexOrder> order) {
     flush();  // a pending new record gets its entries in the orders it had, not twice
     fs::path file = order->file();
+    holdIndexFile(file);
     bool first = orders_.empty();
     orders_.push_back(makeSlot(std::move(order), file, lowerExt(file) == ".cdx"));
     repairTail(*orders_.back());
@@ -85,6 +86,7 @@ void Table::attachOrder(std::unique_ptr<IndexOrder> order) {
 int Table::attachIndex(const fs::path& file) {
     flush();  // a pending new record gets its entries in the orders it had, not twice
     fs::path p = indexPath(file);
+    holdIndexFile(p);
     bool first = orders_.empty();
     int added = 0;
     if (lowerExt(p) == ".cdx") {
@@ -107,11 +109,13 @@ int Table::attachIndex(const fs::path& file) {
 void Table::closeIndexes() {
     flush();
     orders_.clear();
+    indexHolds_.clear();
     current_ = 0;
     posKey_.clear();
 }
 
 void Table::rebuildSlots(const fs::path& file, bool cdx, std::vector<std::unique_ptr<IndexOrder>> orders) {
+    holdIndexFile(file);  // a new file, or one written anew under its name
     std::string currentName = current_ > 0 ? orders_[size_t(current_ - 1)]->order->info().name : "";
     std::vector<std::unique_ptr<Slot>> fresh;
     for (auto& o : orders) fresh.push_back(makeSlot(std::move(o), file, cdx));

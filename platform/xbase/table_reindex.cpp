@@ -181,6 +181,7 @@ void Table::rebuildOne(size_t i) {
         fs::path file = s.file;
         s.order.reset();
         auto fresh = ntx::create(file, info, std::move(entries), indexOptions());
+        holdIndexFile(file);  // the file was written anew under its name
         orders_[i] = makeSlot(std::move(fresh), file, false);
         return;
     }
@@ -283,8 +284,10 @@ void Table::pack() {
         out.writeAt(4, cnt, 4);
         out.sync();
         if (newMemo) newMemo->file().sync();
-        // The new file carries our exclusive open before it takes the table's name.
+        // The new files carry our exclusive open before they take the table's names.
         out.lock(lockscheme::kOpenMode, 1, LockKind::Exclusive);
+        if (!out.tryLockWhole(LockKind::Exclusive) || (newMemo && !newMemo->file().tryLockWhole(LockKind::Exclusive)))
+            throw TableInUseError(tmp.string() + ": the packed files are in use by another process");
     } catch (...) {
         std::error_code ec;
         out.close();
@@ -321,6 +324,7 @@ void Table::zap() {
         memo_.reset();
         MemoFile::create(mp, k, bs);
         memo_ = MemoFile::open(mp, k, true);
+        takeOpenLock(memo_->file(), "memo file");
     }
     modified_ = true;
     setEof();
