@@ -270,7 +270,8 @@ void ATFUNCS(desk::Desk& d) {
     int previous = s.selected();
     s.select(0);
     s.fill(2, 0, s.rows() - 2, s.cols() - 1, U' ', tui::attr("w/n"));
-    int height = s.rows() - 2;
+    // Down to the row above the help line, which stays readable below both windows.
+    int height = s.rows() - 3;
     ctx.numberWin = desk::MWIN(d.kit, {2, 0, height, 21, std::string(" Artikel-Nr. "), std::string("n/W, w+/n,,,n/W"),
                                        false, std::string("n/gr*")});
     tui::Browse browse(s, 1, 0, s.maxRow(), 20, tui::tableSource(art, [&art](long n) { return common::SKIPPER(art, n); }));

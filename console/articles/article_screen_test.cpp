@@ -119,6 +119,17 @@ TEST_F(ArticlesScreen, MarkersAndKeysFollowTheUsersLevel) {
     EXPECT_EQ(markers, "#eBSaz");
 }
 
+TEST_F(ArticlesScreen, TheHelpLineStaysReadableBelowTheWindows) {
+    for (int i = 0; i < 60; ++i) article("PA-" + std::to_string(1000 + i) + "-BK", "010", 0, 1, 0, 0);
+    art().goTop();
+    std::string help;
+    dev.onWait = [&] {
+        if (help.empty()) help = s.rowText(s.rows() - 1);
+    };
+    run();
+    EXPECT_EQ(help.find("Suchen = Enter"), 0u) << help;
+}
+
 TEST_F(ArticlesScreen, AlarmFieldIsRedAtTheLevelWhileTheListShowsNoMarker) {
     article("B-EXACT", "010", 5, 3, 0, 2);
     art().goTop();
