@@ -53,12 +53,6 @@ common::ChangeProtocol changeProtocol(Desk& d) {
     return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
 }
 
-// Holds the current record's lock, retrying without end (a counter must not be left half done).
-void lockWithoutGivingUp(xbase::Table& t) {
-    while (!common::RECLOCK(0, t)) {
-    }
-}
-
 void deleteProductionDate(Desk& d, std::string_view aufNr) {
     const common::TableDef* def = d.profile.catalogue.find("prodterm");
     if (!def) return;
@@ -106,20 +100,6 @@ bool AUDELPROT(Desk& d, common::LockUi& ui) {
     return true;
 }
 
-void lowerBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double quantity) {
-    std::string field = backorderField(d, kdnr);
-    xbase::Table* art = d.session.find("ART");
-    if (field.empty() || !art || quantity == 0) return;
-    common::KeepPosition keep(*art);
-    art->setOrder(common::orders::ART_CODE);
-    if (!art->seek(xq::Value(std::string(artnr)), false)) return;
-    int f = art->field(field);
-    lockWithoutGivingUp(*art);
-    art->putNum(f, std::max(0.0, art->num(f) - quantity));
-    art->commit();
-    art->unlock();
-}
-
 bool removeOrderLine(Desk& d, bool depot, std::string_view text, common::LockUi& ui,
                      const std::function<void(int)>& afterStep) {
     auto step = [&](int n) {
@@ -159,7 +139,7 @@ bool removeOrderLine(Desk& d, bool depot, std::string_view text, common::LockUi&
         }
     }
     step(4);
-    if (!invoiced) lowerBackorder(d, artnr, kdnr, quantity);
+    if (!invoiced) addToBackorder(d, artnr, kdnr, -quantity);
     step(5);
     deleteProductionDate(d, nr);
     step(6);

@@ -23,10 +23,6 @@ std::string CGETKDNAT(std::string_view nation);
 // when the append was given up.
 bool AUDELPROT(Desk& d, common::LockUi& ui = common::lockUi());
 
-// Takes `quantity` of an open line off the build's backorder counter of the article (waiting for
-// the article's lock, without giving up); never below 0.
-void lowerBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double quantity);
-
 // Removes the current AUF line as above; `text` names the reason for the counters of an invoiced
 // line. `afterStep` (tests) is called after each step: 1 locked, 2 logged, 3 protocol, 4 line and
 // text deleted, 5 counter lowered, 6 production date removed. False when nothing was deleted.

@@ -32,23 +32,6 @@ namespace {
 
 bool english(const Desk& d) { return desk::englishTexts(d); }
 
-// Raises the build's backorder counter of the article by `quantity`, waiting for the article's
-// lock without a way to give up: the line is written already and must be counted.
-void raiseBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double quantity) {
-    std::string field = backorderField(d, kdnr);
-    xbase::Table* art = d.session.find("ART");
-    if (field.empty() || !art || quantity == 0) return;
-    common::KeepPosition keep(*art);
-    art->setOrder(common::orders::ART_CODE);
-    if (!art->seek(xq::Value(std::string(artnr)), false)) return;
-    int f = art->field(field);
-    while (!common::RECLOCK(0, *art)) {
-    }
-    art->putNum(f, art->num(f) + quantity);
-    art->commit();
-    art->unlock();
-}
-
 bool writeDispatchAddress(Desk& d, const EntryPass& p, const OrderVisit& v, const std::string& nr,
                           common::LockUi& ui) {
     xbase::Table* av = d.session.find("AV");
@@ -139,7 +122,7 @@ SaveResult saveLines(Desk& d, const EntryPass& p, OrderVisit& v, common::LockUi&
         v.confirmation.push_back(*nr);
         if (!xq::alltrim(p.text).empty()) PUTAUFTXT(d, p.text, ui);
         if (p.direct) writeDispatchAddress(d, p, v, *nr, ui);
-        raiseBackorder(d, p.artnr, v.kdnr, quantity);
+        addToBackorder(d, p.artnr, v.kdnr, quantity);
         return true;
     };
 

@@ -136,6 +136,26 @@ std::string backorderField(const Desk& d, std::string_view kdnr) {
     return {};
 }
 
+bool addToArticle(xbase::Table& art, std::string_view artnr, std::string_view field, double delta) {
+    common::KeepPosition keep(art);
+    art.setOrder(common::orders::ART_CODE);
+    if (!art.seek(xq::Value(std::string(artnr)), false)) return false;
+    int f = art.field(field);
+    while (!common::RECLOCK(0, art)) {
+    }
+    art.putNum(f, std::max(0.0, art.num(f) + delta));
+    art.commit();
+    art.unlock();
+    return true;
+}
+
+void addToBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double delta) {
+    std::string field = backorderField(d, kdnr);
+    xbase::Table* art = d.session.find("ART");
+    if (field.empty() || !art || delta == 0) return;
+    addToArticle(*art, artnr, field, delta);
+}
+
 bool isInstrumentGroup(std::string_view artgrp) {
     static constexpr std::array<std::string_view, 6> kGroups = {"001", "005", "028", "044", "045", "126"};
     std::string g = xq::alltrim(artgrp);

@@ -57,6 +57,14 @@ std::string promotionKind(const Desk& d);   // "AKT", branch and US builds "SPC"
 // (US build customer numbers outside its ranges).
 std::string backorderField(const Desk& d, std::string_view kdnr);
 
+// Adds `delta` to a numeric field of the article `artnr` (never below 0) under the article's record
+// lock, waited for without a way to give up: the change it belongs to is written already. The
+// article table's order and record are kept. False when there is no such article.
+bool addToArticle(xbase::Table& art, std::string_view artnr, std::string_view field, double delta);
+// The same on the build's backorder counter for a line of the customer (nothing where the build
+// counts none).
+void addToBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double delta);
+
 // ---- instrument lines ------------------------------------------------------------------------------------------
 bool isInstrumentGroup(std::string_view artgrp);
 

@@ -41,28 +41,27 @@ struct Item {
 };
 
 std::vector<Item> menuOf(const Desk& d) {
+    const std::vector<Item> home = {
+        {"n", "eu", "neuen Auftrag für diesen Kunden anlegen", Act::New},
+        {"d", "rucken", "Ausdruck der Auftragspositionen", Act::Print},
+        {"l", "öschen", "markierte Position löschen", Act::Delete},
+        {"e", "rledigte", "fakturierte Aufträge des Kunden anzeigen", Act::Invoiced},
+        {"f", "akturieren", "angezeigte Aufträge des aktuellen Kunden können fakturiert werden", Act::Invoice},
+        {"S", "torno", "Auftragszeile(n) stornieren", Act::Storno},
+        {"Ü", "bersicht", "Auftragsübersicht drucken, oder an Kunde mailen", Act::Overview},
+        {"P", "rod", "Produktionsaufträge des Kunden zeigen", Act::Prod},
+        {"z", "urück", "zurück zum Kunden-Hauptbildschirm", Act::Back}};
     switch (d.profile.kind) {
-        case BuildKind::Home:
-            return {{"n", "eu", "neuen Auftrag für diesen Kunden anlegen", Act::New},
-                    {"d", "rucken", "Ausdruck der Auftragspositionen", Act::Print},
-                    {"l", "öschen", "markierte Position löschen", Act::Delete},
-                    {"e", "rledigte", "fakturierte Aufträge des Kunden anzeigen", Act::Invoiced},
-                    {"f", "akturieren", "angezeigte Aufträge des aktuellen Kunden können fakturiert werden", Act::Invoice},
-                    {"S", "torno", "Auftragszeile(n) stornieren", Act::Storno},
-                    {"Ü", "bersicht", "Auftragsübersicht drucken, oder an Kunde mailen", Act::Overview},
-                    {"P", "rod", "Produktionsaufträge des Kunden zeigen", Act::Prod},
-                    {"z", "urück", "zurück zum Kunden-Hauptbildschirm", Act::Back}};
-        case BuildKind::Export:
-            return {{"n", "eu", "neuen Auftrag für diesen Kunden anlegen", Act::New},
-                    {"d", "rucken", "Ausdruck der Auftragspositionen", Act::Print},
-                    {"l", "öschen", "markierte Position löschen", Act::Delete},
-                    {"e", "rledigte", "fakturierte Aufträge des Kunden anzeigen", Act::Invoiced},
-                    {"f", "akturieren", "angezeigte Aufträge des aktuellen Kunden können fakturiert werden", Act::Invoice},
-                    {"S", "torno", "Auftragszeile(n) stornieren", Act::Storno},
-                    {"C", "hina", "Dreiecksgeschäfts-Aufträge", Act::China},
-                    {"P", "rod.", "List Instruments in Production", Act::Prod},
-                    {"U", "nProd", "Unlock Instruments from Production", Act::UnProd},
-                    {"z", "urück", "zurück zum Kunden-Hauptbildschirm", Act::Back}};
+        case BuildKind::Home: return home;
+        case BuildKind::Export: {
+            // the home build's first six items, its own three, and back
+            std::vector<Item> v(home.begin(), home.begin() + 6);
+            v.push_back({"C", "hina", "Dreiecksgeschäfts-Aufträge", Act::China});
+            v.push_back({"P", "rod.", "List Instruments in Production", Act::Prod});
+            v.push_back({"U", "nProd", "Unlock Instruments from Production", Act::UnProd});
+            v.push_back(home.back());
+            return v;
+        }
         default:
             return {{"N", "ew", "Create new Order for this Customer", Act::New},
                     {"P", "rint", "Print Orderpositions", Act::Print},

@@ -1,7 +1,6 @@
 #include "console/orders/reservation.h"
 #include "common/orders.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,10 +16,12 @@
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
+#include "console/orders/order_lines.h"
 #include "console/orders/orders.h"
 #include "platform/textui/get.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
+#include "platform/xbase/osfile.h"
 
 namespace fs = std::filesystem;
 
@@ -30,15 +31,6 @@ using desk::BuildKind;
 namespace {
 
 constexpr const char* kJournalExt = ".jnl";
-
-bool lockWhole(int fd) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
 
 struct JournalLine {
     std::string aufNr, artnr;
@@ -62,30 +54,18 @@ std::vector<JournalLine> parseJournal(const std::string& text) {
     return out;
 }
 
-std::string readAll(int fd) {
-    std::string text;
-    char buf[4096];
-    off_t at = 0;
-    for (;;) {
-        ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n <= 0) break;
-        text.append(buf, size_t(n));
-        at += n;
-    }
+std::string readAll(const xbase::OsFile& f) {
+    std::string text(size_t(f.size()), '\0');
+    text.resize(f.readAt(0, text.data(), text.size()));
     return text;
 }
 
+// Journals are locked as a whole: from the first byte to any length.
+constexpr uint64_t kWhole = 0;
+
 // TMP_STOCK of an article + delta under its record lock (waited for); never below 0.
 void addToReserved(xbase::Table& art, const std::string& artnr, double delta) {
-    common::KeepPosition keep(art);
-    art.setOrder(common::orders::ART_CODE);
-    if (!art.seek(xq::Value(artnr), false)) return;
-    int f = art.field("TMP_STOCK");
-    while (!common::RECLOCK(0, art)) {
-    }
-    art.putNum(f, std::max(0.0, art.num(f) + delta));
-    art.commit();
-    art.unlock();
+    addToArticle(art, artnr, "TMP_STOCK", delta);
 }
 
 }  // namespace
@@ -95,18 +75,26 @@ int recoverJournals(xbase::Table& art, const fs::path& folder) {
     if (!fs::is_directory(folder, ec)) return 0;
     int given = 0;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (e.path().extension() != kJournalExt) continue;
-        int fd = ::open(e.path().c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) continue;
+        std::string name = e.path().filename().string();
+        bool hidden = name.rfind(".res_", 0) == 0 && e.path().extension() == ".tmp";
+        if (e.path().extension() != kJournalExt && !hidden) continue;
+        xbase::OsFile f;
+        try {
+            f = xbase::OsFile::open(e.path(), xbase::OsFile::Mode::ReadWrite);
+            // held by a living run
+            if (!f.tryLock(0, kWhole, xbase::LockKind::Exclusive)) continue;
+        } catch (const xbase::XbaseError&) {
+            continue;   // gone meanwhile
+        }
+        // given back by another desk that got there first, between our open and our lock
         struct stat st {};
-        // held by a living run, or already given back by another desk that got there first
-        if (!lockWhole(fd) || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-            ::close(fd);
+        if (::fstat(f.fd(), &st) != 0 || st.st_nlink == 0) continue;
+        if (hidden) {   // a run that died before it reserved anything
+            fs::remove(e.path(), ec);
             continue;
         }
-        for (const auto& j : parseJournal(readAll(fd))) addToReserved(art, j.artnr, -j.quantity);
-        ::unlink(e.path().c_str());
-        ::close(fd);
+        for (const auto& j : parseJournal(readAll(f))) addToReserved(art, j.artnr, -j.quantity);
+        fs::remove(e.path(), ec);
         ++given;
     }
     return given;
@@ -116,48 +104,43 @@ ReservationRun::ReservationRun(xbase::Table& art, fs::path folder) : art_(art) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     recoverJournals(art_, folder);
-    std::string tmpl = (folder / "res_XXXXXX").string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) throw std::runtime_error(folder.string() + ": " + std::strerror(errno));
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    fs::path tmp(name.data());
-    // locked before it gets the name recovery looks for: nobody can take it for a dead run's
-    if (!lockWhole(fd)) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(tmp.string() + ": cannot be locked");
+    try {
+        // A name of its own (process and running number), hidden until it is locked, so that
+        // recovery never takes it for a dead run's journal.
+        static int runs = 0;
+        std::string stem = "res_" + std::to_string(::getpid()) + "_" + std::to_string(++runs);
+        fs::path hidden = folder / ("." + stem + ".tmp");
+        file_ = xbase::OsFile::create(hidden, true);
+        if (!file_.tryLock(0, kWhole, xbase::LockKind::Exclusive))
+            throw std::runtime_error(hidden.string() + ": cannot be locked");
+        path_ = folder / (stem + kJournalExt);
+        file_.renameTo(path_);
+    } catch (const xbase::XbaseError& e) {
+        throw std::runtime_error(e.what());
     }
-    path_ = tmp;
-    path_ += kJournalExt;
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw std::runtime_error(path_.string() + ": " + std::strerror(errno));
-    }
-    fd_ = fd;
 }
 
 ReservationRun::~ReservationRun() {
     try {
         releaseAll();
     } catch (...) {
-        // the journal stays; the next start gives the rest back
-        if (fd_ >= 0) ::close(fd_);
-        return;
+        return;   // the journal stays; the next start gives the rest back
     }
-    ::unlink(path_.c_str());
-    ::close(fd_);
+    std::error_code ec;
+    fs::remove(path_, ec);
 }
 
 void ReservationRun::writeJournal() {
     std::string text;
     for (const auto& [nr, e] : entries_)
         if (e.quantity > 0) text += nr + "\t" + xq::alltrim(xq::str(e.quantity, 10)) + "\t" + e.artnr + "\n";
-    if (::pwrite(fd_, text.data(), text.size(), 0) != ssize_t(text.size()) || ::ftruncate(fd_, off_t(text.size())) != 0 ||
-        ::fdatasync(fd_) != 0)
+    try {
+        file_.writeAt(0, text.data(), text.size());
+        file_.truncate(text.size());
+        file_.sync();
+    } catch (const xbase::XbaseError&) {
         throw std::runtime_error(path_.string() + ": the reservation journal cannot be written");
+    }
 }
 
 void ReservationRun::reserve(std::string_view aufNr, std::string_view artnr, double quantity) {

@@ -11,7 +11,7 @@
 // desk or of any invoicing run gives its quantities back and removes it: a crash may give back
 // a little too much, but never leaves stock reserved for ever.
 //
-// Journal file: "res_<unique>.jnl", one line per reserved order line: order number, TAB, quantity,
+// Journal file: "res_<process>_<run>.jnl", one line per reserved order line: order number, TAB, quantity,
 // TAB, article code (the rest of the line).
 #include <array>
 #include <filesystem>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/core/desk.h"
+#include "platform/xbase/osfile.h"
 #include "platform/xbase/table.h"
 
 namespace xq::orders {
@@ -61,7 +62,7 @@ private:
 
     xbase::Table& art_;
     std::filesystem::path path_;
-    int fd_ = -1;
+    xbase::OsFile file_;   // the journal, locked while the run lives
     std::map<std::string, Entry> entries_;
 };
 
