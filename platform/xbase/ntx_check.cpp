@@ -33,9 +33,10 @@ CheckResult NtxOrder::check() {
             else if (c == 0 && info_.unique)
                 fault("page " + std::to_string(p.off) + ": key of record " + std::to_string(rec) +
                       " twice in a unique index");
-            else if (c == 0 && rec <= prevRec)
-                fault("page " + std::to_string(p.off) + ": equal keys out of record order at record " +
-                      std::to_string(rec));
+            else if (c == 0 && rec == prevRec)
+                fault("page " + std::to_string(p.off) + ": entry of record " + std::to_string(rec) + " twice");
+            // Equal keys out of record order are no fault: the classic engine does not keep them
+            // in record order, and the reader looks through all of them.
         }
         prevKey.assign(reinterpret_cast<const char*>(k), info_.keyLength);
         prevRec = rec;

@@ -32,8 +32,9 @@ const char* const kXqdbHelp =
 Tables are found without regard to case; ".dbf" is added to a name without extension. An index
 file named with a folder part is taken from there, a bare name beside the table; a name without
 extension is a tag of the table's own CDX file (<table>.cdx) when it has one, else an NTX file. A CDX file named with
---index contributes all its tags. The table's own CDX file is always attached by import, pack and
-reindex, so that it stays current.
+--index contributes all its tags. --index takes every name that follows it up to the next option
+("--index a.ntx b.ntx"); a name that is neither an index file nor a tag is an error. The table's own
+CDX file is always attached by import, pack and reindex, so that it stays current.
 
 commands
   info <table>
@@ -118,8 +119,11 @@ Args parse(const std::vector<std::string>& argv) {
             if (i + 1 >= argv.size()) throw UsageError(s + " needs a value");
             return argv[++i];
         };
-        if (s == "--index")
+        if (s == "--index") {
+            // Every name up to the next option.
             a.indexes.push_back(value());
+            while (i + 1 < argv.size() && argv[i + 1].rfind("--", 0) != 0) a.indexes.push_back(argv[++i]);
+        }
         else if (s == "--key")
             a.key = value();
         else if (s == "--for")
@@ -216,6 +220,7 @@ int attachArg(Table& t, const std::string& arg, const std::optional<std::string>
     for (int n = 1; n <= t.orderCount(); ++n)
         if (t.orderAt(n).file() == resolved && (tagName.empty() || upper(t.orderAt(n).info().name) == upper(tagName)))
             return n;
+    if (!fs::exists(resolved)) throw XbaseError(arg + ": no such index file or tag of the table");
     int first = t.orderCount() + 1;
     t.attachIndex(p);
     if (!tagName.empty()) {

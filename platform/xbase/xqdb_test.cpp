@@ -168,3 +168,55 @@ TEST(Xqdb, ChecksTheReferenceIndexes) {
     Outcome b = xqdb({"check", (kFixtures / "bigauf").string(), "--index", (kFixtures / "bigauf.cdx").string()});
     EXPECT_EQ(b.rc, 0) << b.err;
 }
+
+TEST(Xqdb, CheckTakesEveryIndexNamedAndRefusesUnknownOnes) {
+    TempDir d("xqdb");
+    std::string t = (d / "kunden.dbf").string();
+    ASSERT_EQ(xqdb({"create", t, "KDNR,C,6,0;NAME,C,12,0"}).rc, 0);
+    writeFile(d / "in.csv", "KDNR,NAME\n000002,B\n000001,A\n000003,C\n");
+    ASSERT_EQ(xqdb({"import", t, (d / "in.csv").string()}).rc, 0);
+    ASSERT_EQ(xqdb({"index", t, "kdnr.ntx", "--key", "kdnr"}).rc, 0);
+    ASSERT_EQ(xqdb({"index", t, "name.ntx", "--key", "name"}).rc, 0);
+    Outcome both = xqdb({"check", t, "--index", "kdnr.ntx", "name.ntx"});
+    EXPECT_EQ(both.rc, 0) << both.err;
+    EXPECT_EQ(both.out, "ok kdnr.ntx: 3 keys\nok name.ntx: 3 keys\n");
+    for (const auto& unknown : {"nosuch", "nosuch.ntx", "nosuch.cdx"}) {
+        Outcome r = xqdb({"check", t, "--index", "kdnr.ntx", unknown, "name.ntx"});
+        EXPECT_EQ(r.rc, 1) << unknown;
+        EXPECT_NE(r.err.find("nosuch"), std::string::npos) << r.err;
+    }
+    // The names end at the next option.
+    Outcome opt = xqdb({"check", t, "--index", "kdnr.ntx", "name.ntx", "--epoch", "1950"});
+    EXPECT_EQ(opt.rc, 0) << opt.err;
+}
+
+// The classic engine does not keep equal keys in record order: such a file is sound.
+TEST(Xqdb, CheckPassesEqualKeysOutOfRecordOrder) {
+    TempDir d("xqdb");
+    std::string t = (d / "kunden.dbf").string();
+    ASSERT_EQ(xqdb({"create", t, "KDNR,C,6,0;NAME,C,12,0"}).rc, 0);
+    writeFile(d / "in.csv", "KDNR,NAME\n000001,A\n000001,B\n000001,C\n000002,D\n");
+    ASSERT_EQ(xqdb({"import", t, (d / "in.csv").string()}).rc, 0);
+    ASSERT_EQ(xqdb({"index", t, "kdnr.ntx", "--key", "kdnr"}).rc, 0);
+    // The root is the only page: swap the record numbers of its first and third item (both key
+    // 000001), as the classic engine may leave them. Page: u16 count, u16 item offsets; item: u32
+    // child, u32 record number, key.
+    const fs::path ntx = d / "kdnr.ntx";
+    std::string bytes;
+    {
+        std::ifstream in(ntx, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto u16 = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t root = u32(4);
+    ASSERT_EQ(u16(root), 4u);
+    const size_t first = root + u16(root + 2) + 4, third = root + u16(root + 6) + 4;
+    ASSERT_EQ(u32(first), 1u);
+    ASSERT_EQ(u32(third), 3u);
+    std::swap_ranges(bytes.begin() + long(first), bytes.begin() + long(first) + 4, bytes.begin() + long(third));
+    writeFile(ntx, bytes);
+    Outcome r = xqdb({"check", t, "--index", "kdnr.ntx"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "ok kdnr.ntx: 4 keys\n");
+}
