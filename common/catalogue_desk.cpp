@@ -367,7 +367,7 @@ enum class Flavour { Poland, Benelux, Britain, Czech };
 // texts' key.
 template <class Next>
 void appendOrderTables(Catalogue& c, Next& next, const std::string& orderTextKey) {
-    c.tables.push_back(faktsysDef(next()));
+    c.tables.push_back(layout(faktsysDef(next()), "faktsys@branch"));
     c.tables.push_back(auvvjDef(next()));
     c.tables.push_back(posvorjDef(next(), false));
     c.tables.push_back(auDepotDef(next()));

@@ -260,6 +260,8 @@ std::vector<TableLayout> deskLayouts() {
         of("auf_dv@branch", withAddressLines(aufDv)),
         // Invoicing.
         of("faktsys", kInvoice),
+        // The branch and US registers record whether the goods go to the customer's warehouse.
+        of("faktsys@branch", std::string(kInvoice) + ";WH_SHIP,L,1,0"),
         of("xfaktsys", kInvoice),
         of("fakt_dv", faktDv),
         of("fakt_dv@branch", withAddressLines(faktDv)),

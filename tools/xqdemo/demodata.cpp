@@ -14,6 +14,7 @@
 #include "console/customers/demo_customers.h"
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
+#include "tools/xqdemo/demo_invoicing.h"
 #include "tools/xqdemo/demo_orders.h"
 #include "tools/xqdemo/demo_production.h"
 #include "platform/settings/pathmap.h"
@@ -417,14 +418,22 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     }
     else if (n == "kd_telnr" || n == "xkdtelnr") contacts(t, c, ds, c.opt.birthdaysSoon && n == "kd_telnr" && ds.kind == Set::Root);
     else if (n == "vers_art") dispatchWays(t);
-    else if (n == "faktsys") addDemoInvoices(t, ds.code, c.opt.today);
+    else if (n == "faktsys") {
+        addDemoInvoices(t, ds.code, c.opt.today);
+        if (ds.kind == Set::Root) addDemoDepotInvoice(t, c.opt.today);
+    }
+    else if (n == "inv_pool") addDemoPoolEntries(t, settings::findNoCase(tg.file.parent_path(), "faktsys.dbf"), ds.kind == Set::Usa ? "5" : "1");
     else if (n == "auftrag" && ds.kind != Set::Usa) {
         fs::path articles = settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf");
         addDemoInvoiceLines(t, ds.code, c.opt.today, articles);
         addDemoOpenLines(t, ds.code, c.opt.today, articles);
         if (ds.kind == Set::Root) addDemoOrderLines(t, c.opt.today, homeArticles(tg));
+        if (ds.kind == Set::Root) addDemoInvoicingLines(t, c.opt.today, homeArticles(tg));
     }
-    else if (ds.kind == Set::Root && n == "au_depot") addDemoDepotLines(t, c.opt.today, homeArticles(tg));
+    else if (ds.kind == Set::Root && n == "au_depot") {
+        addDemoDepotLines(t, c.opt.today, homeArticles(tg));
+        addDemoDepotInvoiceLines(t, c.opt.today, homeArticles(tg));
+    }
     else if (ds.kind == Set::Root && n == "auftxt") addDemoOrderTexts(t, c.opt.today, homeArticles(tg));
     else if (ds.kind == Set::Root && n == "auf_dv") addDemoDispatchAddresses(t, c.opt.today, homeArticles(tg));
     else if (n == "xauftrag") addDemoOpenLines(t, "EXP", c.opt.today, settings::findNoCase(tg.file.parent_path(), "artikel.dbf"));
@@ -523,6 +532,7 @@ std::string demoSettings(const fs::path& root) {
     s += demoDispatchSettings(root);
     s += printSettings(r);
     s += demoOrderSettings();
+    s += demoInvoicingSettings();
     return s;
 }
 
