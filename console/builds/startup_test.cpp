@@ -233,7 +233,7 @@ TEST_F(DeskStartupMenu, HotKeysSelectEnterRunsAndTheLastItemEnds) {
     const Case cases[] = {
         {"DEM", {'w', kEsc}, {}},                           // a hot key selects without running
         {"DEM", {'w', kEnter, kEsc}, {4}},                  // goods issue for a user with the right
-        {"GST", {'w', kEnter, kEsc}, {}},                   // ... and nothing for one without it
+        {"GST", {'w', kEnter, kEnter, kEsc}, {}},           // ... and a box for one without it
         {"DEM", {kEnter, 'a', kEnter, 'F', kEnter, kEsc}, {1, 2, 3}},
         {"DEM", {kLeft, kRight, kEnter, kEsc}, {1}},        // Right on the last item wraps to the first
         {"DEM", {kLeft, kEnter}, {}},                       // Enter on "Ende" ends
@@ -499,7 +499,7 @@ TEST(DeskStartupFailure, DamagedIndexIsReported) {
 
 TEST(DeskStartupFailure, UnknownUserIsRegisteredWithoutRights) {
     DemoRoot root;
-    DeskRun r("deskhome", root, "zzz", {' ', 'w', kEnter, kEsc});
+    DeskRun r("deskhome", root, "zzz", {' ', 'w', kEnter, kEnter, kEsc});
     ASSERT_TRUE(r.ended.has_value()) << r.dump();
     ASSERT_FALSE(r.desk->consoleLines.empty());
     EXPECT_EQ(r.desk->consoleLines.back(), "user ZZZ nicht gefunden !!!");
@@ -525,7 +525,7 @@ TEST(DeskStartupFailure, UnknownUserIsRegisteredWithoutRights) {
 
 TEST(DeskStartupFailure, AShorterUserCodeIsNotTakenForALongerOne) {
     DemoRoot root;
-    DeskRun r("deskhome", root, "de", {' ', 'w', kEnter, kEsc});
+    DeskRun r("deskhome", root, "de", {' ', 'w', kEnter, kEnter, kEsc});
     ASSERT_TRUE(r.ended.has_value()) << r.dump();
     ASSERT_FALSE(r.desk->consoleLines.empty());
     EXPECT_EQ(r.desk->consoleLines.back(), "user DE nicht gefunden !!!");

@@ -218,6 +218,18 @@ std::string CMAILFOOTER(const Desk& d) {
     return out;
 }
 
+void refusedForRight(Desk& d, std::string_view right) {
+    // A rights field is named as such; other texts stand as given.
+    bool field = !right.empty() && std::all_of(right.begin(), right.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    std::string what(right);
+    if (d.profile.german)
+        NMYALERT(d.kit, "Keine Berechtigung !;;Es fehlt " + (field ? "das Recht " + what : what) + ";", {"OK"});
+    else
+        NMYALERT(d.kit, "No permission !;;Missing " + (field ? "the right " + what : what) + ";", {"OK"});
+}
+
 common::JobFile deskJob(common::JobStyle style) { return common::JobFile(style, CodePage::Cp850); }
 
 fs::path deskPickupFolder(Desk& d) {

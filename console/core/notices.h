@@ -57,6 +57,10 @@ std::vector<std::string> AGETKDDESCR(Desk& d);
 
 // The pick-up folder of the mail and fax server (FAX_PFAD of the configuration record).
 std::filesystem::path deskPickupFolder(Desk& d);
+// A key refused for want of a right says so: a box naming what is missing (a rights field of the
+// users table, or the customer view).
+void refusedForRight(Desk& d, std::string_view right);
+
 // A job file written by the order desk: its command lines and plain body in the console's code
 // page (OEM 850), as the mail server expects them from the console writers.
 common::JobFile deskJob(common::JobStyle style = common::JobStyle::Plain);

@@ -279,7 +279,10 @@ void mainMenu(Desk& d) {
             if (sel == n) return;
             if (sel == 1) traceLine(d, "2Kd ");
             if (sel == 2) traceLine(d, "2At ");
-            if (sel == 4 && !secFlag(d.session.find("SEC"), "AU_RAUS")) continue;
+            if (sel == 4 && !secFlag(d.session.find("SEC"), "AU_RAUS")) {
+                refusedForRight(d, "AU_RAUS");
+                continue;
+            }
             runTarget(d, sel);
         } else if (k > 32 && k < 256) {
             char up = char(std::toupper(k));

@@ -468,6 +468,13 @@ void CustomerScreen::orderKey(bool depot) {
     if (depot) refreshBrowse();
 }
 
+// The customer view check refused a key: the figures and actions of this customer belong to
+// another seller or a higher customer class.
+void CustomerScreen::refusedView() {
+    refusedForRight(d, englishTexts(d) ? "the view of this customer;(seller number or customer class)"
+                                       : "die Anzeigeberechtigung;für diesen Kunden (Verkäufer-Nr.;oder Kundenklasse)");
+}
+
 void CustomerScreen::quickEdit(char letter) {
     if (kd.eof()) return;
     tui::Screen& s = d.screen();
@@ -537,12 +544,12 @@ bool CustomerScreen::handleKey(int k) {
     if (tui::key::toChar(k) != 0 && k > 32 && k < 256 && !(k >= '0' && k <= '9')) {
         char c = char(std::toupper(k));
         // quick edits first: their letters differ per build
-        if (!screen.quickEditsNeedEditRight || rights.kdEdit)
-            for (const auto& q : screen.quickEdits)
-                if (q.key == c) {
-                    quickEdit(q.edit);
-                    return true;
-                }
+        for (const auto& q : screen.quickEdits)
+            if (q.key == c) {
+                if (screen.quickEditsNeedEditRight && !rights.kdEdit) refusedForRight(d, "KD_EDIT");
+                else quickEdit(q.edit);
+                return true;
+            }
         for (int i = 0; i < n; ++i)
             if (std::toupper(items[size_t(i)].hot) == c) {
                 menuPos = i + 1;
@@ -571,13 +578,13 @@ bool CustomerScreen::handleKey(int k) {
                     refreshBrowse();
                     break;
                 case Act::Orders:
-                    orderKey(false);
-                    break;
                 case Act::Depot:
-                    orderKey(true);
+                    if (!customerVisible(d) && d.profile.kind != BuildKind::Usa) refusedView();
+                    else orderKey(act == Act::Depot);
                     break;
                 case Act::Turnover:
                     if (exportBuild || customerVisible(d)) hooks.KDUMS ? hooks.KDUMS(d) : notAvailable(d);
+                    else refusedView();
                     break;
                 case Act::Conditions:
                     hooks.exportConditions ? hooks.exportConditions(d) : notAvailable(d);
@@ -586,10 +593,13 @@ bool CustomerScreen::handleKey(int k) {
                     if (exportBuild || d.profile.kind == BuildKind::Usa || rights.kdEdit) {
                         EDITKD(d);
                         refreshBrowse();
+                    } else {
+                        refusedForRight(d, "KD_EDIT");
                     }
                     break;
                 case Act::Lists:
                     if (customerVisible(d)) KDOUT(d);
+                    else refusedView();
                     refreshBrowse();
                     break;
                 case Act::Mail:
@@ -612,6 +622,8 @@ bool CustomerScreen::handleKey(int k) {
             runOutside(d, kTargetsProgram, "targets.exe", {fieldText(kd, "KDNR") + fieldTrim(kd, "NAME1")});
         } else if (customerVisible(d)) {
             hooks.SHOWKONDINFO ? hooks.SHOWKONDINFO(d, fieldTrim(kd, "KDNR")) : notAvailable(d);
+        } else {
+            refusedView();
         }
     } else if (k == key::kF3) {
         hooks.KDMEMO ? hooks.KDMEMO(d) : notAvailable(d);

@@ -27,6 +27,7 @@ struct CustomerScreen {
     customers::FilterState filter;
     std::string copiedBoss;              // Ctrl+B
     int menuPos = 1;
+    void refusedView();
     int window = 0;
     std::unique_ptr<tui::Browse> browse;
 

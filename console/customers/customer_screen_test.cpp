@@ -254,8 +254,17 @@ TEST_F(CustomerScreenTest, QuickEditEscStillRewritesAndMarksEdited) {
 
 TEST_F(CustomerScreenTest, QuickEditsNeedTheEditRight) {
     start({.kdEdit = false});
-    cs->handleKey('i');   // nothing happens: no key is read
+    // No entry: a box says which right is missing.
+    EXPECT_TRUE(t->runUntilWaiting([&] { cs->handleKey('i'); }));
+    EXPECT_NE(t->text().find("das Recht KD_EDIT"), std::string::npos) << t->text();
     EXPECT_FALSE(fieldFlag(t->kd(), "ISEDIT"));
+}
+
+TEST_F(CustomerScreenTest, KeysRefusedByTheViewCheckSaySo) {
+    start({.vkbnrAt = "17"});   // 100001 belongs to seller 12
+    for (int right = 0; right < 3; ++right) cs->handleKey(key::kRight);   // "Umsätze"
+    EXPECT_TRUE(t->runUntilWaiting([&] { cs->handleKey(key::kEnter); }));
+    EXPECT_NE(t->text().find("die Anzeigeberechtigung"), std::string::npos) << t->text();
 }
 
 TEST_F(CustomerScreenTest, MissingOutsideProgramGivesItsMessage) {
