@@ -183,7 +183,14 @@ bool Table::inScope(const Slot& s, std::string_view key) const {
 
 void Table::positionFromOrder() {
     Slot& s = *orders_[size_t(current_ - 1)];
-    loadRecord(s.order->recno(), false);
+    const uint32_t r = s.order->recno();
+    // An entry for a record the table does not have is a fault of the index. The count is read
+    // again first: another process may have appended the record a moment ago.
+    if (r == 0 || (r > dbf_.recordCount() && r > lastRec()))
+        throw XbaseError(s.file.string() + ": order " + s.order->info().name + ": an entry for record " +
+                         std::to_string(r) + ", which the table does not have (it has " +
+                         std::to_string(dbf_.recordCount()) + ")");
+    loadRecord(r, false);
     posKey_.assign(s.order->key());
 }
 

@@ -296,3 +296,26 @@ TEST(XqdbMisuse, ASiblingLoopStopsEveryWalkNamingFileAndTag) {
         EXPECT_LT(std::count(r.out.begin(), r.out.end(), '\n'), 100 * 400);
     }
 }
+
+// An index entry for a record the table does not have is told as a fault of the index.
+TEST(XqdbMisuse, AnEntryForARecordThatDoesNotExistNamesTheIndex) {
+    TempDir d("xqdbm");
+    const std::string t = copyCustomers(d).string();
+    std::string bytes = readAll(copyFixture(d, "ntx_kdnr.ntx"));
+    const auto le = [&bytes](size_t at, size_t n) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < n; ++i) v |= uint32_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        return v;
+    };
+    const uint32_t root = le(4, 4);
+    const uint32_t leaf = le(root + le(root + 2, 2), 4);   // child of the root's first item
+    const size_t item = leaf + le(leaf + 2, 2);            // the leaf's first item
+    bytes[item + 4] = '\x0f';                              // its record number: 9999
+    bytes[item + 5] = '\x27';
+    bytes[item + 6] = bytes[item + 7] = '\0';
+    writeAll(d / "ntx_kdnr.ntx", bytes);
+    Outcome r = xqdb({"dump", t, "--index", "ntx_kdnr.ntx"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_TRUE(contains(r.err, "ntx_kdnr.ntx: order NTX_KDNR: an entry for record 9999, which the table does not have"))
+        << r.err;
+}
