@@ -14,6 +14,7 @@
 #include "common/rates.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
+#include "console/orders/screen_helpers.h"
 #include "console/orders/order_lines.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -34,10 +35,6 @@ namespace {
 
 double money(double v) { return xq::round(v, 2); }
 
-std::string fieldStr(const Table& t, std::string_view f) {
-    int i = t.fieldIndex(f);
-    return i < 0 || t.eof() ? std::string() : t.str(i);
-}
 
 // A record image built field by field for one table (fields the table lacks are left out).
 class Image {
@@ -104,16 +101,6 @@ std::string hhmmss() {
     return b;
 }
 
-double toEuro(Desk& d, double amount, std::string_view curr) {
-    Table* cnf = d.session.find("CNF");
-    if (!cnf) return amount;
-    uint32_t rec = cnf->recno();
-    auto c = common::readConfigRecord(*cnf);
-    double v = common::NCOMPEURO(amount, curr, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
-    cnf->goTo(rec);
-    return v;
-}
-
 // The postcode after the last "-" ("D-50667" -> "50667") when a country is given.
 std::string postcodeOf(std::string_view plz, bool country) {
     std::string p = xq::alltrim(plz);
@@ -178,19 +165,19 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             }
             // A delivery address that is gone stops the booking before anything is written.
             if (!found) throw std::runtime_error("Lieferadresse '" + dr.kdnr + "' / '" + dr.lfAdr + "' nicht gefunden !");
-            std::string n1 = fieldStr(*adr, "NAME1"), n2 = fieldStr(*adr, "NAME2");
-            parcel->set("NAME1", Value(n1)).set("NAME2", Value(n2)).set("STRASSE", Value(fieldStr(*adr, "ADR1")));
-            parcel->set("PLZ", Value(fieldStr(*adr, "ZIP"))).set("ORT", Value(fieldStr(*adr, "CITY")));
-            parcel->set("LKZ", Value(fieldStr(*adr, "NAT"))).set("SONDADR", Value(std::string("LF_Adr")));
+            std::string n1 = rec::text(*adr, "NAME1"), n2 = rec::text(*adr, "NAME2");
+            parcel->set("NAME1", Value(n1)).set("NAME2", Value(n2)).set("STRASSE", Value(rec::text(*adr, "ADR1")));
+            parcel->set("PLZ", Value(rec::text(*adr, "ZIP"))).set("ORT", Value(rec::text(*adr, "CITY")));
+            parcel->set("LKZ", Value(rec::text(*adr, "NAT"))).set("SONDADR", Value(std::string("LF_Adr")));
             gpBem1 = "ADR " + dr.lfAdr + " OK   " + xq::alltrim(n1) + "; " + xq::alltrim(n2);
-            gpBem2 = xq::alltrim(fieldStr(*adr, "ADR1")) + "; " + xq::alltrim(fieldStr(*adr, "ZIP")) + " " +
-                     xq::alltrim(fieldStr(*adr, "CITY"));
+            gpBem2 = xq::alltrim(rec::text(*adr, "ADR1")) + "; " + xq::alltrim(rec::text(*adr, "ZIP")) + " " +
+                     xq::alltrim(rec::text(*adr, "CITY"));
         } else {
-            std::string nation = fieldStr(*kd, "NATION");
+            std::string nation = rec::text(*kd, "NATION");
             bool hasCountry = !xq::alltrim(nation).empty();
-            parcel->set("NAME1", Value(fieldStr(*kd, "NAME1"))).set("NAME2", Value(fieldStr(*kd, "NAME2")));
-            parcel->set("STRASSE", Value(fieldStr(*kd, "STRASSE")));
-            parcel->set("PLZ", Value(postcodeOf(fieldStr(*kd, "PLZ"), hasCountry))).set("ORT", Value(fieldStr(*kd, "ORT")));
+            parcel->set("NAME1", Value(rec::text(*kd, "NAME1"))).set("NAME2", Value(rec::text(*kd, "NAME2")));
+            parcel->set("STRASSE", Value(rec::text(*kd, "STRASSE")));
+            parcel->set("PLZ", Value(postcodeOf(rec::text(*kd, "PLZ"), hasCountry))).set("ORT", Value(rec::text(*kd, "ORT")));
             parcel->set("LKZ", Value(country(nation)));
         }
         parcel->set("DISTRIB", Value(ip.code));
@@ -320,7 +307,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
 
     // The customer: revenue and balance, last sale.
     {
-        double amount = ip.convertToEuro ? toEuro(d, warenwert, dr.currency) : warenwert;
+        double amount = ip.convertToEuro ? documentEuro(d, warenwert, dr.currency) : warenwert;
         double delta = credit ? -amount : amount;
         std::vector<FieldChange> ch = {add("UMSATZLFDJ", delta), add("SALDO", delta),
                                        setTo(rawValue(*kd, "LETZTVK", Value(dr.date)))};
@@ -339,8 +326,8 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         if (art->seek(Value(l.artnr))) {
             std::vector<FieldChange> ch = {setTo(rawValue(*art, "LETZT_VK", Value(dr.date)))};
             if (!sale) {
-                if (art->fieldIndex(ip.boCounter) >= 0) ch.push_back(add(ip.boCounter, -q));
-                if (art->fieldIndex(ip.vkCounter) >= 0) ch.push_back(add(ip.vkCounter, q));
+                if (art->fieldIndex(ip.boCounter.c_str()) >= 0) ch.push_back(add(ip.boCounter, -q));
+                if (art->fieldIndex(ip.vkCounter.c_str()) >= 0) ch.push_back(add(ip.vkCounter, q));
             }
             const double move = credit ? std::fabs(q) : -q;
             if (stock) ch.push_back(add("AKTBESTAND", move));
@@ -350,7 +337,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
                 Table* skp = tables("sk_lager");
                 if (skp) {
                     Image j(*skp);
-                    j.set("ART_ID", Value(fieldStr(*art, "ART_ID"))).set("ARTNR", Value(fieldStr(*art, "ARTCODE")));
+                    j.set("ART_ID", Value(rec::text(*art, "ART_ID"))).set("ARTNR", Value(rec::text(*art, "ARTCODE")));
                     j.set("DATUM", Value(today)).set("ZEIT", Value(now)).set("BEARB", Value(d.userCode));
                     j.set("UPD_QTY", Value(move, 12, 2)).set("PROGRAM", Value(ip.journalProgram)).set("TEXT", Value(text));
                     JournalStep js = appendStep("sk_lager", j.fields(),
@@ -373,7 +360,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         }
         if (depotInv(dr.kind) != 1) {
             double v = amountInvoiced(l);
-            perGroup[l.artgrp].first += ip.convertToEuro ? toEuro(d, v, l.curr) : v;
+            perGroup[l.artgrp].first += ip.convertToEuro ? documentEuro(d, v, l.curr) : v;
         }
     }
     // Revenue per group (not for depot invoices and depot credit notes).
@@ -461,7 +448,7 @@ std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr) {
             why = "wird gerade bearbeitet";
         else {
             t->skip(0);
-            bool open = xq::alltrim(fieldStr(*t, "FAKT_NR")).empty();
+            bool open = xq::alltrim(rec::text(*t, "FAKT_NR")).empty();
             bool same = std::fabs(t->num(t->field("ANZ")) - dl.line.anz) < 0.5 &&
                         std::fabs(t->num(t->field("GESAMT")) - dl.line.gesamt) < 0.005;
             t->unlock();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/config.h"
+#include "common/keepposition.h"
+#include "common/rates.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -30,6 +33,14 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+double documentEuro(Desk& d, double amount, std::string_view currency) {
+    Table* cnf = d.session.find("CNF");
+    if (!cnf) return amount;
+    common::KeepPosition keep(*cnf);
+    auto c = common::readConfigRecord(*cnf);
+    return common::NCOMPEURO(amount, currency, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
+}
 
 InvoiceHooks& invoiceHooks() {
     static InvoiceHooks h;

@@ -25,6 +25,9 @@ namespace xq::orders {
 
 using desk::Desk;
 
+// An amount in EUR with the rates of the configuration record (CNF); unchanged without it.
+double documentEuro(Desk& d, double amount, std::string_view currency);
+
 // The journal folder (setting [orders] journal_folder, relative to the data folder).
 std::filesystem::path invoiceJournalFolder(const Desk& d);
 std::string documentJournalName(const Desk& d, char docType, std::string_view number);

@@ -14,6 +14,7 @@
 #include "console/core/kit_menu.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
+#include "console/orders/screen_helpers.h"
 #include "console/orders/invoicing.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/orders.h"
@@ -37,15 +38,6 @@ using xbase::Table;
 
 namespace {
 
-std::string fieldStr(const Table& t, std::string_view f) {
-    int i = t.fieldIndex(f);
-    return i < 0 || t.eof() ? std::string() : t.str(i);
-}
-double fieldNum(const Table& t, std::string_view f) {
-    int i = t.fieldIndex(f);
-    return i < 0 || t.eof() ? 0.0 : t.num(i);
-}
-std::string trimmed(const Table& t, std::string_view f) { return xq::alltrim(fieldStr(t, f)); }
 
 std::string money(double v, std::string_view picture = "@E 999,999.99") {
     return xq::transform(Value(v, 12, 2), picture);
@@ -55,17 +47,6 @@ std::string money(double v, std::string_view picture = "@E 999,999.99") {
 std::string numRaw(const Table& t, std::string_view field, double v) {
     const auto& def = t.fieldDef(t.field(field));
     return xq::str(v, def.length, def.decimals);
-}
-
-// An amount in EUR with the rates of the configuration record.
-double toEuro(Desk& d, double amount, std::string_view curr) {
-    Table* cnf = d.session.find("CNF");
-    if (!cnf) return amount;
-    uint32_t rec = cnf->recno();
-    auto c = common::readConfigRecord(*cnf);
-    double v = common::NCOMPEURO(amount, curr, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
-    cnf->goTo(rec);
-    return v;
 }
 
 JournalStep update(std::string table, const Table& t, std::vector<FieldRaw> key, std::vector<FieldChange> ch,
@@ -102,15 +83,15 @@ bool stockMoved(const RegisterDoc& doc) {
 
 RegisterDoc readRegisterDoc(const Table& fakt) {
     RegisterDoc r;
-    r.belegnum = trimmed(fakt, "BELEGNUM");
-    std::string art = trimmed(fakt, "BELEGART");
+    r.belegnum = rec::trimmed(fakt, "BELEGNUM");
+    std::string art = rec::trimmed(fakt, "BELEGART");
     r.belegart = art.empty() ? ' ' : art[0];
-    r.kdnr = fieldStr(fakt, "KDNR");
+    r.kdnr = rec::text(fakt, "KDNR");
     r.datum = fakt.eof() ? Date() : fakt.date(fakt.field("DATUM"));
-    r.currency = trimmed(fakt, "CURRENCY");
-    r.warenwert = fieldNum(fakt, "WARENWERT");
-    r.depotinv = int(fieldNum(fakt, "DEPOTINV"));
-    r.versandart = fieldStr(fakt, "VERSANDART");
+    r.currency = rec::trimmed(fakt, "CURRENCY");
+    r.warenwert = rec::number(fakt, "WARENWERT");
+    r.depotinv = int(rec::number(fakt, "DEPOTINV"));
+    r.versandart = rec::text(fakt, "VERSANDART");
     r.recno = fakt.recno();
     return r;
 }
@@ -133,7 +114,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
-            std::string n = xq::upper(trimmed(*kd, "NATION"));
+            std::string n = xq::upper(rec::trimmed(*kd, "NATION"));
             nat = n == "CH" ? "CH" : (n == "A" || n == "AT") ? "AU" : "DE";
         }
     }
@@ -153,12 +134,12 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         for (uint32_t r = 1; r <= auf->lastRec(); ++r) {
             auf->goTo(r);
             if (auf->deleted()) continue;
-            if (trimmed(*auf, "FAKT_NR") != doc.belegnum || fieldStr(*auf, "KDNR") != doc.kdnr) continue;
+            if (rec::trimmed(*auf, "FAKT_NR") != doc.belegnum || rec::text(*auf, "KDNR") != doc.kdnr) continue;
             if (auf->date(auf->field("FAKT_DATUM")) != doc.datum) continue;
-            double anz = fieldNum(*auf, "ANZ");
+            double anz = rec::number(*auf, "ANZ");
             if (credit ? anz >= 0 : anz < 0) continue;
-            lines.push_back({r, common::recordImage(*auf), trimmed(*auf, "AUF_NR"), fieldStr(*auf, "ARTNR"),
-                             fieldStr(*auf, "ARTGRP"), trimmed(*auf, "CURR"), anz, fieldNum(*auf, "GESAMT")});
+            lines.push_back({r, common::recordImage(*auf), rec::trimmed(*auf, "AUF_NR"), rec::text(*auf, "ARTNR"),
+                             rec::text(*auf, "ARTGRP"), rec::trimmed(*auf, "CURR"), anz, rec::number(*auf, "GESAMT")});
         }
     }
 
@@ -184,7 +165,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
             art->setOrder(common::orders::ART_CODE);
             if (art->seek(Value(l.artnr))) {
                 std::vector<FieldChange> ch;
-                if (doc.depotinv != 2 && art->fieldIndex(ip.vkCounter) >= 0) ch.push_back(add(ip.vkCounter, -l.anz));
+                if (doc.depotinv != 2 && art->fieldIndex(ip.vkCounter.c_str()) >= 0) ch.push_back(add(ip.vkCounter, -l.anz));
                 bool stock = stockMoved(doc);
                 if (stock) ch.push_back(add("AKTBESTAND", l.anz));
                 if (!ch.empty()) {
@@ -194,11 +175,11 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
                         JournalStep j;
                         j.kind = StepKind::Append;
                         j.table = "sk_lager";
-                        j.image = {{"ART_ID", fieldStr(*art, "ART_ID")}, {"ARTNR", fieldStr(*art, "ARTCODE")},
+                        j.image = {{"ART_ID", rec::text(*art, "ART_ID")}, {"ARTNR", rec::text(*art, "ARTCODE")},
                                    {"DATUM", xq::dtos(now.date)},        {"ZEIT", now.time},
                                    {"BEARB", d.userCode},                {"UPD_QTY", numRaw(*art, "AKTBESTAND", l.anz)},
                                    {"PROGRAM", ip.journalProgram},       {"TEXT", text}};
-                        j.key = {{"ARTNR", fieldStr(*art, "ARTCODE")}, {"DATUM", xq::dtos(now.date)}, {"ZEIT", now.time},
+                        j.key = {{"ARTNR", rec::text(*art, "ARTCODE")}, {"DATUM", xq::dtos(now.date)}, {"ZEIT", now.time},
                                  {"TEXT", text}, {"UPD_QTY", numRaw(*art, "AKTBESTAND", l.anz)}};
                         j.derived = {{"STOCK_OLD", stepNo, "AKTBESTAND", false}, {"STOCK_NEW", stepNo, "AKTBESTAND", true}};
                         j.label = "Lagerprotokoll " + xq::alltrim(l.artnr);
@@ -208,7 +189,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
             }
         }
         if (doc.depotinv != 1)
-            perGroup[l.artgrp] += ip.convertToEuro ? toEuro(d, l.gesamt, l.curr) : l.gesamt;
+            perGroup[l.artgrp] += ip.convertToEuro ? documentEuro(d, l.gesamt, l.curr) : l.gesamt;
     }
 
     // Revenue per group where the booking added it; a record left at 0 in all three years goes.
@@ -232,7 +213,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
             double booked = doc.depotinv == 1 ? 1.0
-                                              : (ip.convertToEuro ? toEuro(d, doc.warenwert, doc.currency) : doc.warenwert);
+                                              : (ip.convertToEuro ? documentEuro(d, doc.warenwert, doc.currency) : doc.warenwert);
             double delta = credit ? booked : -booked;
             plan.steps.push_back(update("kunden", *kd, {rawOf(*kd, "KDNR")}, {add("UMSATZLFDJ", delta)}, "Kunde " + doc.kdnr));
         }
@@ -246,8 +227,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
             for (uint32_t r = pool->lastRec(); r >= 1; --r) {
                 pool->goTo(r);
                 if (pool->deleted()) continue;
-                if (trimmed(*pool, "NATION") == ip.poolNation && trimmed(*pool, "DOCNO") == doc.belegnum &&
-                    trimmed(*pool, "DOCTYPE") == std::string(1, doc.belegart)) {
+                if (rec::trimmed(*pool, "NATION") == ip.poolNation && rec::trimmed(*pool, "DOCNO") == doc.belegnum &&
+                    rec::trimmed(*pool, "DOCTYPE") == std::string(1, doc.belegart)) {
                     plan.steps.push_back(removal("inv_pool", *pool,
                                                  {{"NATION", ip.poolNation}, {"DOCNO", doc.belegnum},
                                                   {"DOCTYPE", std::string(1, doc.belegart)}},
@@ -265,8 +246,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
             for (uint32_t r = gls->lastRec(); r >= 1; --r) {
                 gls->goTo(r);
                 if (gls->deleted()) continue;
-                if (trimmed(*gls, "FAKT_NR") == doc.belegnum && fieldStr(*gls, "KDNR") == doc.kdnr &&
-                    trimmed(*gls, "TIMEST_GLS").empty()) {
+                if (rec::trimmed(*gls, "FAKT_NR") == doc.belegnum && rec::text(*gls, "KDNR") == doc.kdnr &&
+                    rec::trimmed(*gls, "TIMEST_GLS").empty()) {
                     plan.steps.push_back(removal("fakt2gls", *gls, {{"FAKT_NR", doc.belegnum}, {"KDNR", doc.kdnr},
                                                                      {"TIMEST_GLS", ""}},
                                                  "Paketdienst"));
@@ -352,7 +333,7 @@ bool FAKTSUCH(Desk& d) {
     }
     fakt.setOrder(common::orders::FAKT_NUMBER);
     fakt.seek(Value(entry), true);
-    if (fakt.eof() || trimmed(fakt, "BELEGNUM").substr(0, entry.size()) != entry) {
+    if (fakt.eof() || rec::trimmed(fakt, "BELEGNUM").substr(0, entry.size()) != entry) {
         if (ip.english)
             desk::NMYALERT(d.kit, "Document Number " + entry + " was not found !", {desk::OKWORDS(d.kit, true)});
         else
@@ -371,10 +352,10 @@ void DISPLFAKTAU(Desk& d) {
     if (kd && !fakt.eof()) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
-        if (kd->seek(Value(fieldStr(fakt, "KDNR")))) {
-            name = trimmed(*kd, "NAME1");
-            street = kd->fieldIndex("STRASSE") >= 0 ? trimmed(*kd, "STRASSE") : trimmed(*kd, "ADR1");
-            town = trimmed(*kd, "PLZ") + " " + trimmed(*kd, "ORT");
+        if (kd->seek(Value(rec::text(fakt, "KDNR")))) {
+            name = rec::trimmed(*kd, "NAME1");
+            street = kd->fieldIndex("STRASSE") >= 0 ? rec::trimmed(*kd, "STRASSE") : rec::trimmed(*kd, "ADR1");
+            town = rec::trimmed(*kd, "PLZ") + " " + rec::trimmed(*kd, "ORT");
         }
     }
     std::string date = fakt.eof() ? "" : xq::dtoc(fakt.date(fakt.field("DATUM")), d.kit.entry.dateFormat);
@@ -422,26 +403,19 @@ void FAKTLISTE(Desk& d) {
     };
     col(ip.english ? "Doc-Type" : "Belegart", blankIfEof([&fakt] {
             int dep = int(fakt.num(fakt.field("DEPOTINV")));
-            return xq::padr(fieldStr(fakt, "BELEGART") + " " + (dep == 1 ? "D" : dep == 2 ? "A" : " "), 8);
+            return xq::padr(rec::text(fakt, "BELEGART") + " " + (dep == 1 ? "D" : dep == 2 ? "A" : " "), 8);
         }, 8));
-    col(ip.english ? "Doc-No." : "Beleg-Nr.", blankIfEof([&fakt] { return xq::padr(fieldStr(fakt, "BELEGNUM"), 9); }, 9));
+    col(ip.english ? "Doc-No." : "Beleg-Nr.", blankIfEof([&fakt] { return xq::padr(rec::text(fakt, "BELEGNUM"), 9); }, 9));
     col(ip.english ? "Date" : "Datum",
         blankIfEof([&fakt, &d] { return xq::dtoc(fakt.date(fakt.field("DATUM")), d.kit.entry.dateFormat); }, 8));
-    col("Curr.", blankIfEof([&fakt] { return xq::padr(fieldStr(fakt, "CURRENCY"), 5); }, 5));
-    col(ip.english ? "Value Goods" : "Warenwert", blankIfEof([&fakt] { return money(fieldNum(fakt, "WARENWERT")); }, 10));
-    col(ip.english ? "Total" : "Gesamt", blankIfEof([&fakt] { return money(fieldNum(fakt, "TOTAL")); }, 10));
+    col("Curr.", blankIfEof([&fakt] { return xq::padr(rec::text(fakt, "CURRENCY"), 5); }, 5));
+    col(ip.english ? "Value Goods" : "Warenwert", blankIfEof([&fakt] { return money(rec::number(fakt, "WARENWERT")); }, 10));
+    col(ip.english ? "Total" : "Gesamt", blankIfEof([&fakt] { return money(rec::number(fakt, "TOTAL")); }, 10));
     col(ip.english ? "printed" : "gedruckt", blankIfEof([&fakt] {
             int f = fakt.fieldIndex("PRINTED");
             return xq::padr(f >= 0 && fakt.logical(f) ? "   *" : "   -", 8);
         }, 8));
-    browse.onHitBottom = [&s] {
-        s.tone(1046, 1);
-        s.tone(880, 1);
-    };
-    browse.onHitTop = [&s] {
-        s.tone(880, 1);
-        s.tone(1046, 1);
-    };
+    rec::endTones(browse, s);
     std::vector<desk::MenItem> items;
     std::vector<std::string> helps;
     std::string hot;
@@ -504,19 +478,19 @@ void DISPKDAUFK(Desk& d) {
     Table& kd = d.session.area("KD");
     tui::Screen& s = d.screen();
     auto line = [&](int row, const std::string& text) { s.say(row, 0, xq::padr(text, 80)); };
-    line(0, xq::padr(trimmed(kd, "NAME1"), 25) + " " + trimmed(kd, "ORT"));
+    line(0, xq::padr(rec::trimmed(kd, "NAME1"), 25) + " " + rec::trimmed(kd, "ORT"));
     if (auf.eof()) {
         for (int r = 2; r <= 5; ++r) line(r, "");
         return;
     }
     std::string date = xq::dtoc(auf.date(auf.field("AUF_VOM")), d.kit.entry.dateFormat);
-    line(2, kindLabel(d, trimmed(auf, "AUF_ART")) + " " + date + "  Nr. " + fieldStr(auf, "AUF_NR") + "  Rg-Nr. " +
-                fieldStr(auf, "FAKT_NR") + "  ZZ " + xq::str(fieldNum(auf, "ZZ1"), 3) + "," +
-                xq::str(fieldNum(auf, "ZZ2"), 3) + "," + xq::str(fieldNum(auf, "ZZ3"), 3) + "  Sk " +
-                xq::str(fieldNum(auf, "SKONTO"), 1));
-    line(3, "Einkäufer " + fieldStr(auf, "EKNAME") + "  Auftr.NrKd " + fieldStr(auf, "AUFNRKD"));
+    line(2, kindLabel(d, rec::trimmed(auf, "AUF_ART")) + " " + date + "  Nr. " + rec::text(auf, "AUF_NR") + "  Rg-Nr. " +
+                rec::text(auf, "FAKT_NR") + "  ZZ " + xq::str(rec::number(auf, "ZZ1"), 3) + "," +
+                xq::str(rec::number(auf, "ZZ2"), 3) + "," + xq::str(rec::number(auf, "ZZ3"), 3) + "  Sk " +
+                xq::str(rec::number(auf, "SKONTO"), 1));
+    line(3, "Einkäufer " + rec::text(auf, "EKNAME") + "  Auftr.NrKd " + rec::text(auf, "AUFNRKD"));
     line(4, "Bemerkung");
-    line(5, "LfAdresse " + fieldStr(auf, "LF_ADR"));
+    line(5, "LfAdresse " + rec::text(auf, "LF_ADR"));
 }
 
 void KDAUFAKTBROW(Desk& d) {
@@ -525,7 +499,7 @@ void KDAUFAKTBROW(Desk& d) {
     Table& kd = d.session.area("KD");
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     common::KeepPosition keep(auf);
-    const std::string kdnr = fieldStr(kd, "KDNR");
+    const std::string kdnr = rec::text(kd, "KDNR");
     auf.setOrder(common::orders::AUF_INVOICED_BY_CUSTOMER);
     auf.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
     auf.goBottom();
@@ -543,15 +517,15 @@ void KDAUFAKTBROW(Desk& d) {
         c.block = [&auf, width, block] { return auf.eof() ? std::string(size_t(width), ' ') : block(); };
         browse.addColumn(c);
     };
-    col(ip.english ? "  Item" : "  Artikel", 20, [&auf] { return xq::padr(fieldStr(auf, "ARTNR"), 20); });
-    col(ip.english ? "Qty." : "Anz.", 5, [&auf] { return xq::str(fieldNum(auf, "ANZ"), 5); });
+    col(ip.english ? "  Item" : "  Artikel", 20, [&auf] { return xq::padr(rec::text(auf, "ARTNR"), 20); });
+    col(ip.english ? "Qty." : "Anz.", 5, [&auf] { return xq::str(rec::number(auf, "ANZ"), 5); });
     col(ip.english ? "Disc" : "Rab.", 4, [&auf] {
-        double r1 = fieldNum(auf, "RABATT"), r2 = fieldNum(auf, "M_RABATT");
+        double r1 = rec::number(auf, "RABATT"), r2 = rec::number(auf, "M_RABATT");
         double c = 100 - (100 - r1) / 100 * (100 - r2) / 100 * 100;
         return xq::transform(Value(c, 5, 1), "@E 99.9");
     });
-    col(ip.english ? "total" : "gesamt", 9, [&auf] { return money(fieldNum(auf, "GESAMT"), "@E 99,999.99"); });
-    col(ip.english ? "Staff#" : "Vk-Nr.", 6, [&auf] { return fieldStr(auf, "VKNR") + "/" + fieldStr(auf, "BEARB"); });
+    col(ip.english ? "total" : "gesamt", 9, [&auf] { return money(rec::number(auf, "GESAMT"), "@E 99,999.99"); });
+    col(ip.english ? "Staff#" : "Vk-Nr.", 6, [&auf] { return rec::text(auf, "VKNR") + "/" + rec::text(auf, "BEARB"); });
     col(ip.english ? "Invce." : "Faktur", 8,
         [&auf, &d] { return xq::dtoc(auf.date(auf.field("FAKT_DATUM")), d.kit.entry.dateFormat); });
     // Goods issue of the line's document: its date and the first 13 characters of its way.
@@ -559,20 +533,13 @@ void KDAUFAKTBROW(Desk& d) {
     auto issued = [&auf, &fakt]() -> std::pair<Date, std::string> {
         common::KeepPosition keep(fakt);
         fakt.setOrder(common::orders::FAKT_NUMBER);
-        std::string type = fieldNum(auf, "ANZ") < 0 ? "G" : "R";
-        if (!fakt.seek(Value(fieldStr(auf, "FAKT_NR") + type))) return {};
-        return {fakt.date(fakt.field("RAUS_AM")), fieldStr(fakt, "RAUS_PER")};
+        std::string type = rec::number(auf, "ANZ") < 0 ? "G" : "R";
+        if (!fakt.seek(Value(rec::text(auf, "FAKT_NR") + type))) return {};
+        return {fakt.date(fakt.field("RAUS_AM")), rec::text(fakt, "RAUS_PER")};
     };
     col(ip.english ? "Shipped" : "raus am", 8, [&d, issued] { return xq::padr(xq::dtoc(issued().first, d.kit.entry.dateFormat), 8); });
     col(ip.english ? "via" : "per", 13, [issued] { return xq::padr(xq::left(issued().second, 13), 13); });
-    browse.onHitBottom = [&s] {
-        s.tone(1046, 1);
-        s.tone(880, 1);
-    };
-    browse.onHitTop = [&s] {
-        s.tone(880, 1);
-        s.tone(1046, 1);
-    };
+    rec::endTones(browse, s);
     std::vector<desk::MenItem> items = {{0, 3, ip.english ? "ack" : "urück"}};
     std::vector<std::string> helps = {ip.english ? "Back to Order Screen" : "zurück zum Auftrags-Hauptbildschirm"};
     for (;;) {

@@ -15,6 +15,7 @@
 #include "console/customers/customer_desk.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
+#include "console/orders/screen_helpers.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/order_screen.h"
 #include "console/orders/reservation.h"
@@ -39,19 +40,6 @@ const settings::Setting kPoolContact{"invoicing", "pool_contact", "the system ad
 
 namespace {
 
-std::string fieldStr(const Table& t, std::string_view f) {
-    int i = t.fieldIndex(f);
-    return i < 0 || t.eof() ? std::string() : t.str(i);
-}
-double fieldNum(const Table& t, std::string_view f) {
-    int i = t.fieldIndex(f);
-    return i < 0 || t.eof() ? 0.0 : t.num(i);
-}
-bool fieldFlag(const Table& t, std::string_view f) {
-    int i = t.fieldIndex(f);
-    return i >= 0 && !t.eof() && t.logical(i);
-}
-std::string trimmed(const Table& t, std::string_view f) { return xq::alltrim(fieldStr(t, f)); }
 
 std::string money(double v, std::string_view picture = "@E 999,999.99") {
     return xq::transform(Value(v, 12, 2), picture);
@@ -64,7 +52,7 @@ bool inList(const Desk& d, const settings::Setting& s) {
 }
 
 bool swissCustomer(const Table& kd) {
-    return xq::upper(trimmed(kd, "NATION")) == "CH" || trimmed(kd, "KDNR") == "025150";
+    return xq::upper(rec::trimmed(kd, "NATION")) == "CH" || rec::trimmed(kd, "KDNR") == "025150";
 }
 
 // The depot state of a line's document number (unset call point: none can be told).
@@ -87,7 +75,7 @@ void DISPLMARKAU(Desk& d, const RunLine* line) {
     tui::Screen& s = d.screen();
     Table& kd = d.session.area("KD");
     auto row = [&](int r, const std::string& text) { s.say(r, 0, xq::padr(text, 80)); };
-    row(1, xq::padr(trimmed(kd, "NAME1"), 25) + " " + trimmed(kd, "ORT"));
+    row(1, xq::padr(rec::trimmed(kd, "NAME1"), 25) + " " + rec::trimmed(kd, "ORT"));
     if (!line) {
         for (int r = 2; r <= 4; ++r) row(r, "");
         return;
@@ -108,19 +96,19 @@ RunLine AUF2TMP(Desk& d) {
     RunLine r;
     r.draft.image = common::recordImage(auf);
     MarkedLine& l = r.draft.line;
-    l.aufNr = trimmed(auf, "AUF_NR");
-    l.artnr = fieldStr(auf, "ARTNR");
-    l.artgrp = trimmed(auf, "ARTGRP");
-    l.aufArt = trimmed(auf, "AUF_ART");
-    l.curr = trimmed(auf, "CURR");
+    l.aufNr = rec::trimmed(auf, "AUF_NR");
+    l.artnr = rec::text(auf, "ARTNR");
+    l.artgrp = rec::trimmed(auf, "ARTGRP");
+    l.aufArt = rec::trimmed(auf, "AUF_ART");
+    l.curr = rec::trimmed(auf, "CURR");
     l.aufVom = auf.date(auf.field("AUF_VOM"));
-    l.anz = fieldNum(auf, "ANZ");
-    l.gesamt = fieldNum(auf, "GESAMT");
-    l.skonto = fieldNum(auf, "SKONTO");
-    l.zz1 = int(fieldNum(auf, "ZZ1"));
-    l.zz2 = int(fieldNum(auf, "ZZ2"));
-    l.zz3 = int(fieldNum(auf, "ZZ3"));
-    r.draft.lfAdr = fieldStr(auf, "LF_ADR");
+    l.anz = rec::number(auf, "ANZ");
+    l.gesamt = rec::number(auf, "GESAMT");
+    l.skonto = rec::number(auf, "SKONTO");
+    l.zz1 = int(rec::number(auf, "ZZ1"));
+    l.zz2 = int(rec::number(auf, "ZZ2"));
+    l.zz3 = int(rec::number(auf, "ZZ3"));
+    r.draft.lfAdr = rec::text(auf, "LF_ADR");
     r.stockCovers = CHECKARTMENGE(d, l.artnr, l.anz);
     if (Table* tmp = d.session.find("TMP")) {
         // The work table starts unmarked: a mark found on disk is no selection.
@@ -141,7 +129,7 @@ RunLine AUF2TMP(Desk& d) {
 std::optional<std::string> invoiceRefusal(Desk& d, double markedSum, bool hasBags) {
     Table& kd = d.session.area("KD");
     const InvoiceProfile& ip = invoiceProfile(d.profile);
-    std::string zahlart = xq::upper(trimmed(kd, "ZAHLART"));
+    std::string zahlart = xq::upper(rec::trimmed(kd, "ZAHLART"));
     bool cod = zahlart.rfind(ip.codPrefix, 0) == 0;
     if (cod && ip.codLimit && codLimitExceeded(markedSum))
         return std::string("Rechnungstellung nicht möglich, da Nachnahme;über 2.500,- Euro nicht erlaubt.");
@@ -149,7 +137,7 @@ std::optional<std::string> invoiceRefusal(Desk& d, double markedSum, bool hasBag
     for (const auto& w : ip.limitExempt)
         if (zahlart.find(w) != std::string::npos) exempt = true;
     if ((!cod || !ip.codLimit) && !exempt) {
-        double excess = limitExcess(fieldNum(kd, "SALDO"), markedSum, fieldNum(kd, "LIMIT"));
+        double excess = limitExcess(rec::number(kd, "SALDO"), markedSum, rec::number(kd, "LIMIT"));
         if (excess > 0.001) {
             if (ip.english)
                 return "Invoice impossible because Customer would come over Limit ; ;with value of " + money(excess);
@@ -186,10 +174,10 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         return;
     }
     InvoiceDraft dr;
-    dr.kdnr = fieldStr(kd, "KDNR");
-    dr.customerName = trimmed(kd, "NAME1");
-    dr.customerTown = trimmed(kd, "ORT");
-    dr.zahlart = fieldStr(kd, "ZAHLART");
+    dr.kdnr = rec::text(kd, "KDNR");
+    dr.customerName = rec::trimmed(kd, "NAME1");
+    dr.customerTown = rec::trimmed(kd, "ORT");
+    dr.zahlart = rec::text(kd, "ZAHLART");
     dr.date = d.today;
     dr.lfAdr = marked.front().lfAdr;
 
@@ -205,12 +193,12 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
                 av->setOrder(common::orders::AV_ORDER_NO);
                 if (av->seek(Value(l.line.aufNr))) {
                     dr.directDispatch = true;
-                    dr.dispatch = DocumentAddress{trimmed(*av, "ANREDE"),
-                                                  trimmed(*av, "NAME"),
-                                                  av->fieldIndex("STRASSE") >= 0 ? trimmed(*av, "STRASSE") : trimmed(*av, "ADR1"),
-                                                  trimmed(*av, "PLZ"),
-                                                  trimmed(*av, "ORT"),
-                                                  trimmed(*av, "LAND")};
+                    dr.dispatch = DocumentAddress{rec::trimmed(*av, "ANREDE"),
+                                                  rec::trimmed(*av, "NAME"),
+                                                  av->fieldIndex("STRASSE") >= 0 ? rec::trimmed(*av, "STRASSE") : rec::trimmed(*av, "ADR1"),
+                                                  rec::trimmed(*av, "PLZ"),
+                                                  rec::trimmed(*av, "ORT"),
+                                                  rec::trimmed(*av, "LAND")};
                 }
             }
         }
@@ -221,12 +209,12 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         if (art) {
             common::KeepPosition keep(*art);
             art->setOrder(common::orders::ART_CODE);
-            if (art->seek(Value(l.line.artnr))) vatClass = int(fieldNum(*art, "MWST_SATZ")) == 7 ? 7 : 19;
+            if (art->seek(Value(l.line.artnr))) vatClass = int(rec::number(*art, "MWST_SATZ")) == 7 ? 7 : 19;
         }
         if (ag) {
             common::KeepPosition keep(*ag);
             ag->setOrder(common::orders::AG_GROUP);
-            l.line.currAdjust = ag->seek(Value(l.line.artgrp)) && fieldFlag(*ag, "CURR_AUSGL");
+            l.line.currAdjust = ag->seek(Value(l.line.artgrp)) && rec::logical(*ag, "CURR_AUSGL");
         }
     }
 
@@ -281,11 +269,11 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     const bool swiss = swissCustomer(kd);
     bool withVat = true;
     if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export) {
-        std::string nation = xq::upper(trimmed(kd, "NATION"));
+        std::string nation = xq::upper(rec::trimmed(kd, "NATION"));
         if ((!swiss && kdnr.size() > 1 && kdnr[1] == '3') || kdnr == "011624") {
             withVat = false;
         } else if (nation == "AT") {
-            withVat = !common::LVALIDUSTID(trimmed(kd, "EUROID"));
+            withVat = !common::LVALIDUSTID(rec::trimmed(kd, "EUROID"));
         } else {
             int a = desk::ABFRBOX(d.kit, {"Beleg mit MwSt ?"}, {"ja", "nein", "Abbruch"});
             if (a == 0 || a == 3) return;
@@ -293,7 +281,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         }
         if (kdnr == "900004") withVat = false;
     } else if (d.profile.kind == desk::BuildKind::Branch) {
-        withVat = !common::LVALIDUSTID(trimmed(kd, "EUROID"));
+        withVat = !common::LVALIDUSTID(rec::trimmed(kd, "EUROID"));
     } else {
         withVat = false;   // the US tax is entered in the totals window
     }
@@ -341,24 +329,20 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     TotalsInput in;
     in.kind = kind;
     in.charges = ip.chargesFor(dr.currency, swiss);
-    in.cashOnDelivery = xq::upper(trimmed(kd, "ZAHLART")).rfind(ip.codPrefix, 0) == 0;
+    in.cashOnDelivery = xq::upper(rec::trimmed(kd, "ZAHLART")).rfind(ip.codPrefix, 0) == 0;
     in.codFee = ip.codFee;
     in.codText = ip.codText;
     in.handlingFee = ip.handlingFee;
     in.handlingText = ip.handlingText;
     in.noSmallOrder = kdnr == "900001" || kdnr == "900002" || kdnr == "900004" || kdnr == "900009";
-    in.insured = fieldFlag(kd, "VERSICH");
+    in.insured = rec::logical(kd, "VERSICH");
     in.vatRate = dr.vatRate;
-    if (fieldFlag(kd, "PRINT_INV")) {
-        double one = 1.0;
-        if (Table* cnf = d.session.find("CNF")) {
-            auto c = common::readConfigRecord(*cnf);
-            double e = common::NCOMPEURO(1.0, dr.currency, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
-            if (e > 0) one = 1.0 / e;
-        }
-        in.printedInvoiceFee = one;
+    if (rec::logical(kd, "PRINT_INV")) {
+        // One euro in the document currency.
+        double e = documentEuro(d, 1.0, dr.currency);
+        in.printedInvoiceFee = e > 0 ? 1.0 / e : 1.0;
     }
-    if ((dr.currency == "EUR" || dr.currency == "SFR") && fieldFlag(kd, "KURS_KORR")) {
+    if ((dr.currency == "EUR" || dr.currency == "SFR") && rec::logical(kd, "KURS_KORR")) {
         if (auto terms = common::AGETCURRVALS(dr.currency)) {
             in.deduction = terms->lowerTolerance != 1 && terms->lowerTolerance != 0;
             in.deductionFactor = terms->lowerTolerance;
@@ -369,13 +353,13 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     }
     dr.charges = initialCharges(dr.goodsValue, countInstruments(ml), in);
     dr.terms = PUTZAHLZIEL(credit, ml);
-    std::string way = trimmed(kd, "VERSANDPER");
+    std::string way = rec::trimmed(kd, "VERSANDPER");
     if (Table* va = d.session.find("VA")) {
         common::KeepPosition keep(*va);
         va->setOrder(common::orders::NATURAL);
         for (va->goTop(); !va->eof(); va->skip())
-            if (!way.empty() && trimmed(*va, "VERS_ART").rfind(way, 0) == 0) {
-                way = trimmed(*va, "VERS_ART");
+            if (!way.empty() && rec::trimmed(*va, "VERS_ART").rfind(way, 0) == 0) {
+                way = rec::trimmed(*va, "VERS_ART");
                 break;
             }
     }
@@ -501,14 +485,14 @@ void FAKTFUNCS(Desk& d, bool depot) {
     tui::Screen& s = d.screen();
     Table& kd = d.session.area("KD");
     Table& auf = orderTable(d);
-    const std::string kdnr = fieldStr(kd, "KDNR");
+    const std::string kdnr = rec::text(kd, "KDNR");
     std::vector<RunLine> lines;
     {
         common::KeepPosition keep(auf);
         if (Table* tmp = d.session.find("TMP"); tmp && tmp->exclusive()) tmp->zap();
         // By seeking, not by a scope: the order screen's scope on this order stays as it is.
         auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
-        for (bool found = auf.seek(Value(kdnr), false); found && !auf.eof() && fieldStr(auf, "KDNR") == kdnr; auf.skip())
+        for (bool found = auf.seek(Value(kdnr), false); found && !auf.eof() && rec::text(auf, "KDNR") == kdnr; auf.skip())
             lines.push_back(AUF2TMP(d));
     }
     if (lines.empty()) {
@@ -598,7 +582,7 @@ void FAKTFUNCS(Desk& d, bool depot) {
                 if (av->seek(Value(r.draft.line.aufNr)))
                     desk::NMYALERT(d.kit,
                                    (en ? "Attention ! Direct Shipment to; ;" : "Achtung Direktversand an; ;") +
-                                       trimmed(*av, "NAME") + " ; " + trimmed(*av, "PLZ") + " " + trimmed(*av, "ORT") + " !!!;",
+                                       rec::trimmed(*av, "NAME") + " ; " + rec::trimmed(*av, "PLZ") + " " + rec::trimmed(*av, "ORT") + " !!!;",
                                    {"OK ┘"});
             }
         }
@@ -617,7 +601,7 @@ void FAKTFUNCS(Desk& d, bool depot) {
             desk::NMYALERT(d.kit, *why, {"OK ┘"});
             return false;
         }
-        if (bags && fieldFlag(kd, "QK_DRUCK")) {
+        if (bags && rec::logical(kd, "QK_DRUCK")) {
             int a = en ? desk::NMYALERT(d.kit,
                                         "This Customer gets all Bags with Printings !!;;Did you take care for the printing charges ?",
                                         {"Back", "Continue"})
@@ -675,16 +659,11 @@ void FAKTFUNCS(Desk& d, bool depot) {
 void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
     Table& auf = orderTable(d);
     const InvoiceProfile& ip = invoiceProfile(d.profile);
-    const std::string kdnr = fieldStr(auf, "KDNR"), artnr = fieldStr(auf, "ARTNR"), grp = fieldStr(auf, "ARTGRP");
-    const double anz = fieldNum(auf, "ANZ"), gesamt = fieldNum(auf, "GESAMT");
-    const std::string curr = trimmed(auf, "CURR");
+    const std::string kdnr = rec::text(auf, "KDNR"), artnr = rec::text(auf, "ARTNR"), grp = rec::text(auf, "ARTGRP");
+    const double anz = rec::number(auf, "ANZ"), gesamt = rec::number(auf, "GESAMT");
+    const std::string curr = rec::trimmed(auf, "CURR");
     double amount = depotInvoice ? 1.0 : gesamt;
-    if (!depotInvoice && ip.convertToEuro) {
-        if (Table* cnf = d.session.find("CNF")) {
-            auto c = common::readConfigRecord(*cnf);
-            amount = common::NCOMPEURO(gesamt, curr, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
-        }
-    }
+    if (!depotInvoice && ip.convertToEuro) amount = documentEuro(d, gesamt, curr);
     Table& kd = d.session.area("KD");
     {
         common::KeepPosition keep(kd);
@@ -692,7 +671,7 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
         if (kd.seek(Value(kdnr))) {
             while (!common::RECLOCK(0, kd)) {
             }
-            kd.putNum(kd.field("UMSATZLFDJ"), fieldNum(kd, "UMSATZLFDJ") - amount);
+            kd.putNum(kd.field("UMSATZLFDJ"), rec::number(kd, "UMSATZLFDJ") - amount);
             kd.commit();
             kd.unlock();
         }
@@ -703,8 +682,8 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
         if (art->seek(Value(artnr))) {
             while (!common::RECLOCK(0, *art)) {
             }
-            double old = fieldNum(*art, "AKTBESTAND");
-            if (art->fieldIndex(ip.vkCounter) >= 0) art->putNum(art->field(ip.vkCounter), fieldNum(*art, ip.vkCounter) - anz);
+            double old = rec::number(*art, "AKTBESTAND");
+            if (art->fieldIndex(ip.vkCounter.c_str()) >= 0) art->putNum(art->field(ip.vkCounter.c_str()), rec::number(*art, ip.vkCounter.c_str()) - anz);
             art->putNum(art->field("AKTBESTAND"), old + anz);
             art->commit();
             common::ChangeProtocol prot(d.session, common::ProtocolSetup::home(d.userCode));
@@ -718,9 +697,9 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
         if (kdu->seek(Value(kdnr + grp))) {
             while (!common::RECLOCK(0, *kdu)) {
             }
-            kdu->putNum(kdu->field("UMS_LFDJ"), fieldNum(*kdu, "UMS_LFDJ") - amount);
+            kdu->putNum(kdu->field("UMS_LFDJ"), rec::number(*kdu, "UMS_LFDJ") - amount);
             kdu->commit();
-            if (std::fabs(fieldNum(*kdu, "UMS_LFDJ") + fieldNum(*kdu, "UMS_VORJ") + fieldNum(*kdu, "UMS_VVJ")) < 0.005)
+            if (std::fabs(rec::number(*kdu, "UMS_LFDJ") + rec::number(*kdu, "UMS_VORJ") + rec::number(*kdu, "UMS_VVJ")) < 0.005)
                 kdu->deleteRecord();
             kdu->unlock();
         }
