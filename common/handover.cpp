@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/catalogue.h"
 #include "platform/settings/inifile.h"
 #include "platform/settings/pathmap.h"
 #include "platform/settings/settings.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
+#include "platform/xbase/table.h"
 
 namespace fs = std::filesystem;
 
@@ -307,6 +309,62 @@ size_t writeOrderNumberFile(const settings::PathMap& paths, std::string_view use
     std::string text = joinOrderNumbers(orderNumbers);
     if (!writeHandOverFile(mapPath(paths, userCode, orderNumberFile(kdnr)), text, error)) return 0;
     return text.size();
+}
+
+// ---- work tables ------------------------------------------------------------------------------------
+
+const TableLayout& homeHitTable() {
+    static const TableLayout l = TableLayout::of(
+        "hit", "ARTNR,C,20,0;QTY_GER,N,6,0;UMS_GER,N,10,2;QTY_UK,N,6,0;UMS_UK,N,10,2;QTY_CZ,N,6,0;UMS_CZ,N,10,2;"
+               "QTY_PL,N,6,0;UMS_PL,N,10,2;QTY_GES,N,6,0;UMS_GES,N,10,2");
+    return l;
+}
+
+const TableLayout& exportHitTable() {
+    static const TableLayout l = TableLayout::of(
+        "hit", "ARTNR,C,20,0;XP_QTY_GES,N,6,0;XP_UMS_GES,N,10,2;FX_QTY_GES,N,6,0;FX_UMS_GES,N,10,2;QTY_GES,N,6,0;"
+               "UMS_GES,N,10,2");
+    return l;
+}
+
+std::string hitIndexKey(int sortNumber) {
+    static const char* const fields[] = {"qty_ger", "qty_uk", "qty_cz", "qty_pl", "qty_ges"};
+    int i = sortNumber >= 1 && sortNumber <= 5 ? sortNumber - 1 : 4;
+    return std::string("str( 999999 - field->") + fields[i] + " )";
+}
+
+const TableLayout& backorderTable() {
+    static const TableLayout l =
+        TableLayout::of("botmp", "KDNR,C,6,0;ARTNR,C,20,0;ANZ,N,5,0;GESAMT,N,10,2;LFTERMIN,D,8,0");
+    return l;
+}
+
+const TableLayout& lineTable() {
+    static const TableLayout l = TableLayout::of("zeile", "ZEILE,C,128,0");
+    return l;
+}
+
+bool writeLineTable(const fs::path& file, const std::vector<std::string>& lines, std::string* error) {
+    try {
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        const TableLayout& l = lineTable();
+        xbase::Table::create(file, l.fields, l.memo);
+        xbase::TableOptions o;
+        o.mode = xbase::OpenMode::Exclusive;
+        auto t = xbase::Table::open(file, o);
+        const int zeile = t->field("ZEILE");
+        for (const std::string& line : lines) {
+            if (!t->append()) throw std::runtime_error("append refused");
+            t->putStr(zeile, line.substr(0, 128));
+            t->commit();
+        }
+        t->close();
+    } catch (const std::exception& e) {
+        if (error) *error = "cannot write " + file.string() + ": " + e.what();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace xq::common::handover

@@ -20,6 +20,10 @@
 
 #include "platform/launch/launch.h"
 
+namespace xq::common {
+struct TableLayout;
+}
+
 namespace xq::settings {
 class PathMap;
 class Setting;
@@ -162,5 +166,30 @@ bool writeHandOverFile(const std::filesystem::path& file, std::string_view bytes
 // bytes (the argument the print program checks); 0 with *error when it cannot be written.
 size_t writeOrderNumberFile(const settings::PathMap& paths, std::string_view userCode, std::string_view kdnr,
                             const std::vector<std::string>& orderNumbers, std::string* error = nullptr);
+
+// ---- work tables ------------------------------------------------------------------------------------
+// The desk creates them anew before a start, in its working folder (hit and backorder tables, under
+// temporary names) or as "c:\temp\" line tables, and removes them after printhub has ended;
+// printhub opens them shared, by the names passed, and never writes them. Texts are stored in the
+// OEM code page.
+
+// The hit table of code 7. The home build's holds the four markets and their sum (11 fields), the
+// export build's the export and chain-sales sums and their sum (7 fields). A quantity column the
+// table lacks counts as 0 on the list.
+const TableLayout& homeHitTable();
+const TableLayout& exportHitTable();
+// The index of a home hit table: descending quantity of sort number 1 (domestic), 2 (UK), 3 (Czech
+// Republic), 4 (Poland) or 5 (all together); the export table is indexed by sort number 5.
+std::string hitIndexKey(int sortNumber);
+
+// The backorder table of code 8, indexed by article (kBackorderIndexKey).
+const TableLayout& backorderTable();
+inline constexpr std::string_view kBackorderIndexKey = "artnr";
+
+// A line table of codes 10, 15 and 18: one field ZEILE, one print line per record in physical order.
+const TableLayout& lineTable();
+// Creates the line table `file` anew with the lines; false with *error when it cannot be written.
+bool writeLineTable(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                    std::string* error = nullptr);
 
 }  // namespace xq::common::handover

@@ -9,6 +9,8 @@
 #include "platform/values/text.h"
 #include "platform/winui/msgbox.h"
 #include "printhub/dialogs.h"
+#include "printhub/orderdocs.h"
+#include "printhub/orderlists.h"
 #include "printhub/stocklists.h"
 #include "printhub/stockvalues.h"
 
@@ -120,10 +122,29 @@ Result runList(PrintHub& h, const Call& c) {
     }
 }
 
+// Code 11 by the branch: the German forms, the export form, the branch forms and the USA form.
+Result orderDocument(PrintHub& h, const Call& c, const std::vector<std::string>& orderNumbers) {
+    const std::string kdnr = c.arg(3);
+    if (c.homeForm()) return APRAUFTRAG(h, kdnr, orderNumbers, int(c.number(5)), c.flag(6), c.arg(7));
+    if (c.branch == "EXP") return APRAUFTRAG_EN(h, kdnr, orderNumbers, c.flag(5), false, true);
+    return APRAUFTRAG_EN(h, kdnr, orderNumbers, c.flag(5), c.flag(6), !c.usa() || c.flag(7));
+}
+
+std::map<int, ListCall> availableLists() {
+    using V = const std::vector<std::string>&;
+    return {
+        {8, [](PrintHub& h, const Call& c, V) { return APRARTBO(h, c.arg(3), c.arg(4), c.arg(5)); }},
+        {9, [](PrintHub& h, const Call&, V) { return APRATBOSUMMLIST(h); }},
+        {11, orderDocument},
+        {15, [](PrintHub& h, const Call& c, V) { return APRAUFBEST(h, c.arg(3), c.arg(4)); }},
+        {18, [](PrintHub& h, const Call& c, V) { return APRAUFBEST_SELF(h, c.arg(3), c.arg(4)); }},
+    };
+}
+
 }  // namespace
 
 std::map<int, ListCall>& listCalls() {
-    static std::map<int, ListCall> calls;
+    static std::map<int, ListCall> calls = availableLists();
     return calls;
 }
 

@@ -110,7 +110,7 @@ TEST(Dispatcher, OrderNumberFile) {
         {"a name that is no customer number", "../MKL/AufNum_100003", "100003", "5", "00A1B",
          "  TempFile:  C:\\TEMP\\AufNum_../MKL/AufNum_100003.TXT  nicht gefunden !", true},
         {"read and deleted, then the order document", "100004", "100004", "11", "00A1B,00A1C",
-         "  Die Liste (11) ist in dieser Version noch nicht verfügbar !", false},
+         "  Fehler:\n  \n   KUNDEN.DBF  nicht gefunden !", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +125,7 @@ TEST(Dispatcher, OrderNumberFile) {
     // The order numbers reach the order document split and trimmed; a branch without an order
     // document reads and deletes the file and prints nothing.
     std::vector<std::string> handed;
+    const ListCall orderDocuments = listCalls()[11];
     listCalls()[11] = [&](PrintHub&, const xq::common::handover::Call&, const std::vector<std::string>& numbers) {
         handed = numbers;
         return Result::done();
@@ -141,7 +142,7 @@ TEST(Dispatcher, OrderNumberFile) {
     EXPECT_EQ(root.run({"11", "XYZ", "100006", "5"}), "");
     EXPECT_TRUE(handed.empty());
     EXPECT_FALSE(fs::exists(mine / "AufNum_100006.TXT"));
-    listCalls().erase(11);
+    listCalls()[11] = orderDocuments;
 }
 
 // The built program, started as the desk starts it, offscreen and scripted.

@@ -20,6 +20,12 @@ void makeTable(const fs::path& file, const std::string& layout, const std::vecto
                const std::vector<IndexFile>& indexes) {
     const common::TableLayout* l = common::tableLayout(layout);
     if (!l) throw std::runtime_error("no layout " + layout);
+    makeTable(file, *l, records, indexes);
+}
+
+void makeTable(const fs::path& file, const common::TableLayout& layout, const std::vector<Fields>& records,
+               const std::vector<IndexFile>& indexes) {
+    const common::TableLayout* l = &layout;
     xbase::Table::create(file, l->fields, l->memo);
     xbase::TableOptions o;
     o.mode = xbase::OpenMode::Exclusive;
@@ -98,6 +104,77 @@ std::vector<IndexFile> orderIndexes(const std::string& x, bool withNumberIndex) 
 }
 
 }  // namespace
+
+namespace {
+
+Fields orderLine(std::string kdnr, std::string aufNr, std::string kind, std::string artnr, double qty, double total,
+                 xq::Date ship, std::string aufnrKd, Fields more = {}) {
+    Fields f = {{"KDNR", kdnr},
+                {"AUF_NR", aufNr},
+                {"AUF_VOM", xq::Date::fromYmd(2026, 12, 10)},
+                {"AUF_ART", kind},
+                {"BEARB", std::string("VKA")},
+                {"ARTNR", artnr},
+                {"ANZ", xq::Value(qty, 5)},
+                {"GESAMT", xq::Value(total, 12, 2)},
+                {"CURR", std::string("EUR")},
+                {"ZZ1", xq::Value(10.0, 3)},
+                {"ZZ2", xq::Value(30.0, 3)},
+                {"ZZ3", xq::Value(60.0, 3)},
+                {"SKONTO", xq::Value(2.0, 1)},
+                {"LFTERMIN", ship},
+                {"AUFNRKD", aufnrKd}};
+    f.insert(f.end(), more.begin(), more.end());
+    return f;
+}
+
+}  // namespace
+
+void writeOrderData(const fs::path& folder, const std::string& layout, const std::string& prefix) {
+    const std::string x = prefix, xl = prefix.empty() ? "" : "x";
+    const bool lines = layout == "kunden@branch" || layout == "kunden@us";
+    Fields one = {{"KDNR", std::string("100001")},  {"NAME1", std::string("Musikhaus Klang")},
+                  {"PLZ", std::string("60311")},    {"ORT", std::string("Frankfurt")},
+                  {"LAND", std::string("Germany")}, {"VORWAHL", std::string("069")},
+                  {"TELEFAX", std::string("9182736")}, {"ZAHLART", std::string("Überweisung  ")},
+                  {"ZZ1", xq::Value(30.0, 3)},      {"SKONTO", xq::Value(2.0, 1)}};
+    Fields two = {{"KDNR", std::string("100002")},  {"NAME1", std::string("Gitarren Werner")},
+                  {"NAME2", std::string("Inh. Paul Werner")}, {"PLZ", std::string("SW1A 1AA")},
+                  {"ORT", std::string("London")},   {"LAND", std::string("United Kingdom")},
+                  {"EUROID", std::string("GB123456789")}, {"ZAHLART", std::string("Vorkasse")}};
+    one.push_back({lines ? "ADR1" : "STRASSE", std::string("Hauptstraße 1")});
+    two.push_back({lines ? "ADR1" : "STRASSE", std::string("12 Abbey Road")});
+    if (lines) two.push_back({"ADR2", std::string("Unit 4")});
+    if (layout == "kunden@us") two.push_back({"DIC_NO", std::string("CZ12345678")});
+    if (x == "X") one.push_back({"IS4USCA", true});
+    makeTable(folder / (x.empty() ? "Kunden.dbf" : "XKD.DBF"), layout, {one, two}, {{xl + "kdnum.ntx", "kdnr", ""}});
+
+    const xq::Date ship = xq::Date::fromYmd(2026, 12, 22), never = xq::Date::fromYmd(2999, 12, 31);
+    std::vector<Fields> orders = {
+        orderLine("100001", "00A01", "TEL", "G-1", 2, 1798, ship, "B-4711"),
+        orderLine("100001", "00A02", "ADM", "G-2", 3, 897, never, "", {{"LF_ADR", std::string("01")}}),
+        orderLine("100001", "00A03", "TEL", "U-1", 1, 150, ship, "B-4712",
+                  {{"FAKT_NR", std::string("R10001")}, {"FAKT_DATUM", xq::Date::fromYmd(2026, 12, 15)}}),
+        orderLine("100002", "00B01", "FAX", "E-1", 2, 24, ship, "PO 77"),
+        orderLine("100002", "00B02", "FAX", "E-1", 3, 36, ship, ""),
+        orderLine("100002", "00B03", "EML", "E-1", 5, 60, ship, ""),
+        orderLine("100002", "00B04", "EML", "Q-9", 1, 10, ship, ""),
+        orderLine("100002", "00B05", "ERS", "G-3", 1, -450, ship, "", {{"GSART", xq::Value(1.0, 1)}}),
+    };
+    makeTable(folder / (x + "AUFTRAG.DBF"), xl + "auftrag", orders,
+              {{xl + "aukd.ntx", "kdnr", ""},
+               {xl + (x.empty() ? "aukdfakt.ntx" : "aukdfkt.ntx"), "kdnr + fakt_nr", ""},
+               {xl + "aufnr.ntx", "auf_nr", ""},
+               {xl + "aufart.ntx", "artnr", ""}});
+    makeTable(folder / (x + "AUFTXT.DBF"), xl + "auftxt",
+              {{{"KDNR", std::string("100001")}, {"AUF_NR", std::string("00A02")},
+                {"TEXT", std::string("Bitte vor Weihnachten liefern")}}},
+              {{xl + "autxt.ntx", "kdnr+auf_nr", ""}});
+    makeTable(folder / (x + "LF_ADR.DBF"), "lf_adr",
+              {{{"KDNR", std::string("100001")}, {"ADR_NO", std::string("01")}, {"ADR1", std::string("Lager Süd")},
+                {"ZIP", std::string("80331")}, {"CITY", std::string("München")}}},
+              {{xl + "lf_adr.ntx", "kdnr + adr_no", ""}});
+}
 
 Root::Root() {
     fs::path r = dir_.path();

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/catalogue.h"
 #include "common/handover.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/values/value.h"
@@ -22,12 +23,20 @@ struct IndexFile {
     std::string condition;
 };
 
-// Creates a table with the catalogue's layout, its records and its index files.
+// Creates a table with the catalogue's layout (or the given one), its records and its index files.
 void makeTable(const std::filesystem::path& file, const std::string& layout, const std::vector<Fields>& records,
+               const std::vector<IndexFile>& indexes);
+void makeTable(const std::filesystem::path& file, const common::TableLayout& layout, const std::vector<Fields>& records,
                const std::vector<IndexFile>& indexes);
 
 // The article index files as the order desk builds them (keys and conditions of its catalogue).
 std::vector<IndexFile> deskArticleIndexes();
+
+// Order data for the order documents and lists: customers, order lines (open and invoiced, with a
+// text, a delivery address and one article the article table lacks) and order texts in `folder`.
+// `layout` names the customer layout ("kunden", "kunden@branch", "kunden@us"); `prefix` is "X"
+// for the export twins.
+void writeOrderData(const std::filesystem::path& folder, const std::string& layout, const std::string& prefix = "");
 
 class Root {
 public:

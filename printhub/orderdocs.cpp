@@ -1,0 +1,510 @@
+#include "printhub/orderdocs.h"
+
+#include <map>
+#include <memory>
+
+#include "platform/print/pager.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+#include "printhub/dialogs.h"
+#include "printhub/output.h"
+#include "printhub/tables.h"
+#include "printhub/vatcheck.h"
+
+namespace xq::printhub {
+
+const settings::Setting kLetterhead[5] = {
+    {"printhub", "letterhead_1", "", "letterhead of the order documents: the company name"},
+    {"printhub", "letterhead_2", "", "letterhead of the order documents: the second name line"},
+    {"printhub", "letterhead_3", "", "letterhead of the order documents: street or estate"},
+    {"printhub", "letterhead_4", "", "letterhead of the order documents: postal code and town"},
+    {"printhub", "letterhead_5", "", "letterhead of the order documents: telephone and fax numbers"},
+};
+const settings::Setting kExportSignatory{"printhub", "export_signatory", "",
+                                         "the name that signs the export department's order documents"};
+
+namespace {
+
+const print::Font kCourier{"Courier New", 10, false};
+const print::Font kCourierBold{"Courier New", 10, true};
+constexpr auto L = print::HAlign::Left;
+constexpr auto R = print::HAlign::Right;
+const char* const kReceipt = "Kunde erhielt Bestätigung am : [___.___.___] per Fax [__], per Post [__]";
+
+std::string pic(double v, const char* picture) { return xq::transform(xq::Value(v), picture); }
+std::string trimmed(const xbase::Table& t, const char* field) { return xq::alltrim(fieldText(t, field)); }
+std::string num(double v) { return xq::alltrim(xq::str(v, 10, 0)); }
+
+struct Item {
+    std::string aufNr, aufNrKd, artnr, usCode, bez, zustext, text, bearb, faktNr;
+    double quantity = 0, unit = 0, total = 0;
+    xq::Date shipDate;
+    double skonto = 0, zz1 = 0, zz2 = 0, zz3 = 0;
+};
+
+// One document: the customer, its items and what the items say about the whole.
+struct OrderDoc {
+    std::map<std::string, std::string> customer;   // the fields the forms print, trimmed
+    std::vector<Item> items;
+    double total = 0;
+    xq::Date orderDate;
+    std::string firstCurrency, lastCurrency, orderKind, lastBearb;
+    bool credit = false;
+    double volume = 0;
+    std::string shippingText;
+    std::string cust(const std::string& f) const {
+        auto it = customer.find(f);
+        return it == customer.end() ? std::string() : it->second;
+    }
+};
+
+const char* const kCustomerFields[] = {"KDNR",   "NAME1",   "NAME2",  "STRASSE", "ADR1",   "ADR2",  "PLZ",
+                                       "ORT",    "LAND",    "VORWAHL", "TELEFAX", "EUROID", "DIC_NO", "ZAHLART",
+                                       "ZZ1",    "SKONTO",  "IS4USCA"};
+
+// Reads the customer and the order lines of the order numbers; the tables stay open for the
+// lookups of the forms and are closed by the caller.
+Result collect(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, bool english,
+               bool depot, OrderDoc& d) {
+    Result r = AOPEN_KDDBF(h);
+    if (!r.ok()) return r;
+    xbase::Table& kd = area(h, "kd");
+    kd.seek(xq::Value(kdnr), true);
+    if (kd.eof() || xq::alltrim(fieldText(kd, "KDNR")) != xq::alltrim(kdnr))
+        return Result::error("Kunde mit KdNr '" + kdnr + "' nicht gefunden !");
+    for (const char* f : kCustomerFields) {
+        int i = kd.fieldIndex(f);
+        if (i < 0) continue;
+        const xbase::FieldDef& def = kd.fieldDef(i);
+        d.customer[f] = def.type == 'L' ? (kd.logical(i) ? "T" : "")
+                        : def.type == 'N' ? num(kd.num(i))
+                                          : xq::alltrim(kd.str(i));
+    }
+    if (!(r = AOPEN_AUFDBF(h)).ok()) return r;
+    if (english && !(r = AOPEN_ARTDBF(h)).ok()) return r;
+    if (!(r = AOPEN_AUFTXTDBF(h)).ok()) return r;
+    xbase::Table& auf = area(h, "auf");
+    auf.setOrder(3);
+    const bool exportForm = h.branch == "EXP";
+    for (const std::string& no : orderNumbers) {
+        if (!auf.seek(xq::Value(no), false)) return Result::error("Auftrag mit AufNr '" + no + "' nicht gefunden !");
+        Item it;
+        it.aufNr = fieldText(auf, "AUF_NR");
+        it.aufNrKd = trimmed(auf, "AUFNRKD");
+        it.artnr = trimmed(auf, "ARTNR");
+        it.quantity = fieldNumber(auf, "ANZ");
+        it.total = fieldNumber(auf, "GESAMT");
+        it.unit = it.quantity == 0 ? 0 : it.total / it.quantity;
+        if (depot && !exportForm) {
+            it.unit = 1;
+            it.total = it.quantity;
+        }
+        xq::Date ship = auf.date(auf.field("LFTERMIN"));
+        it.shipDate = ship.year() == 2999 ? xq::Date() : ship;
+        it.bearb = trimmed(auf, "BEARB");
+        it.skonto = fieldNumber(auf, "SKONTO");
+        it.zz1 = fieldNumber(auf, "ZZ1");
+        it.zz2 = fieldNumber(auf, "ZZ2");
+        it.zz3 = fieldNumber(auf, "ZZ3");
+        it.faktNr = trimmed(auf, "FAKT_NR");
+        it.text = xq::alltrim(CGET_AUFTXT(h, fieldText(auf, "KDNR"), it.aufNr));
+        const bool creditLine = fieldNumber(auf, "GSART") > 0;
+        if (english) {
+            it.bez = xq::alltrim(AGET_ARTBEZ(h, it.artnr).value);
+            it.zustext = xq::alltrim(AGET_ZUSTEXT(h, it.artnr).value);
+            if (exportForm) {
+                Lookup us = AGET_ISN(h, it.artnr);
+                if (us.code == 0) it.usCode = xq::alltrim(us.value);
+            }
+            if (!creditLine) d.volume += NGETVOLUME(h, it.artnr, it.quantity);
+        }
+        if (d.items.empty()) {
+            d.orderDate = auf.date(auf.field("AUF_VOM"));
+            d.firstCurrency = trimmed(auf, "CURR");
+        }
+        d.lastCurrency = trimmed(auf, "CURR");
+        d.orderKind = trimmed(auf, "AUF_ART");
+        d.lastBearb = it.bearb;
+        d.credit = creditLine;
+        d.total += it.total;
+        d.items.push_back(std::move(it));
+    }
+    // The document prints the shipping address of its last item.
+    if (!d.items.empty()) {
+        std::string adrNo = trimmed(auf, "LF_ADR");
+        if (adrNo.empty()) {
+            d.shippingText = h.branch == "XQ" ? "Hauplieferadresse" : "Main shipping address";
+        } else {
+            std::string x = exportForm ? "X" : "";
+            d.shippingText = CGETLFADR(h, x + "LF_ADR.DBF", xq::lower(x) + "lf_adr.ntx", fieldText(auf, "KDNR"), adrNo);
+        }
+    }
+    return Result::done();
+}
+
+std::string kindText(const std::string& code, bool english) {
+    static const std::vector<std::pair<std::string, std::string>> german = {
+        {"TEL", "Tel/Fax-Auftrag"}, {"ADM", "Vertreter-Auftrag"}, {"XQM", "Hausmesse-Auftrag"}, {"FFM", "Ffm.Messe-Auftrag"}};
+    static const std::vector<std::pair<std::string, std::string>> englishKinds = {
+        {"EML", "Email-Order"}, {"FAX", "Fax-Order"}, {"FFM", "Messe-Order"}, {"ERS", "Warranty"}, {"VIS", "Personal Order"}};
+    const auto& kinds = english ? englishKinds : german;
+    for (const auto& [c, text] : kinds)
+        if (c == code) return text;
+    return kinds.front().second;
+}
+
+std::vector<std::string> letterhead(const PrintHub& h) {
+    std::vector<std::string> out;
+    for (const settings::Setting& s : kLetterhead) out.push_back(h.settings.str(s));
+    return out;
+}
+
+// ---- the German forms ------------------------------------------------------------------------------
+
+print::Document germanDocument(const PrintHub& h, const OrderDoc& d, int kind, const std::string& vatId,
+                               const std::string& clerk, bool depot) {
+    print::Document doc("AufBest");
+    const xq::DateFormat df = h.dateFormat();
+    const std::vector<std::string> lh = letterhead(h);
+    const bool confirmation = kind == 1;
+    for (int copy = 1; copy <= 2; ++copy) {
+        if (copy == 2) doc.newPage();
+        print::LinePager pager(doc, 49, 9, 5, [&](print::LinePager& p, int page) {
+            doc.text(10, 185, "Id.Nr. " + vatId, R, kCourier);
+            const double lhY[] = {15, 20, 25, 35, 40};
+            for (int i = 0; i < 5; ++i) doc.text(lhY[i], 185, lh[size_t(i)], R, kCourier);
+            if (!d.cust("NAME2").empty()) {
+                doc.text(50, 14, d.cust("NAME1"), L, kCourier);
+                doc.text(55, 14, d.cust("NAME2"), L, kCourier);
+            } else {
+                doc.text(55, 14, d.cust("NAME1"), L, kCourier);
+            }
+            doc.text(60, 14, d.cust("STRASSE"), L, kCourier);
+            doc.text(70, 14, d.cust("PLZ") + " " + d.cust("ORT"), L, kCourier);
+            doc.text(75, 14, "Fax-Nr. " + d.cust("VORWAHL") + " " + d.cust("TELEFAX"), L, kCourier);
+            if (confirmation) {
+                doc.text(95, 14, "A U F T R A G S B E S T Ä T I G U N G", L, kCourier);
+                doc.text(105, 14,
+                         "wir bestätigen den " + kindText(d.orderKind, false) + " vom " + xq::dtoc(d.orderDate, df) +
+                             " wie folgt :",
+                         L, kCourier);
+            } else {
+                doc.text(95, 14, "L I S T E  F A K T U R I E R T E R  A U F T R Ä G E", L, kCourier);
+                doc.text(100, 14, std::string(60, '='), L, kCourier);
+            }
+            if (page > 1) doc.text(95, 185, "Seite  " + std::to_string(page), R, kCourier);
+            doc.text(118, 148, "voraus-", R, kCourier);
+            doc.text(122, 105, d.lastCurrency, R, kCourier);
+            doc.text(122, 128, d.lastCurrency, R, kCourier);
+            doc.text(122, 148, "sichtl.", R, kCourier);
+            doc.text(126, 14, "Auf-Nr.", L, kCourier);
+            doc.text(126, 30, "Artikel", L, kCourier);
+            doc.text(126, 85, "Anz.", R, kCourier);
+            doc.text(126, 105, "einzel", R, kCourier);
+            doc.text(126, 128, "gesamt", R, kCourier);
+            doc.text(126, 148, "Versand", R, kCourier);
+            doc.text(126, 156, "VK", R, kCourier);
+            doc.text(126, 167, "Skto", R, kCourier);
+            doc.text(126, 170, "Ziel", L, kCourier);
+            doc.text(130, 14, std::string(82, '-'), L, kCourier);
+            p.setCounter(24);
+        });
+        for (const Item& it : d.items) {
+            pager.beforeItem();
+            std::string ref = confirmation
+                                  ? "Ihre Auftrags-Nummer : " + (it.aufNrKd.empty() ? "wurde nicht erteilt" : it.aufNrKd)
+                                  : "Rechnungs-Nr. " + it.faktNr;
+            doc.text(pager.next(), 14, ref, L, kCourier);
+            double y = pager.next();
+            doc.text(y, 14, it.aufNr, L, kCourier);
+            doc.text(y, 30, it.artnr, L, kCourier);
+            doc.text(y, 85, pic(it.quantity, "99999"), R, kCourier);
+            doc.text(y, 105, pic(it.unit, "99,999.99"), R, kCourier);
+            doc.text(y, 128, pic(it.total, "999,999.99"), R, kCourier);
+            doc.text(y, 148, xq::dtoc(it.shipDate, df), R, kCourier);
+            doc.text(y, 157, it.bearb, R, kCourier);
+            doc.text(y, 167, pic(it.skonto, "9") + "%", R, kCourier);
+            doc.text(y, 173, pic(it.zz1, "999"), R, kCourier);
+            doc.text(y, 179, pic(it.zz2, "999"), R, kCourier);
+            doc.text(y, 185, pic(it.zz3, "999"), R, kCourier);
+            if (!it.text.empty()) doc.text(pager.next(), 22, it.text, L, kCourier);
+        }
+        if (pager.page() == 0) pager.beforeItem();
+        doc.text(pager.next(), 14, std::string(82, '-'), L, kCourier);
+        doc.text(pager.next(), 128, pic(d.total, "99,999,999.99"), R, kCourier);
+        if (h.branch == "XQ" && !d.credit && !depot)
+            doc.text(pager.next(2), 14, "Shipping address : " + d.shippingText, L, kCourier);
+        doc.text(pager.next(2), 14, "Vielen Dank für Ihren Auftrag, Ihr" + clerk, L, kCourier);
+        if (copy == 2) doc.text(pager.next(), 14, kReceipt, L, kCourier);
+    }
+    return doc;
+}
+
+// ---- the English forms -----------------------------------------------------------------------------
+
+enum class VatNote { None, EuroId, CzechTaxNo };
+
+struct EnglishForm {
+    int linesPerPage = 60;
+    bool exportRules = false;       // page checks, address, item lines and US codes of the export form
+    bool usAddress = false;         // fax line above the country
+    bool paymentTerms = true;
+    VatNote vatNote = VatNote::EuroId;
+    bool emptyLineAfterVatNote = false;
+    bool shippingAddress = true;
+    bool depotHidesAddress = true;
+    xq::DateFormat dates;
+};
+
+EnglishForm englishForm(const PrintHub& h, bool a4) {
+    EnglishForm f;
+    f.dates = h.dateFormat();
+    const xq::DateFormat dmy{"dd/mm/yy", 1990};
+    if (h.branch == "EXP") {
+        f.linesPerPage = 58;
+        f.exportRules = true;
+        f.paymentTerms = false;
+        f.vatNote = VatNote::None;
+        f.depotHidesAddress = false;
+    } else if (h.branch == "CZ") {
+        f.dates = dmy;
+        f.paymentTerms = false;
+        f.vatNote = VatNote::CzechTaxNo;
+    } else if (h.branch == "PL" || h.branch == "BN") {
+        f.dates = dmy;
+    } else if (h.branch == "US") {
+        f.dates = dmy;
+        f.linesPerPage = a4 ? 62 : 54;
+        f.usAddress = true;
+        f.emptyLineAfterVatNote = true;
+        f.shippingAddress = false;
+    }
+    return f;
+}
+
+print::Document englishDocument(const PrintHub& h, const OrderDoc& d, const EnglishForm& f, bool cancellation,
+                                bool depot, bool a4, const std::string& signature) {
+    print::Document doc("AufBest");
+    doc.setPaper(a4 ? print::Paper::A4 : print::Paper::Letter);
+    const std::vector<std::string> lh = letterhead(h);
+    const std::string kdnr = d.cust("KDNR");
+    const bool is4us = !d.cust("IS4USCA").empty();
+    print::LinePager pager(doc, f.linesPerPage, 9, 4, [&](print::LinePager& p, int page) {
+        auto at = [&](double y, const std::string& s) { doc.text(y, 10, s, L, kCourier); };
+        at(10, "Datum " + xq::dtoc(h.clock().today, f.dates) + " Cust.# " + kdnr + "  " +
+                   (d.credit ? "Credit Note " : "Order ") + (cancellation ? "Cancellation" : "Confirmation"));
+        const double lhY[] = {14, 18, 22, 30, 34};
+        for (int i = 0; i < 5; ++i) at(lhY[i], lh[size_t(i)]);
+        if (!d.cust("NAME2").empty()) {
+            at(48, d.cust("NAME1"));
+            at(52, d.cust("NAME2"));
+        } else {
+            at(52, d.cust("NAME1"));
+        }
+        if (f.exportRules) {
+            at(56, d.cust("STRASSE"));
+        } else {
+            at(56, d.cust("ADR1"));
+            at(60, d.cust("ADR2"));
+        }
+        at(68, d.cust("PLZ") + " " + d.cust("ORT"));
+        std::string fax = "Fax-Nr. " + d.cust("VORWAHL") + " " + d.cust("TELEFAX");
+        at(f.usAddress ? 78 : 73, d.cust("LAND"));
+        at(f.usAddress ? 73 : 78, fax);
+        at(83, f.exportRules ? "Id.Nr. " + d.cust("EUROID") : "Id.Nr. " + d.cust("EUROID") + ", Customer No. " + kdnr);
+        at(100, std::string("O R D E R - ") + (cancellation ? "C A N C E L L A T I O N" : "C O N F I R M A T I O N") +
+                    "  Page # " + std::to_string(page));
+        at(110, std::string("we ") + (cancellation ? "cancel " : "confirm ") + "your " + kindText(d.orderKind, true) +
+                    " from " + xq::dtoc(d.orderDate, f.dates) + " as follows :");
+        doc.text(122, 10, "Order #", L, kCourier);
+        doc.text(122, 26, "item", L, kCourier);
+        doc.text(122, 71, "description", L, kCourier);
+        doc.text(122, 155, "qty.", R, kCourier);
+        doc.text(122, 175, "single", R, kCourier);
+        doc.text(122, 195, "delivery", R, kCourierBold);
+        doc.text(126, 10, std::string(88, '-'), L, kCourier);
+        p.setCounter(29);
+    });
+    const size_t n = d.items.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Item& it = d.items[i];
+        if (f.exportRules && n >= 2 && i == n - 2 && pager.counter() + 4 >= f.linesPerPage)
+            pager.setCounter(f.linesPerPage);
+        pager.beforeItem();
+        doc.text(pager.next(), 10, "Your Order No :  " + (it.aufNrKd.empty() ? std::string("-") : it.aufNrKd), L,
+                 kCourier);
+        double y = pager.next();
+        std::string article = f.exportRules && is4us && !it.usCode.empty() ? it.usCode + "   ( " + it.artnr + " )"
+                                                                           : it.artnr;
+        doc.text(y, 10, it.aufNr, L, kCourier);
+        doc.text(y, 26, article, L, kCourier);
+        if (f.exportRules) {
+            doc.text(y, 150, pic(it.quantity, "99999"), R, kCourier);
+            doc.text(y, 175, pic(it.unit, "9,999,999.99"), R, kCourier);
+        } else {
+            doc.text(y, 71, it.bez, L, kCourier);
+            doc.text(y, 155, pic(it.quantity, "99999"), R, kCourier);
+            doc.text(y, 175, pic(it.unit, "99,999.99"), R, kCourier);
+        }
+        doc.text(y, 195, xq::dtoc(it.shipDate, f.dates), R, kCourierBold);
+        if (f.exportRules)
+            doc.text(pager.next(), 21, it.bez + "  " + it.zustext, L, kCourier);
+        else if (!it.zustext.empty())
+            doc.text(pager.next(), 71, it.zustext, L, kCourier);
+        if (!it.text.empty()) {
+            doc.text(pager.next(), 21, it.text, L, kCourier);
+            pager.next();
+        }
+    }
+    if (!f.exportRules) {
+        if (pager.counter() + 8 >= f.linesPerPage) pager.setCounter(f.linesPerPage);
+        pager.beforeItem();
+    }
+    auto at = [&](double y, const std::string& s) { doc.text(y, 10, s, L, kCourier); };
+    at(pager.next(), std::string(88, '-'));
+    double y = pager.next();
+    doc.text(y, 145, "total " + d.firstCurrency, R, kCourier);
+    doc.text(y, 175, pic(d.total, "99,999,999.99"), R, kCourier);
+    at(pager.next(), std::string(88, '-'));
+    at(pager.next(), "approx. volume of shipment : " + pic(d.volume, "999.999") + " cub.-meter");
+    pager.next();
+    if (f.paymentTerms && !d.credit && !cancellation) {
+        at(pager.next(), "Payment terms : " + d.cust("ZAHLART") + ", " + d.cust("ZZ1") + " days, " + d.cust("SKONTO") +
+                             "% discount");
+        pager.next();
+    }
+    if (f.vatNote == VatNote::EuroId && !LVALIDUSTID(d.cust("EUROID"))) {
+        at(pager.next(), "As you do not have a VAT Registration Number, the invoice");
+        at(pager.next(), "will additionally include the current german VAT ( 19% )");
+        if (f.emptyLineAfterVatNote) pager.next();
+    } else if (f.vatNote == VatNote::CzechTaxNo && !LVALIDUSTID(d.cust("DIC_NO"))) {
+        at(pager.next(), "Ponevadz Vase  cislo DIC neni registrovane v nasem systemu");
+        at(pager.next(), "musi byt  vyse uvedena objednavka uhrazena vcetne dane z pridane hodnoty.");
+        at(pager.next(), "Podle nemeckeho zakonu cini dan z pridane hodnoty 19 %");
+    }
+    if (f.shippingAddress && !d.credit && !cancellation && !(f.depotHidesAddress && depot))
+        at(pager.next(2), "Shipping address : " + d.shippingText);
+    at(pager.next(2), "Thanks for your order.");
+    at(pager.next(), "With best regards");
+    at(pager.next(), signature);
+    return doc;
+}
+
+}  // namespace
+
+Result APRAUFTRAG(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
+                  bool depot, const std::string& vatId) {
+    auto wait = WAITDLG(h);
+    OrderDoc d;
+    Result r = collect(h, kdnr, orderNumbers, false, depot, d);
+    Lookup clerk;
+    if (r.ok()) {
+        clerk = AGETBEARB(h, d.lastBearb, false, true);
+        if (clerk.code != 0) r = Result::error(clerk.text);
+    }
+    closeTables(h);
+    if (!r.ok()) return r;
+    print::Document doc = germanDocument(h, d, kind, vatId, clerk.value, depot);
+    wait.reset();
+    return printWithPreview(h, doc);
+}
+
+Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot, bool a4) {
+    std::string signature;
+    if (h.branch == "EXP") {
+        signature = h.settings.str(kExportSignatory);
+    } else {
+        // The user's full name; the user code when the users table does not know the user.
+        Lookup me = AGETBEARB(h, xq::alltrim(h.user), false, false);
+        signature = me.code == 0 ? xq::alltrim(me.value) : xq::alltrim(h.user);
+    }
+    auto wait = WAITDLG(h);
+    OrderDoc d;
+    Result r = collect(h, kdnr, orderNumbers, true, depot, d);
+    closeTables(h);
+    if (!r.ok()) return r;
+    EnglishForm f = englishForm(h, a4);
+    print::Document doc = englishDocument(h, d, f, cancellation, depot, h.branch != "US" || a4, signature);
+    wait.reset();
+    return printWithPreview(h, doc);
+}
+
+// ---- the prepared confirmations --------------------------------------------------------------------
+
+namespace {
+
+Result readLines(PrintHub& h, const std::string& table, std::vector<std::string>& lines) {
+    Result r = AOPEN_TMPDBF(h, table);
+    if (!r.ok()) return r;
+    xbase::Table& t = area(h, "tmp");
+    for (t.goTop(); !t.eof(); t.skip()) lines.push_back(xq::trim(fieldText(t, "ZEILE")));
+    closeTable(h, "tmp");
+    return Result::done();
+}
+
+}  // namespace
+
+print::Document preparedConfirmation(const std::vector<std::string>& head, const std::vector<std::string>& body,
+                                     bool continuationPages) {
+    print::Document doc("List");
+    const print::Font font{"Courier New", 9, false};
+    constexpr int kLines = 64;
+    for (int copy = 1; copy <= 2; ++copy) {
+        if (copy == 2 && !doc.empty()) doc.newPage();
+        int page = 0, counter = kLines;
+        auto newPage = [&]() {
+            if (page > 0) doc.newPage();
+            ++page;
+            counter = 0;
+            if (!continuationPages || page == 1) {
+                for (const std::string& line : head) {
+                    ++counter;
+                    doc.text(8 + 4.0 * counter, 14, line, L, font);
+                }
+                return;
+            }
+            ++counter;
+            double y = 8 + 4.0 * counter;
+            doc.text(y, 14, "Fortsetzung Auftragsbestätigung", L, font);
+            doc.text(y, 190, "Seite  " + std::to_string(page), R, font);
+            doc.text(y + 2, 14, std::string(92, '-'), L, font);
+            counter += 2;
+        };
+        for (size_t n = 1; n <= body.size(); ++n) {
+            bool forced = continuationPages ? n >= 37 && (n - 37) % 56 == 0 : n % 28 == 1;
+            if ((page > 0 && forced) || counter >= kLines) newPage();
+            ++counter;
+            doc.text(9 + 4.0 * counter, 14, body[n - 1], L, font);
+        }
+        if (page == 0) newPage();
+        if (copy == 2) {
+            counter += 2;
+            doc.text(9 + 4.0 * counter, 14, kReceipt, L, font);
+        }
+    }
+    return doc;
+}
+
+namespace {
+Result prepared(PrintHub& h, const std::string& bodyTable, const std::string& headTable, bool continuation) {
+    std::vector<std::string> head, body;
+    Result r = readLines(h, headTable, head);
+    if (r.ok()) r = readLines(h, bodyTable, body);
+    closeTables(h);
+    if (!r.ok()) return r;
+    if (continuation && !head.empty()) head.erase(head.begin());
+    return printWithPreview(h, preparedConfirmation(head, body, continuation));
+}
+}  // namespace
+
+Result APRAUFBEST(PrintHub& h, const std::string& bodyTable, const std::string& headTable) {
+    return prepared(h, bodyTable, headTable, false);
+}
+
+Result APRAUFBEST_SELF(PrintHub& h, const std::string& bodyTable, const std::string& headTable) {
+    return prepared(h, bodyTable, headTable, true);
+}
+
+}  // namespace xq::printhub

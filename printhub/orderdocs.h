@@ -1,0 +1,34 @@
+#pragma once
+// The order documents of code 11 (an order confirmation, a list of invoiced orders or an order
+// cancellation per branch, built from the order lines the order-number file names) and the
+// confirmations the desk has already composed as line tables (codes 15 and 18).
+#include <string>
+#include <vector>
+
+#include "platform/print/document.h"
+#include "platform/settings/settings.h"
+#include "printhub/printhub.h"
+
+namespace xq::printhub {
+
+// The company's letterhead (five lines) and the export department's signatory.
+extern const settings::Setting kLetterhead[5];
+extern const settings::Setting kExportSignatory;
+
+// The German forms (GER, XQ by the branch): `kind` 1 an order confirmation, otherwise the list of
+// invoiced orders; two copies, the second with the receipt line.
+Result APRAUFTRAG(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
+                  bool depot, const std::string& vatId);
+// The English forms of EXP, ENG, CZ, PL, BN and US (by the branch); one copy.
+Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot, bool a4);
+
+// Codes 15 and 18: a body and a head line table.
+Result APRAUFBEST(PrintHub& h, const std::string& bodyTable, const std::string& headTable);
+Result APRAUFBEST_SELF(PrintHub& h, const std::string& bodyTable, const std::string& headTable);
+
+// The pages of the prepared confirmations, for tests.
+print::Document preparedConfirmation(const std::vector<std::string>& head, const std::vector<std::string>& body,
+                                     bool continuationPages);
+
+}  // namespace xq::printhub

@@ -1,0 +1,239 @@
+#include "printhub/orderlists.h"
+
+#include <vector>
+
+#include "platform/print/pager.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+#include "printhub/dialogs.h"
+#include "printhub/output.h"
+#include "printhub/tables.h"
+
+namespace xq::printhub {
+
+const settings::Setting kShortBackorderUsers{
+    "printhub", "short_backorder_users", "",
+    "user codes, separated by \",\", whose backorder list shows article, quantity, customer, date and the "
+    "description (no stock and no value)"};
+
+namespace {
+
+const print::Font kCourier{"Courier New", 10, false};
+const print::Font kCourierBold{"Courier New", 10, true};
+constexpr auto L = print::HAlign::Left;
+constexpr auto R = print::HAlign::Right;
+
+std::string pic(double v, const char* picture) { return xq::transform(xq::Value(v), picture); }
+bool german(const PrintHub& h) { return h.branch == "GER" || h.branch == "XQ"; }
+
+// A list row: an article with its numbers, or a message.
+struct Row {
+    bool message = false;
+    std::string article, customer, description;
+    double quantity = 0, stock = 0, value = 0;
+    xq::Date date;
+};
+
+Row note(std::string text) {
+    Row r;
+    r.message = true;
+    r.article = std::move(text);
+    return r;
+}
+
+struct Column {
+    double x;
+    print::HAlign align;
+    std::string german, english;
+};
+
+// The page head the order lists share: the title line at 15 mm, the column heads at 32 mm, a rule
+// of 83 "-" at 35 mm; rows follow from counter 5 at 9 + 5 x counter millimetres.
+print::LinePager listPager(const PrintHub& h, print::Document& doc, const std::string& title,
+                           const std::vector<Column>& columns, int linesPerPage = 52) {
+    const std::string stamp = h.stamp();
+    const bool de = german(h);
+    return print::LinePager(doc, linesPerPage, 9, 5, [&doc, title, columns, stamp, de](print::LinePager& p, int page) {
+        doc.text(15, 14, title, L, kCourierBold);
+        doc.text(15, 180, stamp, R, kCourier);
+        doc.text(15, 190, std::to_string(page), R, kCourier);
+        for (const Column& c : columns) doc.text(32, c.x, de ? c.german : c.english, c.align, kCourier);
+        doc.text(35, 14, std::string(83, '-'), L, kCourier);
+        p.setCounter(5);
+    });
+}
+
+xq::Date shipDate(const xbase::Table& t) {
+    xq::Date d = t.date(t.field("LFTERMIN"));
+    return d.year() == 2999 ? xq::Date() : d;
+}
+
+bool findArticle(xbase::Table& art, const std::string& code) {
+    art.seek(xq::Value(code), true);
+    return !art.eof() && xq::alltrim(fieldText(art, "ARTCODE")) == xq::alltrim(code);
+}
+
+}  // namespace
+
+Result APRARTBO(PrintHub& h, const std::string& table, const std::string& index, const std::string& title) {
+    askPdf(h);
+    Result r = AOPEN_KDDBF(h);
+    if (r.ok()) r = AOPEN_ARTDBF(h);
+    if (r.ok()) r = AOPEN_BOTMPDBF(h, table, index);
+    if (!r.ok()) {
+        closeTables(h);
+        return r;
+    }
+    bool shortLayout = false;
+    for (const std::string& u : h.settings.list(kShortBackorderUsers))
+        if (!u.empty() && xq::upper(xq::alltrim(u)) == xq::upper(xq::alltrim(h.user))) shortLayout = true;
+
+    xbase::Table& kd = area(h, "kd");
+    xbase::Table& art = area(h, "art");
+    xbase::Table& bo = area(h, "botmp");
+    art.setOrder(1);
+    std::vector<Row> rows;
+    for (bo.goTop(); !bo.eof(); bo.skip()) {
+        std::string kdnr = xq::alltrim(fieldText(bo, "KDNR"));
+        std::string artnr = xq::alltrim(fieldText(bo, "ARTNR"));
+        Row row;
+        row.customer = kd.seek(xq::Value(fieldText(bo, "KDNR")), false) ? xq::alltrim(fieldText(kd, "NAME1"))
+                                                                          : "KdNr. " + kdnr + " nicht gefunden !";
+        row.date = shipDate(bo);
+        if (!findArticle(art, artnr)) {
+            if (h.branch == "XQ") continue;
+            rows.push_back(note(h.branch == "GER" ? "Auftrags-Artikel Nr. '" + artnr + "' für KdNr '" + kdnr +
+                                                        "' nicht gefunden!!!"
+                                                  : "Article No. " + artnr + " for CustID. " + kdnr + " not found !!!"));
+            continue;
+        }
+        row.article = artnr;
+        row.quantity = fieldNumber(bo, "ANZ");
+        row.value = fieldNumber(bo, "GESAMT");
+        row.stock = fieldNumber(art, "AKTBESTAND");
+        row.description = xq::alltrim(fieldText(art, "BEZ")) + ";  " + xq::alltrim(fieldText(art, "ZUSTEXT"));
+        rows.push_back(std::move(row));
+    }
+    closeTables(h);
+    if (rows.empty()) rows.push_back(note(german(h) ? "keine Rückstände gefunden !" : "backorders not found !"));
+
+    print::Document doc("BOList");
+    std::vector<Column> columns;
+    columns.push_back({14, L, "Artikel Nr.", "Article NO."});
+    if (shortLayout) {
+        columns.push_back({69, R, "Stück", "Qty"});
+        columns.push_back({74, L, "Kunde", "Customer"});
+    } else {
+        columns.push_back({65, R, "Stück", "Qty"});
+        columns.push_back({80, R, "Lager", "Stock"});
+        columns.push_back({84, L, "Kunde", "Customer"});
+        columns.push_back({170, R, "Wert", "Value"});
+    }
+    columns.push_back({190, R, "Termin", "Delivery"});
+    print::LinePager pager = listPager(h, doc, h.branch + " - " + title, columns);
+    const xq::DateFormat df = h.dateFormat();
+    double quantity = 0, value = 0;
+    for (const Row& row : rows) {
+        pager.beforeItem();
+        double y = pager.next();
+        if (row.message) {
+            doc.text(y, 14, row.article, L, kCourier);
+            continue;
+        }
+        if (shortLayout) {
+            doc.text(y, 14, row.article, L, kCourierBold);
+            doc.text(y, 69, pic(row.quantity, "99999"), R, kCourier);
+            doc.text(y, 74, row.customer, L, kCourierBold);
+            doc.text(y, 190, xq::dtoc(row.date, df), R, kCourier);
+            doc.text(pager.next(), 14, row.description, L, kCourier);
+        } else {
+            doc.text(y, 14, row.article, L, kCourier);
+            doc.text(y, 65, pic(row.quantity, "99999"), R, kCourier);
+            doc.text(y, 80, pic(row.stock, "99999"), R, kCourier);
+            doc.text(y, 84, row.customer, L, kCourier);
+            doc.text(y, 170, pic(row.value, "99,999,999.99"), R, kCourier);
+            doc.text(y, 190, xq::dtoc(row.date, df), R, kCourier);
+        }
+        quantity += row.quantity;
+        value += row.value;
+    }
+    pager.next();
+    if (!rows.front().message) {
+        doc.text(pager.y(), 14, std::string(83, '-'), L, kCourier);
+        double y = pager.next();
+        if (shortLayout) {
+            doc.text(y, 69, pic(quantity, "@E 9999999"), R, kCourier);
+        } else {
+            doc.text(y, 65, pic(quantity, "@E 9999999"), R, kCourier);
+            doc.text(y, 170, pic(value, "@E 99,999,999.99"), R, kCourier);
+        }
+    }
+    return printList(h, doc);
+}
+
+Result APRATBOSUMMLIST(PrintHub& h) {
+    auto wait = WAITDLG(h);
+    Result r = AOPEN_ARTDBF(h);
+    if (r.ok()) r = AOPEN_AUFDBF(h);
+    if (!r.ok()) {
+        closeTables(h);
+        return r;
+    }
+    xbase::Table& art = area(h, "art");
+    xbase::Table& auf = area(h, "auf");
+    art.setOrder(1);
+    auf.setOrder(4);
+    std::vector<Row> rows;
+    std::string current;
+    bool counting = false;
+    for (auf.goTop(); !auf.eof(); auf.skip()) {
+        if (!xq::alltrim(fieldText(auf, "FAKT_NR")).empty()) continue;
+        std::string artnr = xq::alltrim(fieldText(auf, "ARTNR"));
+        if (rows.empty() || artnr != current) {
+            current = artnr;
+            counting = true;
+            Row row;
+            if (findArticle(art, artnr)) {
+                row.article = artnr;
+                row.stock = fieldNumber(art, "AKTBESTAND");
+            } else if (h.branch == "XQ") {
+                counting = false;
+                continue;
+            } else {
+                row.article = "??? " + artnr;
+            }
+            rows.push_back(row);
+        }
+        if (!counting) continue;
+        rows.back().quantity += fieldNumber(auf, "ANZ");
+        rows.back().value += fieldNumber(auf, "GESAMT");
+    }
+    closeTables(h);
+    const bool articles = !rows.empty();
+    if (!articles) rows.push_back(note(german(h) ? "keine Rückstände gefunden !" : "backorders not found !"));
+
+    print::Document doc("BOSumListe");
+    print::LinePager pager = listPager(h, doc,
+                                       h.branch + " - " + (german(h) ? "Rückstands-Summenliste" : "Backorder-Totals-List"),
+                                       {{14, L, "Artikel Nr.", "Article NO."}, {85, R, "Lager", "Stock"},
+                                        {125, R, "Rückstand", "BackOrd."}, {165, R, "Wert", "Value"}});
+    double value = 0;
+    for (const Row& row : rows) {
+        pager.beforeItem();
+        double y = pager.next();
+        doc.text(y, 14, row.article, L, kCourier);
+        if (row.message) continue;
+        doc.text(y, 85, pic(row.stock, "99999"), R, kCourier);
+        doc.text(y, 125, pic(row.quantity, "99999"), R, kCourier);
+        doc.text(y, 165, pic(row.value, "99,999,999.99"), R, kCourier);
+        value += row.value;
+    }
+    doc.text(pager.next(), 14, std::string(83, '-'), L, kCourier);
+    double y = pager.next();
+    if (articles) doc.text(y, 165, pic(value, "@E 99,999,999.99"), R, kCourier);
+    wait.reset();
+    return printWithPreview(h, doc);
+}
+
+}  // namespace xq::printhub
