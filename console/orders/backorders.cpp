@@ -11,6 +11,7 @@
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
+#include "console/customers/customer_rules.h"
 #include "console/orders/screen_helpers.h"
 #include "platform/textui/dialogs.h"
 #include "platform/values/number.h"
@@ -31,7 +32,7 @@ const std::string kEndSeparator = "───────────────
 
 
 std::string row(std::string_view name, Date ordered, double quantity, Date delivery, const DateFormat& df) {
-    return xq::padr(xq::utf8Left(name, 30), 30) + " │ " + dtoc(ordered, df) + " │ " + xq::str(quantity, 6) + " │ " +
+    return customers::padChars(name, 30) + " │ " + dtoc(ordered, df) + " │ " + xq::str(quantity, 6) + " │ " +
            dtoc(delivery, df);
 }
 

@@ -76,7 +76,7 @@ struct BackorderTest : ::testing::Test {
         art.goTop();
 
         xbase::Table& xkd = make(other, "deskexport", "xkd");
-        add(xkd, {{"KDNR", "600001"}, {"NAME1", "Export Music"}});
+        add(xkd, {{"KDNR", "600001"}, {"NAME1", "Export Müsic"}});
         add(make(other, "deskexport", "xauftrag"), {{"KDNR", "600001"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "3"}});
         add(make(other, "deskbritain", "kunden", "UKKD"), {{"KDNR", "300001"}, {"NAME1", "Music Ltd"}});
         add(make(other, "deskbritain", "auftrag", "UKAUF"),
@@ -112,7 +112,8 @@ TEST_F(BackorderTest, EveryDataSetWithItsTotals) {
     expectRow(xq::padr("Musikhaus Nord", 30) + " │ 10.12.26 │      2 │   .  .  ");
     EXPECT_EQ(all.find("Musikhaus Süd"), std::string::npos) << all;
     // Export and the British branch, whose scheduled order is listed; a missing customer is named.
-    expectRow(xq::padr("Export Music", 30) + " │   .  .   │      3 │   .  .  ");
+    // Names are padded by characters, so the columns stay in line after an umlaut.
+    expectRow("Export Müsic" + std::string(18, ' ') + " │   .  .   │      3 │   .  .  ");
     expectRow(xq::padr("Music Ltd", 30) + " │   .  .   │      4 │   .  .  ");
     expectRow(xq::padr("Kunde zur Kd-Nr. 300009 nicht", 30) + " │   .  .   │      1 │   .  .  ");
     // The two data sets that cannot be read are notes, and their totals are unknown.

@@ -15,6 +15,7 @@
 #include "console/core/startup.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
+#include "console/customers/customer_rules.h"
 #include "console/lists/shipping_label.h"
 #include "console/orders/backorders.h"
 #include "console/orders/dispatch_ways.h"
@@ -265,7 +266,7 @@ bool lineList(Desk& d, const std::string& title, const std::string& header, cons
     for (;;) {
         for (int r = 0; r < visible; ++r) {
             size_t i = size_t(top + r);
-            s.say(2 + r, 1, xq::padr(i < rows.size() ? rows[i] : std::string(), 74));
+            s.say(2 + r, 1, customers::padChars(i < rows.size() ? rows[i] : std::string(), 74));
         }
         if (pen) break;
         int k = s.inkey(0);
@@ -329,7 +330,7 @@ tui::GetCheck wayPicker(Desk& d, std::string document) {
         std::string v = g.current().str();
         tui::Rect u = r.screen().usable();
         PICKVERSART(d, v, true, g.screenRow() - u.top, g.screenCol() - u.left, document);
-        g.setValue(Value(xq::padr(v, kWayWidth)), true);
+        g.setValue(Value(customers::padChars(v, int(kWayWidth))), true);
         return false;
     };
 }
