@@ -11,6 +11,8 @@
 #include "printhub/dialogs.h"
 #include "printhub/orderdocs.h"
 #include "printhub/orderlists.h"
+#include "printhub/saleslists.h"
+#include "printhub/shipments.h"
 #include "printhub/stocklists.h"
 #include "printhub/stockvalues.h"
 
@@ -133,10 +135,19 @@ Result orderDocument(PrintHub& h, const Call& c, const std::vector<std::string>&
 std::map<int, ListCall> availableLists() {
     using V = const std::vector<std::string>&;
     return {
+        {6, [](PrintHub& h, const Call&, V) { return APRVERTRLIST(h); }},
+        {7, [](PrintHub& h, const Call& c, V) {
+             if (c.homeForm()) return APRHITLIST(h, c.arg(3), c.arg(4), int(c.number(5)), c.arg(6));
+             return APRHITLIST_EXP(h, c.arg(3), c.arg(4), c.arg(5));
+         }},
         {8, [](PrintHub& h, const Call& c, V) { return APRARTBO(h, c.arg(3), c.arg(4), c.arg(5)); }},
         {9, [](PrintHub& h, const Call&, V) { return APRATBOSUMMLIST(h); }},
+        {10, [](PrintHub& h, const Call& c, V) { return APRLISTTMP(h, c.arg(3), int(c.number(4))); }},
         {11, orderDocument},
+        {12, [](PrintHub& h, const Call&, V) { return APRAUSCHECK(h); }},
+        {13, [](PrintHub& h, const Call&, V) { return APRAUSGLIST(h); }},
         {15, [](PrintHub& h, const Call& c, V) { return APRAUFBEST(h, c.arg(3), c.arg(4)); }},
+        {17, [](PrintHub& h, const Call& c, V) { return APR_2ROWS(h, c.arg(3), c.arg(4), c.arg(5)); }},
         {18, [](PrintHub& h, const Call& c, V) { return APRAUFBEST_SELF(h, c.arg(3), c.arg(4)); }},
     };
 }

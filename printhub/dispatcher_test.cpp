@@ -36,7 +36,7 @@ TEST(Dispatcher, CommandLineChecks) {
         {"US range, four arguments", {"2", "US", "B", "A"}, {"  4 Parameter übergeben"}},
         {"supplier choice 4.00 is the list without prices",
          {"5", "GER", "4.00", "03", "Tokyo Keys", "1", "0"}, {"preview \"Buero\"", "document \"LagerList_LFNR\""}},
-        {"a list not there yet", {"6", "GER"}, {"  Die Liste (6) ist in dieser Version noch nicht verfügbar !"}},
+        {"a list not there yet", {"14", "GER"}, {"  Die Liste (14) ist in dieser Version noch nicht verfügbar !"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

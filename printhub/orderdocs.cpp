@@ -433,19 +433,6 @@ Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std
 
 // ---- the prepared confirmations --------------------------------------------------------------------
 
-namespace {
-
-Result readLines(PrintHub& h, const std::string& table, std::vector<std::string>& lines) {
-    Result r = AOPEN_TMPDBF(h, table);
-    if (!r.ok()) return r;
-    xbase::Table& t = area(h, "tmp");
-    for (t.goTop(); !t.eof(); t.skip()) lines.push_back(xq::trim(fieldText(t, "ZEILE")));
-    closeTable(h, "tmp");
-    return Result::done();
-}
-
-}  // namespace
-
 print::Document preparedConfirmation(const std::vector<std::string>& head, const std::vector<std::string>& body,
                                      bool continuationPages) {
     print::Document doc("List");
@@ -490,8 +477,8 @@ print::Document preparedConfirmation(const std::vector<std::string>& head, const
 namespace {
 Result prepared(PrintHub& h, const std::string& bodyTable, const std::string& headTable, bool continuation) {
     std::vector<std::string> head, body;
-    Result r = readLines(h, headTable, head);
-    if (r.ok()) r = readLines(h, bodyTable, body);
+    Result r = readLineTable(h, headTable, head);
+    if (r.ok()) r = readLineTable(h, bodyTable, body);
     closeTables(h);
     if (!r.ok()) return r;
     if (continuation && !head.empty()) head.erase(head.begin());

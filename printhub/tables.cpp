@@ -170,6 +170,15 @@ Result AOPEN_BOTMPDBF(PrintHub& h, std::string_view table, std::string_view inde
 
 Result AOPEN_TMPDBF(PrintHub& h, std::string_view table) { return open(h, "tmp", std::string(table), {}); }
 
+Result readLineTable(PrintHub& h, std::string_view table, std::vector<std::string>& lines) {
+    Result r = AOPEN_TMPDBF(h, table);
+    if (!r.ok()) return r;
+    xbase::Table& t = area(h, "tmp");
+    for (t.goTop(); !t.eof(); t.skip()) lines.push_back(xq::trim(fieldText(t, "ZEILE")));
+    closeTable(h, "tmp");
+    return Result::done();
+}
+
 std::string fieldText(const xbase::Table& t, std::string_view field) {
     int f = t.fieldIndex(field);
     return f < 0 ? std::string() : t.str(f);

@@ -13,6 +13,7 @@
 // (closeTables()).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "printhub/printhub.h"
 
@@ -40,6 +41,10 @@ Result AOPEN_DVDBF(PrintHub& h);     // dv
 Result AOPEN_AUFTXTDBF(PrintHub& h);   // autxt
 Result AOPEN_BOTMPDBF(PrintHub& h, std::string_view table, std::string_view index);   // botmp
 Result AOPEN_TMPDBF(PrintHub& h, std::string_view table);   // tmp, no index
+
+// Reads every ZEILE of a line table (AOPEN_TMPDBF) in physical order, trailing blanks removed, and
+// closes it.
+Result readLineTable(PrintHub& h, std::string_view table, std::vector<std::string>& lines);
 
 // A field of the current record by name: the text as stored (UTF-8) or the number; empty or 0 when
 // the table has no such field (an older layout).
