@@ -393,8 +393,8 @@ print::Document englishDocument(const PrintHub& h, const OrderDoc& d, const Engl
 
 }  // namespace
 
-Result APRAUFTRAG(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
-                  bool depot, const std::string& vatId) {
+Result germanOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                           int kind, bool depot, const std::string& vatId, print::Document& doc) {
     auto wait = WAITDLG(h);
     OrderDoc d;
     Result r = collect(h, kdnr, orderNumbers, false, depot, d);
@@ -404,14 +404,12 @@ Result APRAUFTRAG(PrintHub& h, const std::string& kdnr, const std::vector<std::s
         if (clerk.code != 0) r = Result::error(clerk.text);
     }
     closeTables(h);
-    if (!r.ok()) return r;
-    print::Document doc = germanDocument(h, d, kind, vatId, clerk.value, depot);
-    wait.reset();
-    return printWithPreview(h, doc);
+    if (r.ok()) doc = germanDocument(h, d, kind, vatId, clerk.value, depot);
+    return r;
 }
 
-Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
-                     bool cancellation, bool depot, bool a4) {
+Result englishOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                            bool cancellation, bool depot, bool a4, print::Document& doc) {
     std::string signature;
     if (h.branch == "EXP") {
         signature = h.settings.str(kExportSignatory);
@@ -424,11 +422,22 @@ Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std
     OrderDoc d;
     Result r = collect(h, kdnr, orderNumbers, true, depot, d);
     closeTables(h);
-    if (!r.ok()) return r;
-    EnglishForm f = englishForm(h, a4);
-    print::Document doc = englishDocument(h, d, f, cancellation, depot, h.branch != "US" || a4, signature);
-    wait.reset();
-    return printWithPreview(h, doc);
+    if (r.ok()) doc = englishDocument(h, d, englishForm(h, a4), cancellation, depot, h.branch != "US" || a4, signature);
+    return r;
+}
+
+Result APRAUFTRAG(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
+                  bool depot, const std::string& vatId) {
+    print::Document doc;
+    Result r = germanOrderDocument(h, kdnr, orderNumbers, kind, depot, vatId, doc);
+    return r.ok() ? printWithPreview(h, doc) : r;
+}
+
+Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot, bool a4) {
+    print::Document doc;
+    Result r = englishOrderDocument(h, kdnr, orderNumbers, cancellation, depot, a4, doc);
+    return r.ok() ? printWithPreview(h, doc) : r;
 }
 
 // ---- the prepared confirmations --------------------------------------------------------------------

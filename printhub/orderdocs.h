@@ -23,6 +23,12 @@ Result APRAUFTRAG(PrintHub& h, const std::string& kdnr, const std::vector<std::s
 Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
                      bool cancellation, bool depot, bool a4);
 
+// The same documents collected and laid out, not printed (`doc` is set when done).
+Result germanOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                           int kind, bool depot, const std::string& vatId, print::Document& doc);
+Result englishOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                            bool cancellation, bool depot, bool a4, print::Document& doc);
+
 // Codes 15 and 18: a body and a head line table.
 Result APRAUFBEST(PrintHub& h, const std::string& bodyTable, const std::string& headTable);
 Result APRAUFBEST_SELF(PrintHub& h, const std::string& bodyTable, const std::string& headTable);
