@@ -46,9 +46,6 @@ constexpr std::array<FnInfo, 40> kFunctions = {{
     {"transform", Fn::Transform, "*C"},
 }};
 
-// The longest string a function builds, as the run time's limit for a character value.
-constexpr size_t kMaxString = 65535;
-
 bool sameLower(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {

@@ -38,6 +38,10 @@ void fail(const std::string& text, const std::string& what) {
     throw ExprError("expression \"" + text + "\" : " + what);
 }
 
+void tooLong(Frame& f, int column) {
+    fail(f.text, "text longer than " + std::to_string(kMaxString) + " characters at column " + std::to_string(column));
+}
+
 void Build::errorAt(const std::string& what, int column) const {
     fail(text, what + " at column " + std::to_string(column));
 }
@@ -431,7 +435,9 @@ public:
         const std::string_view a = l_->C(f);
         std::string& s = f.buf(slot);
         s.assign(a);
-        s.append(r_->C(f));
+        const std::string_view b = r_->C(f);
+        if (s.size() + b.size() > kMaxString) tooLong(f, col);
+        s.append(b);
         return s;
     }
     size_t width() const override {
@@ -450,7 +456,9 @@ public:
         while (keep > 0 && a[keep - 1] == ' ') --keep;
         std::string& s = f.buf(slot);
         s.assign(a.substr(0, keep));
-        s.append(r_->C(f));
+        const std::string_view b = r_->C(f);
+        if (a.size() + b.size() > kMaxString) tooLong(f, col);
+        s.append(b);
         s.append(a.size() - keep, ' ');
         return s;
     }
@@ -586,6 +594,7 @@ public:
         if (a.isNum() && b.isNum()) return Value(arith(op_, a.num(), b.num()));
         if (op_ == Op::Add || op_ == Op::Sub) {
             if (a.isChar() && b.isChar()) {
+                if (a.str().size() + b.str().size() > kMaxString) tooLong(f, col);
                 if (op_ == Op::Add) {
                     a.str() += b.str();
                     return a;

@@ -80,6 +80,12 @@ protected:
 
 using NodePtr = std::unique_ptr<Node>;
 
+// The longest text an evaluation builds, as the run time's limit for a character value: the
+// functions cut what they build to it, a concatenation beyond it is an error of the expression
+// (text + text nested a few levels deep would otherwise double the memory at each level).
+constexpr size_t kMaxString = 65535;
+[[noreturn]] void tooLong(Frame& f, int column);
+
 // Deepest tree an expression may compile to; a longer chain such as "1+1+...+1" is refused rather
 // than risking the stack when it is evaluated.
 constexpr int kMaxHeight = 1000;

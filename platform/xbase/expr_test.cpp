@@ -995,6 +995,14 @@ TEST_F(ExprEval, LongStringsAreCapped) {
     EXPECT_EQ(eval("space(100000000)").str().size(), 65535u);
     EXPECT_EQ(eval("replicate('ab', 100000000)").str().size(), 65534u);
     EXPECT_EQ(eval("padr('a', 1000000000000)").str().size(), 65535u);
+    // Joining texts stops at the limit with an error, however deep the joins are nested.
+    EXPECT_EQ(eval("space(65534) + 'x'").str().size(), 65535u);
+    for (const char* text : {"space(65535) + 'x'", "'xy' + replicate('ab', 40000)", "space(65535) - 'x'",
+                             "cName() + space(65535)",
+                             "((space(40000) + space(40000)) + (space(40000) + space(40000))) + space(9)"}) {
+        const std::string e = error(text);
+        EXPECT_NE(e.find("text longer than 65535 characters at column"), std::string::npos) << text << ": " << e;
+    }
 }
 
 }  // namespace

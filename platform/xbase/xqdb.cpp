@@ -803,7 +803,10 @@ int cmdReindex(const Args& a, std::ostream& out) {
         s.descending = a.descending;
         t->createIndex(s);
     }
-    if (t->orderCount() == 0) throw UsageError("no index to rebuild: name the files with --index");
+    if (t->orderCount() == 0) {
+        if (auto cdx = ownCdx(*t)) throw XbaseError(cdx->string() + ": the compound index holds no tags to rebuild");
+        throw UsageError("no index to rebuild: name the files with --index");
+    }
     t->reindex();
     for (int n = 1; n <= t->orderCount(); ++n) {
         IndexOrder& o = t->orderAt(n);
