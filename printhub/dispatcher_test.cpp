@@ -173,3 +173,43 @@ TEST(Dispatcher, TheProgramRunsScriptedAndEndsWithStatusZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desk's side and the print program's side of codes 11 and 17, through the built program.
+TEST(Dispatcher, OrderDocumentAndDeletionNoteThroughTheProgram) {
+    Root root;
+    writeOrderData(root.path(), "kunden");
+    fs::path log = root.path() / "process.log";
+    fs::path ini = root.path() / "xq.ini";
+    writeFile(ini, "[paths]\nc:\\temp\\ = " + (root.path() / "temp").string() + "\n");
+    namespace handover = xq::common::handover;
+    size_t length = handover::writeOrderNumberFile(root.hub().paths, "MKL", "100001", {"00A01", "00A02"});
+    writeFile(root.path() / "temp" / "MKL" / "XQPrint17.Log", "Einkauf: Herr M\xfcller\r\n");
+    struct Case {
+        handover::Call call;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {handover::orderDocumentsHome("GER", "100001", length, 1, false, "DE 123456789"),
+         {"document \"AufBest\" A4 pages 2", "\"Ihre Auftrags-Nummer : wurde nicht erteilt\""}},
+        {handover::deletionNote("GER", 3, "100001", "Musikhaus Klang", "60311", "Frankfurt"),
+         {"document \"KdLoesch\" A4 pages 1", "\"Einkauf: Herr Müller\""}},
+    };
+    for (const Case& c : cases) {
+        fs::remove(log);
+        xq::launch::Command cmd(fs::path(XQ_BINARY_DIR) / "bin" / "printhub", handover::argv(c.call));
+        cmd.workDir = root.path();
+        cmd.env = {{"XQ_SCRIPT_LOG", log.string()}, {"QT_QPA_PLATFORM", "offscreen"}, {"XQ_INI", ini.string()},
+                   {"XQ_NAME", "MKL"}};
+        cmd.timeout = std::chrono::seconds(60);
+        xq::launch::Result r = xq::launch::run(cmd);
+        ASSERT_EQ(r.status, xq::launch::Status::Exited) << r.detail;
+        std::ifstream in(log, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        for (const std::string& part : c.parts) EXPECT_TRUE(contains(text, part)) << text;
+    }
+    EXPECT_FALSE(fs::exists(root.path() / "temp" / "MKL" / "AufNum_100001.TXT"));
+}
+
+}  // namespace

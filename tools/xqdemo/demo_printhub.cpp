@@ -50,6 +50,15 @@ std::string printSettings(const std::filesystem::path& root) {
     s += "\n[printhub]\n";
     s += "; fixed printers per user code (other users print on the default printer)\n";
     s += "user_printers = LAG = Lager_Laser\n";
+    s += "; letterhead of the order documents and the export department's signatory\n";
+    s += "letterhead_1 = Brelton Musik GmbH\n";
+    s += "letterhead_2 = Musikinstrumente & Zubehör\n";
+    s += "letterhead_3 = Gewerbepark 7\n";
+    s += "letterhead_4 = 63450 Hanau\n";
+    s += "letterhead_5 = Tel. 06181 1234-0 / Fax 06181 1234-99\n";
+    s += "export_signatory = Jane Miller, Export Department\n";
+    s += "; users whose backorder list has the short layout\n";
+    s += "short_backorder_users = LAG\n";
     return s;
 }
 

@@ -1,19 +1,30 @@
-// xqdemo <folder> [--customers N] [--articles N]: creates the demo data root in <folder>.
+// xqdemo <folder> [--customers N] [--articles N] [--handover]: creates the demo data root in <folder>;
+// --handover (re)writes the hand-over files of the print program for DEM (creating the root first
+// when it is missing).
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <string>
 
+#include "tools/xqdemo/demo_handover.h"
 #include "tools/xqdemo/demodata.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: xqdemo <folder> [--customers N] [--articles N]\n");
+        std::fprintf(stderr, "usage: xqdemo <folder> [--customers N] [--articles N] [--handover]\n");
         return 2;
     }
     xq::demo::DemoOptions o;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    bool handOver = false;
+    for (int i = 2; i < argc; i += 2) {
         std::string opt = argv[i];
+        if (opt == "--handover") {
+            handOver = true;
+            --i;
+            continue;
+        }
+        if (i + 1 >= argc) break;
         int v = std::atoi(argv[i + 1]);
         if (opt == "--customers" && v > 0) {
             o.customers = v;
@@ -25,7 +36,9 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        xq::demo::createDemoRoot(argv[1], o);
+        std::filesystem::path root = argv[1];
+        if (!handOver || !std::filesystem::exists(root / ".xqdemo")) xq::demo::createDemoRoot(root, o);
+        if (handOver) xq::demo::writeHandOver(root);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "xqdemo: %s\n", e.what());
         return 1;
