@@ -23,6 +23,7 @@
 #include "platform/textui/colour.h"
 #include "platform/textui/get.h"
 #include "platform/textui/keys.h"
+#include "platform/values/codepage.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 
@@ -369,7 +370,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     // The totals window.
     tui::Screen& s = d.screen();
     int previous = s.selected();
-    std::string title = ip.docWord(credit) + "  " + xq::left(dr.customerName, 18) + "  " + d.userCode;
+    std::string title = ip.docWord(credit) + "  " + xq::utf8Left(dr.customerName, 18) + "  " + d.userCode;
     desk::MWIN(d.kit, {4, 1, 22, 64, title, std::string("w+/b,n/w*,,,w+/b"), true, std::nullopt});
     const std::string cur = dr.currency;
     auto drawTotals = [&] {
@@ -393,7 +394,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     s.say(3, 52, "Skonto %");
     label(4, " Klimaneutraler Versand");
     label(5, " Versicherung");
-    s.say(5, 50, "Direktversand");
+    s.say(5, 49, "Direktversand");
     s.say(6, 1, "Versand per");
     label(7, " MM-Zuschlag ");
     label(8, " ");
