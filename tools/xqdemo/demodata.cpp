@@ -514,6 +514,8 @@ std::string demoSettings(const fs::path& root) {
     s += "delete_users = DEM, BOS\n";
     s += "export_delete_users = DEM, BOS\n";
     s += "surcharge_users = DEM, BOS\n";
+    s += "accounting_mail = buchhaltung@brelton.example\n";
+    s += "office_sender = zentrale@brelton.example\n";
     s += "\n[mail]\n";
     s += "birthday_sender = glueckwunsch@brelton.example\n";
     s += "soldout_recipients = einkauf@brelton.example, lager@brelton.example\n";
