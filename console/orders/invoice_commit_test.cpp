@@ -15,6 +15,7 @@
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
 #include "console/orders/invoicing_testsupport.h"
+#include "platform/values/children_testsupport.h"
 #include "platform/values/text.h"
 
 namespace xq::orders {
@@ -250,6 +251,58 @@ TEST_F(CommitCrash, KilledAtRandomMoments) {
         SCOPED_TRACE("round " + std::to_string(round));
         run(999, int(rng() % 60000));
     }
+}
+
+}  // namespace
+}  // namespace xq::orders
+
+namespace xq::orders {
+namespace {
+
+// Two desks book invoices of the same customer's lines at the same moment: each gets its own
+// number, each line carries one number, and a line booked by one is refused to the other.
+TEST(CommitTwoDesks, DistinctNumbersAndALineBookedOnce) {
+    testkit::TempFolder folder{"twodesks"};
+    {
+        InvoiceDesk x(folder.path());
+        seed(x);
+    }
+    auto child = [&](const char* nr) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            InvoiceDesk x(folder.path());
+            InvoiceDraft dr = referenceDraft(x);
+            dr.directDispatch = false;
+            dr.dispatch.reset();
+            std::vector<DraftLine> keep;
+            for (auto& l : dr.lines)
+                if (l.line.aufNr == nr) {
+                    l.line.toInvoice.reset();
+                    keep.push_back(l);
+                }
+            dr.lines = keep;
+            dr.goodsValue = lineAmount(keep.front().line);
+            CommitResult r = commitInvoice(x.d(), dr);
+            ::_exit(r.booked ? 0 : 1);
+        }
+        return pid;
+    };
+    pid_t a = child("00101"), b = child("00102");
+    testkit::expectChildrenSucceed({a, b});
+    auto docs = rows(folder.path() / "faktsys", {"BELEGNUM"});
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_NE(docs[0], docs[1]);
+    auto lines = rows(folder.path() / "auftrag", {"AUF_NR", "FAKT_NR"});
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].substr(6), lines[1].substr(6));
+    EXPECT_EQ(rows(folder.path() / "artikel", {"ARTCODE", "AKTBESTAND"}), (std::vector<std::string>{"EG 100|5", "STR 1|48"}));
+
+    // A third desk still holding the first line as open is refused.
+    pid_t c = child("00101");
+    int status = 0;
+    ::waitpid(c, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(rows(folder.path() / "faktsys", {"BELEGNUM"}).size(), 2u);
 }
 
 }  // namespace
