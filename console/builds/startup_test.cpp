@@ -498,42 +498,32 @@ TEST(DeskStartupFailure, DamagedIndexIsReported) {
 }
 
 TEST(DeskStartupFailure, UnknownUserIsRegisteredWithoutRights) {
-    DemoRoot root;
-    DeskRun r("deskhome", root, "zzz", {' ', 'w', kEnter, kEnter, kEsc});
-    ASSERT_TRUE(r.ended.has_value()) << r.dump();
-    ASSERT_FALSE(r.desk->consoleLines.empty());
-    EXPECT_EQ(r.desk->consoleLines.back(), "user ZZZ nicht gefunden !!!");
-    ASSERT_FALSE(r.backend.tones().empty());
-    EXPECT_EQ(r.backend.tones().front(), (tui::ToneEvent{400, 1}));
-    EXPECT_TRUE(r.targetsRun.empty());   // goods issue needs a right the new user lacks
+    // "de" is no user although "DEM" begins with it: the code is sought as the whole key.
+    for (auto [typed, code] : {std::pair{"zzz", "ZZZ"}, std::pair{"de", "DE"}}) {
+        DemoRoot root;
+        DeskRun r("deskhome", root, typed, {' ', 'w', kEnter, kEnter, kEsc});
+        ASSERT_TRUE(r.ended.has_value()) << r.dump();
+        ASSERT_FALSE(r.desk->consoleLines.empty());
+        EXPECT_EQ(r.desk->consoleLines.back(), "user " + std::string(code) + " nicht gefunden !!!");
+        ASSERT_FALSE(r.backend.tones().empty());
+        EXPECT_EQ(r.backend.tones().front(), (tui::ToneEvent{400, 1}));
+        EXPECT_TRUE(r.targetsRun.empty()) << code;   // goods issue needs a right the new user lacks
 
-    auto sec = xbase::Table::open(root.dir() / "secfor.dbf");
-    int found = 0;
-    for (sec->goTop(); !sec->eof(); sec->skip()) {
-        if (xq::trim(sec->str(sec->field("USR_NAME"))) != "ZZZ") continue;
-        ++found;
-        EXPECT_FALSE(sec->logical(sec->field("AU_RAUS")));
-        EXPECT_FALSE(sec->logical(sec->field("KD_EDIT")));
-        EXPECT_EQ(sec->num(sec->field("KD_CLASS")), 0);
+        auto sec = xbase::Table::open(root.dir() / "secfor.dbf");
+        int found = 0;
+        for (sec->goTop(); !sec->eof(); sec->skip()) {
+            if (xq::trim(sec->str(sec->field("USR_NAME"))) != code) continue;
+            ++found;
+            EXPECT_FALSE(sec->logical(sec->field("AU_RAUS")));
+            EXPECT_FALSE(sec->logical(sec->field("KD_EDIT")));
+            EXPECT_EQ(sec->num(sec->field("KD_CLASS")), 0);
+        }
+        EXPECT_EQ(found, 1) << code;
+        sec->close();
+        // Known from now on.
+        DeskRun again("deskhome", root, code, {});
+        EXPECT_TRUE(again.desk->consoleLines.empty()) << code;
     }
-    EXPECT_EQ(found, 1);
-    sec->close();
-    // Known from now on.
-    DeskRun again("deskhome", root, "ZZZ", {});
-    EXPECT_TRUE(again.desk->consoleLines.empty());
-}
-
-TEST(DeskStartupFailure, AShorterUserCodeIsNotTakenForALongerOne) {
-    DemoRoot root;
-    DeskRun r("deskhome", root, "de", {' ', 'w', kEnter, kEnter, kEsc});
-    ASSERT_TRUE(r.ended.has_value()) << r.dump();
-    ASSERT_FALSE(r.desk->consoleLines.empty());
-    EXPECT_EQ(r.desk->consoleLines.back(), "user DE nicht gefunden !!!");
-    EXPECT_TRUE(r.targetsRun.empty());   // DEM may ship goods; DE may not
-    auto sec = xbase::Table::open(root.dir() / "secfor.dbf");
-    int de = 0;
-    for (sec->goTop(); !sec->eof(); sec->skip()) de += xq::trim(sec->str(sec->field("USR_NAME"))) == "DE";
-    EXPECT_EQ(de, 1);
 }
 
 TEST(DeskStartupFailure, SecondStartOfTheSameUserIsRefused) {
