@@ -146,7 +146,11 @@ std::map<int, ListCall> availableLists() {
         {11, orderDocument},
         {12, [](PrintHub& h, const Call&, V) { return APRAUSCHECK(h); }},
         {13, [](PrintHub& h, const Call&, V) { return APRAUSGLIST(h); }},
+        {14, [](PrintHub& h, const Call& c, V) {
+             return APRAUFLIST(h, c.arg(3), common::handover::splitOrderNumbers(c.arg(4)), c.flag(5));
+         }},
         {15, [](PrintHub& h, const Call& c, V) { return APRAUFBEST(h, c.arg(3), c.arg(4)); }},
+        {16, [](PrintHub& h, const Call& c, V) { return APRXKDKOND(h, c.arg(3)); }},
         {17, [](PrintHub& h, const Call& c, V) { return APR_2ROWS(h, c.arg(3), c.arg(4), c.arg(5)); }},
         {18, [](PrintHub& h, const Call& c, V) { return APRAUFBEST_SELF(h, c.arg(3), c.arg(4)); }},
     };

@@ -36,7 +36,6 @@ TEST(Dispatcher, CommandLineChecks) {
         {"US range, four arguments", {"2", "US", "B", "A"}, {"  4 Parameter übergeben"}},
         {"supplier choice 4.00 is the list without prices",
          {"5", "GER", "4.00", "03", "Tokyo Keys", "1", "0"}, {"preview \"Buero\"", "document \"LagerList_LFNR\""}},
-        {"a list not there yet", {"14", "GER"}, {"  Die Liste (14) ist in dieser Version noch nicht verfügbar !"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,6 +209,19 @@ TEST(Dispatcher, OrderDocumentAndDeletionNoteThroughTheProgram) {
         for (const std::string& part : c.parts) EXPECT_TRUE(contains(text, part)) << text;
     }
     EXPECT_FALSE(fs::exists(root.path() / "temp" / "MKL" / "AufNum_100001.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dispatcher, AListWithoutItsModuleSaysSo) {
+    Root root;
+    const ListCall representatives = listCalls()[6];
+    listCalls().erase(6);
+    std::string log = root.run({"6", "GER"});
+    listCalls()[6] = representatives;
+    EXPECT_TRUE(contains(log, "  Die Liste (6) ist in dieser Version noch nicht verfügbar !")) << log;
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ struct Item {
     double quantity = 0, unit = 0, total = 0;
     xq::Date shipDate;
     double skonto = 0, zz1 = 0, zz2 = 0, zz3 = 0;
+    bool articleFound = true;
 };
 
 // One document: the customer, its items and what the items say about the whole.
@@ -111,7 +112,9 @@ Result collect(PrintHub& h, const std::string& kdnr, const std::vector<std::stri
         it.text = xq::alltrim(CGET_AUFTXT(h, fieldText(auf, "KDNR"), it.aufNr));
         const bool creditLine = fieldNumber(auf, "GSART") > 0;
         if (english) {
-            it.bez = xq::alltrim(AGET_ARTBEZ(h, it.artnr).value);
+            Lookup bez = AGET_ARTBEZ(h, it.artnr);
+            it.articleFound = bez.code == 0;
+            it.bez = it.articleFound ? xq::alltrim(bez.value) : std::string();
             it.zustext = xq::alltrim(AGET_ZUSTEXT(h, it.artnr).value);
             if (exportForm) {
                 Lookup us = AGET_ISN(h, it.artnr);
@@ -501,6 +504,94 @@ Result APRAUFBEST(PrintHub& h, const std::string& bodyTable, const std::string& 
 
 Result APRAUFBEST_SELF(PrintHub& h, const std::string& bodyTable, const std::string& headTable) {
     return prepared(h, bodyTable, headTable, true);
+}
+
+// ---- the order overview ----------------------------------------------------------------------------
+
+Result APRAUFLIST(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, bool depot) {
+    auto wait = WAITDLG(h);
+    OrderDoc d;
+    Result r = collect(h, kdnr, orderNumbers, true, depot, d);
+    for (size_t i = 0; r.ok() && i < d.items.size(); ++i) {
+        const Item& it = d.items[i];
+        if (!it.articleFound)
+            r = Result::error("Auftrag mit AufNr '" + it.aufNr + "' mit\nArtikel  '" + it.artnr +
+                              "'\n\nArtikel in 'ARTIKEL.DBF' nicht gefunden !");
+        else if (Lookup clerk = AGETBEARB(h, it.bearb, false, false); clerk.code != 0)
+            r = Result::error(clerk.text);
+    }
+    closeTables(h);
+    if (!r.ok()) return r;
+
+    const bool de = h.branch == "GER";
+    const std::string currency = h.branch == "ENG"  ? "GBP"
+                                 : h.branch == "CZ" ? "CZK"
+                                 : h.branch == "PL" ? "PLN"
+                                 : h.branch == "US" ? "USD"
+                                                    : "EUR";
+    const xq::DateFormat df = h.dateFormat();
+    const std::string stamp = h.stamp();
+    print::Document doc("AufList");
+    print::LinePager pager(doc, 49, 9, 5, [&](print::LinePager& p, int page) {
+        doc.text(15, 14, de ? "Auftragsübersicht" : "Orders of:", L, kCourierBold);
+        doc.text(15, 180, stamp, R, kCourier);
+        doc.text(15, 190, std::to_string(page), R, kCourier);
+        if (page == 1) {
+            if (!d.cust("NAME2").empty()) {
+                doc.text(25, 14, d.cust("NAME1"), L, kCourier);
+                doc.text(30, 14, d.cust("NAME2"), L, kCourier);
+            } else {
+                doc.text(30, 14, d.cust("NAME1"), L, kCourier);
+            }
+            doc.text(35, 14, d.cust("PLZ") + " " + d.cust("ORT"), L, kCourier);
+            doc.text(40, 14, (de ? "Kunde Nr.    " : "Customer No.  ") + kdnr, L, kCourier);
+            doc.text(45, 14, std::string(50, '='), L, kCourier);
+            p.setCounter(10);
+        } else {
+            doc.text(20, 14, kdnr + " " + d.cust("NAME1"), L, kCourier);
+            doc.text(25, 14, std::string(82, '-'), L, kCourier);
+            p.setCounter(6);
+        }
+        double y = p.y();
+        doc.text(y, 125, "netto " + currency, R, kCourier);
+        doc.text(y, 152, "netto " + currency, R, kCourier);
+        doc.text(y, 175, de ? "Liefer-" : "Deliv.-", R, kCourier);
+        y = p.next();
+        const char* heads[7][2] = {{"Auf-Nr.", "Ord-No."}, {"Artikel", "Article"}, {" St.", "Qty."}, {"einzel", "single"},
+                                   {"gesamt", "total"},    {"Termin", "Date"},     {"VK", "SL"}};
+        const double xs[7] = {14, 30, 100, 125, 152, 175, 185};
+        for (int i = 0; i < 7; ++i) doc.text(y, xs[i], heads[i][de ? 0 : 1], i < 2 ? L : R, kCourier);
+        doc.text(p.next(), 14, std::string(82, '-'), L, kCourier);
+    });
+    if (d.items.empty()) {
+        pager.beforeItem();
+        doc.text(pager.next(2), 56, de ? "kein Auftrag" : "no orders", L, kCourier);
+    }
+    for (const Item& it : d.items) {
+        pager.beforeItem();
+        double y = pager.next(2);
+        if (!it.aufNrKd.empty()) {
+            doc.text(y, 30, "Ihre Auftr.-Nr. : " + it.aufNrKd, L, kCourier);
+            y = pager.next();
+        }
+        doc.text(y, 14, it.aufNr, L, kCourier);
+        doc.text(y, 30, it.artnr, L, kCourier);
+        doc.text(y, 100, pic(it.quantity, "99999"), R, kCourier);
+        doc.text(y, 125, pic(it.unit, "99,999.99"), R, kCourier);
+        doc.text(y, 152, pic(it.total, "999,999.99"), R, kCourier);
+        doc.text(y, 175, xq::dtoc(it.shipDate, df), R, kCourier);
+        doc.text(y, 185, it.bearb, R, kCourier);
+        if (!it.bez.empty()) doc.text(pager.next(), 30, it.bez, L, kCourier);
+        if (!it.text.empty()) doc.text(pager.next(), 30, it.text, L, kCourier);
+    }
+    doc.text(pager.next(), 14, std::string(82, '-'), L, kCourier);
+    double y = pager.next();
+    if (!d.items.empty()) {
+        doc.text(y, 125, (de ? "Gesamtbetrag netto ( " : "Total Order Value netto ( ") + currency + " )", R, kCourier);
+        doc.text(y, 152, pic(d.total, "99,999,999.99"), R, kCourier);
+    }
+    wait.reset();
+    return printWithPreview(h, doc);
 }
 
 }  // namespace xq::printhub

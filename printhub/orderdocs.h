@@ -29,6 +29,9 @@ Result germanOrderDocument(PrintHub& h, const std::string& kdnr, const std::vect
 Result englishOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
                             bool cancellation, bool depot, bool a4, print::Document& doc);
 
+// The order overview of a customer (code 14).
+Result APRAUFLIST(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, bool depot);
+
 // Codes 15 and 18: a body and a head line table.
 Result APRAUFBEST(PrintHub& h, const std::string& bodyTable, const std::string& headTable);
 Result APRAUFBEST_SELF(PrintHub& h, const std::string& bodyTable, const std::string& headTable);

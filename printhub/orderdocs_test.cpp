@@ -163,3 +163,22 @@ TEST(OrderDocuments, PreparedConfirmationBreaksEvery28Lines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrderOverview, PerBranch) {
+    Root root;
+    writeOrderData(root.path(), "kunden");
+    expectGolden("order_overview.txt",
+                 root.run(handover::argv(handover::orderOverview("GER", "100001", {"00A01", "00A02"}, false))));
+    std::string log = root.run(handover::argv(handover::orderOverview("XQ", "100002", {"00B01"}, false)));
+    EXPECT_TRUE(contains(log, "\"Ord-No.\"")) << log;
+    EXPECT_TRUE(contains(log, "\"netto EUR\"")) << log;
+    log = root.run(handover::argv(handover::orderOverview("GER", "100001", {}, false)));
+    EXPECT_TRUE(contains(log, "\"kein Auftrag\"")) << log;
+    log = root.run(handover::argv(handover::orderOverview("GER", "100002", {"00B04"}, false)));
+    EXPECT_TRUE(contains(log, "  Auftrag mit AufNr '00B04' mit\n  Artikel  'Q-9'\n  \n  Artikel in 'ARTIKEL.DBF' nicht gefunden !"))
+        << log;
+}
+
+}  // namespace

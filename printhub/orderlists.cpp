@@ -5,6 +5,7 @@
 #include "platform/print/pager.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
+#include "platform/winui/msgbox.h"
 #include "platform/xbase/table.h"
 #include "printhub/dialogs.h"
 #include "printhub/output.h"
@@ -232,6 +233,88 @@ Result APRATBOSUMMLIST(PrintHub& h) {
     doc.text(pager.next(), 14, std::string(83, '-'), L, kCourier);
     double y = pager.next();
     if (articles) doc.text(y, 165, pic(value, "@E 99,999,999.99"), R, kCourier);
+    wait.reset();
+    return printWithPreview(h, doc);
+}
+
+Result APRXKDKOND(PrintHub& h, const std::string& kdnr) {
+    auto wait = WAITDLG(h);
+    // The price lists are numbered by the 21 price fields after EURO_BASIC in the article table.
+    std::vector<std::string> lists;
+    Result r = AOPEN_ARTDBF(h);
+    if (!r.ok()) return r;
+    {
+        const xbase::Table& art = area(h, "art");
+        int basic = art.fieldIndex("EURO_BASIC");
+        for (int f = basic + 1; basic >= 0 && f < art.fieldCount() && lists.size() < 21; ++f)
+            lists.push_back(art.fieldDef(f).name);
+        if (lists.size() >= 17) lists[16] = "XXXXXX";
+    }
+    closeTables(h);
+    if (!(r = AOPEN_KDDBF(h)).ok()) return r;
+    xbase::Table& kd = area(h, "kd");
+    if (!kd.seek(xq::Value(kdnr), false)) {
+        closeTables(h);
+        return Result::error("Kunde mit KdNr '" + kdnr + "' nicht gefunden !");
+    }
+    const std::string name = xq::alltrim(fieldText(kd, "NAME1"));
+    closeTables(h);
+    r = AOPEN_XKDKONDDBF(h);
+    if (r.ok()) r = AOPEN_AGDBF(h);
+    if (!r.ok()) {
+        closeTables(h);
+        return r;
+    }
+    xbase::Table& kond = area(h, "kond");
+    xbase::Table& ag = area(h, "ag");
+    struct Condition {
+        std::string group, groupName, list;
+        double r1 = 0, r2 = 0;
+    };
+    std::vector<Condition> rows;
+    for (kond.seek(xq::Value(kdnr), true); !kond.eof() && xq::alltrim(fieldText(kond, "KDNR")) == xq::alltrim(kdnr);
+         kond.skip()) {
+        Condition c;
+        c.group = xq::alltrim(fieldText(kond, "ARTGRP"));
+        if (ag.seek(xq::Value(fieldText(kond, "ARTGRP")), false)) c.groupName = xq::alltrim(fieldText(ag, "NAME"));
+        c.r1 = fieldNumber(kond, "R1");
+        c.r2 = fieldNumber(kond, "R2");
+        // A price-list number outside the lists names none.
+        int no = int(fieldNumber(kond, "PREIS"));
+        if (no >= 1 && no <= int(lists.size())) c.list = lists[size_t(no - 1)];
+        rows.push_back(std::move(c));
+    }
+    closeTables(h);
+    if (rows.empty()) {
+        wait.reset();
+        winui::msgInfo(QString::fromStdString("Keine Kondititionen für Kunden\n\n" + kdnr + "  " + name),
+                       QStringLiteral("printhub"), h.parent);
+        return Result::done();
+    }
+    const std::string stamp = h.stamp();
+    print::Document doc("XKdKond");
+    print::LinePager pager(doc, 52, 9, 5, [&](print::LinePager& p, int) {
+        doc.text(10, 14, "Konditionen für " + name, L, kCourierBold);
+        doc.text(10, 185, stamp, R, kCourier);
+        doc.text(22, 15, "Art.", L, kCourier);
+        doc.text(22, 185, "Preis-", R, kCourierBold);
+        doc.text(27, 15, "Grp.", L, kCourier);
+        doc.text(27, 35, "description", L, kCourier);
+        doc.text(27, 100, "R-1", R, kCourier);
+        doc.text(27, 145, "R-2", R, kCourier);
+        doc.text(27, 185, "Liste", R, kCourierBold);
+        doc.text(30, 15, std::string(80, '-'), L, kCourier);
+        p.setCounter(5);
+    });
+    for (const Condition& c : rows) {
+        pager.beforeItem();
+        double y = pager.next();
+        doc.text(y, 15, c.group, L, kCourierBold);
+        doc.text(y, 35, c.groupName, L, kCourier);
+        doc.text(y, 100, pic(c.r1, "@E 9999.99"), R, kCourier);
+        doc.text(y, 145, pic(c.r2, "@E 9999.99"), R, kCourier);
+        doc.text(y, 185, c.list, R, kCourier);
+    }
     wait.reset();
     return printWithPreview(h, doc);
 }

@@ -14,5 +14,7 @@ extern const settings::Setting kShortBackorderUsers;
 
 Result APRARTBO(PrintHub& h, const std::string& table, const std::string& index, const std::string& title);
 Result APRATBOSUMMLIST(PrintHub& h);
+// The export customer conditions (export branch only).
+Result APRXKDKOND(PrintHub& h, const std::string& kdnr);
 
 }  // namespace xq::printhub

@@ -77,3 +77,29 @@ TEST(BackorderList, RowsPerBranchAndLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExportConditions, ListNamesAfterTheBasicPrice) {
+    Root root;
+    writeOrderData(root.path(), "xkd", "X");
+    auto cond = [](std::string group, double r1, double r2, double list) {
+        return Fields{{"KDNR", std::string("100001")}, {"ARTGRP", group}, {"R1", xq::Value(r1, 7, 2)},
+                      {"R2", xq::Value(r2, 7, 2)}, {"PREIS", xq::Value(list, 2)}};
+    };
+    makeTable(root.path() / "XKDKOND.DBF", "xkdkond",
+              {cond("030", 10, 5, 17), cond("010", 2.5, 0, 1), cond("040", 0, 0, 25)},
+              {{"xkdkond.ntx", "kdnr+artgrp", ""}});
+    expectGolden("export_conditions.txt", root.run(handover::argv(handover::exportConditions("EXP", "100001"))));
+
+    std::string log = root.run(handover::argv(handover::exportConditions("EXP", "100002")));
+    EXPECT_TRUE(contains(log, "  Keine Kondititionen für Kunden\n  \n  100002  Gitarren Werner")) << log;
+    EXPECT_FALSE(contains(log, "document ")) << log;
+    log = root.run(handover::argv(handover::exportConditions("EXP", "100077")));
+    EXPECT_TRUE(contains(log, "Kunde mit KdNr '100077' nicht gefunden !")) << log;
+    writeOrderData(root.path(), "kunden");
+    log = root.run(handover::argv(handover::exportConditions("GER", "100001")));
+    EXPECT_TRUE(contains(log, " Table 'XKDKOND.DBF'  -  nur EXPORT !")) << log;
+}
+
+}  // namespace
