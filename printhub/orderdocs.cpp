@@ -9,6 +9,7 @@
 #include "platform/xbase/table.h"
 #include "printhub/dialogs.h"
 #include "printhub/output.h"
+#include "printhub/stockprint.h"
 #include "printhub/tables.h"
 #include "printhub/vatcheck.h"
 
@@ -26,13 +27,10 @@ const settings::Setting kExportSignatory{"printhub", "export_signatory", "",
 
 namespace {
 
-const print::Font kCourier{"Courier New", 10, false};
-const print::Font kCourierBold{"Courier New", 10, true};
 constexpr auto L = print::HAlign::Left;
 constexpr auto R = print::HAlign::Right;
 const char* const kReceipt = "Kunde erhielt Bestätigung am : [___.___.___] per Fax [__], per Post [__]";
 
-std::string pic(double v, const char* picture) { return xq::transform(xq::Value(v), picture); }
 std::string trimmed(const xbase::Table& t, const char* field) { return xq::alltrim(fieldText(t, field)); }
 std::string num(double v) { return xq::alltrim(xq::str(v, 10, 0)); }
 
@@ -222,20 +220,20 @@ print::Document germanDocument(const PrintHub& h, const OrderDoc& d, int kind, c
             double y = pager.next();
             doc.text(y, 14, it.aufNr, L, kCourier);
             doc.text(y, 30, it.artnr, L, kCourier);
-            doc.text(y, 85, pic(it.quantity, "99999"), R, kCourier);
-            doc.text(y, 105, pic(it.unit, "99,999.99"), R, kCourier);
-            doc.text(y, 128, pic(it.total, "999,999.99"), R, kCourier);
+            doc.text(y, 85, pictured(it.quantity, "99999"), R, kCourier);
+            doc.text(y, 105, pictured(it.unit, "99,999.99"), R, kCourier);
+            doc.text(y, 128, pictured(it.total, "999,999.99"), R, kCourier);
             doc.text(y, 148, xq::dtoc(it.shipDate, df), R, kCourier);
             doc.text(y, 157, it.bearb, R, kCourier);
-            doc.text(y, 167, pic(it.skonto, "9") + "%", R, kCourier);
-            doc.text(y, 173, pic(it.zz1, "999"), R, kCourier);
-            doc.text(y, 179, pic(it.zz2, "999"), R, kCourier);
-            doc.text(y, 185, pic(it.zz3, "999"), R, kCourier);
+            doc.text(y, 167, pictured(it.skonto, "9") + "%", R, kCourier);
+            doc.text(y, 173, pictured(it.zz1, "999"), R, kCourier);
+            doc.text(y, 179, pictured(it.zz2, "999"), R, kCourier);
+            doc.text(y, 185, pictured(it.zz3, "999"), R, kCourier);
             if (!it.text.empty()) doc.text(pager.next(), 22, it.text, L, kCourier);
         }
         if (pager.page() == 0) pager.beforeItem();
         doc.text(pager.next(), 14, std::string(82, '-'), L, kCourier);
-        doc.text(pager.next(), 128, pic(d.total, "99,999,999.99"), R, kCourier);
+        doc.text(pager.next(), 128, pictured(d.total, "99,999,999.99"), R, kCourier);
         if (h.branch == "XQ" && !d.credit && !depot)
             doc.text(pager.next(2), 14, "Shipping address : " + d.shippingText, L, kCourier);
         doc.text(pager.next(2), 14, "Vielen Dank für Ihren Auftrag, Ihr" + clerk, L, kCourier);
@@ -343,12 +341,12 @@ print::Document englishDocument(const PrintHub& h, const OrderDoc& d, const Engl
         doc.text(y, 10, it.aufNr, L, kCourier);
         doc.text(y, 26, article, L, kCourier);
         if (f.exportRules) {
-            doc.text(y, 150, pic(it.quantity, "99999"), R, kCourier);
-            doc.text(y, 175, pic(it.unit, "9,999,999.99"), R, kCourier);
+            doc.text(y, 150, pictured(it.quantity, "99999"), R, kCourier);
+            doc.text(y, 175, pictured(it.unit, "9,999,999.99"), R, kCourier);
         } else {
             doc.text(y, 71, it.bez, L, kCourier);
-            doc.text(y, 155, pic(it.quantity, "99999"), R, kCourier);
-            doc.text(y, 175, pic(it.unit, "99,999.99"), R, kCourier);
+            doc.text(y, 155, pictured(it.quantity, "99999"), R, kCourier);
+            doc.text(y, 175, pictured(it.unit, "99,999.99"), R, kCourier);
         }
         doc.text(y, 195, xq::dtoc(it.shipDate, f.dates), R, kCourierBold);
         if (f.exportRules)
@@ -368,9 +366,9 @@ print::Document englishDocument(const PrintHub& h, const OrderDoc& d, const Engl
     at(pager.next(), std::string(88, '-'));
     double y = pager.next();
     doc.text(y, 145, "total " + d.firstCurrency, R, kCourier);
-    doc.text(y, 175, pic(d.total, "99,999,999.99"), R, kCourier);
+    doc.text(y, 175, pictured(d.total, "99,999,999.99"), R, kCourier);
     at(pager.next(), std::string(88, '-'));
-    at(pager.next(), "approx. volume of shipment : " + pic(d.volume, "999.999") + " cub.-meter");
+    at(pager.next(), "approx. volume of shipment : " + pictured(d.volume, "999.999") + " cub.-meter");
     pager.next();
     if (f.paymentTerms && !d.credit && !cancellation) {
         at(pager.next(), "Payment terms : " + d.cust("ZAHLART") + ", " + d.cust("ZZ1") + " days, " + d.cust("SKONTO") +
@@ -576,9 +574,9 @@ Result APRAUFLIST(PrintHub& h, const std::string& kdnr, const std::vector<std::s
         }
         doc.text(y, 14, it.aufNr, L, kCourier);
         doc.text(y, 30, it.artnr, L, kCourier);
-        doc.text(y, 100, pic(it.quantity, "99999"), R, kCourier);
-        doc.text(y, 125, pic(it.unit, "99,999.99"), R, kCourier);
-        doc.text(y, 152, pic(it.total, "999,999.99"), R, kCourier);
+        doc.text(y, 100, pictured(it.quantity, "99999"), R, kCourier);
+        doc.text(y, 125, pictured(it.unit, "99,999.99"), R, kCourier);
+        doc.text(y, 152, pictured(it.total, "999,999.99"), R, kCourier);
         doc.text(y, 175, xq::dtoc(it.shipDate, df), R, kCourier);
         doc.text(y, 185, it.bearb, R, kCourier);
         if (!it.bez.empty()) doc.text(pager.next(), 30, it.bez, L, kCourier);
@@ -588,7 +586,7 @@ Result APRAUFLIST(PrintHub& h, const std::string& kdnr, const std::vector<std::s
     double y = pager.next();
     if (!d.items.empty()) {
         doc.text(y, 125, (de ? "Gesamtbetrag netto ( " : "Total Order Value netto ( ") + currency + " )", R, kCourier);
-        doc.text(y, 152, pic(d.total, "99,999,999.99"), R, kCourier);
+        doc.text(y, 152, pictured(d.total, "99,999,999.99"), R, kCourier);
     }
     wait.reset();
     return printWithPreview(h, doc);

@@ -9,6 +9,7 @@
 #include "platform/xbase/table.h"
 #include "printhub/dialogs.h"
 #include "printhub/output.h"
+#include "printhub/stockprint.h"
 #include "printhub/tables.h"
 
 namespace xq::printhub {
@@ -20,12 +21,9 @@ const settings::Setting kShortBackorderUsers{
 
 namespace {
 
-const print::Font kCourier{"Courier New", 10, false};
-const print::Font kCourierBold{"Courier New", 10, true};
 constexpr auto L = print::HAlign::Left;
 constexpr auto R = print::HAlign::Right;
 
-std::string pic(double v, const char* picture) { return xq::transform(xq::Value(v), picture); }
 bool german(const PrintHub& h) { return h.branch == "GER" || h.branch == "XQ"; }
 
 // A list row: an article with its numbers, or a message.
@@ -144,16 +142,16 @@ Result APRARTBO(PrintHub& h, const std::string& table, const std::string& index,
         }
         if (shortLayout) {
             doc.text(y, 14, row.article, L, kCourierBold);
-            doc.text(y, 69, pic(row.quantity, "99999"), R, kCourier);
+            doc.text(y, 69, pictured(row.quantity, "99999"), R, kCourier);
             doc.text(y, 74, row.customer, L, kCourierBold);
             doc.text(y, 190, xq::dtoc(row.date, df), R, kCourier);
             doc.text(pager.next(), 14, row.description, L, kCourier);
         } else {
             doc.text(y, 14, row.article, L, kCourier);
-            doc.text(y, 65, pic(row.quantity, "99999"), R, kCourier);
-            doc.text(y, 80, pic(row.stock, "99999"), R, kCourier);
+            doc.text(y, 65, pictured(row.quantity, "99999"), R, kCourier);
+            doc.text(y, 80, pictured(row.stock, "99999"), R, kCourier);
             doc.text(y, 84, row.customer, L, kCourier);
-            doc.text(y, 170, pic(row.value, "99,999,999.99"), R, kCourier);
+            doc.text(y, 170, pictured(row.value, "99,999,999.99"), R, kCourier);
             doc.text(y, 190, xq::dtoc(row.date, df), R, kCourier);
         }
         quantity += row.quantity;
@@ -164,10 +162,10 @@ Result APRARTBO(PrintHub& h, const std::string& table, const std::string& index,
         doc.text(pager.y(), 14, std::string(83, '-'), L, kCourier);
         double y = pager.next();
         if (shortLayout) {
-            doc.text(y, 69, pic(quantity, "@E 9999999"), R, kCourier);
+            doc.text(y, 69, pictured(quantity, "@E 9999999"), R, kCourier);
         } else {
-            doc.text(y, 65, pic(quantity, "@E 9999999"), R, kCourier);
-            doc.text(y, 170, pic(value, "@E 99,999,999.99"), R, kCourier);
+            doc.text(y, 65, pictured(quantity, "@E 9999999"), R, kCourier);
+            doc.text(y, 170, pictured(value, "@E 99,999,999.99"), R, kCourier);
         }
     }
     return printList(h, doc);
@@ -225,14 +223,14 @@ Result APRATBOSUMMLIST(PrintHub& h) {
         double y = pager.next();
         doc.text(y, 14, row.article, L, kCourier);
         if (row.message) continue;
-        doc.text(y, 85, pic(row.stock, "99999"), R, kCourier);
-        doc.text(y, 125, pic(row.quantity, "99999"), R, kCourier);
-        doc.text(y, 165, pic(row.value, "99,999,999.99"), R, kCourier);
+        doc.text(y, 85, pictured(row.stock, "99999"), R, kCourier);
+        doc.text(y, 125, pictured(row.quantity, "99999"), R, kCourier);
+        doc.text(y, 165, pictured(row.value, "99,999,999.99"), R, kCourier);
         value += row.value;
     }
     doc.text(pager.next(), 14, std::string(83, '-'), L, kCourier);
     double y = pager.next();
-    if (articles) doc.text(y, 165, pic(value, "@E 99,999,999.99"), R, kCourier);
+    if (articles) doc.text(y, 165, pictured(value, "@E 99,999,999.99"), R, kCourier);
     wait.reset();
     return printWithPreview(h, doc);
 }
@@ -311,8 +309,8 @@ Result APRXKDKOND(PrintHub& h, const std::string& kdnr) {
         double y = pager.next();
         doc.text(y, 15, c.group, L, kCourierBold);
         doc.text(y, 35, c.groupName, L, kCourier);
-        doc.text(y, 100, pic(c.r1, "@E 9999.99"), R, kCourier);
-        doc.text(y, 145, pic(c.r2, "@E 9999.99"), R, kCourier);
+        doc.text(y, 100, pictured(c.r1, "@E 9999.99"), R, kCourier);
+        doc.text(y, 145, pictured(c.r2, "@E 9999.99"), R, kCourier);
         doc.text(y, 185, c.list, R, kCourier);
     }
     wait.reset();

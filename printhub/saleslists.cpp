@@ -22,7 +22,6 @@ namespace {
 constexpr auto L = print::HAlign::Left;
 constexpr auto R = print::HAlign::Right;
 
-std::string pic(double v, const char* picture) { return xq::transform(xq::Value(v), picture); }
 std::string rule(int n) { return std::string(static_cast<size_t>(n), '_'); }
 
 // Group name and hit table, or the error that stops the list (the table is closed then).
@@ -60,6 +59,15 @@ std::vector<HitRow> soldRows(PrintHub& h) {
     return rows;
 }
 
+// The first head line of both hit lists: title, group, stamp and page number.
+void hitTitle(print::Document& doc, const std::string& title, const std::string& group, const std::string& name,
+              const std::string& stamp, int page) {
+    doc.text(10, 14, title, L, kBold);
+    doc.text(10, 65, group + "  " + name, L, kBold);
+    doc.text(10, 180, stamp, R, kNormal);
+    doc.text(10, 190, std::to_string(page), R, kNormal);
+}
+
 }  // namespace
 
 Result APRHITLIST(PrintHub& h, const std::string& table, const std::string& index, int sortNumber,
@@ -82,10 +90,7 @@ Result APRHITLIST(PrintHub& h, const std::string& table, const std::string& inde
     const std::string stamp = h.stamp();
     print::Document doc("HitList");
     print::LinePager pager(doc, 53, 9, 5, [&](print::LinePager& p, int page) {
-        doc.text(10, 14, "GER - Verkaufszahlen-Liste", L, kBold);
-        doc.text(10, 65, group + "  " + name, L, kBold);
-        doc.text(10, 180, stamp, R, kNormal);
-        doc.text(10, 190, std::to_string(page), R, kNormal);
+        hitTitle(doc, "GER - Verkaufszahlen-Liste", group, name, stamp, page);
         doc.text(15, 14, "Sortierung VK-Anzahl nach", L, kNormal);
         doc.text(15, 65, label, L, kBold);
         p.setCounter(3);
@@ -96,7 +101,7 @@ Result APRHITLIST(PrintHub& h, const std::string& table, const std::string& inde
     });
     double totals[8] = {};
     auto columns = [&](double y, const double* v) {
-        for (int i = 0; i < 8; ++i) doc.text(y, x[i], pic(v[i], i == 7 ? "@E 99,999,999" : "@E 999,999"), R, kNormal);
+        for (int i = 0; i < 8; ++i) doc.text(y, x[i], pictured(v[i], i == 7 ? "@E 99,999,999" : "@E 999,999"), R, kNormal);
     };
     for (const HitRow& row : rows) {
         pager.beforeItem();
@@ -130,10 +135,7 @@ Result APRHITLIST_EXP(PrintHub& h, const std::string& table, const std::string& 
     const std::string stamp = h.stamp();
     print::Document doc("HitListEXP");
     print::LinePager pager(doc, 53, 9, 5, [&](print::LinePager& p, int page) {
-        doc.text(10, 14, "EXP - Sales list", L, kBold);
-        doc.text(10, 65, group + "  " + name, L, kBold);
-        doc.text(10, 180, stamp, R, kNormal);
-        doc.text(10, 190, std::to_string(page), R, kNormal);
+        hitTitle(doc, "EXP - Sales list", group, name, stamp, page);
         doc.text(15, 14, "EXP  -  Sort by sales number", L, kNormal);
         p.setCounter(3);
         doc.text(23, 15, "Article No.", L, kBold);
@@ -146,14 +148,14 @@ Result APRHITLIST_EXP(PrintHub& h, const std::string& table, const std::string& 
         pager.beforeItem();
         double y = pager.next();
         doc.text(y, 15, row.artnr, L, kBold);
-        doc.text(y, 90, pic(row.values[0], "@E 999,999"), R, kNormal);
-        doc.text(y, 130, pic(row.values[7], "@E 99,999,999"), R, kNormal);
+        doc.text(y, 90, pictured(row.values[0], "@E 999,999"), R, kNormal);
+        doc.text(y, 130, pictured(row.values[7], "@E 99,999,999"), R, kNormal);
         turnover += row.values[7];
     }
     doc.text(pager.y(), 15, rule(90), L, kNormal);
     double y = pager.next();
     doc.text(y, 100, "EUR  Total", R, kNormal);
-    doc.text(y, 130, pic(turnover, "@E 99,999,999"), R, kNormal);
+    doc.text(y, 130, pictured(turnover, "@E 99,999,999"), R, kNormal);
     return printList(h, doc);
 }
 

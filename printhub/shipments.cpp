@@ -12,14 +12,13 @@
 #include "platform/xbase/table.h"
 #include "printhub/dialogs.h"
 #include "printhub/output.h"
+#include "printhub/stockprint.h"
 #include "printhub/tables.h"
 
 namespace xq::printhub {
 
 namespace {
 
-const print::Font kCourier{"Courier New", 10, false};
-const print::Font kCourierBold{"Courier New", 10, true};
 constexpr auto L = print::HAlign::Left;
 constexpr auto R = print::HAlign::Right;
 

@@ -12,6 +12,8 @@ std::vector<HeadText> titleLine(double y, double x, const std::string& title, co
             HeadText{y, pageRight, print::HAlign::Right, kNormal, {}, HeadText::Page}};
 }
 
+std::string pictured(double v, const char* picture) { return xq::transform(xq::Value(v), picture); }
+
 print::Document printStock(const PrintHub& h, const StockForm& f, const std::vector<StockRow>& rows) {
     print::Document doc(f.docName);
     doc.setPaper(f.paper);

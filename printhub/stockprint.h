@@ -82,5 +82,11 @@ print::Document printStock(const PrintHub& h, const StockForm& form, const std::
 inline const print::Font kNormal{"Arial", 10, false};
 inline const print::Font kBold{"Arial", 10, true};
 inline const print::Font kTitle{"Arial", 12, true};
+// The order documents and the order lists.
+inline const print::Font kCourier{"Courier New", 10, false};
+inline const print::Font kCourierBold{"Courier New", 10, true};
+
+// A number in a picture ("99,999.99", "@E 9,999").
+std::string pictured(double v, const char* picture);
 
 }  // namespace xq::printhub
