@@ -274,3 +274,58 @@ TEST(CrashSafety, OnlyKeysFreeOfSessionSettingsAreRepaired) {
     EXPECT_EQ(order, (std::vector<uint32_t>{3, 1, 2}));
     EXPECT_EQ(t.keyCount(), 3u);
 }
+
+// An exclusive writer writes each new record once and the count only at commit, unlock or close:
+// killed before that, it leaves the old count, which the file still fits, and the next append
+// cuts the records it left behind.
+TEST(CrashSafety, ExclusiveAppendsWriteTheCountAtCommitAndSurviveAKill) {
+    TempDir d("crash");
+    fs::path p = d / "x.dbf";
+    Table::create(p, "N,N,8,0;NAME,C,10,0");
+    TableOptions ex;
+    ex.mode = OpenMode::Exclusive;
+    {
+        auto t = Table::open(p, ex);
+        for (int i = 1; i <= 3; ++i) {
+            ASSERT_TRUE(t->append());
+            t->putNum(0, i);
+        }
+        EXPECT_EQ(t->lastRec(), 3u);
+        EXPECT_EQ(DbfFile::open(p, false).headerCount(), 0u);  // not yet in the header
+        t->commit();
+        EXPECT_EQ(DbfFile::open(p, false).headerCount(), 3u);
+        ASSERT_TRUE(t->append());
+        t->putNum(0, 4);
+    }  // close writes it
+    EXPECT_EQ(DbfFile::open(p, false).headerCount(), 4u);
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            auto t = Table::open(p, ex);
+            for (int i = 5; i <= 50; ++i) {
+                t->append();
+                t->putNum(0, i);
+            }
+            t->goTop();  // writes the last record, not the count
+            ::_exit(0);  // killed: no close
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    auto t = Table::open(p, ex);
+    EXPECT_EQ(t->lastRec(), 4u);
+    EXPECT_FALSE(t->dbf().countRepaired());
+    ASSERT_TRUE(t->append());
+    t->putNum(0, 5);
+    t->close();
+    const DbfFile f = DbfFile::open(p, false);
+    EXPECT_EQ(f.headerCount(), 5u);
+    EXPECT_EQ(fs::file_size(p), f.headerLength() + 5u * f.recordLength() + 1);
+    auto r = Table::open(p, {});
+    int n = 0;
+    for (r->goTop(); !r->eof(); r->skip()) EXPECT_EQ(r->num(0), ++n);
+    EXPECT_EQ(n, 5);
+}

@@ -281,6 +281,7 @@ void DbfFile::writeCount(uint32_t count) {
     file_.writeAt(1, b, 7);
     headerCount_ = count_ = count;
     repaired_ = false;
+    countPending_ = false;
 }
 
 void DbfFile::touchDate() {
@@ -298,6 +299,7 @@ void DbfFile::setStructuralIndex() {
 void DbfFile::appendRecord(uint32_t recno, const char* buf) {
     if (recno == 0) bad(path(), "record number 0");
     winCount_ = 0;
+    knownEnd_ = 0;
     appendBuf_.assign(buf, buf + recordLength_);
     appendBuf_.push_back(0x1A);
     const uint64_t at = recordOffset(recno);
@@ -305,7 +307,24 @@ void DbfFile::appendRecord(uint32_t recno, const char* buf) {
     if (file_.size() > at + appendBuf_.size()) file_.truncate(at + appendBuf_.size());
 }
 
+void DbfFile::appendRecordAlone(uint32_t recno, const char* buf) {
+    if (recno == 0) bad(path(), "record number 0");
+    winCount_ = 0;
+    const uint64_t at = recordOffset(recno);
+    const size_t rl = recordLength_;
+    if (appendBuf_.size() != rl + 1) appendBuf_.resize(rl + 1);
+    std::memcpy(appendBuf_.data(), buf, rl);
+    appendBuf_[rl] = 0x1A;
+    file_.writeAt(at, appendBuf_.data(), rl + 1);
+    // Anything a failed append left behind the new end is cut off; the end is known from then on.
+    if (knownEnd_ != at + 1 && file_.size() > at + rl + 1) file_.truncate(at + rl + 1);
+    knownEnd_ = at + rl + 1;
+    if (recno > count_) count_ = recno;
+    countPending_ = true;
+}
+
 void DbfFile::writeEof(uint32_t count) {
+    knownEnd_ = 0;
     winCount_ = 0;
     const char eof = 0x1A;
     uint64_t at = headerLength_ + uint64_t(count) * recordLength_;

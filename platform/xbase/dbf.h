@@ -85,6 +85,16 @@ public:
     // Writes record n as the new last record with the end-of-file byte behind it, in one write
     // (and cuts off anything a failed append left further on). The count is not touched.
     void appendRecord(uint32_t recno, const char* buf);
+    // The append of a table nobody else has open: the record and the end-of-file byte in one write
+    // (the file's end is looked at once, not per record), the count kept in memory until
+    // writePendingCount(). A crash before that leaves the old count, which the file still fits.
+    void appendRecordAlone(uint32_t recno, const char* buf);
+    // Makes record n the last one in memory (its bytes follow with appendRecordAlone()).
+    void reserveRecord(uint32_t recno) { count_ = recno; countPending_ = true; }
+    // Writes a count that appends left in memory, with today's date.
+    void writePendingCount() {
+        if (countPending_) writeCount(count_);
+    }
     // Writes today's date into the header (after changes).
     void touchDate();
     // Byte 28, bit 0: the table has a compound index of its own name, which engines of the CDX
@@ -93,7 +103,7 @@ public:
     void setStructuralIndex();
 
     // Sets the count without touching the file (after pack and zap rewrite it).
-    void setCount(uint32_t n) { count_ = headerCount_ = n; repaired_ = false; }
+    void setCount(uint32_t n) { count_ = headerCount_ = n; repaired_ = false; countPending_ = false; knownEnd_ = 0; }
 
     void close() { file_.close(); }
 
@@ -121,6 +131,8 @@ private:
     uint32_t winFirst_ = 0;
     uint32_t winCount_ = 0;
     std::vector<char> appendBuf_;   // record and end-of-file byte of appendRecord()
+    bool countPending_ = false;     // count_ is ahead of the header (appendRecordAlone())
+    uint64_t knownEnd_ = 0;         // the file's size after the last appendRecordAlone(); 0: unknown
 };
 
 }  // namespace xq::xbase

@@ -85,6 +85,7 @@ void Table::close() {
         err = std::current_exception();
     }
     try {
+        if (!readOnly_) dbf_.writePendingCount();
         if (modified_ && !readOnly_) dbf_.touchDate();
         locks_.unlockAll();
     } catch (...) {

@@ -62,6 +62,7 @@ bool Table::lockFile(bool wait) {
 
 void Table::unlock() {
     flush();
+    if (exclusive_ && !readOnly_) dbf_.writePendingCount();
     locks_.unlockAll();
 }
 
@@ -70,7 +71,10 @@ void Table::unlockRecord(uint32_t recno) {
     locks_.unlockRecord(recno);
 }
 
-void Table::commit() { flush(); }
+void Table::commit() {
+    flush();
+    if (exclusive_ && !readOnly_) dbf_.writePendingCount();
+}
 
 void Table::flush() {
     if (!dirty_) return;
@@ -79,8 +83,12 @@ void Table::flush() {
         throw XbaseError(path_.string() + ": record " + std::to_string(recno_) + " lost its lock before it was written");
     }
     const bool isNew = appended_;
-    // A new record still as append() wrote it need not be written again.
-    if (!isNew || std::memcmp(rec_.data(), orig_.data(), rec_.size()) != 0) dbf_.writeRecord(recno_, rec_.data());
+    // A new record of an exclusive table reaches the file only now, in one write; a new record
+    // still as append() wrote it need not be written again.
+    if (isNew && exclusive_)
+        dbf_.appendRecordAlone(recno_, rec_.data());
+    else if (!isNew || std::memcmp(rec_.data(), orig_.data(), rec_.size()) != 0)
+        dbf_.writeRecord(recno_, rec_.data());
     modified_ = true;
     dirty_ = false;
     appended_ = false;
@@ -114,8 +122,14 @@ bool Table::append() {
     // Record first, then the count: a crash in between leaves the old count, which fits the file.
     // The index entries come with the record's first write (flush()); the record stays locked
     // until then, which tells a process attaching the indexes meanwhile to keep its hands off.
-    dbf_.appendRecord(n, blank_.data());
-    dbf_.writeCount(n);
+    // Exclusive: nobody else reads the file, so the record is written once, by flush(), and the
+    // count at commit, unlock or close.
+    if (exclusive_) {
+        dbf_.reserveRecord(n);
+    } else {
+        dbf_.appendRecord(n, blank_.data());
+        dbf_.writeCount(n);
+    }
     modified_ = true;
     std::memcpy(rec_.data(), blank_.data(), rec_.size());
     orig_ = rec_;
