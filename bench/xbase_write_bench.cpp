@@ -1,0 +1,266 @@
+// The write-speed benchmark of the table engine against the classic engine's figures: the same steps
+// on the order-line layout, 1,000,000 records, once with NTX files and once with a CDX file.
+//
+//   append 1M, exclusive          a new table opened exclusive, 1,000,000 appends with five fields
+//                                 put (no index attached)
+//   scan with a filter            the 1,000,000 records read through the record API (goTop, skip)
+//                                 under a C++ filter, table opened shared
+//   build one index, C20 key      ARTNR (20 characters): artnr.ntx, or tag ARTNR of auftrag.cdx
+//   1M exact seeks                1,000,000 seeks of existing ARTNR keys in a scrambled order
+//   append 100k shared, 7 indexes a new table opened shared with seven orders (seven NTX files, or
+//                                 seven tags of one CDX file), 100,000 appends each under the append
+//                                 and record locks, five fields put, unlocked
+//
+// Each figure is the median of --runs runs (default 1) in milliseconds, beside the classic engine's
+// figure measured on this machine and the ratio classic / ours (the goal: 2 or more). The private
+// (anonymous) memory of the process is sampled all the time; its peak is printed per step and
+// overall (file mappings and the page cache do not count). Not a test: run it by hand on a quiet
+// machine (cmake --preset bench && cmake --build --preset bench --target xbase_write_bench).
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/xbase/table.h"
+
+namespace fs = std::filesystem;
+using namespace xq::xbase;
+
+namespace {
+
+const char* const kAuftrag =
+    "KDNR,C,6,0;AUF_NR,C,5,0;AUF_VOM,D;AUF_ART,C,3,0;VKNR,C,2,0;BEARB,C,3,0;ARTNR,C,20,0;ARTGRP,C,3,0;"
+    "ANZ,N,6,0;RABATT,N,6,2;M_RABATT,N,5,2;GESAMT,N,12,2;CURR,C,3,0;ZZ1,N,3,0;ZZ2,N,3,0;ZZ3,N,3,0;"
+    "SKONTO,N,1,0;GSART,N,1,0;LFTERMIN,D;VERTR,C,1,0;PROVISION,L;EKNAME,C,35,0;AUFNRKD,C,20,0;"
+    "PAKETBEARB,L;LF_ADR,C,2,0;MARKIERT,L;FAKT_NR,C,6,0;FAKT_DATUM,D;TIMESTAMP,C,13,0;ANPROD,D;AN_MGR,D;"
+    "FAX,L;REMIND,D;RAB_ALARM,L";
+
+constexpr uint32_t kRecords = 1'000'000;
+constexpr uint32_t kSharedAppends = 100'000;
+
+// The classic engine's figures (ms), NTX and CDX, in the order of the steps.
+constexpr double kClassic[5][2] = {{4268, 3215}, {1297, 1274}, {408, 394}, {6178, 8595}, {7855, 12236}};
+const char* const kSteps[5] = {"append 1M, exclusive", "scan with a filter through the record API",
+                               "build one index, C20 key", "1M exact seeks",
+                               "append 100k shared, 7 indexes, locks"};
+
+// Private anonymous memory of this process in kB (RssAnon), sampled by a thread of its own.
+long rssAnonKb() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+    return 0;
+}
+
+class MemorySampler {
+public:
+    MemorySampler() : thread_([this] {
+        while (!stop_) {
+            long kb = rssAnonKb();
+            long seen = peak_.load();
+            while (kb > seen && !peak_.compare_exchange_weak(seen, kb)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }) {}
+    ~MemorySampler() {
+        stop_ = true;
+        thread_.join();
+    }
+    // The peak since the last call, and starts a new period (with what the allocator keeps
+    // handed back, so that a step is not charged with the free memory of the one before).
+    long takePeak() {
+        ::malloc_trim(0);
+        long kb = std::max(peak_.exchange(rssAnonKb()), rssAnonKb());
+        overall_ = std::max(overall_, kb);
+        return kb;
+    }
+    long overall() const { return overall_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<long> peak_{0};
+    long overall_ = 0;
+    std::thread thread_;
+};
+
+std::string artnrOf(uint32_t r) {
+    char b[24];
+    std::snprintf(b, sizeof b, "ART-%06u", (r * 13) % 1'000'000);
+    return b;
+}
+
+// Puts the five fields of order line r.
+struct Line {
+    int kdnr, aufnr, artnr, anz, gesamt;
+    explicit Line(const Table& t)
+        : kdnr(t.field("KDNR")), aufnr(t.field("AUF_NR")), artnr(t.field("ARTNR")), anz(t.field("ANZ")),
+          gesamt(t.field("GESAMT")) {}
+    void put(Table& t, uint32_t r) const {
+        char b[16];
+        std::snprintf(b, sizeof b, "%06u", (r * 7) % 100'000);
+        t.putRaw(kdnr, b);
+        std::snprintf(b, sizeof b, "%05u", r % 100'000);
+        t.putRaw(aufnr, b);
+        t.putRaw(artnr, artnrOf(r));
+        t.putNum(anz, double(r % 50 + 1));
+        t.putNum(gesamt, (r % 50 + 1) * 9.95);
+    }
+};
+
+double timed(const std::function<void()>& f) {
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+struct Result {
+    double ms[5] = {};
+    long peakKb[5] = {};
+};
+
+Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem) {
+    Result res;
+    const MemoKind memo = cdx ? MemoKind::Fpt : MemoKind::Dbt;
+    const fs::path table = dir / "auftrag.dbf";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Table::create(table, kAuftrag, memo);
+    mem.takePeak();
+
+    TableOptions exclusive;
+    exclusive.mode = OpenMode::Exclusive;
+    res.ms[0] = timed([&] {
+        auto t = Table::open(table, exclusive);
+        Line l(*t);
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+            t->append();
+            l.put(*t, r);
+        }
+        t->close();
+    });
+    res.peakKb[0] = mem.takePeak();
+
+    uint64_t hits = 0;
+    res.ms[1] = timed([&] {
+        auto t = Table::open(table, {});
+        const int fakt = t->field("FAKT_NR"), kdnr = t->field("KDNR");
+        t->setFilter([fakt, kdnr](const Table& x) { return x.raw(fakt)[0] == ' ' && x.raw(kdnr)[5] == '7'; });
+        for (t->goTop(); !t->eof(); t->skip()) ++hits;
+    });
+    res.peakKb[1] = mem.takePeak();
+
+    const IndexSpec byArtnr{cdx ? dir / "auftrag.cdx" : dir / "artnr.ntx", cdx ? "ARTNR" : "", "ARTNR", "", false, false};
+    res.ms[2] = timed([&] {
+        auto t = Table::open(table, exclusive);
+        t->createIndex(byArtnr);
+    });
+    res.peakKb[2] = mem.takePeak();
+
+    uint32_t found = 0;
+    {
+        auto t = Table::open(table, {});
+        t->attachIndex(byArtnr.file);
+        t->setOrder(1);
+        mem.takePeak();
+        res.ms[3] = timed([&] {
+            for (uint32_t i = 0; i < kRecords; ++i) {
+                char k[24];
+                std::snprintf(k, sizeof k, "ART-%06u", unsigned(((uint64_t(i) * 7919) % kRecords + 1) * 13 % 1'000'000));
+                found += t->seekRaw(k, false) ? 1 : 0;
+            }
+        });
+    }
+    res.peakKb[3] = mem.takePeak();
+    if (found != kRecords) std::fprintf(stderr, "warning: %u of %u seeks found their key\n", found, kRecords);
+
+    const fs::path shared = dir / "auf7.dbf";
+    Table::create(shared, kAuftrag, memo);
+    {
+        auto t = Table::open(shared, exclusive);
+        const char* keys[7][2] = {{"aufkd", "KDNR"},       {"aufnr", "AUF_NR"},         {"aufart", "ARTNR"},
+                                  {"aufkdnr", "KDNR+AUF_NR"}, {"aufvom", "DTOS(AUF_VOM)"}, {"auffakt", "FAKT_NR"},
+                                  {"aufgrp", "ARTGRP+ARTNR"}};
+        for (auto& k : keys) {
+            IndexSpec s{cdx ? dir / "auf7.cdx" : dir / (std::string(k[0]) + ".ntx"), cdx ? k[0] : "", k[1], "", false, false};
+            t->createIndex(s);
+        }
+    }
+    mem.takePeak();
+    res.ms[4] = timed([&] {
+        auto t = Table::open(shared, {});
+        if (cdx) {
+            t->attachIndex(dir / "auf7.cdx");
+        } else {
+            for (const char* n : {"aufkd", "aufnr", "aufart", "aufkdnr", "aufvom", "auffakt", "aufgrp"})
+                t->attachIndex(dir / (std::string(n) + ".ntx"));
+        }
+        Line l(*t);
+        for (uint32_t r = 1; r <= kSharedAppends; ++r) {
+            if (!t->append()) {
+                --r;
+                continue;
+            }
+            l.put(*t, r);
+            t->unlock();
+        }
+    });
+    res.peakKb[4] = mem.takePeak();
+    if (hits == 0) std::fprintf(stderr, "warning: the filter found nothing\n");
+    return res;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 1;
+    fs::path base = fs::temp_directory_path();
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--dir" && i + 1 < argc) base = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: xbase_write_bench [--runs <n>] [--dir <folder>]\n");
+            return 2;
+        }
+    }
+    const fs::path dir = base / ("xq_write_bench_" + std::to_string(::getpid()));
+    MemorySampler mem;
+    std::vector<Result> results[2];
+    for (int run = 0; run < runs; ++run)
+        for (int f = 0; f < 2; ++f) results[f].push_back(runFormat(dir / (f ? "cdx" : "ntx"), f == 1, mem));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+
+    auto median = [&](int f, int step) {
+        std::vector<double> v;
+        for (const Result& r : results[f]) v.push_back(r.ms[step]);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto peak = [&](int f, int step) {
+        long kb = 0;
+        for (const Result& r : results[f]) kb = std::max(kb, r.peakKb[step]);
+        return kb;
+    };
+    std::printf("%-42s %10s %10s %7s %10s %10s %7s %9s %9s\n", "figure (ms, median of runs)", "classic NTX", "ours NTX",
+                "ratio", "classic CDX", "ours CDX", "ratio", "anon NTX", "anon CDX");
+    for (int s = 0; s < 5; ++s) {
+        double n = median(0, s), c = median(1, s);
+        std::printf("%-42s %10.0f %10.0f %7.2f %10.0f %10.0f %7.2f %7ldMB %7ldMB\n", kSteps[s], kClassic[s][0], n,
+                    kClassic[s][0] / n, kClassic[s][1], c, kClassic[s][1] / c, peak(0, s) / 1024, peak(1, s) / 1024);
+    }
+    std::printf("peak private (anonymous) memory of the run: %ld MB (goal: under 32 MB)\n", mem.overall() / 1024);
+    return 0;
+}
