@@ -11,27 +11,14 @@
 #include <string>
 #include <system_error>
 
+#include "platform/values/children_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 
 using namespace xq::filelock;
 
 namespace {
 
-// Runs f in a child process; returns its result (0..255), 255 when it threw.
-int inChild(const std::function<int()>& f) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 255;
-        try {
-            rc = f();
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
-}
+using xq::testkit::inChild;
 
 struct Fd {
     int fd;

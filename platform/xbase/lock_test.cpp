@@ -18,21 +18,7 @@ using xq::xbase::testing::TempDir;
 
 namespace {
 
-// Runs f in a child process; returns its result (0..255), or 255 when it threw.
-int inChild(const std::function<int()>& f) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 255;
-        try {
-            rc = f();
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
-}
+using xq::testkit::inChild;
 
 // Bits of a child's answers, so that one exit status carries several.
 int bits(std::initializer_list<bool> answers) {
