@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <streambuf>
@@ -48,6 +50,24 @@ private:
     fs::path path_;
 };
 
+void writeFile(const fs::path& p, const uint8_t* data, size_t size) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) finding("cannot write " + p.string());
+}
+
+// A reference file's bytes, read once. (Written out through a stream, which goes on after a
+// signal the fuzzer's timers send; a file copy of the system would give up.)
+const std::string& reference(const std::string& name) {
+    static std::map<std::string, std::string> files;
+    auto it = files.find(name);
+    if (it != files.end()) return it->second;
+    std::ifstream in(referenceDir() / name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!in && !in.eof()) finding("cannot read the reference file " + name);
+    return files.emplace(name, std::move(bytes)).first->second;
+}
+
 // An empty folder for one input of a harness, holding fresh copies of the reference files named.
 fs::path freshFolder(const std::string& harness, std::initializer_list<const char*> references) {
     static WorkDir work;
@@ -56,17 +76,10 @@ fs::path freshFolder(const std::string& harness, std::initializer_list<const cha
     fs::remove_all(dir, ec);
     fs::create_directories(dir);
     for (const char* name : references) {
-        const fs::path to = dir / name;
-        fs::copy_file(referenceDir() / name, to);
-        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+        const std::string& bytes = reference(name);
+        writeFile(dir / name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     return dir;
-}
-
-void writeFile(const fs::path& p, const uint8_t* data, size_t size) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) finding("cannot write " + p.string());
 }
 
 // The output of one xqdb command, counted and dropped. Far more output than the input could hold
