@@ -137,6 +137,7 @@ void writeHandOver(const fs::path& root) {
         "10 GER " + quoted(handover::lineTableName(kUser, "_UMDE.DBF")) + " 4",
         "11 GER " + xq::alltrim(kdnr) + " " + std::to_string(length) + " 1 0 \"DE 123456789\"", "12 GER", "13 GER",
         "14 GER " + xq::alltrim(kdnr) + " " + quoted(handover::joinOrderNumbers(numbers)) + " 0",
+        "16 EXP \"600001\"",
         "15 GER " + quoted(handover::lineTableName(kUser, "_AUFB.DBF")) + " " +
             quoted(handover::lineTableName(kUser, "_HEAD.DBF")),
         "17 GER 3 \"" + xq::alltrim(kdnr) + "     Demo-Kunde\" \"60311 Frankfurt\"",

@@ -1,5 +1,7 @@
 #include "tools/xqdemo/demo_printhub.h"
 
+#include <stdexcept>
+
 #include "platform/xbase/table.h"
 
 namespace xq::demo {
@@ -38,6 +40,63 @@ void addPrintArticleFields(xbase::Table& art) {
         // A few articles sold beyond their stock.
         if (n % 50 == 7) put(art, "AKTBESTAND", -double(1 + n % 5));
         art.commit();
+    }
+}
+
+void addPrintInvoices(xbase::Table& fakt, xq::Date today) {
+    struct Invoice {
+        const char* number;
+        const char* kdnr;
+        bool shippedToday, dropShipment;
+        const char* deliveryAddress;
+    };
+    const Invoice invoices[] = {{"023980", "100005", true, false, ""},
+                                {"023981", "100007", false, true, ""},
+                                {"023982", "100008", false, false, "01"}};
+    for (const Invoice& inv : invoices) {
+        if (!fakt.append()) throw std::runtime_error("cannot append an invoice");
+        put(fakt, "BELEGNUM", inv.number);
+        put(fakt, "BELEGART", "R");
+        put(fakt, "KDNR", inv.kdnr);
+        if (int f = fakt.fieldIndex("DATUM"); f >= 0) fakt.putDate(f, today - 1);
+        put(fakt, "CURRENCY", "EUR");
+        put(fakt, "BEARBEITER", "DEM");
+        if (int f = fakt.fieldIndex("DVERSAND"); f >= 0) fakt.putLogical(f, inv.dropShipment);
+        put(fakt, "LF_ADR", inv.deliveryAddress);
+        if (inv.shippedToday) {
+            if (int f = fakt.fieldIndex("RAUS_AM"); f >= 0) fakt.putDate(f, today);
+            put(fakt, "RAUS_PER", "01-Paketdienst");
+            put(fakt, "RAUS_VON", "LAG");
+        }
+        fakt.commit();
+    }
+}
+
+void addPrintDropShipment(xbase::Table& dv, xq::Date today) {
+    if (!dv.append()) throw std::runtime_error("cannot append a drop shipment");
+    put(dv, "BELEGNUM", "023981");
+    put(dv, "KDNR", "100007");
+    if (int f = dv.fieldIndex("DATUM"); f >= 0) dv.putDate(f, today - 1);
+    put(dv, "NAME", "Bühnentechnik Süd GmbH");
+    put(dv, "STRASSE", "Am Hafen 3");
+    put(dv, "PLZ", "80331");
+    put(dv, "ORT", "München");
+    dv.commit();
+}
+
+void addExportConditions(xbase::Table& kond) {
+    struct Condition {
+        const char* group;
+        double r1, r2, list;
+    };
+    for (const Condition& c : {Condition{"001", 10, 5, 2}, Condition{"005", 12.5, 0, 17}, Condition{"010", 8, 2, 1}}) {
+        if (!kond.append()) throw std::runtime_error("cannot append a condition");
+        put(kond, "KDNR", "600001");
+        put(kond, "ARTGRP", c.group);
+        put(kond, "R1", c.r1);
+        put(kond, "R2", c.r2);
+        put(kond, "PREIS", c.list);
+        kond.commit();
     }
 }
 

@@ -421,7 +421,10 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "faktsys") {
         addDemoInvoices(t, ds.code, c.opt.today);
         if (ds.kind == Set::Root) addDemoDepotInvoice(t, c.opt.today);
+        if (ds.kind == Set::Root) addPrintInvoices(t, c.opt.today);
     }
+    else if (ds.kind == Set::Root && n == "fakt_dv") addPrintDropShipment(t, c.opt.today);
+    else if (n == "xkdkond") addExportConditions(t);
     else if (n == "inv_pool") addDemoPoolEntries(t, settings::findNoCase(tg.file.parent_path(), "faktsys.dbf"), ds.kind == Set::Usa ? "5" : "1");
     else if (n == "auftrag" && ds.kind != Set::Usa) {
         fs::path articles = settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf");
