@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/core/desk.h"
 #include "console/core/startup.h"
@@ -619,6 +620,19 @@ TEST(DeskStartupDates, TypedYearsFallAroundToday) {
         Desk d(*buildProfile(c.program), s);
         d.today = kToday;
         EXPECT_EQ(entryDate(d, c.typed), c.expected) << c.program << " " << c.typed;
+    }
+}
+
+// Order entry offers the salesperson "00"; the demo's users table must know it, as it knows the
+// demo user's own number, or no order can be entered with what is offered.
+TEST(DeskStartupDemo, TheUsersTableKnowsTheSalespersonsOrderEntryOffers) {
+    DemoRoot root;
+    DeskRun dem("deskhome", root, "DEM", {});
+    xbase::Table* sec = dem.desk->session.find("SEC");
+    ASSERT_NE(sec, nullptr) << dem.dump();
+    for (const char* vknr : {"00", "11"}) {
+        sec->setOrder(common::orders::SEC_SELLER);
+        EXPECT_TRUE(sec->seek(Value(std::string(vknr)), false)) << vknr;
     }
 }
 

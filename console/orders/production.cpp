@@ -186,6 +186,13 @@ void KDAUPRODBROW(Desk& d) {
     if (d.profile.kind == desk::BuildKind::Export)
         plan->setFilter([](const xbase::Table& t) { return dateOf(t, "EINBUCH").empty(); });
     plan->goTop();
+    if (plan->eof()) {
+        // an empty browse would look as if the key had done nothing
+        plan.reset();
+        say(d, eng ? "There are no Production Orders for " + name + " !; ; "
+                   : "Für " + name + " gibt es keine Produktionsaufträge!; ; ");
+        return;
+    }
 
     tui::Screen& s = d.screen();
     int previous = s.selected();

@@ -103,6 +103,27 @@ TEST_F(ProductionTest, CustomerProductionOrdersOfTheExportBuildAreThoseInProduct
     EXPECT_FALSE(g->runUntilWaiting([&] { KDAUPRODBROW(g->d()); }));
 }
 
+// A customer without production orders gets a message instead of an empty window.
+TEST_F(ProductionTest, CustomerWithoutProductionOrdersIsToldSo) {
+    struct Case {
+        const char* program;
+        const char* kdnr;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"deskhome", "100001", "Für Musikhaus Knapp gibt es keine Produktionsaufträge!"},
+        {"deskexport", "600001", "Für Musikhaus Knapp gibt es keine Produktionsaufträge!"},   // only finished ones
+        {"deskpoland", "100001", "There are no Production Orders for Musikhaus Knapp !"},
+    };
+    for (const auto& c : cases) {
+        start(c.program, {{"01", "A1000", "012345", false}, {"05", "A2000", "600001", true}});
+        g->addCustomer(c.kdnr, "Musikhaus Knapp", "Ring 1", "D", "50667", "Köln");
+        std::string shown = g->screenWhenWaiting([&] { KDAUPRODBROW(g->d()); });
+        EXPECT_NE(shown.find(c.message), std::string::npos) << c.program << "\n" << shown;
+        EXPECT_EQ(shown.find("Instrument"), std::string::npos) << c.program << "\n" << shown;
+    }
+}
+
 TEST_F(ProductionTest, DefectCodesAreTheHomeListsPositions) {
     start("deskexport", {});
     auto list = defectList(g->d());

@@ -175,7 +175,11 @@ bool Read::postValidate(Get& g) {
   if (g.valid) {
     ok = g.valid(*this, g);
     // VALID may have corrected the value (a search word without umlauts): show what it left.
-    if (g.edit_) g.edit_->reset(g.value_);
+    if (g.edit_) {
+      g.edit_->reset(g.value_);
+      // the user mends a refused value from its end, as it was typed
+      if (!ok) g.edit_->standAfterValue();
+    }
   }
   showField(g, true);
   return ok;

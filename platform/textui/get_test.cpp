@@ -161,6 +161,45 @@ TEST_F(TuiRead, EscapeUndoesAValueThatValidRefused) {
   EXPECT_FALSE(read.updated());
 }
 
+// After a refused value the cursor stands after it: Backspace takes back what was typed, and a
+// field that clears on the first key is still replaced by typing over it.
+TEST_F(TuiRead, ARefusedValueIsMendedFromItsEnd) {
+  struct Case {
+    const char* what;
+    Value start;
+    const char* picture;
+    std::vector<int> keys;
+    const char* refused;   // the value `valid` refuses (trimmed)
+    std::string expected;  // trimmed
+  };
+  const std::vector<Case> cases = {
+      {"number, two Backspaces", Value(1.0, 2, 0), "99", {'1', '1', key::kEnter, key::kBackspace, key::kBackspace, '3', key::kEnter},
+       "11", "3"},
+      {"number, one Backspace", Value(1.0, 2, 0), "99", {'1', '1', key::kEnter, key::kBackspace, '2', key::kEnter}, "11", "12"},
+      {"cleared text, two Backspaces", Value("00"), "@K 99",
+       {'9', '9', key::kEnter, key::kBackspace, key::kBackspace, '1', '1', key::kEnter}, "99", "11"},
+      {"cleared text, typed over", Value("00"), "@K 99", {'9', '9', key::kEnter, '1', '1', key::kEnter}, "99", "11"},
+      {"text not full", Value("     "), "", {'a', 'b', key::kEnter, key::kBackspace, 'c', key::kEnter}, "ab", "ac"},
+  };
+  for (const auto& c : cases) {
+    EntrySettings es;
+    Read r{s, es};
+    const std::string refused = c.refused;
+    Get& g = r.add(1, 10, c.start, c.picture);
+    g.valid = [refused](Read&, Get& f) {
+      std::string t = f.current().isNum() ? std::to_string(static_cast<int>(f.current().dbl())) : f.current().str();
+      t.erase(t.find_last_not_of(' ') + 1);
+      t.erase(0, t.find_first_not_of(' '));
+      return t != refused;
+    };
+    for (int k : c.keys) dev.feed(k);
+    r.run(confirm(true));
+    std::string got = g.current().isNum() ? std::to_string(static_cast<int>(g.num())) : g.str();
+    got.erase(got.find_last_not_of(' ') + 1);
+    EXPECT_EQ(got, c.expected) << c.what;
+  }
+}
+
 TEST_F(TuiRead, FirstInvalidChecksTheFieldsThatCanBeEntered) {
   Get& a = read.add(1, 10, Value("ok"));
   a.valid = [](Read&, Get& g) { return g.str() == "ok"; };

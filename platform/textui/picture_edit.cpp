@@ -123,6 +123,7 @@ void PictureEdit::build() {
   offset_ = 0;
   changed_ = false;
   typeOut_ = false;
+  standsAfter_ = false;
   minus_ = false;
   clearPending_ = parts_.clearOnFirstKey || type_ == 'N';
   fitOffset();
@@ -180,6 +181,7 @@ void PictureEdit::fitOffset() {
 void PictureEdit::moved() {
   clearPending_ = false;
   typeOut_ = false;
+  standsAfter_ = false;
 }
 
 bool PictureEdit::accepts(int i, char32_t& ch) const {
@@ -241,8 +243,9 @@ bool PictureEdit::input(char32_t ch, bool insertMode) {
     typeOut_ = true;
     return false;
   }
-  // The field is full and the cursor stands past its end: what was typed stays as it is.
-  if (typeOut_) return false;
+  // The field is full and the cursor stands past its end: what was typed stays as it is (unless
+  // the first key replaces the value anyway).
+  if (typeOut_ && !(clearPending_ && standsAfter_)) return false;
   if (type_ == 'N' && (ch == U'.' || ch == U',')) {
     if (decPos_ < 0) return false;
     toDecPos();
@@ -250,10 +253,15 @@ bool PictureEdit::input(char32_t ch, bool insertMode) {
   }
   if (clearPending_) {
     // The first character typed replaces the old value; a refused one changes nothing.
-    int at = type_ == 'N' ? firstEditable() : pos_;
+    int at = type_ == 'N' || standsAfter_ ? firstEditable() : pos_;
     char32_t probe = ch;
     if (!accepts(at, probe)) return false;
     if (at == firstEditable()) clearAll();
+    if (standsAfter_) {
+      pos_ = at;
+      typeOut_ = false;
+      standsAfter_ = false;
+    }
     clearPending_ = false;
   }
   if (!accepts(pos_, ch)) return false;
@@ -487,6 +495,18 @@ bool PictureEdit::badDate() const {
 void PictureEdit::reset(const Value& value) {
   original_ = value;
   build();
+}
+
+void PictureEdit::standAfterValue() {
+  int lastChar = -1;
+  for (int i : editable_)
+    if (buf_[static_cast<size_t>(i)] != U' ') lastChar = i;
+  if (lastChar < 0) return;   // nothing typed: the cursor stays on the first position
+  int n = nextEditable(lastChar + 1);
+  pos_ = n >= 0 ? n : lastChar;
+  typeOut_ = n < 0;
+  standsAfter_ = true;
+  fitOffset();
 }
 
 }  // namespace xq::tui

@@ -76,6 +76,9 @@ class PictureEdit {
   bool badDate() const;
   // Shows another value (after a VALID or a key handler changed it); the cursor goes home.
   void reset(const Value& value);
+  // After a refused value: the cursor stands after the value (past the end of a full field), so
+  // that Backspace takes back what was typed; a field that clears on the first key still does.
+  void standAfterValue();
   // The display of a value through this field's picture (the field without focus).
   static std::string display(const Value& value, std::string_view picture, const DateFormat& df);
 
@@ -106,6 +109,7 @@ class PictureEdit {
   bool changed_ = false;
   bool typeOut_ = false;
   bool clearPending_ = false;
+  bool standsAfter_ = false;   // placed by standAfterValue() and not moved since
   bool minus_ = false;
 };
 
