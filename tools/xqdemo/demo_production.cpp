@@ -1,5 +1,6 @@
 #include "tools/xqdemo/demo_production.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,27 +56,38 @@ std::vector<std::string> demoInstruments(const fs::path& articleTable) {
     o.readOnly = true;
     auto art = Table::open(articleTable, o);
     int code = art->field("ARTCODE"), group = art->field("ARTGRP");
-    // The fourth article: the order demo gives it no stock.
+    // The fourth article: the order demo gives it no stock. A smaller table gives its last one.
     art->goTo(4);
-    if (art->eof()) throw std::runtime_error("the demo has too few articles");
+    if (art->eof()) art->goBottom();
+    if (art->eof()) return out;
+    const auto noStock = art->recno();
     out.push_back(art->str(code));
     for (art->goTop(); !art->eof() && out.size() < 3; art->skip(1))
-        if (art->str(group) == "001" && art->recno() != 4) out.push_back(art->str(code));
-    if (out.size() < 3) throw std::runtime_error("the demo has too few instruments");
+        if (art->str(group) == "001" && art->recno() != noStock) out.push_back(art->str(code));
     return out;
 }
+
+namespace {
+
+// The instrument of a line; a small demo with fewer instruments gives its last one instead.
+const std::string& instrument(const std::vector<std::string>& instruments, int i) {
+    return instruments[std::min(size_t(i), instruments.size() - 1)];
+}
+
+}  // namespace
 
 void addDemoOpenLines(Table& auf, std::string_view set, Date today, const fs::path& articleTable) {
     std::vector<std::string> instruments;
     for (const auto& l : kLines) {
         if (set != l.set) continue;
         if (instruments.empty()) instruments = demoInstruments(articleTable);
+        if (instruments.empty()) return;
         if (!auf.append()) throw std::runtime_error("cannot append an order line");
         rec::put(auf, "KDNR", l.kdnr);
         rec::put(auf, "AUF_NR", l.aufNr);
         rec::put(auf, "AUF_VOM", today - 20);
         rec::put(auf, "AUF_ART", l.kind);
-        rec::put(auf, "ARTNR", instruments[size_t(l.instrument) % instruments.size()]);
+        rec::put(auf, "ARTNR", instrument(instruments, l.instrument));
         rec::put(auf, "ANZ", l.anz);
         rec::put(auf, "CURR", "EUR");
         rec::put(auf, "LFTERMIN", today + 30);
@@ -86,6 +98,7 @@ void addDemoOpenLines(Table& auf, std::string_view set, Date today, const fs::pa
 
 void addDemoSupplierLines(Table& bs, Date today, const fs::path& articleTable) {
     std::vector<std::string> instruments = demoInstruments(articleTable);
+    if (instruments.empty()) return;
     struct Line {
         int instrument;
         int anz;
@@ -96,7 +109,7 @@ void addDemoSupplierLines(Table& bs, Date today, const fs::path& articleTable) {
     for (const auto& l : lines) {
         if (!bs.append()) throw std::runtime_error("cannot append a supplier order");
         rec::put(bs, "BESTNR", "H" + xq::strZero(12000 - ++n, 5));
-        rec::put(bs, "ARTNR", instruments[size_t(l.instrument)]);
+        rec::put(bs, "ARTNR", instrument(instruments, l.instrument));
         rec::put(bs, "LFNR", "001");
         rec::put(bs, "BESTAM", today - 40);
         rec::put(bs, "BESTANZ", l.anz);
@@ -119,11 +132,12 @@ void addDemoProduction(const fs::path& root, Date today) {
     {
         auto t = Table::open(planFile, o);
         for (const auto& p : kPlan) {
+            if (instruments.empty()) break;
             if (!t->append()) throw std::runtime_error("cannot append a plan record");
             rec::put(*t, "BO_POINTER", p.origin);
             rec::put(*t, "KD_ORD_NO", p.aufNr);
             rec::put(*t, "KDNR", p.kdnr);
-            rec::put(*t, "ARTNR", instruments[size_t(p.instrument)]);
+            rec::put(*t, "ARTNR", instrument(instruments, p.instrument));
             rec::put(*t, "DELIV_DATE", today + 30);
             rec::put(*t, "PRODDATE", today - 5);
             if (p.finished) rec::put(*t, "EINBUCH", today - 1);

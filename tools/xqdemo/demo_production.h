@@ -20,7 +20,8 @@ void addDemoSupplierLines(xbase::Table& bestpos, Date today, const std::filesyst
 void addDemoProduction(const std::filesystem::path& root, Date today);
 
 // The demo's articles of these lines: the fourth article of the table (no stock in the order
-// demo), then the first two of the electric-guitar group.
+// demo), then the first two of the electric-guitar group. A smaller demo gives what it has: its
+// last article for the fourth, fewer of the group, none for an empty table (and then no lines).
 std::vector<std::string> demoInstruments(const std::filesystem::path& articleTable);
 
 }  // namespace xq::demo
