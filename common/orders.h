@@ -26,6 +26,7 @@ inline constexpr Order KD_SEARCH{"kunden", "kdsuch", 1};
 inline constexpr Order KD_NUMBER{"kunden", "kdnum", 2};
 inline constexpr Order KD_POSTCODE{"kunden", "kdplz", 3};
 inline constexpr Order KD_BOSS{"kunden", "kdboss", 4};          // the British build: kdver
+inline constexpr Order XKD_NUMBER{"xkd", "xkdnum", 2};
 
 // kd_memo (KM), kd_telnr (TEL)
 inline constexpr Order KM_CUSTOMER{"kd_memo", "kdmemo", 1};
@@ -90,7 +91,7 @@ inline constexpr Order FAKT_DATE{"faktsys", "faktdat", 3};
 
 // Every constant above, for the check against the catalogues.
 inline constexpr Order kAll[] = {
-    KD_SEARCH, KD_NUMBER, KD_POSTCODE, KD_BOSS, KM_CUSTOMER, TEL_CUSTOMER, TEL_NUMBER, SEC_USER, SEC_SELLER,
+    KD_SEARCH, KD_NUMBER, KD_POSTCODE, KD_BOSS, XKD_NUMBER, KM_CUSTOMER, TEL_CUSTOMER, TEL_NUMBER, SEC_USER, SEC_SELLER,
     SEC_NAME, ART_CODE, ART_SUPPLIER, ART_GROUP_SUPPLIER, ART_SALEABLE, ART_REPSHOP, ART_PRICE_LIST, ART_ID, ART_ISN,
     ART_SUPPLIER_ORDER_NO, AG_GROUP, AG_SORT, LF_NAME, LF_NUMBER, VKF_CODE, AUF_OPEN_BY_CUSTOMER,
     AUF_INVOICED_BY_CUSTOMER, AUF_ORDER_NO, AUF_ARTICLE, AUF_INVOICE_NO, AUF_INVOICE_DATE, AUF_ORDER_DATE,

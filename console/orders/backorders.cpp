@@ -131,8 +131,21 @@ Labels englishLabels() {
 std::string CGETEXPKD(xbase::Table& kd, std::string_view kdnr) {
     common::KeepPosition keep(kd);
     std::string nr = xq::alltrim(kdnr);
-    if (kd.orderCount() > 0) kd.setOrder(1);
-    if (!nr.empty() && kd.seek(Value(nr), false) && xq::alltrim(text(kd, "KDNR")) == nr) return text(kd, "NAME1");
+    // The customer-number order of a data set's customers (the export set's under its own name);
+    // without one the records are read through.
+    auto here = [&] { return xq::alltrim(text(kd, "KDNR")) == nr; };
+    bool found = false;
+    if (kd.setOrder(common::orders::KD_NUMBER.name) || kd.setOrder(common::orders::XKD_NUMBER.name)) {
+        found = !nr.empty() && kd.seek(Value(nr), false) && here();
+    } else {
+        kd.setOrder(common::orders::NATURAL);
+        for (kd.goTop(); !nr.empty() && !kd.eof(); kd.skip())
+            if (here()) {
+                found = true;
+                break;
+            }
+    }
+    if (found) return text(kd, "NAME1");
     return "Kunde zur Kd-Nr. " + nr + " nicht vorhanden !!!";
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "platform/textui/keys.h"
@@ -128,6 +129,39 @@ TEST_F(BackorderTest, EveryDataSetWithItsTotals) {
     expectRow("Kunden-Rückstände PL   total                  ----            ");
     expectRow("Kunden-Rückstände BN   total                     0            ");
     (void)df;
+}
+
+// A customer is found by its number whatever orders its table has: the full list of the data set
+// (whose first order is the search word), or none at all.
+TEST_F(BackorderTest, TheCustomerOfANumberWhateverOrdersTheTableHas) {
+    struct Case {
+        const char* program;
+        const char* table;
+        const char* kdnr;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"deskexport", "xkd", "600001", "Export Müsic"},
+        {"deskexport", "xkd", " 600001 ", "Export Müsic"},
+        {"deskexport", "xkd", "600009", "Kunde zur Kd-Nr. 600009 nicht vorhanden !!!"},
+        {"deskexport", "xkd", "", "Kunde zur Kd-Nr.  nicht vorhanden !!!"},
+        {"deskbritain", "kunden", "300001", "Music Ltd"},
+        {"deskbritain", "kunden", "30000", "Kunde zur Kd-Nr. 30000 nicht vorhanden !!!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.table + " '" + c.kdnr + "'");
+        xbase::Table& kd = make(other, c.program, c.table, "KDCHECK");
+        ASSERT_GT(kd.orderCount(), 1);
+        kd.setOrder(common::orders::KD_SEARCH);   // xkdsuch in the export set
+        kd.goTop();
+        EXPECT_EQ(xq::trim(CGETEXPKD(kd, c.kdnr)), c.expected);
+        EXPECT_EQ(kd.order(), common::orders::KD_SEARCH.number);   // the caller's order and place stay
+        fs::path file = kd.path();
+        other.closeAll();
+        auto plain = xbase::Table::open(file);
+        ASSERT_EQ(plain->orderCount(), 0);
+        EXPECT_EQ(xq::trim(CGETEXPKD(*plain, c.kdnr)), c.expected);
+    }
 }
 
 TEST_F(BackorderTest, TheWindowShowsTheRowsAndCloses) {
