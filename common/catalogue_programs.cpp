@@ -46,6 +46,15 @@ TableDef inFolder(TableDef t, std::string folder) {
     return t;
 }
 
+// The export data set's twin of a home table: "x" before the file and index names, the home
+// layout.
+TableDef exportTwin(TableDef t) {
+    t.layout = t.layoutName();
+    t.table = "x" + t.table;
+    for (auto& i : t.indexes) i.name = "x" + i.name;
+    return t;
+}
+
 // The print program reads the order desk's tables of the organisation named by the branch code.
 // Three forms: the home data set (branch codes GER, XQ, US), the export twins (EXP) and a branch
 // folder, whose shared master tables lie in the data root above it (ENG, CZ, PL, BN).
@@ -68,6 +77,7 @@ Catalogue printhub(const char* program, const char* desk, bool exportTwins, bool
         c.tables.push_back(reading(fromDesk(desk, "xfaktsys", "FAKT"), {"xfaktnr"}));
         c.tables.push_back(reading(fromDesk(desk, "xauftxt", "AUTXT"), {"xautxt"}));
         c.tables.push_back(reading(fromDesk(desk, "xlf_adr", "LFADR"), {"xlf_adr"}));
+        c.tables.push_back(exportTwin(reading(fromDesk("deskhome", "fakt_dv", "DV"), {"fakt_dv"})));
     } else {
         c.tables.push_back(reading(fromDesk(desk, "auftrag", "AUF"), {"aukd", "aukdfakt", "aufnr", "aufart"}));
         c.tables.push_back(reading(fromDesk(desk, "kunden", "KD"), {"kdnum"}));

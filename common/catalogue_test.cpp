@@ -204,6 +204,20 @@ protected:
                 fs::path file = tableFile(Place{root.path() / c.folder}, t);
                 if (!fs::exists(file)) createTable(file, *tableLayout(t.layoutName()));
             }
+        // A table only read by these programs gets its index files as its outside owner keeps them.
+        std::set<std::string> written;
+        for (const auto& c : allCatalogues())
+            for (const auto& t : c.tables)
+                if (!t.readOnly) written.insert(xq::lower(t.table));
+        for (const auto& c : allCatalogues())
+            for (const auto& t : c.tables) {
+                if (written.count(xq::lower(t.table)) || t.indexes.empty()) continue;
+                auto table = xq::xbase::Table::open(tableFile(Place{root.path() / c.folder}, t));
+                for (const auto& i : t.indexes)
+                    table->ensureIndex({t.driver == Driver::Cdx ? t.table + ".cdx" : i.name + ".ntx",
+                                        t.driver == Driver::Cdx ? i.name : "", i.key, i.condition, i.unique,
+                                        i.descending});
+            }
     }
 };
 

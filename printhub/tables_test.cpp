@@ -26,6 +26,30 @@ TEST(Tables, BranchFolderTakesSharedTablesFromTheRoot) {
     closeTables(h);
 }
 
+// The export twins of the direct-dispatch addresses are read through the print program's list:
+// the export file with its own index, read-only; without the file the message names it.
+TEST(Tables, ExportDispatchAddressesOpenThroughTheList) {
+    Root root;
+    PrintHub& missing = root.hub("EXP");
+    Result none = AOPEN_DVDBF(missing);
+    EXPECT_EQ(none.text, " XFAKT_DV.DBF  nicht gefunden !");
+    EXPECT_TRUE(missing.session.aliases().empty());
+
+    makeTable(root.path() / "XFAKT_DV.DBF", "fakt_dv",
+              {{{"BELEGNUM", std::string("700002")}, {"NAME", std::string("Export Zwei")}},
+               {{"BELEGNUM", std::string("700001")}, {"NAME", std::string("Export Eins")}}},
+              {{"xfakt_dv.ntx", "belegnum", ""}});
+    PrintHub& h = root.hub("EXP");
+    ASSERT_TRUE(AOPEN_DVDBF(h).ok());
+    xq::xbase::Table& dv = area(h, "dv");
+    EXPECT_EQ(fs::canonical(dv.path()), fs::canonical(root.path() / "XFAKT_DV.DBF"));
+    EXPECT_TRUE(dv.readOnly());
+    ASSERT_EQ(dv.orderCount(), 1);
+    EXPECT_EQ(dv.order(), 1);
+    EXPECT_EQ(xq::alltrim(fieldText(dv, "NAME")), "Export Eins");   // at the top of the number order
+    closeTables(h);
+}
+
 TEST(Tables, OpeningFailuresNameTheFile) {
     Root root;
     struct Case {
