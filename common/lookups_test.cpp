@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "common/orders.h"
+
 namespace fs = std::filesystem;
 using namespace xq;
 using namespace xq::common;
@@ -66,13 +68,13 @@ TEST_F(Lookups, VolumeOfAWholeArticleCode) {
 
 TEST_F(Lookups, LeaveOrderAndRecordAsFound) {
     auto& art = s_.area("ART");
-    art.setOrder(0);
+    art.setOrder(orders::NATURAL);
     art.goTo(2);
     GETVOLUME(s_, "PA-0100", 1);
     EXPECT_EQ(art.order(), 0);
     EXPECT_EQ(art.recno(), 2u);
     auto& ag = s_.area("AG");
-    ag.setOrder(1);
+    ag.setOrder(orders::AG_GROUP);
     ag.goBottom();
     ag.skip();
     ASSERT_TRUE(ag.eof());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/orders.h"
 #include "console/articles/articles_testsupport.h"
 
 namespace xq::articles {
@@ -66,7 +67,7 @@ TEST_F(ArticlesLookups, GroupAndSupplierNames) {
     lf.putStr(lf.field("LFNR"), "07K");
     lf.putStr(lf.field("NAME1"), "Shenzhen Überseehandel und Logistik GmbH");
     lf.unlock();
-    lf.setOrder(1);
+    lf.setOrder(common::orders::LF_NAME);
     lf.goTop();
     uint32_t before = lf.recno();
     EXPECT_EQ(CGETLFNAME(lf, "7K"), "Shenzhen Überseehandel");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/core/buildprofile.h"
@@ -70,7 +71,7 @@ std::vector<std::string> listed(xbase::Table& art, int n, const std::vector<Orde
 }
 
 std::vector<std::string> expected(xbase::Table& art, const std::string& condition) {
-    art.setOrder(1);
+    art.setOrder(common::orders::ART_CODE);
     std::vector<std::string> codes;
     for (art.goTop(); !art.eof(); art.skip())
         if (art.evaluate(condition).logical()) codes.push_back(xq::trim(art.str(art.field("ARTCODE"))));

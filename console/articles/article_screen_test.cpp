@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/articles/popups.h"
 #include "console/core/buildprofile.h"
@@ -226,7 +227,7 @@ TEST_F(ArticlesScreen, DirectStockEntryAddsTheTypedChange) {
 TEST_F(ArticlesScreen, SearchThatFindsNothingKeepsTheRecord) {
     article("A-1", "010", 0, 1, 0, 0);
     uint32_t b = article("B-1", "010", 0, 1, 0, 0);
-    art().setOrder(1);
+    art().setOrder(common::orders::ART_CODE);
     art().goTo(b);
     bool message = false;
     dev.onWait = [&] { message = message || s.dump().find("ZZZ nicht gefunden") != std::string::npos; };

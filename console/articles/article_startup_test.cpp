@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "common/orders.h"
 #include "console/articles/article_layout.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/core/buildprofile.h"
@@ -66,7 +67,7 @@ struct Start {
             if (filtered) releaseArticleOrder(art);
             listed.push_back(codes);
             std::vector<std::string> want;
-            art.setOrder(1);
+            art.setOrder(common::orders::ART_CODE);
             uint32_t n = 0;
             for (art.goTop(); !art.eof() && n++ < guard; art.skip())
                 if (art.evaluate(o.condition).logical()) want.push_back(xq::trim(art.str(art.field("ARTCODE"))));

@@ -1,5 +1,6 @@
 #include "console/articles/articles_testsupport.h"
 
+#include "common/orders.h"
 #include "console/articles/article_layout.h"
 #include "platform/xbase/dbf.h"
 
@@ -26,25 +27,25 @@ void openArticleTables(xbase::Session& s, const fs::path& dir) {
     art.ensureIndex({"artnr.ntx", "", "artcode", "", false, false});
     art.ensureIndex({"artlf.ntx", "", "lieferant", "", false, false});
     art.ensureIndex({"atgrplf.ntx", "", "artgrp + lieferant", "", true, false});
-    art.setOrder(1);
+    art.setOrder(common::orders::ART_CODE);
     auto& ag = open("atgrpneu", "AG");
     ag.ensureIndex({"atgrpneu.ntx", "", "artgrp", "", false, false});
     ag.ensureIndex({"agrpsort.ntx", "", "sfeld", "", false, false});
-    ag.setOrder(1);
+    ag.setOrder(common::orders::AG_GROUP);
     auto& vkf = open("VKFAKTOR", "VKF");
     vkf.ensureIndex({"vkfaktor.ntx", "", "artcode", "", false, false});
     auto& lf = open("liefer", "LF");
     lf.ensureIndex({"lfname.ntx", "", "upper( name1 )", "", false, false});
     lf.ensureIndex({"lfnr.ntx", "", "lfnr", "", false, false});
-    lf.setOrder(1);
+    lf.setOrder(common::orders::LF_NAME);
     auto& def = open("dlr_def", "DLR_DEF");
     def.ensureIndex({"dlr_def.cdx", "rec_id", "rec_id", "", false, false});
     def.ensureIndex({"dlr_def.cdx", "dlr_typ", "typ", "", false, false});
-    def.setOrder(1);
+    def.setOrder(1);   // the rec_id tag
     auto& rab = open("dlr_rab", "DLR_RAB");
     rab.ensureIndex({"dlr_rab.cdx", "def_id", "dlr_def_id", "", false, false});
     rab.ensureIndex({"dlr_rab.cdx", "artgrp", "dlr_def_id + artgrp", "", false, false});
-    rab.setOrder(1);
+    rab.setOrder(1);   // the def_id tag
 }
 
 uint32_t addGroup(xbase::Table& ag, const std::string& number, const std::string& name, long von, long bis, long last,

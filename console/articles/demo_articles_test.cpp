@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "common/orders.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/articles/ean.h"
@@ -29,7 +30,7 @@ TEST(ArticlesDemoArticles, ExerciseTheMask) {
     EXPECT_GT(n.withEan, 0);
     EXPECT_LT(n.withEan, 600);   // groups without a range, and a range that runs full
     std::set<std::string> codes, eans, suppliers;
-    art.setOrder(0);
+    art.setOrder(common::orders::NATURAL);
     for (art.goTop(); !art.eof(); art.skip()) {
         EXPECT_TRUE(codes.insert(art.str(art.field("ARTCODE"))).second);
         suppliers.insert(art.str(art.field("LIEFERANT")));

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "common/orders.h"
 #include "console/articles/articles_testsupport.h"
 #include "platform/values/children_testsupport.h"
 
@@ -103,7 +104,7 @@ protected:
     }
     xbase::Table& ag() { return s.area("AG"); }
     long eanLast(const std::string& group) {
-        ag().setOrder(1);
+        ag().setOrder(common::orders::AG_GROUP);
         ag().seek(Value(group));
         return long(ag().num(ag().field("EANLAST")));
     }
@@ -159,7 +160,7 @@ TEST_F(ArticlesEanTables, NoPrefixNoCodeAndNoNumberUsed) {
 TEST_F(ArticlesEanTables, ThePositionOfTheGroupTableIsKept) {
     testing::addGroup(ag(), "010", "Gitarren", 1, 99999, 41);
     uint32_t r = testing::addGroup(ag(), "020", "Kabel", 1, 99999, 0);
-    ag().setOrder(2);
+    ag().setOrder(common::orders::AG_SORT);
     ag().goTo(r);
     auto c = ctx();
     CNEWEAN(c, "010");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "console/articles/article_screen.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/core/buildprofile.h"
@@ -71,7 +72,7 @@ TEST_F(ArticlesGroupScreen, NewGroupIsLockedForTheForeignMarketsAndItsRangeIsChe
     for (int i = 0; i < 13; ++i) dev.feed(key::kEnter);
     dev.feed(key::kEnter);   // "Eingaben O.K. ?" -> ja
     run();
-    ag().setOrder(1);
+    ag().setOrder(common::orders::AG_GROUP);
     ASSERT_TRUE(ag().seek(Value("077")));
     EXPECT_EQ(ag().str(ag().field("NAME")), "Test        ");
     EXPECT_EQ(ag().num(ag().field("EANVON")), 100);
@@ -104,7 +105,7 @@ TEST_F(ArticlesGroupScreen, AGroupWithArticlesCannotBeDeletedAnEmptyOneDisappear
     dev.feed({key::kDown, 'L', key::kEnter, key::kRight, key::kEnter});
     run();
     EXPECT_TRUE(refused);
-    ag().setOrder(1);
+    ag().setOrder(common::orders::AG_GROUP);
     EXPECT_TRUE(ag().seek(Value("002")));
     EXPECT_FALSE(ag().seek(Value("010")));
 }

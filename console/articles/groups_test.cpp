@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/orders.h"
 #include "console/articles/articles_testsupport.h"
 
 namespace xq::articles {
@@ -44,7 +45,7 @@ TEST_F(ArticlesGroups, ANewGroupIsLockedForTheForeignMarkets) {
     auto r = saveGroup(ag(), true, v, false);
     ASSERT_TRUE(r.saved);
     EXPECT_EQ(r.group, "077");
-    ag().setOrder(1);
+    ag().setOrder(common::orders::AG_GROUP);
     ASSERT_TRUE(ag().seek(Value("077")));
     for (const char* f : {"NO_CH_SALE", "NO_UK_SALE", "NO_CZ_SALE", "NO_BN_SALE", "NO_PL_SALE"}) EXPECT_TRUE(ag().logical(ag().field(f))) << f;
     for (const char* f : {"NO_DE_SALE", "NO_AU_SALE", "AUTOJUNIOR", "REPSHOP_VK", "IS4CHINA"}) EXPECT_FALSE(ag().logical(ag().field(f))) << f;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/core/startup.h"
 #include "platform/textui/keys.h"
@@ -82,7 +83,7 @@ public:
         auto& kd = d->session.area("KD");
         kd.createIndex(xbase::IndexSpec{"kdsuch.ntx", "", "suchwort", "", false, false});
         kd.createIndex(xbase::IndexSpec{"kdnum.ntx", "", "kdnr", "", false, false});
-        kd.setOrder(1);
+        kd.setOrder(xq::common::orders::KD_SEARCH);
     }
     std::vector<fs::path> jobs() const {
         std::vector<fs::path> out;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "common/orders.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_masks.h"
 #include "console/customers/customer_ops.h"
@@ -80,7 +81,7 @@ void addCustomer(TestDesk& t) {
                    {"ORT", "Berlin"}, {"LIMIT", "10000"}, {"ZAHLART", "Lastschrift"}, {"PREISLISTE", "1"},
                    {"MAILSPERRE", "J"}});
     testing::setFields(kd, {{street ? "STRASSE" : "ADR1", "Hauptstr. 1"}});
-    kd.setOrder(1);
+    kd.setOrder(common::orders::KD_SEARCH);
     kd.goTop();
 }
 

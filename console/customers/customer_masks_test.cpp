@@ -12,6 +12,7 @@
 #include "platform/textui/keys.h"
 #include "common/catalogue.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "platform/values/children_testsupport.h"
 #include "platform/values/codepage.h"
 
@@ -30,7 +31,7 @@ void addOne(TestDesk& t) {
     addRecord(t.kd(), {{"KDNR", "100001"}, {"SUCHWORT", "KLANG"}, {"NAME1", "Musikhaus Klang"}, {"NAME2", "GmbH"},
                        {"PLZ", "10115"}, {"ORT", "Berlin"}, {"LIMIT", "10000"}, {"ZAHLART", "Lastschrift"},
                        {"SICZAHLART", "Lastschrift"}, {"PREISLISTE", "1"}, {"DEPO_TYPE", "W"}});
-    t.kd().setOrder(1);
+    t.kd().setOrder(common::orders::KD_SEARCH);
     t.kd().goTop();
 }
 
@@ -331,7 +332,7 @@ TEST(CustomerPages, TwoUsersSavingOnePageKeepEachOthersFields) {
         // The other desk: holds the record while this one enters the page, then saves its field.
         xbase::Session s;
         xbase::Table& kd = testing::openCustomers(s, t.dir.path());
-        kd.setOrder(2);
+        kd.setOrder(common::orders::KD_NUMBER);
         bool ok = kd.seek(xq::Value("100001")) && kd.lockRecord();
         char c = ok ? 'l' : 'x';
         bool told = ::write(locked[1], &c, 1) == 1;
@@ -372,7 +373,7 @@ TEST(CustomerPages, TheDebtorPageNeverWritesTheBalance) {
     // Invoicing books a balance meanwhile.
     xbase::Session other;
     xbase::Table& kd = testing::openCustomers(other, t.dir.path());
-    kd.setOrder(2);
+    kd.setOrder(common::orders::KD_NUMBER);
     ASSERT_TRUE(kd.seek(xq::Value("100001")));
     testing::setFields(kd, {{"SALDO", "750"}});
     ASSERT_FALSE(t.runUntilWaiting([&] { desk::KDEDDEB(t.d(), false); })) << t.text();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/orders.h"
 #include "console/customers/customer_rules.h"
 #include "console/customers/customers_testsupport.h"
 
@@ -50,7 +51,7 @@ struct Fixture : ::testing::Test {
         addRecord(*kd, {{"KDNR", "100002"}, {"SUCHWORT", "TON"}, {"NAME1", "Ton; und Technik"}, {"ORT", "Köln"}});
         addRecord(*kd, {{"KDNR", "100003"}, {"SUCHWORT", "VERSTECKT"}, {"NAME1", "Versteckt GmbH"}, {"ORT", "Ulm"},
                         {"KDSPERRE", "J"}, {"AUSBLENDEN", "J"}});
-        kd->setOrder(1);
+        kd->setOrder(common::orders::KD_SEARCH);
         kd->goTop();
     }
     void go(const char* kdnr) { ASSERT_TRUE(gotoCustomer(*kd, kdnr)) << kdnr; }
@@ -157,7 +158,7 @@ TEST_F(CustomerLinks, LastBranchRemovedClearsTheHeadOffice) {
 
 TEST_F(CustomerLinks, LookupsKeepOrderAndRecord) {
     go("100002");
-    kd->setOrder(1);
+    kd->setOrder(common::orders::KD_SEARCH);
     uint32_t rec = kd->recno();
     EXPECT_EQ(CGETKDNAMORT(*kd, "100002"), "Ton und Technik;Köln");
     EXPECT_EQ(CGETKDNAMORT(*kd, "999999"), "Kunde zur Kunden-Nr. ;'999999';nicht vorhanden !!!");
@@ -271,7 +272,7 @@ TEST_F(CustomerNumbers, TwoProcessesRaceForTheSameNewNumber) {
     for (int c : codes) appended += c == 0;
     EXPECT_EQ(appended, 1);
     int withNumber = 0;
-    kd->setOrder(0);
+    kd->setOrder(common::orders::NATURAL);
     for (kd->goTop(); !kd->eof(); kd->skip(1)) withNumber += fieldTrim(*kd, "KDNR") == "200000";
     EXPECT_EQ(withNumber, 1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fields.h"
+#include "common/orders.h"
 #include "console/customers/customer_layout.h"
 #include "console/customers/customers_testsupport.h"
 
@@ -114,7 +115,7 @@ TEST(CustomerFilters, PredicatesReadTheRecord) {
     xbase::Session s;
     auto& kd = openCustomers(s, dir.path());
     addRecord(kd, {{"KDNR", "100001"}, {"ZAHLART", "Nachnahme"}, {"DEPO_TYPE", "WK"}});
-    kd.setOrder(0);
+    kd.setOrder(common::orders::NATURAL);
     kd.goTop();
     FilterState f;
     f.pressF4();
@@ -168,7 +169,7 @@ TEST(CustomerMail, PurposesAndTheHasMailTest) {
     xbase::Session s;
     auto& kd = openCustomers(s, dir.path());
     addRecord(kd, {{"KDNR", "1"}, {"EMAIL", "info@klang.de"}, {"AB_AN", "ab@klang.de"}, {"VA_AN", "*"}});
-    kd.setOrder(0);
+    kd.setOrder(common::orders::NATURAL);
     kd.goTop();
     EXPECT_EQ(CGETEML(kd, 1), "ab@klang.de");
     EXPECT_EQ(CGETEML(kd, 2), "info@klang.de");   // empty invoice address: the main one
@@ -194,7 +195,7 @@ TEST(CustomerKindText, FirstFlagSetPaddedTo50) {
     xbase::Session s;
     auto& kd = openCustomers(s, dir.path());
     addRecord(kd, {{"KDNR", "1"}, {"WERKSTATT", "J"}, {"DJ", "J"}});
-    kd.setOrder(0);
+    kd.setOrder(common::orders::NATURAL);
     kd.goTop();
     EXPECT_EQ(CKDTYP(kd), padChars("Werkstatt", 50));
     testing::setFields(kd, {{"WERKSTATT", "N"}, {"DJ", "N"}});

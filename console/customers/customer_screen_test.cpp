@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
@@ -33,7 +34,7 @@ void addCustomers(TestDesk& t) {
     addRecord(kd, {{"KDNR", "100004"}, {"SUCHWORT", "DGELB"}, {"NAME1", "Gelb und Partner"}, {"PLZ", "01067"},
                    {"ORT", "Dresden"}, {"LIMIT", "1000"}, {"SALDO", "800"}, {"DEPO_TYPE", "NK"},
                    {"ZAHLART", "Nachnahme"}});
-    kd.setOrder(1);
+    kd.setOrder(common::orders::KD_SEARCH);
     kd.goTop();
 }
 
@@ -52,7 +53,7 @@ struct CustomerScreenTest : ::testing::Test {
     }
     void go(const char* kdnr) {
         ASSERT_TRUE(gotoCustomer(t->kd(), kdnr));
-        t->kd().setOrder(1);
+        t->kd().setOrder(common::orders::KD_SEARCH);
         cs->refreshBrowse();
         cs->draw();
     }
@@ -384,7 +385,7 @@ TEST(CustomerScreenBuilds, ExportShowsFiguresToEveryoneAndFiltersEndorsers) {
     addRecord(t.kd(), {{"KDNR", "300001"}, {"SUCHWORT", "A"}, {"NAME1", "Export One"}, {"VKBNR", "12"},
                        {"LIMIT", "5000"}, {"DISP_COLOR", "3"}});
     addRecord(t.kd(), {{"KDNR", "300002"}, {"SUCHWORT", "B"}, {"NAME1", "Export Endorser"}, {"ENDORS", "J"}});
-    t.kd().setOrder(1);
+    t.kd().setOrder(common::orders::KD_SEARCH);
     t.kd().goTop();
     CustomerScreen cs(t.d());
     cs.open();
@@ -403,7 +404,7 @@ TEST(CustomerScreenBuilds, BranchSpeaksEnglishAndUsesItsMarketsSellerNumber) {
     TestDesk t("deskpoland");
     addRecord(t.kd(), {{"KDNR", "400001"}, {"SUCHWORT", "A"}, {"NAME1", "Polska Muzyka"}, {"ADR1", "ul. Dluga 1"},
                        {"KDSPERRE", "J"}, {"LIMIT", "100"}});
-    t.kd().setOrder(1);
+    t.kd().setOrder(common::orders::KD_SEARCH);
     t.kd().goTop();
     CustomerScreen cs(t.d());
     cs.open();
@@ -433,7 +434,7 @@ TEST(CustomerScreenBuilds, PanelsMarkTheBuildsOwnKeysAndShowOnlyTheirTablesField
     for (const auto& c : cases) {
         TestDesk t(c.program);
         addRecord(t.kd(), {{"KDNR", "100001"}, {"SUCHWORT", "A"}, {"NAME1", "Laden"}});
-        t.kd().setOrder(1);
+        t.kd().setOrder(common::orders::KD_SEARCH);
         t.kd().goTop();
         CustomerScreen cs(t.d());
         cs.open();

@@ -1,6 +1,7 @@
 #include "console/customers/customers_testsupport.h"
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "platform/settings/inifile.h"
 #include "platform/values/number.h"
@@ -36,7 +37,7 @@ xbase::Table& openCustomers(xbase::Session& s, const fs::path& dir, bool restric
     };
     family(restrictedFirst);
     family(!restrictedFirst);
-    kd.setOrder(1);
+    kd.setOrder(common::orders::KD_SEARCH);
     kd.goTop();
     return kd;
 }
@@ -53,7 +54,7 @@ xbase::Table& openContacts(xbase::Session& s, const fs::path& dir) {
     want.file = dir / "kdnr_tel.ntx";
     want.key = "kdnr";
     tel.ensureIndex(want);
-    tel.setOrder(1);
+    tel.setOrder(common::orders::TEL_CUSTOMER);
     return tel;
 }
 

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "common/orders.h"
 #include "console/customers/customer_ops.h"
 #include "console/customers/customer_rules.h"
 #include "console/customers/customers_testsupport.h"
@@ -21,7 +22,7 @@ TEST(CustomerDemo, EveryStateOfThePanelIsThere) {
     ASSERT_GE(made.size(), 16u);
     int blocked = 0, hiddenToo = 0, over = 0, branches = 0, heads = 0, french = 0, marked = 0;
     std::set<std::string> kinds;
-    kd.setOrder(0);
+    kd.setOrder(common::orders::NATURAL);
     for (kd.goTop(); !kd.eof(); kd.skip(1)) {
         bool b = fieldFlag(kd, "KDSPERRE");
         blocked += b;
@@ -53,7 +54,7 @@ TEST(CustomerDemo, BranchVariantLeavesOutFieldsItLacks) {
     auto& kd = testing::openCustomers(s, dir.path(), true, LayoutVariant::Branch);
     auto made = addDemoCustomers(kd, 500001, Date::fromYmd(2026, 12, 16));
     EXPECT_EQ(kd.lastRec(), made.size());
-    kd.setOrder(0);
+    kd.setOrder(common::orders::NATURAL);
     kd.goTop();
     EXPECT_EQ(fieldTrim(kd, "ADR1"), "Musterweg 1");
 }

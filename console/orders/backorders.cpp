@@ -193,7 +193,7 @@ std::vector<std::string> backorderRows(Desk& d, std::string_view artnr) {
     }
     if (xbase::Table* bs = d.session.find("BS")) {
         common::KeepPosition keep(*bs);
-        if (!bs->setOrder(std::string_view("bestart"))) bs->setOrder(0);
+        if (!bs->setOrder(std::string_view("bestart"))) bs->setOrder(common::orders::NATURAL);
         int width = bs->fieldDef(bs->field("ARTNR")).length;
         std::string key = xq::padr(code, size_t(width));
         if (bs->order() > 0) bs->seek(Value(key), false);

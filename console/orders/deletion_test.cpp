@@ -110,7 +110,7 @@ TEST_F(DeleteFixture, KilledAfterAnyStepNeverLowersTheCounterOfALiveLineNorLoses
         if (!lineThere) {
             xbase::Table& auf = od.area("AUF");
             auf.setDeletedHidden(false);
-            auf.setOrder(0);
+            auf.setOrder(common::orders::NATURAL);
             for (auf.goTop(); !auf.eof(); auf.skip())
                 if (auf.deleted()) {
                     ASSERT_TRUE(auf.lockRecord());

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/orders.h"
 #include "console/orders/goods_testsupport.h"
 #include "console/orders/shared_file.h"
 #include "console/orders/sscc.h"
@@ -34,7 +35,7 @@ struct GoodsIssueTest : ::testing::Test {
     xbase::Table& fakt() { return g.fakt(); }
     bool booked(const char* number, const char* kind) {
         xbase::Table& f = fakt();
-        f.setOrder(1);
+        f.setOrder(common::orders::FAKT_NUMBER);
         EXPECT_TRUE(f.seek(Value(std::string(number) + kind), false));
         return f.logical(f.field("DFUE"));
     }

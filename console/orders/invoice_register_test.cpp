@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "common/orders.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoicing_testsupport.h"
 #include "platform/textui/keys.h"
@@ -56,7 +57,7 @@ void seed(InvoiceDesk& x) {
 
 bool positionOn(InvoiceDesk& x, const char* nr, char art) {
     Table& f = x.t("FAKT");
-    f.setOrder(1);
+    f.setOrder(common::orders::FAKT_NUMBER);
     return f.seek(Value(std::string(nr) + art));
 }
 
@@ -258,7 +259,7 @@ TEST_F(Register, SearchFindsTheFirstNumberBeginningWithTheEntry) {
     InvoiceDesk x(dir.path());
     for (const char* nr : {"001199", "001234", "001299", "003001"})
         addRecord(x.t("FAKT"), {{"BELEGNUM", nr}, {"BELEGART", "R"}, {"KDNR", "100001"}, {"DATUM", "20261210"}});
-    x.t("FAKT").setOrder(1);
+    x.t("FAKT").setOrder(common::orders::FAKT_NUMBER);
     x.t("FAKT").goTop();
     x.backend.type("0012");
     x.backend.feed(tui::key::kEnter);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/orders.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoicing_testsupport.h"
 #include "platform/textui/colour.h"
@@ -34,7 +35,7 @@ void seed(InvoiceDesk& x, const char* zahlart = "Rechnung") {
     line("00101", "EG 100", "001", "5", "50");
     line("00102", "STR 1", "050", "2", "8");
     Table& kd = x.t("KD");
-    kd.setOrder(2);
+    kd.setOrder(common::orders::KD_NUMBER);
     kd.seek(Value(std::string("100001")));
 }
 
@@ -68,7 +69,7 @@ TEST_F(Invoicing, RunShowsTheOpenLinesUnmarkedWithTheirColoursAndTheMarkedSum) {
     // The stock of STR 1 (1) does not cover its 2 pieces: black on white, not green.
     EXPECT_NE(x.screen.cell(openRow, 10).attr, tui::attr("N/G"));
     Table& art = x.t("ART");
-    art.setOrder(1);
+    art.setOrder(common::orders::ART_CODE);
     ASSERT_TRUE(art.seek(Value(std::string("EG 100"))));
     art.skip(0);
     EXPECT_EQ(art.num(art.field("TMP_STOCK")), 0);   // the run ended with the script: its reservation went back

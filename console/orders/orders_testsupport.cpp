@@ -86,7 +86,7 @@ void OrderDesk::reopen() {
     desk->session.closeAll();
     openTables();
     xbase::Table& sec = desk->session.area("SEC");
-    sec.setOrder(0);
+    sec.setOrder(common::orders::NATURAL);
     for (sec.goTop(); !sec.eof() && sec.str(sec.field("USR_NAME")) != xq::padr(desk->userCode, 3); sec.skip()) {
     }
 }
@@ -101,7 +101,7 @@ void OrderDesk::addArticle(FieldValues values) { addRecord(area("ART"), values);
 void OrderDesk::selectCustomer(std::string_view kdnr) {
     xbase::Table& kd = area("KD");
     int f = kd.field("KDNR");
-    kd.setOrder(0);
+    kd.setOrder(common::orders::NATURAL);
     for (kd.goTop(); !kd.eof(); kd.skip())
         if (kd.str(f) == kdnr) return;
     throw std::runtime_error("no customer " + std::string(kdnr));
