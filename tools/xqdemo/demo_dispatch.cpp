@@ -1,5 +1,6 @@
 #include "tools/xqdemo/demo_dispatch.h"
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -108,6 +109,8 @@ void addDemoInvoices(Table& fakt, std::string_view set, Date today) {
         Date date = today - inv->daysAgo;
         double value = 0;
         for (int i = 0; i < inv->lines; ++i, ++a) value += lineQuantity(credit, i) * linePrice(a);
+        // The register keeps a credit note's amounts positive, as invoicing books them; its lines carry the sign.
+        value = std::abs(value);
         if (!fakt.append()) throw std::runtime_error("cannot append an invoice");
         put(fakt, "BELEGNUM", inv->number);
         put(fakt, "BELEGART", inv->kind);
@@ -118,8 +121,8 @@ void addDemoInvoices(Table& fakt, std::string_view set, Date today) {
         put(fakt, "WARENWERT", value);
         put(fakt, "GESBETRAG", value);
         put(fakt, "MWST_SATZ", 19.0);
-        put(fakt, "MWST", value * 0.19);
-        put(fakt, "TOTAL", value * 1.19);
+        put(fakt, "MWST", xq::round(value * 0.19, 2));
+        put(fakt, "TOTAL", value + xq::round(value * 0.19, 2));
         put(fakt, "BEARBEITER", "DEM");
         put(fakt, "RDY2PRINT", true);
         put(fakt, "PRINTED", inv->daysAgo > 1);
