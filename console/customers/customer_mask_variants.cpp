@@ -180,7 +180,7 @@ std::vector<std::string> priceListLegend(MaskVariant v) {
         }
         if (!after || int(out.size()) >= t.maxPriceList) continue;
         int n = int(out.size()) + 1;
-        std::string num = (n < 10 ? " " : "") + std::to_string(n) + " ";
+        std::string num = xq::padl(std::to_string(n), 2) + " ";
         out.push_back(num + (n == t.skippedPriceList ? "(not used)" : f.name));
     }
     return out;

@@ -310,7 +310,9 @@ void contacts(Table& t, Ctx& c, const DataSet& ds, bool soon) {
             Rec r(t);
             r.s("KDNR", digits(first + i, 6)).s("AP_FUER", k == 0 ? "Inhaber" : "Einkauf");
             r.s("AP_NAME", c.any(kFirstNames) + " " + c.any(kSurnames)).s("AP_ANREDE", c.chance(50) ? "Herr" : "Frau");
-            r.s("VORWAHL", "0" + std::to_string(30 + c.pick(60))).s("TELEFON", digits(c.pick(9999999), 7));
+            std::string area = "0";
+            area += std::to_string(30 + c.pick(60));   // appended, not "0" + ...: GCC 12 warns falsely on that form
+            r.s("VORWAHL", area).s("TELEFON", digits(c.pick(9999999), 7));
             if (c.chance(60))
                 r.s("EMAIL", "kontakt" + std::to_string(i) + "@shop.example");
             else
