@@ -70,14 +70,7 @@ public:
     void addUser(const UserSpec& u);
     // Runs `f` until it ends or waits for a key the script does not hold; true when it waited.
     template <typename F>
-    bool runUntilWaiting(F&& f) {
-        try {
-            f();
-            return false;
-        } catch (const tui::ScriptExhausted&) {
-            return true;
-        }
-    }
+    bool runUntilWaiting(F&& f) { return tui::runUntilWaiting(std::forward<F>(f)); }
     // The whole screen as text.
     std::string text() const { return screen.dump(); }
 };

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/core/desk.h"
 #include "platform/textui/memory_backend.h"
@@ -38,14 +39,7 @@ public:
 
     // Runs `f` until it ends or waits for a key the script does not hold; true when it waited.
     template <typename F>
-    bool runUntilWaiting(F&& f) {
-        try {
-            f();
-            return false;
-        } catch (const tui::ScriptExhausted&) {
-            return true;
-        }
-    }
+    bool runUntilWaiting(F&& f) { return tui::runUntilWaiting(std::forward<F>(f)); }
     std::string text() const { return screen.dump(); }
     // Runs `f` with the keys given until it waits for one more; returns the screen then and
     // closes the windows left open (the run is abandoned there).

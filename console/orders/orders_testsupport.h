@@ -55,14 +55,7 @@ public:
     double articleNum(std::string_view code, const char* field);
     // Runs `f` until it ends or waits for a key the script does not hold; true when it waited.
     template <typename F>
-    bool runUntilWaiting(F&& f) {
-        try {
-            f();
-            return false;
-        } catch (const tui::ScriptExhausted&) {
-            return true;
-        }
-    }
+    bool runUntilWaiting(F&& f) { return tui::runUntilWaiting(std::forward<F>(f)); }
     std::string text() const { return screen.dump(); }
 
 private:

@@ -19,6 +19,17 @@ struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("key script exhausted: the program waits for a key the test did not give") {}
 };
 
+// Runs `f` until it ends or waits for a key the script does not hold; true when it waited.
+template <typename F>
+bool runUntilWaiting(F&& f) {
+  try {
+    f();
+    return false;
+  } catch (const ScriptExhausted&) {
+    return true;
+  }
+}
+
 struct ToneEvent {
   double frequency;
   double ticks;
