@@ -1,5 +1,6 @@
 #include "common/intentjournal.h"
 
+#include "platform/filelock/filelock.h"
 #include "platform/values/codepage.h"
 #include "platform/values/date.h"
 #include "platform/values/number.h"
@@ -176,14 +177,8 @@ void syncFolder(const fs::path& folder) {
     ::close(dfd);
 }
 
-bool lockWhole(int fd) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
+// The whole file, however long it grows (length 0), held by this open file description.
+bool lockWhole(int fd) { return filelock::tryLockRange(fd, 0, 0, filelock::Mode::Exclusive); }
 
 bool isNumericField(const Table& t, int f) {
     char type = t.fieldDef(f).type;

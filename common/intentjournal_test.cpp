@@ -95,15 +95,19 @@ protected:
         }
     };
 
+    // A sent mail leaves "x", one sent again while recovering "r".
     ActionHandler countMails() {
-        return [this](const JournalStep&, bool) {
-            std::ofstream(dir / "mails", std::ios::app) << "x\n";
+        return [this](const JournalStep&, bool recovering) {
+            std::ofstream(dir / "mails", std::ios::app) << (recovering ? "r\n" : "x\n");
             return ActionResult::Done;
         };
     }
-    int mails() {
+    int mails(char kind = 0) {
         std::ifstream in(dir / "mails");
-        return int(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+        std::string line;
+        int n = 0;
+        while (std::getline(in, line)) n += kind == 0 || (!line.empty() && line[0] == kind);
+        return n;
     }
 
     // Every record of a table as "KEY=values" lines, deleted ones left out.
@@ -121,7 +125,11 @@ protected:
     void expectWhole() {
         EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|7.00|frei|", "A2|5.00|gebucht|"}));
         EXPECT_EQ(rows("book"), (std::vector<std::string>{"B42|30.00|||", "L42|-3.00|10.00|7.00|"}));
-        EXPECT_EQ(mails(), 1);
+        // A mail leaves the system when it is written: killed between the mail and its marker, the
+        // run cannot know, and recovery sends it once more (marked as recovering), never more often.
+        EXPECT_GE(mails(), 1);
+        EXPECT_LE(mails('r'), 1);
+        EXPECT_LE(mails(), 1 + mails('r'));
     }
     void expectNothing() {
         EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|10.00|frei|", "A2|5.00|frei|", "A3|1.00|frei|"}));

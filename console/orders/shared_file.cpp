@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/filelock/filelock.h"
+
 namespace xq::orders {
 
 namespace {
@@ -35,14 +37,7 @@ bool SideLock::acquire(const std::filesystem::path& lockFile, common::LockUi& ui
     release();
     int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
     if (fd < 0) return false;
-    auto tryLock = [fd] {
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 0;
-        fl.l_len = 1;
-        return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-    };
+    auto tryLock = [fd] { return filelock::tryLockRange(fd, 0, 1, filelock::Mode::Exclusive); };
     for (;;) {
         auto until = ui.now() + std::chrono::seconds(2);
         for (;;) {
