@@ -1,7 +1,8 @@
 // Booking a document: the records of a reference invoice (split line, direct dispatch, parcel
-// record, pool), and the same invoice booked by a second process that dies after every marker or
-// is killed at random moments: after the next start there is either no document (a gap) or one
-// whole one, never a part and never anything twice.
+// record, pool), and the same invoice, a credit note and a depot sale booked by a second process
+// that dies after every marker or is killed at random moments: after the next start there is either
+// no document (a gap) or one whole one, never a part and never anything twice, and no depot line
+// is lost.
 #include "console/orders/invoice_commit.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "common/orders.h"
@@ -44,19 +47,26 @@ void seed(InvoiceDesk& x) {
                           {"PLZ", "D-10115"}, {"ORT", "Berlin"}, {"LAND", "Deutschland"}});
 }
 
-// 3 of the 5 pieces of 00101 (split) and all of 00102, to the direct-dispatch address by parcel.
-InvoiceDraft referenceDraft(InvoiceDesk& x) {
+// A draft of the given lines of one line table (auftrag, or au_depot for depot documents), the
+// first one split to 3 pieces when asked, with its totals for the kind.
+InvoiceDraft draftOf(InvoiceDesk& x, DocKind kind, const char* table, std::vector<std::string> nrs, bool splitFirst) {
     InvoiceDraft dr;
-    dr.kind = DocKind::Invoice;
+    dr.kind = kind;
     dr.date = x.d().today;
     dr.kdnr = "100001";
     dr.customerName = "Musikhaus Demo";
     dr.customerTown = "Köln";
     dr.zahlart = "Rechnung";
-    Table& auf = x.t("AUF");
-    auf.setOrder(common::orders::AUF_ORDER_NO);
-    for (const char* nr : {"00101", "00102"}) {
-        EXPECT_TRUE(auf.seek(Value(std::string(nr))));
+    auto opened = Table::open(x.d().dataDir / table);
+    Table& auf = *opened;
+    for (const std::string& nr : nrs) {
+        bool found = false;
+        for (auf.goTop(); !auf.eof() && !found; auf.skip())
+            if (xq::alltrim(auf.str(auf.field("AUF_NR"))) == nr) {
+                found = true;
+                break;
+            }
+        EXPECT_TRUE(found) << nr;
         DraftLine dl;
         dl.image = common::recordImage(auf);
         MarkedLine& l = dl.line;
@@ -69,7 +79,7 @@ InvoiceDraft referenceDraft(InvoiceDesk& x) {
         l.anz = auf.num(auf.field("ANZ"));
         l.gesamt = auf.num(auf.field("GESAMT"));
         l.zz1 = 30;
-        if (std::string(nr) == "00101") l.toInvoice = 3.0;
+        if (splitFirst && nr == nrs.front()) l.toInvoice = 3.0;
         dr.lines.push_back(dl);
     }
     std::vector<MarkedLine> ml;
@@ -84,9 +94,48 @@ InvoiceDraft referenceDraft(InvoiceDesk& x) {
     dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
     dr.terms = PUTZAHLZIEL(false, ml);
     dr.versandart = "01 Paketdienst";
+    return dr;
+}
+
+// 3 of the 5 pieces of 00101 (split) and all of 00102, to the direct-dispatch address by parcel.
+InvoiceDraft referenceDraft(InvoiceDesk& x) {
+    InvoiceDraft dr = draftOf(x, DocKind::Invoice, "auftrag", {"00101", "00102"}, true);
     dr.directDispatch = true;
     dr.dispatch = DocumentAddress{"", "Endkunde Meier", "Weg 1", "D-10115", "Berlin", "Deutschland"};
     return dr;
+}
+
+// A credit note of two returned lines (negative quantities), booked at once, without a parcel.
+void seedCreditLines(InvoiceDesk& x) {
+    auto line = [&](const char* nr, const char* art, const char* grp, const char* anz, const char* ges) {
+        addRecord(x.t("AUF"), {{"KDNR", "100001"}, {"AUF_NR", nr}, {"ARTNR", art}, {"ARTGRP", grp}, {"ANZ", anz},
+                               {"GESAMT", ges}, {"CURR", "EUR"}, {"AUF_VOM", "20261201"}, {"AUF_ART", "TEL"},
+                               {"ZZ1", "30"}, {"VKNR", "11"}, {"BEARB", "DEM"}});
+    };
+    line("00201", "EG 100", "001", "-1", "-10");
+    line("00202", "STR 1", "050", "-3", "-12");
+}
+
+InvoiceDraft creditDraft(InvoiceDesk& x) {
+    InvoiceDraft dr = draftOf(x, DocKind::CreditNote, "auftrag", {"00201", "00202"}, false);
+    dr.versandart = "";
+    return dr;
+}
+
+// Two lines placed at the customer's depot, now sold: they come over to auftrag with the number.
+void seedDepotLines(InvoiceDesk& x) {
+    auto depot = Table::open(x.d().dataDir / "au_depot");
+    auto line = [&](const char* nr, const char* art, const char* grp, const char* anz, const char* ges) {
+        addRecord(*depot, {{"KDNR", "100001"}, {"AUF_NR", nr}, {"ARTNR", art}, {"ARTGRP", grp}, {"ANZ", anz},
+                           {"GESAMT", ges}, {"CURR", "EUR"}, {"AUF_VOM", "20261101"}, {"AUF_ART", "TEL"},
+                           {"ZZ1", "30"}, {"VKNR", "11"}, {"BEARB", "DEM"}});
+    };
+    line("00301", "EG 100", "001", "2", "20");
+    line("00302", "STR 1", "050", "1", "4");
+}
+
+InvoiceDraft depotSaleDraft(InvoiceDesk& x) {
+    return draftOf(x, DocKind::DepotSale, "au_depot", {"00301", "00302"}, false);
 }
 
 struct Books {
@@ -182,16 +231,58 @@ TEST_F(Commit, AGoneDeliveryAddressStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(books(dir.path()), before);
 }
 
-// A child books the reference invoice and dies; the next start recovers.
-class CommitCrash : public ::testing::Test {
+// A child books a document and dies; the next start recovers. One table of documents: the
+// reference invoice (whole state as recorded above), a credit note and a depot sale (whole state
+// as a clean booking leaves it).
+struct CrashCase {
+    const char* name;
+    void (*seedMore)(InvoiceDesk&);
+    InvoiceDraft (*draft)(InvoiceDesk&);
+    const Books* golden;   // the whole state when recorded, else taken from a clean booking
+};
+
+void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
+
+void noMore(InvoiceDesk&) {}
+
+const CrashCase kCrashCases[] = {
+    {"invoice", noMore, referenceDraft, &kWhole},
+    {"credit note", seedCreditLines, creditDraft, nullptr},
+    {"depot sale", seedDepotLines, depotSaleDraft, nullptr},
+};
+
+// The depot lines by number and, for those copied to the order lines, their document number.
+std::vector<std::string> depotRows(const fs::path& dir) { return rows(dir / "au_depot", {"AUF_NR", "FAKT_NR"}); }
+
+class CommitCrash : public ::testing::TestWithParam<CrashCase> {
 protected:
+    void SetUp() override {
+        testkit::TempFolder ref{"commitref"};
+        InvoiceDesk x(ref.path());
+        seed(x);
+        GetParam().seedMore(x);
+        InvoiceDraft dr = GetParam().draft(x);
+        CommitResult r = commitInvoice(x.d(), dr);
+        ASSERT_TRUE(r.booked) << r.message;
+        whole = books(ref.path());
+        wholeDepot = depotRows(ref.path());
+        if (GetParam().golden) {
+            EXPECT_EQ(whole, *GetParam().golden);
+        }
+        ASSERT_FALSE(whole.fakt.empty());
+    }
+
     void run(int dieAfter, int killAfterUs) {
+        const CrashCase& c = GetParam();
         testkit::TempFolder folder{"commitcrash"};
         Books untouched;
+        std::vector<std::string> untouchedDepot;
         {
             InvoiceDesk x(folder.path());
             seed(x);
+            c.seedMore(x);
             untouched = books(folder.path());
+            untouchedDepot = depotRows(folder.path());
         }
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
@@ -201,7 +292,7 @@ protected:
                 if (killAfterUs >= 0) ::usleep(200);
             });
             InvoiceDesk x(folder.path());
-            InvoiceDraft dr = referenceDraft(x);
+            InvoiceDraft dr = c.draft(x);
             commitInvoice(x.d(), dr);
             ::_exit(0);
         }
@@ -215,29 +306,46 @@ protected:
         InvoiceDesk y(folder.path());
         recoverInvoiceJournals(y.d());
         Books b = books(folder.path());
+        std::vector<std::string> depot = depotRows(folder.path());
         if (b.fakt.empty()) {
             EXPECT_EQ(b, untouched);   // no document: a gap
+            EXPECT_EQ(depot, untouchedDepot);
         } else {
-            EXPECT_EQ(b, kWhole);
+            EXPECT_EQ(b, whole);
+            EXPECT_EQ(depot, wholeDepot);
             wholeSeen = true;
+        }
+        // No depot line is ever lost: each is still in the depot or in the order lines with the number.
+        for (const std::string& d : untouchedDepot) {
+            std::string nr = d.substr(0, d.find('|'));
+            bool inDepot = std::any_of(depot.begin(), depot.end(), [&](const std::string& r) { return r.rfind(nr + "|", 0) == 0; });
+            bool invoiced = std::any_of(b.auf.begin(), b.auf.end(), [&](const std::string& r) {
+                return r.rfind(nr + "|", 0) == 0 && !b.fakt.empty() && r.find("|" + b.fakt.front().substr(0, 6) + "|") != std::string::npos;
+            });
+            EXPECT_TRUE(inDepot != invoiced) << nr;
         }
         EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(y.d())).empty());
     }
+    Books whole;
+    std::vector<std::string> wholeDepot;
     bool wholeSeen = false;
 };
 
-TEST_F(CommitCrash, DiesAfterEveryMarker) {
+TEST_P(CommitCrash, DiesAfterEveryMarker) {
     int steps = 0;
     {
         testkit::TempFolder folder{"commitsteps"};
         InvoiceDesk x(folder.path());
         seed(x);
-        InvoiceDraft dr = referenceDraft(x);
+        GetParam().seedMore(x);
+        InvoiceDraft dr = GetParam().draft(x);
         dr.number = "003001";
-        dr.restNumbers = {"00001"};
+        for (const auto& l : dr.lines) {
+            if (l.line.toInvoice) dr.restNumbers.push_back("00001");
+        }
         steps = int(invoicePlan(x.d(), dr).steps.size());
     }
-    ASSERT_GT(steps, 10);
+    ASSERT_GT(steps, 5);
     for (int k = -1; k < steps; ++k) {
         SCOPED_TRACE("dies after marker " + std::to_string(k));
         run(k, -1);
@@ -245,13 +353,21 @@ TEST_F(CommitCrash, DiesAfterEveryMarker) {
     EXPECT_TRUE(wholeSeen);
 }
 
-TEST_F(CommitCrash, KilledAtRandomMoments) {
+TEST_P(CommitCrash, KilledAtRandomMoments) {
     std::mt19937 rng(1924);
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         run(999, int(rng() % 60000));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Documents, CommitCrash, ::testing::ValuesIn(kCrashCases),
+                         [](const ::testing::TestParamInfo<CrashCase>& i) {
+                             std::string n;
+                             for (char ch : std::string(i.param.name))
+                                 if (std::isalnum(static_cast<unsigned char>(ch))) n += ch;
+                             return n;
+                         });
 
 }  // namespace
 }  // namespace xq::orders

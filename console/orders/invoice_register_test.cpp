@@ -4,10 +4,12 @@
 #include "console/orders/invoice_register.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
+#include <random>
 
 #include "common/orders.h"
 #include "console/orders/invoice_journal.h"
@@ -196,6 +198,34 @@ TEST_F(Register, ADocumentWithAnOpenJournalIsNotDeleted) {
     EXPECT_EQ(state(dir.path()), before);
 }
 
+// A child deletes invoice 003001 and dies after marker dieAfter, or (killAfterUs >= 0) is killed
+// after that many microseconds.
+void deleteInChild(const fs::path& folder, int dieAfter, int killAfterUs) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        common::setJournalSeam([dieAfter, killAfterUs](int step) {
+            if (step == dieAfter) ::_exit(0);
+            if (killAfterUs >= 0) ::usleep(200);
+        });
+        InvoiceDesk x(folder);
+        positionOn(x, "003001", 'R');
+        RegisterDoc doc = readRegisterDoc(x.t("FAKT"));
+        runDocumentPlan(x.d(), documentJournalName(x.d(), 'R', "003001"), deletionPlan(x.d(), doc));
+        ::_exit(0);
+    }
+    if (killAfterUs >= 0) {
+        ::usleep(useconds_t(killAfterUs));
+        ::kill(pid, SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (killAfterUs >= 0)
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    else
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // The deletion dies after every marker in turn; the next start finishes it (or, when nothing was
 // written yet, drops it).
 TEST_F(Register, DeletionKilledAfterEveryMarkerIsFinishedAtTheNextStart) {
@@ -219,21 +249,7 @@ TEST_F(Register, DeletionKilledAfterEveryMarkerIsFinishedAtTheNextStart) {
             seed(x);
             untouched = state(folder.path());
         }
-        pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            common::setJournalSeam([k](int step) {
-                if (step == k) ::_exit(0);
-            });
-            InvoiceDesk x(folder.path());
-            positionOn(x, "003001", 'R');
-            RegisterDoc doc = readRegisterDoc(x.t("FAKT"));
-            runDocumentPlan(x.d(), documentJournalName(x.d(), 'R', "003001"), deletionPlan(x.d(), doc));
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        ASSERT_NO_FATAL_FAILURE(deleteInChild(folder.path(), k, -1));
         InvoiceDesk y(folder.path());
         recoverInvoiceJournals(y.d());
         State s = state(folder.path());
@@ -243,6 +259,44 @@ TEST_F(Register, DeletionKilledAfterEveryMarkerIsFinishedAtTheNextStart) {
             EXPECT_EQ(s, untouched);
             continue;
         }
+        EXPECT_EQ(s.art, whole.art);
+        EXPECT_EQ(s.kd, whole.kd);
+        EXPECT_EQ(s.kdu, whole.kdu);
+        EXPECT_EQ(s.auf, whole.auf);
+        EXPECT_EQ(s.fakt, whole.fakt);
+        EXPECT_EQ(s.pool, whole.pool);
+        EXPECT_EQ(s.gls, whole.gls);
+        EXPECT_EQ(s.logNrs, whole.logNrs);
+        EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(y.d())).empty());
+    }
+}
+
+// The deletion is killed at random moments: after the next start the document is either still
+// whole (nothing was written) or deleted completely.
+TEST_F(Register, DeletionKilledAtRandomMomentsIsVoidOrFinished) {
+    State whole;
+    {
+        testkit::TempFolder ref{"delref"};
+        InvoiceDesk x(ref.path());
+        seed(x);
+        deleteDocument(x, "003001", 'R');
+        whole = state(ref.path());
+    }
+    std::mt19937 rng(1924);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        testkit::TempFolder folder{"delkill"};
+        State untouched;
+        {
+            InvoiceDesk x(folder.path());
+            seed(x);
+            untouched = state(folder.path());
+        }
+        ASSERT_NO_FATAL_FAILURE(deleteInChild(folder.path(), 999, int(rng() % 40000)));
+        InvoiceDesk y(folder.path());
+        recoverInvoiceJournals(y.d());
+        State s = state(folder.path());
+        if (s == untouched) continue;   // killed before the first write
         EXPECT_EQ(s.art, whole.art);
         EXPECT_EQ(s.kd, whole.kd);
         EXPECT_EQ(s.kdu, whole.kdu);
