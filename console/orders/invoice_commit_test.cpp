@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "common/orders.h"
@@ -229,6 +231,31 @@ TEST_F(Commit, AGoneDeliveryAddressStopsBeforeAnythingIsWritten) {
     EXPECT_FALSE(r.booked);
     EXPECT_NE(r.message.find("nicht gefunden"), std::string::npos) << r.message;
     EXPECT_EQ(books(dir.path()), before);
+}
+
+// Selling the last pieces of a phase-out article writes the sold-out mail job to the pick-up
+// folder (its file name is taken from the time: compared by content).
+TEST_F(Commit, SellingOutAPhaseOutArticleWritesTheSoldOutMailJob) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    std::ofstream(dir.path() / "auslauf_mails.ini", std::ios::binary) << "[Email-Adressen]\r\n1=x@a.example\r\n";
+    Table& art = x.t("ART");
+    art.goTop();
+    ASSERT_EQ(xq::alltrim(art.str(art.field("ARTCODE"))), "EG 100");
+    setFields(art, {{"AUSLAUF", "T"}, {"AKTBESTAND", "3"}});
+    InvoiceDraft dr = referenceDraft(x);
+    CommitResult r = commitInvoice(x.d(), dr);
+    ASSERT_TRUE(r.booked) << r.message;
+    std::vector<fs::path> jobs;
+    for (const auto& e : fs::directory_iterator(dir.path() / "pickup")) jobs.push_back(e.path());
+    ASSERT_EQ(jobs.size(), 1u);
+    std::ifstream in(jobs.front(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text,
+              "@@EMAIL\r\n@@NRL x@a.example\r\n@@BETREFF Nachricht \x81" "ber Auslaufartikel\r\n"
+              "Der ( Auslauf- ) Artikel EG 100\r\nwurde heute ausverkauft. ( Bestand ist Null. )\r\n\r\n"
+              "Auto-Nachricht vom Programm XQ-GER.\r\n");
+    EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
 }
 
 // A child books a document and dies; the next start recovers. One table of documents: the
