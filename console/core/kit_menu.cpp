@@ -2,6 +2,7 @@
 
 #include "platform/textui/keys.h"
 #include "platform/textui/utf.h"
+#include "platform/values/codepage.h"
 
 namespace xq::desk {
 namespace {
@@ -125,6 +126,20 @@ int NGETMENUPOS(const Menu& menu) {
   for (size_t i = 0; i < menu.size(); ++i)
     if (menu[i].selected) return static_cast<int>(i) + 1;
   return 1;
+}
+
+void showMenuLine(Kit& kit, const std::vector<MenLineItem>& items, int selected) {
+  std::string hot;
+  std::vector<MenItem> men;
+  std::vector<std::string> helps;
+  int col = 2;
+  for (const auto& it : items) {
+    hot += it.hot;
+    men.push_back({0, col, it.text});
+    helps.push_back(it.help);
+    col += int(xq::utf8Length(it.text)) + 4;
+  }
+  SHOWMEN(kit, hot, men, helps, selected);
 }
 
 void SHOWMENU(Kit& kit, const Menu& menu) {

@@ -31,6 +31,15 @@ struct MenuItem {
 void SHOWMEN(Kit& kit, std::string_view hotkeys, const std::vector<MenItem>& items,
              const std::vector<std::string>& helps, int selected, std::string_view helpColour = "N/W",
              bool redHotkeys = true);
+// An item of a menu line laid out by showMenuLine: its hot letter (UTF-8), the text after it, its help.
+struct MenLineItem {
+  std::string hot;
+  std::string text;
+  std::string help;
+};
+// SHOWMEN of one line on row 0: the first text at column 2, each next one four columns after the
+// previous text ends.
+void showMenuLine(Kit& kit, const std::vector<MenLineItem>& items, int selected);
 void DOMENU(Kit& kit, const std::vector<MenuItem>& items, int selected);
 // One character per item: the one after "&", or "'" when the item has none.
 std::string CEXTRACTHK(const std::vector<MenuItem>& items);

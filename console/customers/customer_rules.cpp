@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/valuehelpers.h"
+#include "platform/values/codepage.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 
@@ -16,12 +17,7 @@ namespace {
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 }  // namespace
 
-int charCount(std::string_view s) {
-    int n = 0;
-    for (unsigned char c : s)
-        if (!isContinuation(c)) ++n;
-    return n;
-}
+int charCount(std::string_view s) { return int(xq::utf8Length(s)); }
 
 std::string cutChars(std::string_view s, int n) {
     int seen = 0;

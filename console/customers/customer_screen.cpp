@@ -68,17 +68,9 @@ std::vector<Item> menuOf(const Desk& d) {
 }
 
 void drawMenu(Desk& d, const std::vector<Item>& items, int selected) {
-    std::string hot;
-    std::vector<MenItem> men;
-    std::vector<std::string> helps;
-    int col = 2;
-    for (const auto& it : items) {
-        hot += it.hot;
-        men.push_back({0, col, it.rest});
-        helps.push_back(it.help);
-        col += charCount(it.rest) + 4;
-    }
-    SHOWMEN(d.kit, hot, men, helps, selected);
+    std::vector<MenLineItem> line;
+    for (const auto& it : items) line.push_back({std::string(1, it.hot), it.rest, it.help});
+    showMenuLine(d.kit, line, selected);
 }
 
 FilterForm filterForm(const Desk& d) {

@@ -60,10 +60,10 @@ void createInvoiceTables(const fs::path& dir) {
         common::createTable(p, *l);
     }
     auto pool = Table::open(dir / "inv_pool");
-    xbase::IndexSpec spec;
-    spec.file = "prnatdoc.ntx";
-    spec.key = "nation + docno";
-    pool->ensureIndex(spec);
+    xbase::IndexSpec byNation;
+    byNation.file = "prnatdoc.ntx";
+    byNation.key = "nation + docno";
+    pool->ensureIndex(byNation);
 }
 
 InvoiceDesk::InvoiceDesk(const fs::path& dir, std::string_view program) {

@@ -447,18 +447,9 @@ void OrderScreen::drawDetails() {
 }
 
 void OrderScreen::draw() {
-    auto items = menuOf(d);
-    std::string hot;
-    std::vector<desk::MenItem> men;
-    std::vector<std::string> helps;
-    int col = 2;
-    for (const auto& it : items) {
-        hot += it.hot;
-        men.push_back({0, col, it.rest});
-        helps.push_back(it.help);
-        col += customers::charCount(it.rest) + 4;
-    }
-    desk::SHOWMEN(d.kit, hot, men, helps, menuPos);
+    std::vector<desk::MenLineItem> line;
+    for (const auto& it : menuOf(d)) line.push_back({it.hot, it.rest, it.help});
+    desk::showMenuLine(d.kit, line, menuPos);
     tui::Screen& s = d.screen();
     if (v.run != OrderVisit::Run::None) {
         s.select(0);

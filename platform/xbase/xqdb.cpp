@@ -728,7 +728,7 @@ int cmdIndex(const Args& a, std::ostream& out) {
     s.forCondition = a.cond.value_or("");
     s.unique = a.unique;
     s.descending = a.descending;
-    (void)t->indexInfo(s);   // a spec that is refused is told at once, not after the wait
+    (void)t->indexInfo(s);   // an index that is refused is told at once, not after the wait
     waitForLock(*t, [&] { return t->lockFile(); });
     t->createIndex(s);
     t->unlock();
