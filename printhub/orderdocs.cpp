@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "common/company.h"
 #include "platform/print/pager.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -15,15 +16,8 @@
 
 namespace xq::printhub {
 
-const settings::Setting kLetterhead[5] = {
-    {"printhub", "letterhead_1", "", "letterhead of the order documents: the company name"},
-    {"printhub", "letterhead_2", "", "letterhead of the order documents: the second name line"},
-    {"printhub", "letterhead_3", "", "letterhead of the order documents: street or estate"},
-    {"printhub", "letterhead_4", "", "letterhead of the order documents: postal code and town"},
-    {"printhub", "letterhead_5", "", "letterhead of the order documents: telephone and fax numbers"},
-};
-const settings::Setting kExportSignatory{"printhub", "export_signatory", "",
-                                         "the name that signs the export department's order documents"};
+using common::kExportSignatory;
+using common::kLetterhead;
 
 namespace {
 

@@ -11,9 +11,7 @@
 
 namespace xq::printhub {
 
-// The company's letterhead (five lines) and the export department's signatory.
-extern const settings::Setting kLetterhead[5];
-extern const settings::Setting kExportSignatory;
+// The company's letterhead (five lines) and the export department's signatory: common/company.h.
 
 // The German forms (GER, XQ by the branch): `kind` 1 an order confirmation, otherwise the list of
 // invoiced orders; two copies, the second with the receipt line.

@@ -1,0 +1,89 @@
+#include "console/lists/orderdocs/doc_lookups.h"
+
+#include <array>
+
+#include "common/keepposition.h"
+#include "console/core/buildprofile.h"
+#include "platform/values/text.h"
+
+namespace xq::lists {
+
+namespace {
+
+struct SurchargeRow {
+    const char* groups;
+    const char* origin;
+    double at, ch, other;
+};
+
+// Per piece, by article group and the customer's country.
+constexpr std::array<SurchargeRow, 3> kSurcharges = {{
+    {"001,005,028,044,045,126,800", "DE", 5.5, 6.6, 5.5},
+    {"078,089", "DE", 4.0, 4.8, 4.0},
+    {"002,042,047,123,124,125,127", "CN", 2.5, 3.0, 2.5},
+}};
+
+bool isToken(std::string_view list, std::string_view code) {
+    if (code.empty()) return false;
+    size_t pos = 0;
+    for (;;) {
+        size_t comma = list.find(',', pos);
+        if (list.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos) == code) return true;
+        if (comma == std::string_view::npos) return false;
+        pos = comma + 1;
+    }
+}
+
+std::string articleField(Desk& d, std::string_view artnr, const char* field) {
+    const bool english = !d.profile.german;
+    std::string nr = xq::alltrim(artnr);
+    std::string missing = english ? "Article " + std::string(artnr) + " not found"
+                                  : "Artikel " + std::string(artnr) + " nicht gefunden";
+    xbase::Table* art = d.session.find("ART");
+    if (!art || nr.empty()) return missing;
+    common::KeepPosition keep(*art);
+    art->setOrder(1);
+    art->seek(xq::Value(nr), true);
+    if (art->eof() || xq::alltrim(art->str(art->field("ARTCODE"))) != nr) return missing;
+    int f = art->fieldIndex(field);
+    return f < 0 ? std::string() : xq::trim(art->str(f));
+}
+
+}  // namespace
+
+CarbonSurcharge ACARBONNEUTRAL(std::string_view group, double quantity, std::string_view nation) {
+    std::string g = xq::alltrim(group);
+    std::string n = xq::alltrim(nation);
+    for (const auto& row : kSurcharges) {
+        if (!isToken(row.groups, g)) continue;
+        double unit = n == "AT" ? row.at : n == "CH" ? row.ch : row.other;
+        return {quantity, unit, quantity * unit, row.origin};
+    }
+    return {};
+}
+
+InvoiceCharges AINVOICEPRICES(std::string_view nation) {
+    std::string n = xq::alltrim(nation);
+    return {n == "CH" ? 45.0 : 9.5, 0.4};
+}
+
+std::string originLabel(std::string_view origin) { return origin == "DE" ? "( DE )" : "( CN / KR )"; }
+
+std::string GETBEARB(Desk& d, std::string_view userCode, bool shortName, bool salutation) {
+    std::string code = xq::alltrim(userCode);
+    if (code == "00") code = "01";
+    xbase::Table* sec = d.session.find("SEC");
+    if (!sec || code.empty()) return d.userCode;
+    common::KeepPosition keep(*sec);
+    sec->setOrder(1);
+    if (!sec->seek(xq::Value(code), false)) return d.userCode;
+    std::string name = xq::alltrim(sec->str(sec->field(shortName ? "USR_NAME" : "FULLNAME")));
+    if (!salutation) return name;
+    int female = sec->fieldIndex("FEMALE");
+    return (female >= 0 && sec->logical(female) ? "e " : " ") + name;
+}
+
+std::string CGETARTBEZ(Desk& d, std::string_view artnr) { return articleField(d, artnr, "BEZ"); }
+std::string CGETZUSTEXT(Desk& d, std::string_view artnr) { return articleField(d, artnr, "ZUSTEXT"); }
+
+}  // namespace xq::lists
