@@ -135,5 +135,6 @@ std::vector<Catalogue> windowedCatalogues();
 std::vector<TableLayout> configLayouts();   // configuration record, users, group map, protocols
 std::vector<TableLayout> deskLayouts();     // the other tables the order desk opens at start
 std::vector<TableLayout> purchaseLayouts(); // purchase-order headers and texts
+std::vector<TableLayout> chainSalesLayouts(); // chain orders, positions, addresses, brokers, counters
 
 }  // namespace xq::common

@@ -242,6 +242,48 @@ Catalogue grandtally() {
     return numbered(c);
 }
 
+// The chain-sales program, in the data root beside the export build: it writes the chain tables
+// (whose compound tags it builds where the file is missing), the counters, the customers'
+// running-year turnover and chain-sales notes, and the deletion log; the rest it reads.
+Catalogue chainbill() {
+    Catalogue c;
+    c.program = "chainbill";
+    const std::string home = "deskhome", exp = "deskexport";
+    c.tables.push_back(reading(fromDesk(home, "atgrpneu", "AG"), {"atgrpneu"}));
+    c.tables.push_back(writing(exp, "xkd", "KD", "xkdsuch"));
+    c.tables.push_back(reading(fromDesk(exp, "xkdkond", "KOND"), {"xkdkond"}));
+    c.tables.push_back(writing(exp, "xkd_memo", "KM", "xkdmemo"));
+    c.tables.push_back(reading(fromDesk(exp, "xkdtelnr", "AP"), {"xkdnrtel"}));
+    c.tables.push_back(cdx(0, "fx_head", "AU", {tag("cust_id", "cust_id"), tag("aufno", "po_no"), tag("inv_date", "inv_date")},
+                           "cust_id"));
+    c.tables.push_back(cdx(0, "fx_pos", "PO",
+                           {tag("cust_id", "cust_id"), tag("aufnr", "po_no"), tag("invnr", "inv_no"),
+                            tag("podate", "dtos( sub_date )"), tag("ponr", "rec_id"), tag("artnr", "artnr"),
+                            tag("inv_date", "inv_date")},
+                           "aufnr"));
+    c.tables.push_back(cdx(0, "fx_postx", "TX", {tag("ponr", "rec_id")}, "ponr"));
+    c.tables.push_back(cdx(0, "fx_adr", "ADR", {tag("adr", "adr_no"), tag("cust", "cust_id")}, "adr"));
+    c.tables.push_back(writing(home, "xq_cnf", "CF"));
+    TableDef xf;
+    xf.table = "exp_cnf";
+    xf.alias = "XF";
+    c.tables.push_back(xf);
+    c.tables.push_back(reading(fromDesk(home, "artikel", "AT"), {"artnr", "artlf", "art_isn"}));
+    c.tables.back().focus = "artnr";
+    c.tables.push_back(cdx(0, "fx_brok", "BRO", {tag("bronr", "brok_id"), tag("name", "name1")}, "bronr"));
+    // The user's spool table `<usr>drspl`, recreated at every start and opened exclusively.
+    TableDef spl;
+    spl.table = "drspl";
+    spl.alias = "SPL";
+    spl.role = TableRole::WorkTable;
+    c.tables.push_back(spl);
+    c.tables.push_back(reading(fromDesk(home, "liefer", "LF"), {"lfnr"}));
+    c.tables.push_back(fromDesk(exp, "logaudel", "AUDEL"));
+    for (auto& t : c.tables)
+        if (t.failMessage.empty()) t.failMessage = genericFailMessage(t.table);
+    return numbered(c);
+}
+
 }  // namespace
 
 std::vector<Catalogue> windowedCatalogues() {
@@ -253,7 +295,8 @@ std::vector<Catalogue> windowedCatalogues() {
             grandtally(),
             repboard(),
             vendorboard(),
-            turnoverboard()};
+            turnoverboard(),
+            chainbill()};
 }
 
 }  // namespace xq::common

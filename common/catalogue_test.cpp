@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -175,6 +176,46 @@ TEST(Catalogues, EveryIndexFileHasOneDefinition) {
                 EXPECT_EQ(first.descending, i.descending) << file;
             }
         }
+}
+
+// The chain-sales tables are read by the export build, the statistics and the parts lists, which
+// hold their keys in these widths.
+TEST(ChainSalesCatalogue, KeyWidthsAndTheProgramsList) {
+    struct Case {
+        const char* table;
+        const char* field;
+        char type;
+        int width;
+    };
+    for (const Case& k : std::vector<Case>{{"fx_head", "PO_NO", 'C', 6},    {"fx_head", "INV_NO", 'C', 6},
+                                           {"fx_head", "CUST_ID", 'C', 6},  {"fx_pos", "PO_NO", 'C', 6},
+                                           {"fx_pos", "INV_NO", 'C', 6},    {"fx_pos", "CUST_ID", 'C', 6},
+                                           {"fx_pos", "ARTNR", 'C', 20},    {"fx_pos", "LFNR", 'C', 3},
+                                           {"fx_head", "CONTAINER", 'C', 10}, {"fx_head", "PO_VIA", 'C', 10},
+                                           {"fx_postx", "REC_ID", 'C', 8},  {"xkd_memo", "FX_TEXT", 'M', 10},
+                                           {"exp_cnf", "FX_POS", 'N', 8}}) {
+        const TableLayout* l = tableLayout(k.table);
+        ASSERT_NE(l, nullptr) << k.table;
+        auto f = std::find_if(l->fields.begin(), l->fields.end(), [&](const auto& d) { return d.name == k.field; });
+        ASSERT_NE(f, l->fields.end()) << k.table << " " << k.field;
+        EXPECT_EQ(f->type, k.type) << k.field;
+        EXPECT_EQ(int(f->length), k.width) << k.field;
+    }
+    const Catalogue& c = catalogueOf("chainbill");
+    std::vector<std::string> names, aliases;
+    for (const auto& t : c.tables) {
+        names.push_back(t.table);
+        aliases.push_back(t.alias);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"atgrpneu", "xkd", "xkdkond", "xkd_memo", "xkdtelnr", "fx_head", "fx_pos",
+                                               "fx_postx", "fx_adr", "xq_cnf", "exp_cnf", "artikel", "fx_brok", "drspl",
+                                               "liefer", "logaudel"}));
+    EXPECT_EQ(aliases, (std::vector<std::string>{"AG", "KD", "KOND", "KM", "AP", "AU", "PO", "TX", "ADR", "CF", "XF",
+                                                 "AT", "BRO", "SPL", "LF", "AUDEL"}));
+    EXPECT_EQ(indexNames(c.table("fx_pos")),
+              (std::vector<std::string>{"cust_id", "aufnr", "invnr", "podate", "ponr", "artnr", "inv_date"}));
+    EXPECT_EQ(c.table("fx_pos").focus, "aufnr");
+    EXPECT_EQ(c.table("fx_pos").index("podate")->key, "dtos( sub_date )");
 }
 
 TEST(Catalogues, NamedOrdersStandWhereTheirNumbersSay) {

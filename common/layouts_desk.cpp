@@ -198,7 +198,8 @@ std::vector<TableLayout> deskLayouts() {
         of("kunden@us", usCustomerFields().text()),
         of("xkd", exportCustomerFields().text()),
         of("kd_memo", "KDNR,C,6,0;TEXT,M,10,0"),
-        of("xkd_memo", "KDNR,C,6,0;TEXT,M,10,0"),
+        // The export customers' memo also holds the chain-sales note (FX_TEXT).
+        of("xkd_memo", "KDNR,C,6,0;TEXT,M,10,0;FX_TEXT,M,10,0"),
         of("kd_telnr", kContact),
         of("xkdtelnr", kContact),
         of("lf_adr", kDeliveryAddress),
