@@ -156,6 +156,23 @@ std::string FilterState::title() const {
     return {};
 }
 
+std::string FilterState::heading(int width) const {
+    std::string t = title();
+    if (charCount(t) <= width) return t;
+    // the blank that leaves the longer of the two lines shortest
+    size_t best = std::string::npos;
+    int bestLonger = 0;
+    for (size_t i = t.find(' '); i != std::string::npos; i = t.find(' ', i + 1)) {
+        int longer = std::max(charCount(std::string_view(t).substr(0, i)), charCount(std::string_view(t).substr(i + 1)));
+        if (longer <= width && (best == std::string::npos || longer < bestLonger)) {
+            best = i;
+            bestLonger = longer;
+        }
+    }
+    if (best == std::string::npos) return cutChars(t, width);
+    return t.substr(0, best) + ";" + t.substr(best + 1);
+}
+
 bool FilterState::passes(const xbase::Table& kd) const {
     switch (active()) {
         case FilterKind::None:

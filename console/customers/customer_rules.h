@@ -87,6 +87,9 @@ public:
     // The browse's column title and whether it is shown in red.
     std::string title() const;
     bool titleRed() const { return anyOn(); }
+    // The title as the browse heading of a column `width` characters wide: as it stands when it
+    // fits, else broken at a blank into two heading lines (";"), so that no word of it is cut.
+    std::string heading(int width) const;
     // Whether the current record passes the active filter.
     bool passes(const xbase::Table& kd) const;
 

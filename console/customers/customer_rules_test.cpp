@@ -110,6 +110,17 @@ TEST(CustomerFilters, F4AndDepotKeysShareOneState) {
     EXPECT_EQ(branch.title(), "Customers ( COD )");
 }
 
+TEST(CustomerFilters, ALongTitleBreaksIntoTwoHeadingLinesAtABlank) {
+    FilterState branch(FilterForm::Branch);
+    branch.pressDepotKey(7);
+    EXPECT_EQ(branch.title(), "Customers with Comission Stock");
+    EXPECT_EQ(branch.heading(24), "Customers with;Comission Stock");
+    EXPECT_EQ(branch.heading(30), "Customers with Comission Stock");
+    FilterState home;
+    home.pressDepotKey(7);
+    EXPECT_EQ(home.heading(24), "Händler mit Kommi-Lager");   // 23 characters: one line
+}
+
 TEST(CustomerFilters, PredicatesReadTheRecord) {
     TempFolder dir;
     xbase::Session s;

@@ -84,6 +84,7 @@ FilterForm filterForm(const Desk& d) {
 tui::Attr A(std::string_view c) { return tui::attr(c); }
 
 constexpr int kPanel = 28;          // first column of the data panel
+constexpr int kNameWidth = 24;      // the browse's name column
 constexpr const char* kPanelColour = "W+/B";
 constexpr const char* kLabelColour = "W/B";
 
@@ -200,9 +201,9 @@ void CustomerScreen::open() {
     browse->setColours("W+/B,N/W,R+/B,W+/B,GR+/B,G+/B,R+/B,BG+/B,RB+/B");
     browse->setHeadSep("─");
     tui::BrowseColumn name;
-    name.heading = filter.title();
-    name.width = 24;
-    name.block = [this] { return cutChars(fieldText(kd, "NAME1"), 24); };
+    name.heading = filter.heading(kNameWidth);
+    name.width = kNameWidth;
+    name.block = [this] { return cutChars(fieldText(kd, "NAME1"), kNameWidth); };
     browse->addColumn(name);
     if (d.profile.kind == BuildKind::Home || d.profile.kind == BuildKind::Export) {
         tui::BrowseColumn fr;
@@ -236,7 +237,7 @@ void CustomerScreen::applyFilter() {
     } else {
         kd.clearFilter();
     }
-    browse->column(1).heading = filter.title();
+    browse->column(1).heading = filter.heading(kNameWidth);
     kd.goTop();
     browse->goTop();
     browse->refreshAll();
@@ -257,10 +258,11 @@ void CustomerScreen::draw() {
     tui::Screen& s = d.screen();
     drawMenu(d, menuOf(d), menuPos);
     s.select(window);
-    browse->column(1).heading = filter.title();
+    browse->column(1).heading = filter.heading(kNameWidth);
     browse->stabilize();
-    // the column title in red while a filter is on
-    s.recolour(0, 0, 0, kPanel - 2, A(filter.titleRed() ? "R+/B" : kPanelColour));
+    // the column title in red while a filter is on (a long one takes two heading lines)
+    int headRows = filter.heading(kNameWidth).find(';') == std::string::npos ? 1 : 2;
+    s.recolour(0, 0, headRows - 1, kPanel - 2, A(filter.titleRed() ? "R+/B" : kPanelColour));
     drawPanel();
 }
 

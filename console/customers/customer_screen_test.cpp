@@ -413,6 +413,15 @@ TEST(CustomerScreenBuilds, BranchSpeaksEnglishAndUsesItsMarketsSellerNumber) {
     EXPECT_NE(t.screen.dump().find("!!! LOCKED !!!"), std::string::npos);
     EXPECT_NE(t.screen.dump().find("ul. Dluga 1"), std::string::npos);
     EXPECT_NE(t.screen.rowText(0).find("earch"), std::string::npos);
+    // the consignment title is wider than the name column: two heading lines, both red, no word cut
+    cs.handleKey(key::kF7);
+    cs.draw();
+    EXPECT_EQ(t.screen.rowText(R(0)).substr(0, 15), "Customers with ");
+    EXPECT_EQ(t.screen.rowText(R(1)).substr(0, 15), "Comission Stock");
+    EXPECT_EQ(t.screen.attrAt(R(1), 0), tui::attr("R+/B"));
+    cs.handleKey(key::kF7);
+    cs.draw();
+    EXPECT_EQ(t.screen.rowText(R(1)).find("Comission"), std::string::npos);
     cs.handleKey(key::kRight);   // "Orders"
     bool waited = t.runUntilWaiting([&] { cs.handleKey(key::kEnter); });
     EXPECT_TRUE(waited);
