@@ -236,7 +236,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         Image src(*lines);
         for (const auto& f : dl.image) src.raw(f);
         uint32_t recno = 0;
-        lines->setOrder(common::orders::AUF_ORDER_NO);
+        lines->setOrder(depotTable ? common::orders::DEPOT_ORDER_NO : common::orders::AUF_ORDER_NO);
         if (lines->seek(Value(l.aufNr))) recno = lines->recno();
         const double q = quantityInvoiced(l);
         const double u = l.anz == 0 ? 0 : l.gesamt / l.anz;

@@ -120,8 +120,9 @@ std::string promotionKind(const Desk& d) { return d.profile.kind == desk::BuildK
 
 // ---- backorder counters -------------------------------------------------------------------------------------
 
-std::string backorderField(const Desk& d, std::string_view kdnr) {
-    const std::string& p = d.profile.program;
+std::string backorderField(const Desk& d, std::string_view kdnr) { return backorderField(d.profile.program, kdnr); }
+
+std::string backorderField(std::string_view p, std::string_view kdnr) {
     if (p == "deskhome") return "ANZ_BO_GER";
     if (p == "deskexport") return "ANZ_BO_EXP";
     if (p == "deskpoland") return "ANZ_BO_PL";

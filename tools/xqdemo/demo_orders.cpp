@@ -168,9 +168,6 @@ void shapeDemoOrderArticles(Table& art, Date today, const fs::path& folder) {
                          {1, 18, 0, false, false}, {1, 9, 0, false, false},  {1, 30, 0, false, false},
                          {1, 12, 0, false, false}, {1, 50, 0, false, false}, {1, 22, 0, false, false}};
     std::vector<ArticleInfo> arts = shapedArticles(art);
-    std::map<std::string, double> counted;
-    for (const auto& l : plan())
-        if (l.faktNr.empty() && l.anz > 0) counted[arts[size_t(l.article)].code] += l.anz;
     int i = 0;
     for (art.goTop(); !art.eof() && i < kShaped; art.skip(), ++i) {
         const Shape& s = shapes[i];
@@ -184,9 +181,6 @@ void shapeDemoOrderArticles(Table& art, Date today, const fs::path& folder) {
         put(art, "RABATT", true);
         put(art, "QTY_RABATT", true);
         put(art, "TMP_STOCK", xq::Value(0.0, 6, 0));
-        for (const char* f : {"ANZ_BO_GER", "ANZ_BO_EXP", "ANZ_BO_UK", "ANZ_BO_CZ", "ANZ_BO_PL", "ANZ_BO_BE"})
-            put(art, f, xq::Value(0.0, 7, 0));
-        put(art, "ANZ_BO_GER", xq::Value(counted[arts[size_t(i)].code], 7, 0));
         if (std::string(art.str(art.field("ARTGRP"))) == "888") put(art, "ARTGRP", "010");
         art.commit();
         art.unlock();

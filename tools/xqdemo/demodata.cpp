@@ -12,6 +12,7 @@
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_rules.h"
 #include "console/customers/demo_customers.h"
+#include "tools/xqdemo/demo_counters.h"
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
 #include "tools/xqdemo/demo_invoicing.h"
@@ -602,6 +603,8 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
         else fill(*t, tg, c);
         t->close();
     }
+
+    countDemoBackorders(root);
 
     // The index files, as each build's catalogue describes them (the first build that names a file
     // builds it).
