@@ -3,6 +3,7 @@
 #include "console/articles/article_screen.h"
 #include "console/articles/article_startup.h"
 #include "console/customers/customer_desk.h"
+#include "console/lists/orderdocs/orderdocs.h"
 #include "console/orders/goods_issue.h"
 #include "console/orders/invoice_register.h"
 #include "console/orders/orders.h"
@@ -16,6 +17,7 @@ void installHomeSubsystems(Desk& d) {
     orders::installOrders(d);
     orders::installInvoicing(d);
     orders::installGoodsIssue(d);
+    lists::installOrderDocuments(d);
 }
 
 void installBranchSubsystems(Desk& d) {
@@ -23,6 +25,7 @@ void installBranchSubsystems(Desk& d) {
     orders::installOrders(d);
     orders::installInvoicing(d);
     orders::installGoodsIssue(d);
+    lists::installOrderDocuments(d);
 }
 
 }  // namespace xq::desk

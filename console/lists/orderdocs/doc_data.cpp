@@ -8,6 +8,7 @@
 #include "console/customers/customer_rules.h"
 #include "console/orders/order_lines.h"
 #include "platform/textui/dialogs.h"
+#include "platform/values/number.h"
 #include "platform/values/text.h"
 
 namespace xq::lists {
@@ -131,5 +132,22 @@ bool putJob(Desk& d, const common::JobFile& job, std::string_view extension) {
 }
 
 void docMessage(Desk& d, std::string_view text) { tui::alert(d.screen(), text, {}, "gr+/b, r/w*,,,w/b"); }
+
+}  // namespace xq::lists
+
+namespace xq::lists {
+
+std::string pic(double value, std::string_view picture) { return xq::transform(xq::Value(value, 14, 2), picture); }
+
+DateFormat docDateFormat(const Desk& d) {
+    if (d.profile.kind == desk::BuildKind::Home) return DateFormat{"dd.mm.yy", d.profile.dateFormat.epoch};
+    return d.profile.dateFormat;
+}
+
+bool englishDocs(const Desk& d) {
+    return d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+}
+
+std::string jobExtension(const Desk& d) { return englishDocs(d) ? "FAX" : "fax"; }
 
 }  // namespace xq::lists

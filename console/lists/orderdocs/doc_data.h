@@ -62,3 +62,16 @@ bool putJob(Desk& d, const common::JobFile& job, std::string_view extension = "f
 void docMessage(Desk& d, std::string_view text);
 
 }  // namespace xq::lists
+
+namespace xq::lists {
+
+// A number under a picture ("@E 99,999.99", "99999", ...).
+std::string pic(double value, std::string_view picture);
+// The date format of the documents: "dd.mm.yy" in the home build, the build's own elsewhere.
+DateFormat docDateFormat(const Desk& d);
+// The German builds' documents (home, export) or the English ones (branch, US).
+bool englishDocs(const Desk& d);
+// The extension of the build's job files: "FAX" in the branch and US builds, else "fax".
+std::string jobExtension(const Desk& d);
+
+}  // namespace xq::lists

@@ -34,21 +34,6 @@ bool isToken(std::string_view list, std::string_view code) {
     }
 }
 
-std::string articleField(Desk& d, std::string_view artnr, const char* field) {
-    const bool english = !d.profile.german;
-    std::string nr = xq::alltrim(artnr);
-    std::string missing = english ? "Article " + std::string(artnr) + " not found"
-                                  : "Artikel " + std::string(artnr) + " nicht gefunden";
-    xbase::Table* art = d.session.find("ART");
-    if (!art || nr.empty()) return missing;
-    common::KeepPosition keep(*art);
-    art->setOrder(1);
-    art->seek(xq::Value(nr), true);
-    if (art->eof() || xq::alltrim(art->str(art->field("ARTCODE"))) != nr) return missing;
-    int f = art->fieldIndex(field);
-    return f < 0 ? std::string() : xq::trim(art->str(f));
-}
-
 }  // namespace
 
 CarbonSurcharge ACARBONNEUTRAL(std::string_view group, double quantity, std::string_view nation) {
@@ -83,7 +68,30 @@ std::string GETBEARB(Desk& d, std::string_view userCode, bool shortName, bool sa
     return (female >= 0 && sec->logical(female) ? "e " : " ") + name;
 }
 
-std::string CGETARTBEZ(Desk& d, std::string_view artnr) { return articleField(d, artnr, "BEZ"); }
-std::string CGETZUSTEXT(Desk& d, std::string_view artnr) { return articleField(d, artnr, "ZUSTEXT"); }
+std::optional<std::string> articleText(Desk& d, std::string_view artnr, const char* field) {
+    std::string nr = xq::alltrim(artnr);
+    xbase::Table* art = d.session.find("ART");
+    if (!art || nr.empty()) return std::nullopt;
+    common::KeepPosition keep(*art);
+    art->setOrder(1);
+    art->seek(xq::Value(nr), true);
+    if (art->eof() || xq::alltrim(art->str(art->field("ARTCODE"))) != nr) return std::nullopt;
+    int f = art->fieldIndex(field);
+    return f < 0 ? std::string() : xq::trim(art->str(f));
+}
+
+namespace {
+
+std::string articleOrMissing(Desk& d, std::string_view artnr, const char* field) {
+    if (auto t = articleText(d, artnr, field)) return *t;
+    const bool english = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    return !english ? "Artikel " + std::string(artnr) + " nicht gefunden"
+                            : "Article " + std::string(artnr) + " not found";
+}
+
+}  // namespace
+
+std::string CGETARTBEZ(Desk& d, std::string_view artnr) { return articleOrMissing(d, artnr, "BEZ"); }
+std::string CGETZUSTEXT(Desk& d, std::string_view artnr) { return articleOrMissing(d, artnr, "ZUSTEXT"); }
 
 }  // namespace xq::lists

@@ -2,6 +2,7 @@
 // The small look-ups and fixed charges of the order documents: the carbon-neutral surcharge per
 // instrument of some article groups, the charges per invoice (home build only), the seller's name
 // from the users table and an article's description and additional text.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,7 @@ std::string GETBEARB(Desk& d, std::string_view userCode, bool shortName, bool sa
 // <nr> not found" in the English builds). The article table keeps its order and record.
 std::string CGETARTBEZ(Desk& d, std::string_view artnr);
 std::string CGETZUSTEXT(Desk& d, std::string_view artnr);
+// A field of the article, trimmed; nullopt when there is no such article.
+std::optional<std::string> articleText(Desk& d, std::string_view artnr, const char* field);
 
 }  // namespace xq::lists
