@@ -10,6 +10,7 @@
 #include "console/core/kit_box.h"
 #include "console/core/notices.h"
 #include "console/core/startup.h"
+#include "console/customers/customer_extras.h"
 #include "console/customers/customer_ops.h"
 #include "platform/textui/dialogs.h"
 #include "platform/values/codepage.h"
@@ -52,6 +53,7 @@ void KDFUNCS(Desk& d);   // customer_screen.cpp
 
 void installCustomerScreen(Desk& d) {
     d.targets[1] = [](Desk& desk) { KDFUNCS(desk); };
+    installCustomerExtras(d);
     d.openChecks.push_back([](Desk& desk) { KDSTARTCHECK(desk); });
 }
 

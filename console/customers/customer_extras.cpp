@@ -1,0 +1,17 @@
+#include "console/customers/customer_extras.h"
+
+#include "console/customers/contacts.h"
+#include "console/customers/customer_desk.h"
+#include "console/customers/memo.h"
+
+namespace xq::desk {
+
+void installCustomerExtras(Desk&) {
+    CustomerHooks& h = customerHooks();
+    h.CALLKDTELNR = [](Desk& d, int flag) { CALLKDTELNR(d, flag); };
+    h.KDEDTEL = [](Desk& d, bool isNew) { KDEDTEL(d, isNew); };
+    h.KDMEMO = [](Desk& d) { KDMEMO(d); };
+    h.memoText = [](Desk& d, std::string_view kdnr) { return memoTextOf(d, kdnr); };
+}
+
+}  // namespace xq::desk
