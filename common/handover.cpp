@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/catalogue.h"
 #include "platform/settings/inifile.h"
@@ -214,8 +219,11 @@ Call preparedConfirmationPages(std::string_view branch, std::string_view bodyTab
     return make(Code::PreparedConfirmationPages, branch, {s(bodyTable), s(headTable)});
 }
 
-launch::Result runPrintHub(const settings::Settings& st, const Call& c) {
+launch::Result runPrintHub(const settings::Settings& st, const Call& c, const fs::path& workDir,
+                           std::string_view userName) {
     launch::Command cmd = launch::configured(st, kPrintHubProgram, argv(c));
+    cmd.workDir = workDir;
+    if (!userName.empty()) cmd.env.emplace_back("XQ_NAME", std::string(userName));
     if (cmd.program.empty()) {
         launch::Result r;
         r.status = launch::Status::NotConfigured;
@@ -365,6 +373,57 @@ bool writeLineTable(const fs::path& file, const std::vector<std::string>& lines,
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool createExclusive(const fs::path& p) {
+    int fd = ::open(p.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+int secondsNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+}
+
+}  // namespace
+
+WorkTableName reserveWorkTable(const fs::path& folder, int secondsOfDay, std::string* error) {
+    constexpr int kDay = 24 * 3600;
+    int start = secondsOfDay < 0 ? secondsNow() : secondsOfDay % kDay;
+    for (int i = 0; i < kDay; ++i) {
+        int t = (start + i) % kDay;
+        char base[16];
+        std::snprintf(base, sizeof base, "%02d%02d%02d", t / 3600, t / 60 % 60, t % 60);
+        WorkTableName w{folder / (std::string(base) + ".dbf"), folder / (std::string(base) + ".ntx")};
+        std::error_code ec;
+        // A name taken in either case form (an old desk writes upper case) counts as taken.
+        if (xbase::Table::exists(w.table) || fs::exists(settings::findNoCase(folder, w.indexName()), ec)) continue;
+        if (!createExclusive(w.table)) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        if (!createExclusive(w.index)) {
+            int e = errno;
+            fs::remove(w.table, ec);
+            if (e == EEXIST) continue;
+            break;
+        }
+        return w;
+    }
+    if (error) *error = "no work table can be created in " + folder.string();
+    return {};
+}
+
+void removeWorkTable(const WorkTableName& w) {
+    std::error_code ec;
+    if (!w.table.empty()) fs::remove(w.table, ec);
+    if (!w.index.empty()) fs::remove(w.index, ec);
 }
 
 }  // namespace xq::common::handover

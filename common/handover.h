@@ -130,8 +130,11 @@ Call deletionNote(std::string_view branch, int area, std::string_view kdnr, std:
                   std::string_view plz, std::string_view ort);
 Call preparedConfirmationPages(std::string_view branch, std::string_view bodyTable, std::string_view headTable);
 
-// Runs the configured print program with the call in the working folder and waits for it.
-launch::Result runPrintHub(const settings::Settings& s, const Call& c);
+// Runs the configured print program with the call and waits for it. It works in `workDir` (the
+// desk's working folder, where the hit and backorder tables lie); empty: ours. `userName` (the
+// whole XQ_NAME of the user) is passed on, so printhub finds the user's hand-over folder.
+launch::Result runPrintHub(const settings::Settings& s, const Call& c, const std::filesystem::path& workDir = {},
+                           std::string_view userName = {});
 
 // ---- hand-over files -----------------------------------------------------------------------------
 
@@ -191,5 +194,22 @@ const TableLayout& lineTable();
 // Creates the line table `file` anew with the lines; false with *error when it cannot be written.
 bool writeLineTable(const std::filesystem::path& file, const std::vector<std::string>& lines,
                     std::string* error = nullptr);
+
+// A time-named work table and its index in the working folder: "HHMMSS.dbf" and "HHMMSS.ntx" of
+// the first second from now whose two names are both free. Both files are created empty and
+// exclusively (O_EXCL), so two desks that start a list in the same second get two names and never
+// write over each other's tables; the table is then created in the reserved file.
+struct WorkTableName {
+    std::filesystem::path table;   // "<folder>/HHMMSS.dbf"
+    std::filesystem::path index;   // "<folder>/HHMMSS.ntx"
+    std::string tableName() const { return table.filename().string(); }
+    std::string indexName() const { return index.filename().string(); }
+};
+// `secondsOfDay` the start (0 .. 86399; negative: now). Empty paths with *error when the folder
+// takes no file.
+WorkTableName reserveWorkTable(const std::filesystem::path& folder, int secondsOfDay = -1,
+                               std::string* error = nullptr);
+// Removes a work table and its index (missing files are no error).
+void removeWorkTable(const WorkTableName& w);
 
 }  // namespace xq::common::handover

@@ -2,13 +2,37 @@
 
 #include "console/articles/article_screen.h"
 #include "console/articles/article_startup.h"
+#include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
+#include "console/lists/customer_lists.h"
+#include "console/lists/orderdocs/order_mails.h"
 #include "console/lists/orderdocs/orderdocs.h"
+#include "console/lists/printhub_lists.h"
 #include "console/orders/goods_issue.h"
 #include "console/orders/invoice_register.h"
 #include "console/orders/orders.h"
 
 namespace xq::desk {
+
+namespace {
+// The lists the desk prints itself or hands to the print program, at the call points of the
+// customer, order and goods-issue screens.
+void installLists(Desk& d) {
+    lists::installCustomerLists(d);
+    auto& o = orders::orderHooks();
+    if (d.profile.kind == BuildKind::Home)
+        o.PRAUFTRAG = [](Desk& desk, const orders::OrderNumbers& n, int kind, bool depot) {
+            lists::PRAUFTRAG(desk, n, kind, depot);
+        };
+    if (d.profile.kind != BuildKind::Export) o.PRAUFLIST = lists::PRAUFLIST;
+    lists::printListHooks().MAILAUF2KD = [](Desk& desk, const std::vector<std::string>& n, bool depot) {
+        lists::MAILAUF2KD(desk, n, depot);
+    };
+    auto& g = orders::goodsIssueHooks();
+    g.PRAUSCHECK = lists::PRAUSCHECK;
+    g.PRWARAUSLIST = lists::PRWARAUSLIST;
+}
+}  // namespace
 
 void installHomeSubsystems(Desk& d) {
     installCustomerScreen(d);
@@ -18,6 +42,7 @@ void installHomeSubsystems(Desk& d) {
     orders::installInvoicing(d);
     orders::installGoodsIssue(d);
     lists::installOrderDocuments(d);
+    installLists(d);
 }
 
 void installBranchSubsystems(Desk& d) {
@@ -26,6 +51,7 @@ void installBranchSubsystems(Desk& d) {
     orders::installInvoicing(d);
     orders::installGoodsIssue(d);
     lists::installOrderDocuments(d);
+    installLists(d);
 }
 
 }  // namespace xq::desk

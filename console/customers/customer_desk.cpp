@@ -4,6 +4,7 @@
 
 #include "common/fields.h"
 #include "common/handover.h"
+#include "console/core/printhub_start.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
@@ -254,10 +255,9 @@ bool KDDEL(Desk& d) {
     if (xbase::Table* tel = d.session.find("TEL")) contacts = CTEXT_KDTEL(*tel, kdnr, df);
     fs::path handOver = common::handover::mapPath(d.paths, d.userCode, common::handover::kContactTextFile);
     common::handover::writeHandOverFile(handOver, fromUtf8(contacts, CodePage::Cp1252));
-    runOutside(d, common::handover::kPrintHubProgram, "printhub.exe",
-               common::handover::argv(common::handover::deletionNote(d.profile.printCode, int(fieldNum(kd, "VERTR")),
-                                                                     fieldText(kd, "KDNR"), fieldText(kd, "NAME1"),
-                                                                     fieldText(kd, "PLZ"), fieldText(kd, "ORT"))));
+    startPrintHub(d, common::handover::deletionNote(d.profile.printCode, int(fieldNum(kd, "VERTR")),
+                                                    fieldText(kd, "KDNR"), fieldText(kd, "NAME1"),
+                                                    fieldText(kd, "PLZ"), fieldText(kd, "ORT")));
     if (xbase::Table* tel = d.session.find("TEL")) DELKDTELRECS(*tel, kdnr);
     held.release();
     kd.goTo(rec);

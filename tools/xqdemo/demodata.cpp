@@ -16,6 +16,7 @@
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
 #include "tools/xqdemo/demo_invoicing.h"
+#include "tools/xqdemo/demo_lists.h"
 #include "tools/xqdemo/demo_orders.h"
 #include "tools/xqdemo/demo_production.h"
 #include "platform/settings/pathmap.h"
@@ -420,6 +421,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
         customers(t, c, ds, n == "xkd");
         // The hand-made customers that show every state of the customer screen's panel.
         if (n == "kunden" && ds.kind == Set::Root) customers::addDemoCustomers(t, 190001, c.opt.today, "XYZ");
+        if (n == "kunden" && ds.kind == Set::Root) addListCustomers(t, c.opt.today);
     }
     else if (n == "kd_telnr" || n == "xkdtelnr") contacts(t, c, ds, c.opt.birthdaysSoon && n == "kd_telnr" && ds.kind == Set::Root);
     else if (n == "vers_art") dispatchWays(t);
@@ -430,6 +432,8 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     }
     else if (ds.kind == Set::Root && n == "fakt_dv") addPrintDropShipment(t, c.opt.today);
     else if (n == "xkdkond") addExportConditions(t);
+    else if (ds.kind == Set::Root && n == "kdumsgrp")
+        addCustomerTurnover(t, settings::findNoCase(tg.file.parent_path(), "kunden.dbf"), c.opt.today);
     else if (n == "inv_pool") addDemoPoolEntries(t, settings::findNoCase(tg.file.parent_path(), "faktsys.dbf"), ds.kind == Set::Usa ? "5" : "1");
     else if (n == "auftrag" && ds.kind != Set::Usa) {
         fs::path articles = settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf");
@@ -537,12 +541,14 @@ std::string demoSettings(const fs::path& root) {
     s += "footer_6 = Telefax +49 123 4567-99\n";
     s += "footer_7 = Amtsgericht Musterstadt HRB 1234\n";
     s += "footer_8 = USt-IdNr. DE000000000\n";
+    s += "vat_id = DE000000000\n";
     s += "signature_branch = Brelton Music Group|Brelton Musikinstrumente GmbH\n";
     s += "signature_usa = Brelton Music USA Inc.\n";
     s += demoDispatchSettings(root);
     s += printSettings(r);
     s += demoOrderSettings();
     s += demoInvoicingSettings();
+    s += demoListsSettings(root);
     return s;
 }
 

@@ -1,0 +1,412 @@
+#include "console/lists/customer_lists.h"
+
+#include "common/orders.h"
+#include "common/valuehelpers.h"
+#include "console/core/buildprofile.h"
+#include "console/core/kit_box.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::lists {
+
+using desk::Desk;
+using xbase::Table;
+
+namespace {
+
+constexpr int kFirstKindField = 18;   // field 19, 0-based
+
+// ---- field access in the printer's code page -------------------------------------------------------
+
+std::string raw(const Table& t, const char* name) {
+    int f = t.fieldIndex(name);
+    return f < 0 ? std::string() : std::string(t.raw(f));
+}
+std::string rawTrim(const Table& t, const char* name) { return xq::alltrim(raw(t, name)); }
+double num(const Table& t, const char* name) {
+    int f = t.fieldIndex(name);
+    return f < 0 ? 0 : t.num(f);
+}
+bool flag(const Table& t, const char* name) {
+    int f = t.fieldIndex(name);
+    return f >= 0 && t.logical(f);
+}
+Date date(const Table& t, const char* name) {
+    int f = t.fieldIndex(name);
+    return f < 0 ? Date() : t.date(f);
+}
+
+std::string pic(double v, const char* picture) { return transform(xq::Value(v, 12, 2), picture); }
+std::string pageNo(int n) { return xq::str(n, 3); }
+std::string dateText(const Desk& d, Date v) { return dtoc(v, d.profile.dateFormat); }
+
+double postcodeValue(const Table& kd) { return xq::val(rawTrim(kd, "PLZ")); }
+bool beyond(const Table& kd, const std::optional<std::string>& bound) {
+    return bound && postcodeValue(kd) > xq::val(xq::alltrim(*bound));
+}
+
+// The wait box of the lists, left open while the list prints.
+struct WaitBox {
+    tui::Screen& s;
+    int previous;
+    explicit WaitBox(Desk& d) : s(d.screen()), previous(s.selected()) {
+        s.open(8, 28, 12, 48);
+        s.setColour("w+/w");
+        s.clear();
+        s.frame(tui::FrameStyle::Single);
+        s.say(1, 1, " Bitte warten ...");
+    }
+    ~WaitBox() {
+        s.close();
+        s.select(previous);
+    }
+};
+
+// The common end of a list: a form feed, print position (0, 0), the job to the printer.
+void finish(Desk& d, ListPrinter& p) {
+    p.formFeed();
+    CLOSEPRINTER(d, p);
+}
+
+// Keeps a table's order, filter and record and puts them back.
+struct KeepTable {
+    Table& t;
+    int order;
+    uint32_t rec;
+    bool eof;
+    explicit KeepTable(Table& table) : t(table), order(table.order()), rec(table.recno()), eof(table.eof()) {}
+    ~KeepTable() {
+        try {
+            t.setOrder(order);
+            if (eof) {
+                t.goBottom();
+                t.skip(1);
+            } else {
+                t.goTo(rec);
+            }
+        } catch (...) {
+        }
+    }
+};
+
+// ---- page state of the backorder and turnover lists -------------------------------------------------
+
+struct PageState {
+    Desk& d;
+    Table& kd;
+    ListPrinter& p;
+    std::string title;
+    std::string kindsLine;   // empty: no kinds line
+    int row = 0;             // the next row to print
+    int page = 0;
+
+    void put(int col, std::string_view text) { p.at(row++, col, text); }
+
+    // KDBOKOPF / KDUMKOPF
+    void head() {
+        ++page;
+        p.at(2, 10, std::string(kBoldOn) + oem(title) + oem(" vom ") + dateText(d, d.today) + "  Blatt " +
+                        pageNo(page) + std::string(kBoldOff));
+        if (!kindsLine.empty()) p.at(3, 10, kindsLine);
+        row = 5;
+    }
+    // The address block of a customer head.
+    void address() {
+        if (row + 8 > 59) head();
+        put(10, std::string(kBoldOn) + raw(kd, "NAME1"));
+        put(10, raw(kd, "STRASSE"));
+        put(10, rawTrim(kd, "PLZ") + " " + raw(kd, "ORT") + std::string(kBoldOff));
+    }
+};
+
+const std::string kHyphens59(59, '-');
+const std::string kRule76(76, '-');
+
+}  // namespace
+
+// ---- texts -------------------------------------------------------------------------------------------------
+
+const CustomerListTexts& customerListTexts(const Desk& d) {
+    static const CustomerListTexts home{
+        "Kunden-DB hat falschen Aufbau;( Kunden-Arten-Felder ) !!;", "Rückstandswert gesamt     ",
+        "Rückstände total        ", "                         auf    Anz.    Bestell    Liefer-",
+        "Artikel                  Lager  offen   Datum      Termin", true};
+    static const CustomerListTexts exportForm{
+        "Kunden-DB hat falschen Aufbau;( Kunden-Arten-Felder ) !!;", "Value of backorders total ",
+        "Total backorder-value   ", "                         Qty.   Qty.to  Order      Delivery",
+        "Item                     Stock    ship  Date       Date   ", false};
+    static const CustomerListTexts branch{
+        "Customer-DBF with wrong Structure;( Cust-Type-Fields ) !!;", home.customerTotal, home.grandTotal,
+        home.boHead1, home.boHead2, true};
+    switch (d.profile.kind) {
+        case desk::BuildKind::Export: return exportForm;
+        case desk::BuildKind::Branch:
+        case desk::BuildKind::Usa: return branch;
+        default: return home;
+    }
+}
+
+// ---- kind check --------------------------------------------------------------------------------------------
+
+namespace {
+bool kindFieldsFit(Desk& d, const Table& kd) {
+    if (kd.fieldCount() > kFirstKindField + 5 && xq::upper(kd.fieldDef(kFirstKindField).name) == "EINZELHDL")
+        return true;
+    desk::NMYALERT(d.kit, customerListTexts(d).wrongStructure, {"OK"});
+    return false;
+}
+}  // namespace
+
+bool LKDART(Desk& d, const Table& kd, const std::vector<bool>& kinds) {
+    if (!kindFieldsFit(d, kd)) return false;
+    for (size_t i = 0; i < 6 && i < kinds.size(); ++i)
+        if (kinds[i] && kd.logical(int(kFirstKindField + i))) return true;
+    return false;
+}
+
+std::string CKDARTEN(Desk& d, const Table& kd, const std::vector<bool>& kinds) {
+    if (!kindFieldsFit(d, kd)) return {};
+    std::string out;
+    for (size_t i = 0; i < 6 && i < kinds.size(); ++i)
+        if (kinds[i]) out += kd.fieldDef(int(kFirstKindField + i)).name + "  ";
+    return out;
+}
+
+// ---- address labels ----------------------------------------------------------------------------------------
+
+namespace {
+
+void printLabel(ListPrinter& p, const std::vector<std::string>& lines) {
+    // 12 lines: a line start, an empty line, the six address lines (indented by four blanks), four
+    // empty lines.
+    p.lineStart();
+    p.lineStart();
+    for (const std::string& l : lines) {
+        p.lineStart();
+        if (!l.empty()) p.out("    " + l);
+    }
+    for (int i = 0; i < 4; ++i) p.lineStart();
+}
+
+void printSamples(ListPrinter& p) {
+    const std::vector<std::string> sample = {"Anrede", "Name", oem("Straße"), "", "PLZ  Ort", "Land"};
+    p.out(kLabelSetup);
+    for (int i = 0; i < 3; ++i) printLabel(p, sample);
+}
+
+}  // namespace
+
+void KDETIPR(Desk& d, const std::optional<std::string>& bound, const std::vector<bool>& kinds) {
+    Table& kd = desk::customerTable(d);
+    ListPrinter p = PREPPRINTER(d, kAddressLabelPrinter);
+    while (true) {
+        printSamples(p);
+        // The samples go out before the question, so the user can look at them.
+        if (!CLOSEPRINTER(d, p)) return;
+        int answer = desk::ABFRBOX(d.kit, {"Werden die Etiketten", "korrekt gedruckt ?"}, {"nein", "ja", "Abbruch"});
+        if (answer == 2) break;
+        if (answer != 1) return;
+    }
+    WaitBox wait(d);
+    for (; !kd.eof(); kd.skip(1)) {
+        if (beyond(kd, bound)) break;
+        if (flag(kd, "KDSPERRE") || flag(kd, "MAILSPERRE") || !LKDART(d, kd, kinds)) continue;
+        bool hasName2 = !rawTrim(kd, "NAME2").empty();
+        printLabel(p, {hasName2 ? raw(kd, "NAME1") : std::string(30, ' '), hasName2 ? raw(kd, "NAME2") : raw(kd, "NAME1"),
+                       raw(kd, "STRASSE"), "", rawTrim(kd, "PLZ") + " " + rawTrim(kd, "ORT"), raw(kd, "LAND")});
+    }
+    finish(d, p);
+}
+
+// ---- customer list -----------------------------------------------------------------------------------------
+
+namespace {
+void KDLISTKOPF(Desk& d, ListPrinter& p, const std::string& title, int page, const std::string& kindsLine) {
+    if (page > 1) p.lineStart();
+    p.lineStart();
+    p.out(std::string(15, ' ') + oem(title) + std::string(62, ' ') + dateText(d, d.today) + " - Blatt " + pageNo(page));
+    p.lineStart();
+    p.out(std::string(15, ' ') + kindsLine);
+    p.lineStart();
+    p.lineStart();
+    p.out(std::string(21, ' ') +
+          oem("Firma / KdNr                Adresse                          Tel./Fax        Inh./Einkäufer"));
+    p.lineStart();
+    p.out(std::string(21, ' ') + std::string(107, '-'));
+}
+}  // namespace
+
+void KDLISTPR(Desk& d, const std::string& title, const std::optional<std::string>& bound,
+              const std::vector<bool>& kinds) {
+    Table& kd = desk::customerTable(d);
+    WaitBox wait(d);
+    ListPrinter p = PREPPRINTER(d);
+    std::string kindsLine = CKDARTEN(d, kd, kinds);
+    int page = 1, lines = 0, number = 0;
+    p.lineStart();
+    KDLISTKOPF(d, p, title, page, kindsLine);
+    for (; !kd.eof() && !beyond(kd, bound); kd.skip(1)) {
+        if (!LKDART(d, kd, kinds)) continue;
+        ++number;
+        p.lineStart();
+        p.out(std::string(15, ' ') + xq::str(number, 3) + ".) " + xq::padr(xq::left(raw(kd, "NAME1"), 27), 27) + " " +
+              raw(kd, "STRASSE") + "  " + xq::padr(rawTrim(kd, "VORWAHL") + "-" + rawTrim(kd, "TELEFON"), 14) + "  " +
+              raw(kd, "INHABER"));
+        p.lineStart();
+        p.out(std::string(21, ' ') + raw(kd, "KDNR") + std::string(22, ' ') + xq::padr(rawTrim(kd, "PLZ"), 6) + "  " +
+              raw(kd, "ORT") + " " + xq::padr(raw(kd, "TELEFAX"), 14) + "  " + raw(kd, "INHABER"));
+        lines += 2;
+        if (lines > 50) {
+            KDLISTKOPF(d, p, title, ++page, kindsLine);
+            lines = 0;
+        }
+    }
+    finish(d, p);
+}
+
+// ---- customer backorder list -------------------------------------------------------------------------------
+
+void KDBOLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kinds) {
+    Table& kd = desk::customerTable(d);
+    Table& auf = d.session.area("AUF");
+    Table* art = d.session.find("ART");
+    Table* txt = d.session.find("AUTXT");
+    const CustomerListTexts& tx = customerListTexts(d);
+    WaitBox wait(d);
+    ListPrinter p = PREPPRINTER(d);
+    KeepTable keepAuf(auf);
+    auf.setFilter([](const Table& t) { return xq::alltrim(t.raw(t.field("FAKT_NR"))).empty(); });
+    auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
+    PageState ps{d, kd, p, title, CKDARTEN(d, kd, kinds)};
+    ps.head();
+    auto customerHead = [&] {
+        ps.address();
+        ps.put(10, oem(tx.boHead1));
+        ps.put(10, oem(tx.boHead2));
+        ps.put(10, kHyphens59);
+    };
+    double grand = 0;
+    for (; !kd.eof(); kd.skip(1)) {
+        if (!LKDART(d, kd, kinds)) continue;
+        std::string kdnr = raw(kd, "KDNR");
+        if (!auf.seekRaw(kdnr, false)) continue;
+        customerHead();
+        double total = 0;
+        auto nextRow = [&] {
+            if (ps.row > 59) {
+                ps.head();
+                customerHead();
+                ++ps.row;
+            }
+        };
+        for (; !auf.eof() && raw(auf, "KDNR") == kdnr; auf.skip(1)) {
+            nextRow();
+            total += num(auf, "GESAMT");
+            int r = ps.row++;
+            std::string artnr = raw(auf, "ARTNR");
+            double stock = 0;
+            if (art && art->seekRaw(xq::trim(artnr), false)) stock = num(*art, "AKTBESTAND");
+            p.at(r, 10, artnr);
+            p.at(r, 31, pic(stock, "9999"));
+            p.at(r, 42, pic(num(auf, "ANZ"), "9999"));
+            p.at(r, 50, dateText(d, date(auf, "AUF_VOM")));
+            Date due = date(auf, "LFTERMIN");
+            p.at(r, 61, due.year() == 2999 ? dateText(d, Date()) : dateText(d, due));
+            if (txt && txt->seekRaw(kdnr + raw(auf, "AUF_NR"), false)) {
+                std::string text = xq::trim(raw(*txt, "TEXT"));
+                if (!text.empty()) {
+                    nextRow();
+                    ps.put(10, text);
+                }
+            }
+        }
+        ps.put(10, kHyphens59);
+        ps.put(10, oem(tx.customerTotal) + pic(total, "@E 999,999.99"));
+        ps.put(10, kHyphens59);
+        ++ps.row;
+        grand += total;
+    }
+    const std::string equals(59, '=');
+    ps.put(10, equals);
+    ps.put(10, oem(tx.grandTotal) + pic(grand, "@E 9,999,999.99"));
+    ps.put(10, equals);
+    auf.clearFilter();
+    finish(d, p);
+}
+
+// ---- customer turnover list --------------------------------------------------------------------------------
+
+void KDUMLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kinds) {
+    Table& kd = desk::customerTable(d);
+    Table& kdu = d.session.area("KDU");
+    Table* ag = d.session.find("AG");
+    const CustomerListTexts& tx = customerListTexts(d);
+    WaitBox wait(d);
+    ListPrinter p = PREPPRINTER(d);
+    KeepTable keepKd(kd), keepKdu(kdu);
+    std::optional<KeepTable> keepAg;
+    if (ag) {
+        keepAg.emplace(*ag);
+        ag->setOrder(common::orders::AG_GROUP);
+    }
+    kdu.setOrder(common::orders::KDU_CUSTOMER_GROUP);
+    if (!tx.turnoverByKinds) kd.setOrder(1);
+    PageState ps{d, kd, p, title, tx.turnoverByKinds ? CKDARTEN(d, kd, kinds) : std::string()};
+    ps.head();
+    auto customerHead = [&] {
+        ps.address();
+        ++ps.row;
+        ps.put(10, oem("Warengruppe                         Vorjahr     lfd.Jahr    Diff%   zuletzt "));
+        ps.put(10, kRule76);
+    };
+    for (kd.goTop(); !kd.eof(); kd.skip(1)) {
+        if (tx.turnoverByKinds && !LKDART(d, kd, kinds)) continue;
+        std::string kdnr = raw(kd, "KDNR");
+        kdu.seekRaw(kdnr, true);
+        if (kdu.eof() || raw(kdu, "KDNR") != kdnr) continue;
+        std::vector<std::string> lines;
+        double before = 0, now = 0;
+        for (; !kdu.eof() && raw(kdu, "KDNR") == kdnr; kdu.skip(1)) {
+            std::string group = oem("unbekannte Artikel-Gruppe");
+            if (ag && ag->seekRaw(raw(kdu, "ARTGRP"), false)) group = raw(*ag, "NAME");
+            double v = num(kdu, "UMS_VORJ"), c = num(kdu, "UMS_LFDJ");
+            lines.push_back(xq::padr(group, 30) + "   " + pic(v, "@E 999,999.99") + "   " + pic(c, "@E 999,999.99") +
+                            "  " + pic(common::DIFFPROZ(c, v), "@E 9999.99") + "   " +
+                            dateText(d, date(kdu, "ZULETZT")));
+            before += v;
+            now += c;
+        }
+        customerHead();
+        for (const std::string& l : lines) {
+            if (ps.row > 57) {
+                ps.head();
+                customerHead();
+            }
+            ps.put(10, l);
+        }
+        ps.put(10, kRule76);
+        ps.put(10, std::string(33, ' ') + pic(before, "@E 999,999.99") + "   " + pic(now, "@E 999,999.99") + "  " +
+                       pic(common::DIFFPROZ(now, before), "@E 9999.99"));
+        ++ps.row;
+    }
+    finish(d, p);
+}
+
+// ---- the lists menu's call point ---------------------------------------------------------------------------
+
+void printCustomerList(Desk& d, const desk::ListRequest& r) {
+    switch (r.code / 100) {
+        case 1: KDETIPR(d, r.upperBound, r.kinds); break;
+        case 2: KDLISTPR(d, r.title, r.upperBound, r.kinds); break;
+        case 3: KDBOLISTPR(d, r.title, r.kinds); break;
+        case 4: KDUMLISTPR(d, r.title, r.kinds); break;
+        default: desk::notAvailable(d); break;
+    }
+}
+
+void installCustomerLists(Desk& d) {
+    if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export)
+        desk::customerHooks().printList = printCustomerList;
+}
+
+}  // namespace xq::lists

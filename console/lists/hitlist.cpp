@@ -1,0 +1,276 @@
+#include "console/lists/hitlist.h"
+
+#include <filesystem>
+#include <memory>
+
+#include "common/config.h"
+#include "common/handover.h"
+#include "common/orders.h"
+#include "common/rates.h"
+#include "common/valuehelpers.h"
+#include "console/core/buildprofile.h"
+#include "console/core/kit_box.h"
+#include "console/core/printhub_start.h"
+#include "platform/launch/launch.h"
+#include "platform/values/text.h"
+
+namespace fs = std::filesystem;
+
+namespace xq::lists {
+
+using desk::Desk;
+using xbase::Table;
+namespace ho = common::handover;
+
+const settings::Setting kSpreadsheetProgram{"lists", "spreadsheet_program", "",
+                                            "the spreadsheet program that shows a copy of the hit table"};
+
+namespace {
+
+std::string code(const Table& t, int f) { return xq::trim(t.raw(f)); }
+
+struct Rates {
+    Table* cnf = nullptr;
+    common::EuroRates statistics;
+    common::EuroRates all;
+};
+
+Rates ratesOf(Desk& d) {
+    Rates r;
+    r.cnf = d.session.find("CNF");
+    if (r.cnf) {
+        uint32_t rec = r.cnf->recno();
+        if (auto c = common::readConfigRecord(*r.cnf)) {
+            r.statistics = common::statisticsRatesOf(*c);
+            r.all = common::euroRatesOf(*c);
+        }
+        r.cnf->goTo(rec);
+    }
+    return r;
+}
+
+// Adds the invoiced lines of the articles in `rows` from an order table in article order.
+void addMarket(Table& auf, std::map<std::string, HitRow>& rows, int market, bool sfr, const Rates& rates) {
+    int fArt = auf.field("ARTNR"), fDate = auf.field("FAKT_DATUM"), fAnz = auf.field("ANZ"),
+        fSum = auf.field("GESAMT"), fCurr = auf.fieldIndex("CURR");
+    for (auto& [artnr, row] : rows) {
+        auf.seekRaw(artnr, true);
+        for (; !auf.eof() && code(auf, fArt) == artnr; auf.skip(1)) {
+            if (auf.date(fDate).empty()) continue;
+            std::string curr = fCurr < 0 ? std::string("EUR") : std::string(auf.raw(fCurr));
+            double amount = auf.num(fSum);
+            row.qty[market] += auf.num(fAnz);
+            row.ums[market] += rates.cnf ? common::NCOMPEURO(amount, curr, sfr, *rates.cnf, rates.statistics) : amount;
+        }
+    }
+}
+
+void say(Desk& d, std::string_view text) {
+    tui::Screen& s = d.screen();
+    int previous = s.selected();
+    s.select(0);
+    s.say(s.rows() - 1, 0, std::string(text) + std::string(30, ' '));
+    s.select(previous);
+}
+
+}  // namespace
+
+std::map<std::string, HitRow> homeHits(Desk& d, std::string_view group) {
+    std::map<std::string, HitRow> rows;
+    Table& art = d.session.area("ART");
+    {
+        uint32_t rec = art.recno();
+        int order = art.order();
+        art.setOrder(0);
+        int fCode = art.field("ARTCODE"), fGrp = art.field("ARTGRP");
+        for (art.goTop(); !art.eof(); art.skip(1)) {
+            if (code(art, fGrp) != group) continue;
+            std::string c = code(art, fCode);
+            if (c.rfind("OEM", 0) == 0 || c.rfind("SP", 0) == 0) continue;
+            rows[c];
+        }
+        art.setOrder(order);
+        art.goTo(rec);
+    }
+    Rates rates = ratesOf(d);
+    Table& auf = d.session.area("AUF");
+    int order = auf.order();
+    uint32_t rec = auf.recno();
+    say(d, "searching DE-sales");
+    auf.setOrder(common::orders::AUF_ARTICLE);
+    addMarket(auf, rows, 0, true, rates);
+    auf.setOrder(order);
+    auf.goTo(rec);
+    struct Branch {
+        const char* folder;
+        const char* searching;
+        const char* missing;
+    };
+    const Branch branches[] = {{"xq_eng", "searching UK-sales", "uk-auftrag nicht zugänglich;"},
+                               {"xq_cz", "searching CZ-sales", "cz-auftrag nicht zugänglich;"},
+                               {"xq_pl", "searching PL-sales", "pl-auftrag nicht zugänglich;"}};
+    for (int m = 0; m < 3; ++m) {
+        say(d, branches[m].searching);
+        std::unique_ptr<Table> t;
+        try {
+            fs::path folder = settings::findNoCase(d.dataDir, branches[m].folder);
+            t = Table::open(folder / "auftrag.dbf");
+            t->attachIndex(folder / "aufart.ntx");
+            t->setOrder(1);
+        } catch (const std::exception&) {
+            // The market keeps 0 in its columns.
+            desk::NMYALERT(d.kit, branches[m].missing, {"OK"});
+            continue;
+        }
+        addMarket(*t, rows, m + 1, false, rates);
+    }
+    return rows;
+}
+
+std::map<std::string, HitRow> exportHits(Desk& d, std::string_view group) {
+    std::map<std::string, HitRow> rows;
+    Table& art = d.session.area("ART");
+    {
+        uint32_t rec = art.recno();
+        int order = art.order();
+        art.setOrder(0);
+        int fCode = art.field("ARTCODE"), fGrp = art.field("ARTGRP");
+        for (art.goTop(); !art.eof(); art.skip(1))
+            if (code(art, fGrp) == group) rows[code(art, fCode)];
+        art.setOrder(order);
+        art.goTo(rec);
+    }
+    Rates rates = ratesOf(d);
+    Table& auf = d.session.area("AUF");
+    int order = auf.order();
+    uint32_t rec = auf.recno();
+    auf.setOrder(common::orders::AUF_ARTICLE);
+    {
+        int fArt = auf.field("ARTNR"), fDate = auf.field("FAKT_DATUM"), fAnz = auf.field("ANZ"),
+            fSum = auf.field("GESAMT"), fCurr = auf.fieldIndex("CURR");
+        for (auto& [artnr, row] : rows) {
+            auf.seekRaw(artnr, true);
+            for (; !auf.eof() && code(auf, fArt) == artnr; auf.skip(1)) {
+                if (auf.date(fDate).empty()) continue;
+                row.qty[0] += auf.num(fAnz);
+                row.ums[0] += common::MACHEURO(auf.num(fSum), fCurr < 0 ? "EUR" : std::string(auf.raw(fCurr)), rates.all);
+            }
+        }
+    }
+    auf.setOrder(order);
+    auf.goTo(rec);
+    fs::path fx = d.dataDir / "fx_pos.dbf";
+    if (Table::exists(fx)) {
+        try {
+            auto t = Table::open(fx);
+            int fArt = t->field("ARTNR"), fGrp = t->fieldIndex("ARTGRP"), fDate = t->field("INV_DATE"),
+                fQty = t->field("ORDER_QTY"), fSum = t->field("N_TOTAL"), fCurr = t->fieldIndex("CURRENCY");
+            int year = d.today.year();
+            for (t->goTop(); !t->eof(); t->skip(1)) {
+                if (t->date(fDate).year() != year) continue;
+                if (fGrp >= 0 && code(*t, fGrp) != group) continue;
+                auto it = rows.find(code(*t, fArt));
+                if (it == rows.end()) continue;
+                it->second.qty[1] += t->num(fQty);
+                it->second.ums[1] +=
+                    common::MACHEURO(t->num(fSum), fCurr < 0 ? "EUR" : std::string(t->raw(fCurr)), rates.all);
+            }
+        } catch (const std::exception&) {
+            desk::NMYALERT(d.kit, "fx_pos nicht zugänglich;", {"OK"});
+        }
+    }
+    return rows;
+}
+
+namespace {
+
+void writeHitTable(const ho::WorkTableName& w, const std::map<std::string, HitRow>& rows, bool home, int sort) {
+    const auto& layout = home ? ho::homeHitTable() : ho::exportHitTable();
+    Table::create(w.table, layout.fields, layout.memo);
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    auto t = Table::open(w.table, o);
+    const char* const homeFields[4][2] = {{"QTY_GER", "UMS_GER"}, {"QTY_UK", "UMS_UK"}, {"QTY_CZ", "UMS_CZ"},
+                                          {"QTY_PL", "UMS_PL"}};
+    const char* const exportFields[2][2] = {{"XP_QTY_GES", "XP_UMS_GES"}, {"FX_QTY_GES", "FX_UMS_GES"}};
+    int markets = home ? 4 : 2;
+    for (const auto& [artnr, row] : rows) {
+        if (!t->append()) throw std::runtime_error("append refused");
+        t->putStr(t->field("ARTNR"), artnr);
+        double qty = 0, ums = 0;
+        for (int m = 0; m < markets; ++m) {
+            const char* const* names = home ? homeFields[m] : exportFields[m];
+            t->putNum(t->field(names[0]), row.qty[m]);
+            t->putNum(t->field(names[1]), row.ums[m]);
+            qty += row.qty[m];
+            ums += row.ums[m];
+        }
+        t->putNum(t->field("QTY_GES"), qty);
+        t->putNum(t->field("UMS_GES"), ums);
+        t->commit();
+    }
+    t->createIndex(xbase::IndexSpec{w.index, "", home ? ho::hitIndexKey(sort) : "artnr", "", false, false});
+    t->close();
+}
+
+// A copy of the hit table for the spreadsheet program, opened there and waited for.
+void showInSpreadsheet(Desk& d, const ho::WorkTableName& w) {
+    launch::Command c = launch::configured(d.settings, kSpreadsheetProgram);
+    if (c.program.empty() || !fs::exists(c.program)) return;
+    ho::WorkTableName copy = ho::reserveWorkTable(d.dataDir);
+    if (copy.table.empty()) return;
+    std::error_code ec;
+    fs::copy_file(w.table, copy.table, fs::copy_options::overwrite_existing, ec);
+    if (!ec) {
+        c.args = {copy.table.string()};
+        launch::run(c);
+        d.screen().clearKeys();
+    }
+    ho::removeWorkTable(copy);
+}
+
+}  // namespace
+
+void PRARTSTHITLIST(Desk& d, std::string_view group) {
+    const bool home = d.profile.kind != desk::BuildKind::Export;
+    int sort = 5;
+    if (home) {
+        sort = desk::ABFRBOX(d.kit, {" Bitte die Sortierung der", "Verkaufsanzahlen festlegen"},
+                             {"Ger", "Eng", "CZ", "PL", "Gesamt", "Abbruch"});
+        if (sort < 1 || sort > 5) return;
+    }
+    ho::WorkTableName w;
+    {
+        tui::Screen& s = d.screen();
+        int previous = s.selected();
+        desk::MSGWAIT(d.kit, "please wait ...");
+        std::string error;
+        w = ho::reserveWorkTable(d.dataDir, -1, &error);
+        std::map<std::string, HitRow> rows;
+        if (!w.table.empty()) rows = home ? homeHits(d, group) : exportHits(d, group);
+        s.close();
+        s.select(previous);
+        if (w.table.empty()) {
+            desk::NMYALERT(d.kit, "Die Hitliste kann nicht angelegt werden;" + error + ";", {"OK"});
+            return;
+        }
+        if (!home && rows.empty()) {
+            ho::removeWorkTable(w);
+            desk::NMYALERT(d.kit, "HitListe Export  -  Keine Daten", {"OK"});
+            return;
+        }
+        try {
+            writeHitTable(w, rows, home, sort);
+        } catch (const std::exception& e) {
+            ho::removeWorkTable(w);
+            desk::NMYALERT(d.kit, "Die Hitliste kann nicht angelegt werden;" + std::string(e.what()) + ";", {"OK"});
+            return;
+        }
+    }
+    if (home) showInSpreadsheet(d, w);
+    desk::startPrintHub(d, home ? ho::hitList(d.profile.printCode, w.tableName(), w.indexName(), sort, group)
+                                : ho::hitListExport(d.profile.printCode, w.tableName(), w.indexName(), group));
+    ho::removeWorkTable(w);
+}
+
+}  // namespace xq::lists

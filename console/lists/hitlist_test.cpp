@@ -1,0 +1,116 @@
+#include "console/lists/hitlist.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "common/catalogue.h"
+#include "console/lists/lists_testsupport.h"
+#include "platform/textui/keys.h"
+#include "platform/values/text.h"
+
+namespace fs = std::filesystem;
+
+namespace xq::lists {
+namespace {
+
+namespace key = tui::key;
+using testing::addRecord;
+using testing::ListsDesk;
+using Args = std::vector<std::string>;
+
+// An order table of a branch data set below the working folder.
+void addBranch(ListsDesk& t, const char* folder, std::initializer_list<std::pair<const char*, const char*>> line) {
+    fs::path dir = t.dir.path() / folder;
+    fs::create_directories(dir);
+    common::createTable(dir / "auftrag.dbf", *common::tableLayout("auftrag"));
+    {
+        auto tb = xbase::Table::open(dir / "auftrag.dbf");
+        tb->createIndex(xbase::IndexSpec{dir / "aufart.ntx", "", "artnr", "", false, false});
+        addRecord(*tb, line);
+    }
+}
+
+void addData(ListsDesk& t) {
+    xbase::Table& art = t.t("ART");
+    for (const char* c : {"EG-0100-SB", "OEM-1", "SP-KABEL", "EG-0200"})
+        addRecord(art, {{"ARTCODE", c}, {"ARTGRP", "001"}});
+    addRecord(art, {{"ARTCODE", "KB-1"}, {"ARTGRP", "002"}});
+    xbase::Table& cnf = t.t("CNF");
+    cnf.goTop();
+    customers::testing::setFields(cnf, {{"CONST_SFR", "2"}});
+    xbase::Table& auf = t.t("AUF");
+    // Invoiced home line in francs, an uninvoiced line, lines of articles not on the list.
+    addRecord(auf, {{"KDNR", "1"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "3"}, {"GESAMT", "100"}, {"CURR", "SFR"},
+                    {"FAKT_NR", "R1"}, {"FAKT_DATUM", "20261201"}});
+    addRecord(auf, {{"KDNR", "1"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "50"}, {"GESAMT", "5000"}});
+    addRecord(auf, {{"KDNR", "1"}, {"ARTNR", "OEM-1"}, {"ANZ", "7"}, {"GESAMT", "70"}, {"FAKT_DATUM", "20261201"}});
+    addBranch(t, "xq_eng", {{"KDNR", "2"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "4"}, {"GESAMT", "100"}, {"CURR", "SFR"},
+                            {"FAKT_DATUM", "20261202"}});
+    addBranch(t, "xq_pl", {{"KDNR", "3"}, {"ARTNR", "EG-0200"}, {"ANZ", "9"}, {"GESAMT", "90"}, {"FAKT_DATUM", "20261202"}});
+    // xq_cz is missing.
+}
+
+TEST(HitList, SumsPerMarketWithTheFrancFlagOnHomeLinesOnly) {
+    ListsDesk t;
+    addData(t);
+    std::map<std::string, HitRow> rows;
+    bool waited = t.runUntilWaiting([&] { rows = homeHits(t.d(), "001"); });
+    EXPECT_TRUE(waited);   // the Czech data set's message
+    EXPECT_NE(t.text().find("cz-auftrag nicht zugänglich"), std::string::npos);
+    t.backend.feed({key::kEnter});
+    rows = homeHits(t.d(), "001");
+    ASSERT_EQ(rows.size(), 2u);   // no "OEM" or "SP" rows
+    const HitRow& eg = rows["EG-0100-SB"];
+    EXPECT_EQ(eg.qty[0], 3);       // the uninvoiced line counts nothing
+    EXPECT_DOUBLE_EQ(eg.ums[0], 50);   // francs divided by the rate
+    EXPECT_EQ(eg.qty[1], 4);
+    EXPECT_DOUBLE_EQ(eg.ums[1], 100);   // branch lines without the franc flag
+    EXPECT_EQ(eg.qty[2], 0);
+    EXPECT_EQ(rows["EG-0200"].qty[3], 9);
+}
+
+TEST(HitList, EscapeOnTheSortBuildsNothing) {
+    ListsDesk t;
+    addData(t);
+    t.backend.feed({key::kEsc});
+    PRARTSTHITLIST(t.d(), "001");
+    EXPECT_TRUE(t.standInRuns().empty());
+    for (const auto& e : fs::directory_iterator(t.dir.path()))
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(e.path().filename().string()[0]))) << e.path();
+}
+
+TEST(HitList, TableSortedByTheChosenMarketHandedOverAndRemoved) {
+    ListsDesk t;
+    addData(t);
+    // "Eng" (second button); then the Czech message.
+    t.backend.feed({key::kRight, key::kEnter, key::kEnter});
+    PRARTSTHITLIST(t.d(), "001");
+    auto runs = t.standInRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    Args args = ListsDesk::lines(runs[0] / "args");
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_EQ(args[0], "7");
+    EXPECT_EQ(args[4], "2");
+    EXPECT_EQ(args[5], "001");
+    auto tb = xbase::Table::open(runs[0] / args[2]);
+    int ix = tb->attachIndex(runs[0] / args[3]);
+    EXPECT_EQ(tb->orderAt(ix).info().keyExpr, "str( 999999 - field->qty_uk )");
+    tb->setOrder(ix);
+    tb->goTop();
+    EXPECT_EQ(xq::trim(tb->str(tb->field("ARTNR"))), "EG-0100-SB");
+    EXPECT_EQ(tb->num(tb->field("QTY_GES")), 7);
+    EXPECT_FALSE(fs::exists(t.dir.path() / args[2]));
+    EXPECT_FALSE(fs::exists(t.dir.path() / args[3]));
+}
+
+TEST(HitList, ExportFormWithoutRowsSaysSo) {
+    ListsDesk t("deskexport");
+    bool waited = t.runUntilWaiting([&] { PRARTSTHITLIST(t.d(), "009"); });
+    EXPECT_TRUE(waited);
+    EXPECT_NE(t.text().find("HitListe Export  -  Keine Daten"), std::string::npos);
+    EXPECT_TRUE(t.standInRuns().empty());
+}
+
+}  // namespace
+}  // namespace xq::lists
