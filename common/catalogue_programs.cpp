@@ -129,7 +129,24 @@ Catalogue numbered(Catalogue c) {
 }
 
 // The buyers' program, in the data root: it writes articles (the supplier backorder), suppliers,
-// the purchase-order tables and the order counter.
+// the purchase-order tables and the order counter. Its three per-user work tables ("<user>_POB",
+// "<user>_PO2", "<user>_BST") are recreated at every start and opened exclusively.
+TableDef workTable(std::string suffix, std::string alias, std::vector<IndexDef> tags, std::string layout,
+                   std::string message) {
+    TableDef t = cdx(0, std::move(suffix), std::move(alias), std::move(tags), "");
+    t.focus = t.indexes.front().name;
+    t.role = TableRole::WorkTable;
+    t.layout = std::move(layout);
+    t.failMessage = std::move(message);
+    return t;
+}
+
+IndexDef tagFor(std::string name, std::string key, std::string condition) {
+    IndexDef i = tag(std::move(name), std::move(key));
+    i.condition = std::move(condition);
+    return i;
+}
+
 Catalogue orderpad() {
     Catalogue c;
     c.program = "orderpad";
@@ -142,10 +159,17 @@ Catalogue orderpad() {
     TableDef lf = writing(home, "liefer", "LF", "lfname");
     lf.buildsIndexes = true;   // the two supplier orders are built here when missing
     c.tables.push_back(lf);
+    c.tables.push_back(workTable("_POB", "TMP",
+                                 {tagFor("artnr", "artnr", "!deleted()"),
+                                  tagFor("nozero", "artnr", "( !deleted() .AND. qty_2order > 0 )")},
+                                 "orderprop", "No access to user-temp-dbf !\r\nProgram can not run !"));
+    c.tables.push_back(workTable("_PO2", "BCK", {tagFor("bckart", "artnr", "!deleted()")}, "orderprop",
+                                 genericFailMessage("_PO2")));
     c.tables.push_back(cdx(0, "bestsys", "BS", {tag("liefnr", "lfnr"), tag("bestnr", "bestnr")}, "liefnr"));
     c.tables.push_back(cdx(0, "bs_info", "BSI", {tag("bestnr", "bestnr")}, "bestnr"));
     c.tables.push_back(writing(home, "bestpos", "BP", "bsnr"));
     c.tables.back().buildsIndexes = true;
+    c.tables.push_back(workTable("_BST", "WRK", {tag("art", "artnr")}, "bestpos", genericFailMessage("_BST")));
     for (auto& t : c.tables)
         if (t.failMessage.empty()) t.failMessage = genericFailMessage(t.table);
     return numbered(c);

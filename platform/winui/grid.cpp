@@ -1,6 +1,7 @@
 #include "platform/winui/grid.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -56,7 +57,18 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     const auto& c = columns_.at(static_cast<size_t>(index.column()));
     switch (role) {
         case Qt::DisplayRole:
+        case Qt::EditRole:
             return cellText(index.row(), index.column());
+        case Qt::DecorationRole:
+            if (c.icon) return c.icon(index.row());
+            return {};
+        case Qt::FontRole:
+            if (c.bold) {
+                QFont f;
+                f.setBold(true);
+                return f;
+            }
+            return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(c.align);
         case Qt::ForegroundRole:
@@ -72,6 +84,20 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && columns_.at(static_cast<size_t>(index.column())).edit) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole) return false;
+    const auto& c = columns_.at(static_cast<size_t>(index.column()));
+    if (!c.edit || !c.edit(index.row(), value.toString())) return false;
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
@@ -145,7 +171,8 @@ void setupView(QTableView* v, GridModel* m) {
     v->setModel(m);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Only columns with an edit function are editable, and only on request.
+    v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
     v->verticalHeader()->hide();
     v->setWordWrap(false);
     v->horizontalHeader()->setHighlightSections(false);
@@ -278,6 +305,22 @@ void GridView::setCurrentRow(int row) {
     // Scroll the scrolling part to the row without moving it sideways.
     int firstScrolling = std::min(frozen_, model_->columnCountTotal() - 1);
     right_->scrollTo(model_->index(row, firstScrolling));
+}
+
+int GridView::currentColumn() const {
+    QModelIndex i = right_->selectionModel()->currentIndex();
+    if (i.isValid() && right_->hasFocus()) return i.column();
+    i = left_->selectionModel()->currentIndex();
+    return i.isValid() ? i.column() : -1;
+}
+
+void GridView::editCell(int row, int col) {
+    if (row < 0 || row >= model_->rowCount() || col < 0 || col >= model_->columnCountTotal()) return;
+    if (!model_->column(col).edit) return;
+    QTableView* v = col < frozen_ ? left_ : right_;
+    QModelIndex i = model_->index(row, col);
+    v->setCurrentIndex(i);
+    v->edit(i);
 }
 
 void GridView::refresh() {

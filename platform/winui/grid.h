@@ -7,6 +7,7 @@
 // gives callbacks into the array. refresh() after the data changed.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -27,6 +28,11 @@ struct GridColumn {
     std::function<std::optional<QColor>(int row)> background;   // overrides the row colour
     std::function<QString()> footer;                             // footer text of the column
     std::function<std::optional<QColor>()> footerForeground;
+    std::function<QIcon(int row)> icon{};                        // a picture before the text
+    bool bold = false;
+    // An editable column: called with the text typed into a cell; false refuses it (the cell keeps
+    // its value). Cells are edited only on request (F2, double click, or GridView::editCell).
+    std::function<bool(int row, const QString& text)> edit{};
 };
 
 class GridModel : public QAbstractTableModel {
@@ -58,6 +64,8 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
     std::function<int()> rowCount_ = [] { return 0; };
@@ -94,6 +102,9 @@ public:
 
     int currentRow() const;
     void setCurrentRow(int row);
+    int currentColumn() const;
+    // Opens the editor of a cell of an editable column (no-op for other columns).
+    void editCell(int row, int col);
 
     QTableView* frozenView() const { return left_; }
     QTableView* scrollView() const { return right_; }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QTableView>
 #include <QTest>
 
@@ -128,3 +131,46 @@ TEST(WinGrid, IncrementalSearchByTyping) {
     EXPECT_EQ(view.currentRow(), 3);
     EXPECT_EQ(asked, QStringList{"z"});
 }
+
+namespace {
+
+// An editable column refuses what its check refuses; other columns are not editable; a column
+// can carry a picture and bold text.
+TEST(GridEdit, ValidatedCellsPicturesAndBold) {
+    std::vector<int> qty = {12, 24};
+    GridModel model;
+    model.setRowCount([&] { return static_cast<int>(qty.size()); });
+    GridColumn name;
+    name.title = QStringLiteral("Artikel");
+    name.value = [](int r) { return QStringLiteral("A%1").arg(r); };
+    name.icon = [](int r) {
+        QPixmap pm(8, 8);
+        pm.fill(r == 0 ? Qt::red : Qt::green);
+        return QIcon(pm);
+    };
+    model.addColumn(name);
+    GridColumn q;
+    q.title = QStringLiteral("Menge");
+    q.bold = true;
+    q.value = [&](int r) { return QString::number(qty[static_cast<size_t>(r)]); };
+    q.edit = [&](int r, const QString& text) {
+        int v = text.toInt();
+        if (v <= 0 || v % 12 != 0) return false;
+        qty[static_cast<size_t>(r)] = v;
+        return true;
+    };
+    model.addColumn(q);
+
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.index(0, 1), QStringLiteral("13")));
+    EXPECT_EQ(qty[0], 12);
+    EXPECT_TRUE(model.setData(model.index(0, 1), QStringLiteral("36")));
+    EXPECT_EQ(model.cellText(0, 1), QStringLiteral("36"));
+    EXPECT_FALSE(model.setData(model.index(0, 0), QStringLiteral("x")));
+    EXPECT_FALSE(model.data(model.index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_TRUE(model.data(model.index(0, 1), Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::FontRole).isValid());
+}
+
+}  // namespace

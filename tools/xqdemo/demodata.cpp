@@ -19,6 +19,7 @@
 #include "tools/xqdemo/demo_lists.h"
 #include "tools/xqdemo/demo_orders.h"
 #include "tools/xqdemo/demo_production.h"
+#include "tools/xqdemo/demo_purchase.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/xbase/table.h"
@@ -410,10 +411,14 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "xq_cnf") config(t, ds);
     else if (n == "atgrpneu") groups(t, c, ds.kind == Set::Usa);
     else if (n == "atgrpmap") groupMap(t);
-    else if (n == "liefer") suppliers(t);
+    else if (n == "liefer") {
+        suppliers(t);
+        shapeDemoSuppliers(t);
+    }
     else if (n == "artikel") {
         articles(t, c, ds);
         addPrintArticleFields(t);
+        if (ds.kind == Set::Root) shapePurchaseArticles(t);
         if (ds.kind == Set::Root) shapeDemoOrderArticles(t, c.opt.today, tg.file.parent_path());
     }
     else if (n == "vkfaktor") vkfaktor(t);
@@ -448,6 +453,11 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     }
     else if (ds.kind == Set::Root && n == "auftxt") addDemoOrderTexts(t, c.opt.today, homeArticles(tg));
     else if (ds.kind == Set::Root && n == "auf_dv") addDemoDispatchAddresses(t, c.opt.today, homeArticles(tg));
+    else if ((n == "posvorj" || n == "xposvorj") && ds.kind != Set::Usa && (ds.kind == Set::Root || ds.code == "UK" || ds.code == "CZ" || ds.code == "PL")) {
+        std::string set = n == "xposvorj" ? "EXP" : ds.kind == Set::Root ? "" : ds.code;
+        addPurchaseHistory(t, set, c.opt.today,
+                           settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
+    }
     else if (n == "xauftrag") addDemoOpenLines(t, "EXP", c.opt.today, settings::findNoCase(tg.file.parent_path(), "artikel.dbf"));
     else if (n == "bestpos" && ds.kind == Set::Root)
         addDemoSupplierLines(t, c.opt.today, settings::findNoCase(tg.file.parent_path(), "artikel.dbf"));
@@ -549,6 +559,7 @@ std::string demoSettings(const fs::path& root) {
     s += demoOrderSettings();
     s += demoInvoicingSettings();
     s += demoListsSettings(root);
+    s += demoPurchaseSettings();
     return s;
 }
 
@@ -634,6 +645,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     }
     addDemoDispatchFiles(root);
     addDemoProduction(root, options.today);
+    addDemoPurchaseOrders(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");
 }
 

@@ -1,0 +1,170 @@
+// The buyer's road through the program on a small demo root: a proposal for the first supplier,
+// the order sent as a job with its printout, then a confirmation of fewer pieces that splits off a
+// backorder line.
+#include <QComboBox>
+#include <QImage>
+#include <QPixmap>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "orderpad/edit_dialog.h"
+#include "orderpad/editing.h"
+#include "orderpad/orderlist_window.h"
+#include "orderpad/proposal_dialog.h"
+#include "orderpad/purchase.h"
+#include "orderpad/tables.h"
+#include "platform/print/render.h"
+#include "platform/values/temp_folder_testsupport.h"
+#include "platform/winui/msgbox.h"
+#include "platform/winui/scripted.h"
+#include "tools/xqdemo/demodata.h"
+
+namespace fs = std::filesystem;
+
+namespace xq::orderpad {
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Screenshots for a person to look at, when ORDERPAD_SHOTS names a folder.
+void shot(QWidget& w, const char* name) {
+    if (const char* dir = std::getenv("ORDERPAD_SHOTS"); dir && *dir) {
+        w.show();
+        w.grab().save(QString::fromStdString((fs::path(dir) / name).string()));
+    }
+}
+
+class Road : public ::testing::Test {
+protected:
+    xq::testkit::TempFolder root{"orderpad"};
+    OrderPad p;
+    winui::MessageHook previous;
+    std::vector<std::string> asked;
+
+    void SetUp() override {
+        demo::DemoOptions o;
+        o.customers = 20;
+        o.articles = 240;
+        o.today = Date::fromYmd(2026, 12, 17);
+        demo::createDemoRoot(root.path(), o);
+        p.settings = settings::Settings::load(root.path() / "xq.ini");
+        p.paths = settings::PathMap::fromSettings(p.settings);
+        p.workDir = root.path();
+        p.today = [] { return Date::fromYmd(2026, 12, 17); };
+        p.secondsOfDay = [] { return 10 * 3600 + 5 * 60; };
+        winui::setScripted(root.path() / "script.log");
+        print::setScriptLog(root.path() / "script.log");
+        previous = winui::setMessageHook([this](const winui::MessageRequest& r) {
+            asked.push_back(r.text.toStdString());
+            return r.kind == winui::MsgKind::YesNo ? 0 : r.defaultButton;
+        });
+        StartResult s = OPENDBF(p, "DEM");
+        ASSERT_TRUE(s.ok) << s.message;
+    }
+    void TearDown() override {
+        winui::setMessageHook(previous);
+        winui::setScripted({});
+        print::setScriptLog({});
+        p.session.closeAll();
+    }
+};
+
+TEST_F(Road, ProposalSendsTheOrderAndTheEditorSplitsABackorder) {
+    OrderListWindow w(p);
+    p.window = &w;
+    ASSERT_TRUE(w.LGETPOBYNAME("SHENZHEN"));
+    ASSERT_EQ(w.currentLfnr(), "001");
+    shot(w, "orderlist.png");
+
+    ProposalDialog d(p, "001");
+    // The first group whose analysis proposes something.
+    auto* combo = d.controlAs<QComboBox>(ProposalDialog::kGroup);
+    ASSERT_NE(combo, nullptr);
+    bool proposed = false;
+    for (int i = 0; i < combo->count() && !proposed; ++i) {
+        d.setComboIndex(ProposalDialog::kGroup, i);
+        d.analyse();
+        proposed = p.totals.quantity > 0;
+    }
+    ASSERT_TRUE(proposed);
+    shot(d, "bestell.png");
+    d.send();
+    ASSERT_NE(d.sentRecno(), 0u);
+
+    xbase::Table& bs = p.area("BS");
+    ASSERT_TRUE(bs.goTo(d.sentRecno()));
+    EXPECT_EQ(text(bs, "BESTNR"), "H12001");
+    EXPECT_EQ(text(bs, "LFNR"), "001");
+    bool hasLines = false;
+    auto lines = AGETPOS(p, "H12001", hasLines);
+    ASSERT_TRUE(hasLines);
+
+    // The job in the pick-up folder and the printout in the log.
+    std::vector<fs::path> jobs;
+    for (const auto& e : fs::directory_iterator(root.path() / "fax")) jobs.push_back(e.path());
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].extension(), ".fax");
+    std::string job = slurp(jobs[0]);
+    EXPECT_NE(job.find("@@BETREFF Brelton Email Order PO# H12001 from Dec. 17. 2026\r\n"), std::string::npos);
+    EXPECT_NE(job.find("@@NRL einkauf@brelton.example\r\n"), std::string::npos);   // the buyer's copy
+    std::string log = slurp(root.path() / "script.log");
+    EXPECT_NE(log.find("PO #  H12001"), std::string::npos);
+
+    // Confirm fewer pieces on the first line: the rest becomes a line of its own.
+    EditDialog e(p, "H12001");
+    shot(e, "bs_edit.png");
+    uint32_t first = e.recnoAt(0);
+    xbase::Table& bp = p.area("BP");
+    ASSERT_TRUE(bp.goTo(first));
+    double ordered = number(bp, "BESTANZ");
+    std::string artnr = text(bp, "ARTNR");
+    ASSERT_GE(ordered, 2);
+    xbase::Table& art = p.area("ART");
+    art.setOrder("artnr");
+    ASSERT_TRUE(art.seek(xq::Value(artnr), false));
+    double suppboBefore = number(art, "SUPPBO");
+    double unit = std::max(1.0, number(art, "LF_UNIT"));
+    double confirmed = ordered - unit;   // one supplier unit less
+    ASSERT_TRUE(e.setCell(0, EditDialog::kColConfirmed, QString::number(confirmed)));
+    ASSERT_TRUE(bp.goTo(first));
+    EXPECT_EQ(number(bp, "BESTANZ"), confirmed);
+    EXPECT_EQ(number(bp, "GET_ANZ"), confirmed);
+    auto after = AGETPOS(p, "H12001", hasLines);
+    EXPECT_EQ(after.size(), lines.size() + 1);
+    bool split = false;
+    for (const auto& l : after) split |= l.artnr == artnr && l.bestanz == unit && l.getAnz == 0;
+    EXPECT_TRUE(split);
+    ASSERT_TRUE(art.seek(xq::Value(artnr), false));
+    EXPECT_EQ(number(art, "SUPPBO"), suppboBefore);   // the split pieces are still on order
+}
+
+TEST_F(Road, SupplierWithoutAddressIsRefusedBeforeStoring) {
+    // Supplier 002 is reached by fax; without its fax number nobody can receive the order.
+    xbase::Table& lf = p.area("LF");
+    lf.clearFilter();
+    lf.setOrder("lfnr");
+    ASSERT_TRUE(lf.seek(xq::Value(std::string("002")), false));
+    ASSERT_TRUE(lf.lockRecord());
+    put(lf, "FAX", "12-34");
+    lf.commit();
+    lf.unlock();
+    Compose c = composeValues(p, SendMode::New, "H12001", "002", p.today(), Date());
+    EXPECT_EQ(c.first.substr(0, 4), "Fax ");
+    SendResult r = sendOrder(p, c);
+    EXPECT_FALSE(r.sent);
+    EXPECT_NE(r.message.find("weder eine gültige E-Mail-Adresse noch eine Faxnummer"), std::string::npos);
+    xbase::Table& bs = p.area("BS");
+    bs.clearScope();
+    bs.setOrder("bestnr");
+    EXPECT_FALSE(bs.seek(xq::Value(std::string("H12001")), false));
+}
+
+}  // namespace
+}  // namespace xq::orderpad

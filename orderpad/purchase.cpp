@@ -1,0 +1,403 @@
+// Purchase-order numbering, the order mail and the storing of orders.
+#include "orderpad/purchase.h"
+
+#include <cmath>
+
+#include "common/config.h"
+#include "common/keepposition.h"
+#include "common/netlock.h"
+#include "orderpad/formats.h"
+#include "orderpad/tables.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/winui/msgbox.h"
+
+namespace xq::orderpad {
+
+namespace {
+
+const std::string kDashes(56, '-');
+
+void tell(OrderPad& p, const std::string& text, const char* title = " ACHTUNG") {
+    winui::msgOk(winui::messageText(text), QString::fromUtf8(title), p.window);
+}
+
+std::string num(double v, const char* picture) { return xq::transform(xq::Value(v, 15, 4), picture); }
+
+std::string replaceBreaks(std::string s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+            out += "<br>";
+            ++i;
+        } else if (s[i] == '\r' || s[i] == '\n') {
+            out += "<br>";
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string signatureBlock(const OrderPad& p) {
+    std::string s = kDashes;
+    for (const auto& l : p.lines(kSignatureLines)) s += "\r\n" + xq::padr(l, 56);
+    s += "\r\n" + kDashes + "\r\n</BODY>\r\n</HTML>\r\n@@HTML@@";
+    return s;
+}
+
+OrderRow rowFor(OrderPad& p, const std::string& artnr, double qty) {
+    OrderRow r;
+    r.artnr = artnr;
+    r.qty = qty;
+    xbase::Table& art = p.area("ART");
+    common::KeepPosition keep(art);
+    art.setOrder("artnr");
+    double unit = 1, price = 0;
+    if (art.seek(xq::Value(artnr), false)) {
+        r.lfbestnr = text(art, "LFBESTNR");
+        r.bez = text(art, "BEZ");
+        r.zustext = text(art, "ZUSTEXT");
+        r.curr = text(art, "IMPCURR");
+        r.packsize = number(art, "PACKSIZE");
+        r.singlevol = number(art, "SINGLEVOL");
+        unit = std::max(1.0, number(art, "LF_UNIT"));
+        price = number(art, "IMPPREISLW");
+    }
+    r.masterBoxes = r.packsize > 0 ? qty / r.packsize : 0;
+    r.volume = r.packsize > 0 ? qty / r.packsize * r.singlevol : qty * r.singlevol;
+    r.value = price * qty / unit;
+    r.single = qty != 0 ? r.value / qty : 0;
+    return r;
+}
+
+}  // namespace
+
+std::string htmlText(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<Supplier> readSupplier(OrderPad& p, std::string_view lfnr) {
+    xbase::Table& lf = p.area("LF");
+    common::KeepPosition keep(lf);
+    lf.clearFilter();
+    lf.setOrder("lfnr");
+    std::optional<Supplier> out;
+    if (lf.seek(xq::Value(std::string(lfnr)), false)) {
+        Supplier s;
+        s.lfnr = text(lf, "LFNR");
+        s.name1 = text(lf, "NAME1");
+        s.name2 = text(lf, "NAME2");
+        s.ap = text(lf, "AP");
+        s.fax = text(lf, "FAX");
+        for (int i = 0; i < 5; ++i) s.email[i] = text(lf, "EMAIL" + std::to_string(i + 1));
+        s.anrede1 = text(lf, "ANREDE1");
+        s.anrede2 = text(lf, "ANREDE2");
+        s.endetxt1 = text(lf, "ENDETXT1");
+        s.endetxt2 = text(lf, "ENDETXT2");
+        s.copy2buy = logical(lf, "COPY2BUY");
+        s.copy2chn = logical(lf, "COPY2CHN");
+        s.copy2ptn = logical(lf, "COPY2PTN");
+        out = s;
+    }
+    lf.setFilter([](const xbase::Table& t) { return !logical(t, "HIDE_BUY"); });
+    return out;
+}
+
+std::optional<std::string> CGETNEUBESTNR(OrderPad& p) {
+    try {
+        auto n = common::advanceCounter(p.area("CNF"), common::counter::LASTBESTNR, 99999);
+        if (!n) return std::nullopt;
+        return "H" + xq::strZero(double(*n), 5);
+    } catch (const common::CounterExhausted&) {
+        tell(p, "Die Bestellnummern sind aufgebraucht (H99999 wurde vergeben).\r\n"
+                "Bitte den Zähler LASTBESTNR der Konfiguration prüfen lassen.");
+        return std::nullopt;
+    }
+}
+
+bool LVALIDMAIL(OrderPad& p, std::string_view address, bool quiet) {
+    if (LVALIDEMAIL(address)) return true;
+    if (!quiet) tell(p, "> " + std::string(address) + " <\r\nist keine gültige E-Mail-Adresse!");
+    return false;
+}
+
+std::string dateSentence(Date requested) {
+    return "Please confirm our order with a delivery date latest on " + CMONTHDATE(requested) + ".";
+}
+
+std::string footText(const OrderPad& p, const Supplier& s, Date requested, const std::string& freeText) {
+    return dateSentence(requested) + "\r\n\r\n" + s.endetxt1 + "\r\n" + s.endetxt2 + "\r\n\r\n" + freeText +
+           "\r\n\r\nBest regards,\r\n" + p.buyer + "\r\n" + signatureBlock(p);
+}
+
+std::string footTextWithFreeText(const OrderPad& p, const Supplier& s, Date requested, const std::string& freeText) {
+    return s.endetxt1 + "\r\n" + s.endetxt2 + "\r\n\r\n" + freeText + "\r\n" + dateSentence(requested) +
+           "\r\nBest regards,\r\n" + p.buyer + "\r\n" + signatureBlock(p);
+}
+
+Compose composeValues(OrderPad& p, SendMode mode, const std::string& bestnr, const std::string& lfnr, Date requested,
+                      Date orderDate) {
+    Compose c;
+    c.mode = mode;
+    c.bestnr = bestnr;
+    c.lfnr = lfnr;
+    c.requested = requested;
+    c.orderDate = mode == SendMode::Resend ? orderDate : p.today();
+    c.supplier = readSupplier(p, lfnr).value_or(Supplier{});
+    const Supplier& s = c.supplier;
+    c.first = xq::padr(LVALIDEMAIL(s.email[0]) ? s.email[0] : "Fax " + CGETONLYNUMS(s.fax), 100);
+    c.second = xq::padr(s.email[1], 100);
+    c.subject = "Brelton Email Order PO# " + bestnr + " from " + CMONTHDATE(c.orderDate);
+    c.salutation = !s.anrede1.empty() ? s.anrede1 + "\r\n" + s.anrede2 + "\r\n" : std::string(120, ' ');
+    c.salutation += "\r\n\r\n";
+    if (mode != SendMode::New) c.freeText = CGETBSINFO(p, bestnr);
+    c.foot = footText(p, s, requested, c.freeText);
+    return c;
+}
+
+std::vector<OrderRow> rowsOfWork(OrderPad& p) {
+    std::vector<OrderRow> rows;
+    xbase::Table& wrk = p.area("WRK");
+    common::KeepPosition keep(wrk);
+    wrk.setOrder(0);
+    for (wrk.goTop(); !wrk.eof(); wrk.skip())
+        if (double q = number(wrk, "BESTANZ"); q > 0) rows.push_back(rowFor(p, text(wrk, "ARTNR"), q));
+    return rows;
+}
+
+std::vector<OrderRow> rowsOfOrder(OrderPad& p, const std::string& bestnr) {
+    std::vector<OrderRow> rows;
+    xbase::Table& bp = p.area("BP");
+    common::KeepPosition keep(bp);
+    bp.setOrder("bsnr");
+    if (bp.seek(xq::Value(bestnr), false))
+        for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip())
+            if (double q = number(bp, "BESTANZ"); q > 0) rows.push_back(rowFor(p, text(bp, "ARTNR"), q));
+    return rows;
+}
+
+std::string recipientProblem(const Compose& c) {
+    if (LVALIDEMAIL(xq::trim(c.first)) || !CGETONLYNUMS(c.supplier.fax).empty()) return "";
+    return "Der Lieferant " + c.supplier.name1 +
+           " hat weder eine gültige E-Mail-Adresse noch eine Faxnummer.\r\nDie Bestellung wird nicht gespeichert und "
+           "nicht gesendet.";
+}
+
+common::JobFile buildOrderJob(const OrderPad& p, const Compose& c, const std::vector<OrderRow>& rows) {
+    common::JobFile job;
+    const Supplier& s = c.supplier;
+    std::string first = xq::trim(c.first);
+    if (LVALIDEMAIL(first)) {
+        job.email().listRecipient(first);
+        for (const std::string& a : {xq::trim(c.second), s.email[2], s.email[3], s.email[4]})
+            if (!xq::trim(a).empty()) job.listRecipient(xq::trim(a));
+        if (s.copy2buy) job.listRecipient(p.settings.str(kBuyerCopy));
+        if (s.copy2chn) job.listRecipient(p.settings.str(kChinaOffice));
+        if (s.copy2ptn) job.listRecipient(p.settings.str(kPartnerCopy));
+    } else if (LVALIDFAX(s.fax)) {
+        job.faxNumber(CGETONLYNUMS(s.fax));
+    }
+    job.subject(xq::trim(c.subject));
+    job.htmlMarker();
+    job.lines({"<HTML>", "<head>", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">",
+               "<style type=\"text/css\">", "<!--",
+               "table { border-width:1px; border-style:solid; border-color:#000000; border-collapse:collapse; "
+               "empty-cells:show; padding:0;   }",
+               "th    { border-width:1px; border-style:solid; border-color:#000000; font-family: Arial, Helvetica, "
+               "sans-serif; font-size: 9pt; color: #000000; font-weight: bold; background-color: #ffcc00; "
+               "padding-left: 6px; }",
+               "td    { border-width:1px; border-style:solid; border-color:#000000; font-family: Courier New, "
+               "Courier, mono; font-size: 9pt; color: #000000; padding-left: 6px; padding-right: 4px; "
+               "background-color: #eeeeff;  }",
+               "-->", "</style>", "</head>", "<body>"});
+    job.line("<p>" + htmlText(c.salutation) + "</p>");
+    job.lines({"<p>", "  <table border=\"0\" cellpadding=\"2\" cellspacing=\"2\">", "    <tr>",
+               "      <th align=\"right\">Qty.</th>", "      <th align=\"left\">Brelton ref.</th>",
+               "      <th align=\"left\">Supplier ref.</th>", "      <th align=\"left\">Description</th>",
+               "      <th align=\"right\">MB-Content</th>", "      <th align=\"right\">Qty. M-Boxes</th>",
+               "      <th align=\"right\">single cbm</th>", "      <th align=\"right\">total cbm</th>",
+               "      <th align=\"right\">single price</th>", "      <th align=\"right\">total price</th>",
+               "    </tr>"});
+    auto numCell = [&](const std::string& v) { job.line("  <td align=\"right\">" + v + "</td>"); };
+    auto textCell = [&](const std::string& v) { job.line("  <td>" + v + "</td>"); };
+    double boxes = 0, volume = 0, value = 0;
+    std::string curr;
+    for (const auto& r : rows) {
+        job.line("<tr>");
+        numCell(xq::str(r.qty, 6, 0));
+        textCell(htmlText(r.artnr));
+        textCell(htmlText(r.lfbestnr));
+        textCell(htmlText(r.bez) + "<br>" + htmlText(r.zustext));
+        numCell(num(r.packsize, "999,999"));
+        numCell(num(r.masterBoxes, "999,999"));
+        numCell(num(r.singlevol, "999.999"));
+        numCell(num(r.volume, "99,999.999"));
+        numCell(num(r.single, "99,999.999") + " " + htmlText(r.curr));
+        numCell(num(r.value, "9,999,999.999") + " " + htmlText(r.curr));
+        job.line("</tr>");
+        boxes += r.masterBoxes;
+        volume += r.volume;
+        value += r.value;
+        curr = r.curr;
+    }
+    job.lines({"<tr>", "<td colspan=\"4\" align=\"right\">Summery</td>", "  <td align=\"right\">M-Boxes</td>"});
+    numCell(num(boxes, "9999,999"));
+    job.line("  <td>&nbsp;</td>");
+    numCell(num(volume, "9,999.999") + " cbm");
+    job.line("  <td>&nbsp;</td>");
+    numCell(num(value, "99,999,999.999") + " " + htmlText(curr));
+    job.lines({"</tr>", "</table>", "</p>"});
+    job.line(replaceBreaks(c.foot));
+    return job;
+}
+
+void WRITEPOTEXT(OrderPad& p, const std::string& textIn, const std::string& bestnr) {
+    xbase::Table& bsi = p.area("BSI");
+    bsi.setOrder("bestnr");
+    std::string stored = infoForStorage(textIn);
+    if (bsi.seek(xq::Value(bestnr), false)) {
+        if (!common::waitRecordLock(bsi)) return;
+    } else {
+        if (!common::LNETADDREC(bsi)) return;
+        put(bsi, "BESTNR", bestnr);
+    }
+    bsi.putMemo(bsi.field("BS_INFO"), stored);
+    bsi.commit();
+    bsi.unlock();
+}
+
+void UPDART(OrderPad& p, const std::string& bestnr, bool subtract) {
+    xbase::Table& bp = p.area("BP");
+    xbase::Table& art = p.area("ART");
+    common::KeepPosition keep(bp);
+    common::KeepPosition keepArt(art);
+    bp.setOrder("bsnr");
+    art.setOrder("artnr");
+    if (!bp.seek(xq::Value(bestnr), false)) return;
+    for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip()) {
+        if (!art.seek(xq::Value(text(bp, "ARTNR")), false)) continue;
+        double unit = std::max(1.0, number(art, "LF_UNIT"));
+        double change = std::trunc(number(bp, "BESTANZ") / unit);
+        if (!common::waitRecordLock(art)) continue;   // given up: this article stays as it is
+        put(art, "SUPPBO", number(art, "SUPPBO") + (subtract ? -change : change));
+        art.commit();
+        art.unlock();
+    }
+}
+
+void DATE2BP(OrderPad& p, const std::string& bestnr) {
+    xbase::Table& bs = p.area("BS");
+    xbase::Table& bp = p.area("BP");
+    Date bestam;
+    {
+        common::KeepPosition keep(bs);
+        bs.setOrder("bestnr");
+        if (bs.seek(xq::Value(bestnr), false)) bestam = date(bs, "BESTAM");
+    }
+    common::KeepPosition keep(bp);
+    bp.setOrder("bsnr");
+    if (!bp.seek(xq::Value(bestnr), false)) return;
+    for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip()) {
+        if (!common::waitRecordLock(bp)) continue;
+        put(bp, "BESTAM", bestam);
+        bp.commit();
+        bp.unlock();
+    }
+}
+
+bool storeOrder(OrderPad& p, const Compose& c, std::vector<OrderRow>& rows) {
+    xbase::Table& bs = p.area("BS");
+    xbase::Table& bp = p.area("BP");
+    const Date today = p.today();
+    if (c.mode == SendMode::Resend) return true;
+    if (c.mode == SendMode::Reorder) {
+        common::KeepPosition keep(bs);
+        bs.setOrder("bestnr");
+        if (bs.seek(xq::Value(c.bestnr), false) && common::waitRecordLock(bs)) {
+            put(bs, "BESTAM", today);
+            bs.commit();
+            bs.unlock();
+        }
+        DATE2BP(p, c.bestnr);
+        if (!xq::trim(c.freeText).empty()) WRITEPOTEXT(p, c.freeText, c.bestnr);
+        return true;
+    }
+    if (!common::LNETADDREC(bs)) {
+        tell(p, "Der Kopf der Bestellung " + c.bestnr + " konnte nicht angelegt werden.\r\n"
+                "Die Bestellung wurde weder gespeichert noch gesendet.");
+        return false;
+    }
+    put(bs, "LFNR", c.lfnr);
+    put(bs, "BESTAM", today);
+    put(bs, "BESTNR", c.bestnr);
+    bs.commit();
+    bs.unlock();
+    if (!xq::trim(c.freeText).empty()) WRITEPOTEXT(p, c.freeText, c.bestnr);
+    std::vector<OrderRow> kept;
+    xbase::Table& wrk = p.area("WRK");
+    common::KeepPosition keepWrk(wrk);
+    wrk.setOrder(0);
+    const std::string stamp = xq::dtos(today) + p.hhmm();
+    for (wrk.goTop(); !wrk.eof(); wrk.skip()) {
+        double q = number(wrk, "BESTANZ");
+        if (q <= 0) continue;
+        std::string artnr = text(wrk, "ARTNR");
+        if (!common::LNETADDREC(bp)) continue;   // given up: neither stored nor mailed
+        put(bp, "ARTNR", artnr);
+        put(bp, "LFBESTNR", text(wrk, "LFBESTNR"));
+        put(bp, "EK_SINGLE", number(wrk, "EK_SINGLE"));
+        put(bp, "EK_CURR", text(wrk, "EK_CURR"));
+        put(bp, "BESTAM", today);
+        put(bp, "BESTANZ", q);
+        put(bp, "QTY_MISS", q);
+        put(bp, "BESTNR", c.bestnr);
+        put(bp, "LFNR", c.lfnr);
+        put(bp, "TIMESTAMP", stamp);
+        put(bp, "HANDLE_BY", p.user);
+        bp.commit();
+        bp.unlock();
+        for (const auto& r : rows)
+            if (r.artnr == artnr && r.qty == q) {
+                kept.push_back(r);
+                break;
+            }
+    }
+    rows = kept;
+    UPDART(p, c.bestnr, false);
+    return true;
+}
+
+SendResult sendOrder(OrderPad& p, const Compose& c) {
+    SendResult r;
+    if (std::string problem = recipientProblem(c); !problem.empty()) {
+        r.message = problem;
+        return r;
+    }
+    std::vector<OrderRow> rows = c.mode == SendMode::Resend ? rowsOfOrder(p, c.bestnr) : rowsOfWork(p);
+    if (!storeOrder(p, c, rows)) return r;
+    r.sent = true;
+    common::JobFile job = buildOrderJob(p, c, rows);
+    std::filesystem::path folder = pickupFolderOf(p);
+    common::JobWriteResult w = common::writeJob(job, folder, {}, p.secondsOfDay);
+    if (!w) {
+        r.message = "Die Bestellung " + c.bestnr + " ist gespeichert, konnte aber nicht in den Ordner\r\n" +
+                    folder.string() + "\r\ngeschrieben werden (" + w.error +
+                    ").\r\nBitte später mit \"Bestellung erneut mailen\" senden.";
+        return r;
+    }
+    r.job = w.path;
+    return r;
+}
+
+}  // namespace xq::orderpad

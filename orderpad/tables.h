@@ -1,0 +1,63 @@
+#pragma once
+// Start-up of the purchase-order program: the settings, the user, the tables and the per-user work
+// tables; and the small readers of the order list (supplier name, an order's lines and free text).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orderpad/orderpad.h"
+#include "platform/values/date.h"
+#include "platform/xbase/table.h"
+
+namespace xq::orderpad {
+
+// Reading and writing fields by name; a field the table lacks reads as empty and is not written.
+std::string text(const xbase::Table& t, std::string_view field);   // trimmed
+double number(const xbase::Table& t, std::string_view field);
+Date date(const xbase::Table& t, std::string_view field);
+bool logical(const xbase::Table& t, std::string_view field);
+void put(xbase::Table& t, std::string_view field, std::string_view v);
+void put(xbase::Table& t, std::string_view field, double v);
+void put(xbase::Table& t, std::string_view field, Date v);
+void put(xbase::Table& t, std::string_view field, bool v);
+inline void put(xbase::Table& t, std::string_view field, const char* v) { put(t, field, std::string_view(v)); }
+inline void put(xbase::Table& t, std::string_view field, const std::string& v) { put(t, field, std::string_view(v)); }
+inline void put(xbase::Table& t, std::string_view field, int v) { put(t, field, double(v)); }
+inline void put(xbase::Table& t, std::string_view field, long v) { put(t, field, double(v)); }
+
+// Why the start-up stopped: the message to show (empty: none).
+struct StartResult {
+    bool ok = false;
+    std::string message;
+    std::string title = " Attention";
+};
+
+// Opens every table of the program in its order (catalogue "orderpad"), reads the buyer's name,
+// checks the user code and recreates the three work tables. `user` is XQ_NAME as it stands.
+StartResult OPENDBF(OrderPad& p, const std::string& user);
+
+// The work table file of a suffix ("_POB") for the user.
+std::filesystem::path workTableFile(const OrderPad& p, std::string_view suffix);
+
+// NAME1, ", " NAME2 when not empty; "Unknown Supplier" when the number is not found. The supplier
+// table keeps its position and order.
+std::string CGETLFNAME(OrderPad& p, std::string_view lfnr);
+
+// One line of a purchase order as the order list shows it.
+struct PoLine {
+    std::string bestnr, artnr;
+    double bestanz = 0, getAnz = 0;
+    std::string termin;   // CFMTSHORT(LF_TERMIN)
+    bool entreeDone = false;
+};
+// The order's lines in line order; one empty placeholder line and hasLines false when it has none.
+std::vector<PoLine> AGETPOS(OrderPad& p, std::string_view bestnr, bool& hasLines);
+
+// The order's free text for display ("" when there is none).
+std::string CGETBSINFO(OrderPad& p, std::string_view bestnr);
+
+// The configuration record's pick-up folder of the mail server (FAX_PFAD), mapped.
+std::filesystem::path pickupFolderOf(OrderPad& p);
+
+}  // namespace xq::orderpad
