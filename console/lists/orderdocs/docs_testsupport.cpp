@@ -10,6 +10,7 @@
 #include "common/catalogue.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
+#include "platform/values/text.h"
 
 namespace xq::lists::testing {
 
@@ -24,11 +25,36 @@ const char* const kDocSettings =
     "[company]\nmail_footer = Brelton Musik GmbH | Gewerbepark 7 | 63450 Hanau\nvat_id = DE999999999\n"
     "seller_mail_domain = brelton.example\ndefault_sender = info@brelton.example\n";
 
+namespace {
+const char* const kOwnTables[] = {"pr_conf", "kd_telnr", "xkdtelnr"};
+}  // namespace
+
+void DocDesk::openOwnTables() {
+    common::Place place{data(), &d().paths};
+    for (const char* name : kOwnTables) {
+        const common::TableDef* def = d().profile.catalogue.find(name);
+        if (!def) continue;
+        common::OpenOptions o;
+        o.buildMissing = true;
+        common::openTable(d().session, place, *def, o);
+    }
+}
+
+void DocDesk::reopenAll() {
+    reopen();
+    openOwnTables();
+}
+
 DocDesk::DocDesk(std::string_view program, std::string_view ini)
     : OrderDesk(program, std::string(kDocSettings) + std::string(ini), {"ABC", "12"}) {
     fs::create_directories(faxFolder());
     d().paths.add("g:\\fax\\", faxFolder());
     setFields(area("CNF"), {{"FAX_PFAD", "g:\\fax\\"}, {"PR_CONF_NO", "41"}});
+    common::Place place{data(), &d().paths};
+    for (const char* name : kOwnTables)
+        if (const common::TableDef* def = d().profile.catalogue.find(name))
+            common::createTable(common::tableFile(place, *def), *common::tableLayout(def->layoutName()));
+    openOwnTables();
     xbase::Table& sec = area("SEC");
     sec.setOrder(0);
     sec.goTop();
@@ -54,6 +80,16 @@ void DocDesk::standardWorld() {
              {"VKNR", "13"}, {"ARTNR", "AMP-20"}, {"ARTGRP", "124"}, {"ANZ", "1"}, {"GESAMT", "149.5"}, {"CURR", "EUR"},
              {"ZZ1", "30"}, {"LFTERMIN", "29991231"}, {"EKNAME", "Herr Kaufmann"}});
     addText("100200", "A0002", "Bitte vor 12 Uhr & <sofort> liefern");
+}
+
+std::vector<std::array<std::string, 3>> DocDesk::archive() {
+    std::vector<std::array<std::string, 3>> out;
+    xbase::Table& prc = area("PRC");
+    prc.setOrder(0);
+    for (prc.goTop(); !prc.eof(); prc.skip())
+        out.push_back({std::string(prc.raw(prc.field("CONF_NO"))), xq::trim(prc.raw(prc.field("TEXT"))),
+                       std::string(prc.raw(prc.field("NAT")))});
+    return out;
 }
 
 void DocDesk::addLine(FieldValues values) { addRecord(area("AUF"), values); }

@@ -1,6 +1,7 @@
 #include "console/lists/orderdocs/orderdocs.h"
 
 #include "console/core/buildprofile.h"
+#include "console/lists/orderdocs/confirmation_route.h"
 #include "console/lists/orderdocs/order_mails.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/orders.h"
@@ -9,6 +10,9 @@ namespace xq::lists {
 
 void installOrderDocuments(desk::Desk& d) {
     auto& o = orders::orderHooks();
+    o.PRAUFBEST = [](desk::Desk& desk, const orders::OrderNumbers& n, bool cancel, bool depot) {
+        PRAUFBEST(desk, n, cancel, depot);
+    };
     // The open-orders mail exists in every build but the export build.
     if (d.profile.kind != desk::BuildKind::Export)
         o.MAILAUFLIST = [](desk::Desk& desk, const orders::OrderNumbers& n, bool depot) { MAILAUFLIST(desk, n, depot); };

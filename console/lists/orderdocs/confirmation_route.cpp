@@ -1,0 +1,315 @@
+#include "console/lists/orderdocs/confirmation_route.h"
+
+#include "common/company.h"
+#include "common/lookups.h"
+#include "common/mailbody.h"
+#include "common/netlock.h"
+#include "common/protocol.h"
+#include "common/tableopen.h"
+#include "common/valuehelpers.h"
+#include "console/core/buildprofile.h"
+#include "console/core/kit_box.h"
+#include "console/core/notices.h"
+#include "console/customers/customer_desk.h"
+#include "console/lists/document_hooks.h"
+#include "console/lists/orderdocs/contact_pick.h"
+#include "console/lists/orderdocs/doc_lookups.h"
+#include "console/orders/orders.h"
+#include "platform/launch/launch.h"
+#include "platform/values/codepage.h"
+#include "platform/values/text.h"
+
+namespace xq::lists {
+
+const settings::Setting kConfirmationArchiver{
+    "documents", "confirmation_archiver", "",
+    "the confirmation archiver, started with number, name, customer number, postcode, date and J/N after each "
+    "confirmation"};
+
+namespace {
+
+const char* const kPrinterCodes = "\x1B&l1H\x1B(s13H";   // paper tray 1, 13 characters per inch
+
+EnglishForm englishForm(const Desk& d) {
+    if (d.profile.kind == desk::BuildKind::Export) return EnglishForm::Export;
+    if (d.profile.kind == desk::BuildKind::Usa) return EnglishForm::Usa;
+    if (d.profile.program == "deskczech") return EnglishForm::Czech;
+    return EnglishForm::Branch;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += "\r\n";
+        out += lines[i];
+    }
+    return out;
+}
+
+void archiveAndFile(Desk& d, const std::vector<std::string>& lines, const ConfDoc& doc) {
+    std::string nat = archiveNat(d, doc.kd.kdnr);
+    if (nat.empty()) return;
+    if (auto no = archiveConfirmation(d, lines, nat)) startArchiver(d, *no, doc.kd, doc.cancel);
+}
+
+// The English builds archive the paginated text of their document.
+std::vector<std::string> archiveLines(Desk& d, const ConfDoc& doc) {
+    EnglishForm form = englishForm(d);
+    return paginatedArchive(englishConfirmation(doc, form), doc, form);
+}
+
+void printerRoute(Desk& d, const std::vector<std::string>& lines, const ConfDoc& doc) {
+    auto& hooks = documentHooks();
+    if (d.profile.kind == desk::BuildKind::Home) {
+        ConfText text = homeConfirmation(doc, ConfRoute::Printer);
+        if (hooks.PRAUBEST) hooks.PRAUBEST(d, text.head, text.lines);
+        else desk::notAvailable(d);
+        std::vector<std::string> archived = {kPrinterCodes};
+        for (auto& l : text.all()) archived.push_back(l);
+        archiveAndFile(d, archived, doc);
+        return;
+    }
+    if (hooks.printOrderDocument) hooks.printOrderDocument(d, lines, doc.cancel, doc.depot);
+    else desk::notAvailable(d);
+    archiveAndFile(d, archiveLines(d, doc), doc);
+}
+
+}  // namespace
+
+// ---- reading ------------------------------------------------------------------------------------------
+
+std::optional<ConfDoc> collectConfirmation(Desk& d, const std::vector<std::string>& lines, bool cancel, bool depot) {
+    const bool en = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    if (lines.empty()) return std::nullopt;
+    auto first = readOrderLine(d, lines.front());
+    if (!first) {
+        docMessage(d, en ? "Order No. " + lines.front() + " not found !!!"
+                         : "Auftrag Nr. " + lines.front() + " nicht gefunden !!!");
+        return std::nullopt;
+    }
+    ConfDoc doc;
+    doc.kd = readCustomer(d);
+    doc.cancel = cancel;
+    doc.depot = depot;
+    doc.credit = first->gsart > 0;
+    doc.charges = d.profile.kind == desk::BuildKind::Home;
+    doc.today = d.today;
+    doc.df = docDateFormat(d);
+    doc.letterhead = common::letterhead(d.settings);
+    doc.signatory = d.settings.str(common::kExportSignatory);
+    doc.sellerName = GETBEARB(d, first->bearb, false, false);
+    doc.sellerSalutation = GETBEARB(d, first->bearb, false, true);
+    if (!first->lfAdr.empty()) {
+        auto& h = orders::orderHooks();
+        doc.deliveryAddress = h.CGETLFADR ? xq::alltrim(h.CGETLFADR(d, first->kdnr, first->lfAdr))
+                                          : (en ? "address No. " : "Adresse Nr. ") + first->lfAdr;
+    }
+    doc.orderKind = englishOrderKind(first->aufArt);
+    doc.vatNote = !common::LVALIDUSTID(doc.kd.euroid);
+    for (const auto& nr : lines) {
+        auto l = nr == lines.front() ? first : readOrderLine(d, nr);
+        if (!l) continue;
+        ConfItem item;
+        item.line = *l;
+        item.bez = CGETARTBEZ(d, l->artnr);
+        item.zustext = articleText(d, l->artnr, "ZUSTEXT").value_or("");
+        if (!doc.credit) doc.volume += common::GETVOLUME(d.session, l->artnr, l->anz);
+        doc.items.push_back(std::move(item));
+    }
+    return doc;
+}
+
+// ---- the archive ----------------------------------------------------------------------------------------
+
+std::string archiveNat(const Desk& d, std::string_view kdnr) {
+    const std::string& p = d.profile.program;
+    if (p == "deskhome") {
+        std::string k = xq::alltrim(kdnr);
+        return k == "900001" || k == "900002" || k == "900004" ? "WS" : "DE";
+    }
+    if (p == "deskexport") return "XP";
+    if (p == "deskpoland") return "PL";
+    if (p == "deskbenelux") return "BN";
+    if (p == "deskbritain") return "UK";
+    if (p == "deskczech") return "CZ";
+    return {};
+}
+
+std::optional<std::string> archiveConfirmation(Desk& d, const std::vector<std::string>& lines, std::string_view nat) {
+    const bool en = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    xbase::Table* prc = d.session.find("PRC");
+    if (!prc) {
+        if (const common::TableDef* def = d.profile.catalogue.find("pr_conf")) {
+            try {
+                prc = &common::openTable(d.session, common::Place{d.dataDir, &d.paths}, *def);
+            } catch (const std::exception&) {
+                prc = nullptr;
+            }
+        }
+    }
+    if (!prc || !d.session.find("CNF")) {
+        docMessage(d, en ? "The confirmation archive PR_CONF is not accessible;the confirmation was not archived."
+                         : "Das Bestätigungs-Archiv PR_CONF ist nicht zugänglich;die Bestätigung wurde nicht archiviert.");
+        return std::nullopt;
+    }
+    common::ChangeProtocol protocol(d.session, common::ProtocolSetup::home(d.userCode));
+    std::optional<std::string> no = protocol.CGETNEWCONFNO();
+    if (!no) return std::nullopt;
+    const int fNo = prc->field("CONF_NO"), fText = prc->field("TEXT"), fNat = prc->field("NAT");
+    size_t written = 0;
+    for (const auto& line : lines) {
+        std::string t = xq::trim(line);
+        if (t.compare(0, 4, "    ") == 0) t.erase(0, 4);
+        if (!common::NETADDREC(*prc)) break;
+        prc->putStr(fNo, *no);
+        prc->putRaw(fText, xq::fromUtf8(t, CodePage::Cp1252));
+        prc->putStr(fNat, nat);
+        prc->commit();
+        prc->unlock();
+        ++written;
+    }
+    if (written < lines.size()) {
+        docMessage(d, (en ? "Confirmation " + *no + " was archived incomplete:;" : "Bestätigung " + *no + " wurde unvollständig archiviert:;") +
+                          std::to_string(written) + (en ? " of " : " von ") + std::to_string(lines.size()) +
+                          (en ? " lines in PR_CONF." : " Zeilen in PR_CONF."));
+        return std::nullopt;
+    }
+    return no;
+}
+
+std::vector<std::string> archiverArguments(std::string_view confNo, const DocCustomer& kd, Date today, bool cancel) {
+    std::string name;
+    for (char c : kd.name1)
+        if (c != '"' && c != '\'') name += c;
+    return {std::string(confNo), name, kd.kdnr, kd.plz, dtoc(today, DateFormat{"dd.mm.yy", 1924}), cancel ? "J" : "N"};
+}
+
+bool startArchiver(Desk& d, std::string_view confNo, const DocCustomer& kd, bool cancel) {
+    launch::Command c = launch::configured(d.settings, kConfirmationArchiver, archiverArguments(confNo, kd, d.today, cancel));
+    c.workDir = d.dataDir;
+    launch::Result r = launch::run(c);
+    if (!r.started()) {
+        desk::NMYALERT(d.kit,
+                       "Das Programm 'confarchiver.exe' konnte nicht gefunden/gestartet werden.;Keine Ausgabe zu DocuWare moeglich.",
+                       {"OK"});
+        return false;
+    }
+    return true;
+}
+
+// ---- the routes ------------------------------------------------------------------------------------------
+
+void PRAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool depot) {
+    if (lines.empty()) return;
+    int choice = 0;
+    switch (d.profile.kind) {
+        case desk::BuildKind::Home:
+            choice = desk::ABFRBOX(d.kit, {" Bestätigung  ", " ausgeben auf "}, {"Drucker", "Email/Fax"});
+            if (choice == 2) {
+                FAXAUFBEST(d, lines, cancel, depot);
+                return;
+            }
+            break;
+        case desk::BuildKind::Export:
+            choice = desk::ABFRBOX(d.kit, {" Bestätigung  ", " ausgeben auf "}, {"Drucker", "Email", "Fax", "gar nicht"});
+            break;
+        default: {
+            const bool uk = d.profile.program == "deskbritain" || d.profile.program == "deskczech";
+            choice = desk::ABFRBOX(d.kit, {uk ? " Print Confirmation to " : " Print Confirmation to  ", " "},
+                                   {"Printer", "Email", "Fax", "Cancel"});
+        }
+    }
+    if (d.profile.kind != desk::BuildKind::Home) {
+        if (choice == 2) FAXAUFBEST(d, lines, cancel, depot, MailOrFax::Mail);
+        if (choice == 3) FAXAUFBEST(d, lines, cancel, depot, MailOrFax::Fax);
+        if (choice != 1) return;
+    }
+    auto doc = collectConfirmation(d, lines, cancel, depot);
+    if (!doc) return;
+    printerRoute(d, lines, *doc);
+}
+
+bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool depot, MailOrFax route) {
+    auto doc = collectConfirmation(d, lines, cancel, depot);
+    if (!doc) return false;
+    const bool home = d.profile.kind == desk::BuildKind::Home;
+    const bool exportBuild = d.profile.kind == desk::BuildKind::Export;
+    const bool en = !home && !exportBuild;
+    bool mail = route == MailOrFax::Mail;
+    if (route == MailOrFax::ByCustomer) {
+        const std::string& m = doc->kd.mail;
+        mail = m.size() >= 5 && m.find('.') != std::string::npos && m.find('@') != std::string::npos;
+    }
+    // The recipient: the customer's own address and number, or the export build's contact.
+    std::string to, copy;
+    if (exportBuild) {
+        auto picked = mail ? pickContactMail(d, false) : pickContactFax(d);
+        if (!picked) return false;
+        to = *picked;
+        if (mail) copy = pickContactMail(d, true).value_or("");
+    } else if (mail) {
+        to = doc->kd.mail;
+        if (en && !common::LVALIDEMAIL(to)) {
+            docMessage(d, "Der Kunde hat keine gültige Emailadresse.;");
+            return false;
+        }
+    } else {
+        to = doc->kd.vorwahl + doc->kd.telefax;
+    }
+    if (to.empty()) {
+        docMessage(d, en || exportBuild ? "The customer has no fax number;nothing was faxed."
+                                        : "Der Kunde hat keine Fax-Nummer;die Bestätigung wurde nicht gefaxt.");
+        return false;
+    }
+    doc->recipient = to;
+
+    std::vector<common::JobFile> jobs;
+    std::vector<std::string> archived;
+    if (home) {
+        ConfText text = homeConfirmation(*doc, mail ? ConfRoute::Mail : ConfRoute::Fax);
+        archived = text.all();
+        common::JobFile job = desk::deskJob();
+        if (mail) {
+            job.email().to(to).from(deskSender(d)).subject("Auftragsbestätigung");
+            common::appendHtmlBody(job, joinLines(archived));
+        } else {
+            job.faxNumber(to).noCoverForm();
+            job.lines(archived);
+        }
+        jobs.push_back(std::move(job));
+    } else {
+        EnglishForm form = englishForm(d);
+        ConfText text = englishConfirmation(*doc, form);
+        archived = paginatedArchive(text, *doc, form);
+        for (const std::string& address : {to, copy}) {
+            if (address.empty()) continue;
+            common::JobFile job = desk::deskJob();
+            if (exportBuild) {
+                if (mail) {
+                    job.command("\x1Bp0@@EMAIL").to(address).from(userField(d, "EMAIL"));
+                    job.subject(std::string("Brelton Order-") + (doc->cancel ? "Cancellation" : "Confirmation"));
+                } else {
+                    job.command("\x1BM@@NUMMER", address);
+                }
+            } else if (mail) {
+                job.email();
+                if (d.profile.program == "deskbritain" || d.profile.program == "deskczech") job.listRecipient(address);
+                else job.to(address);
+                job.subject("Confirmation");
+            } else {
+                job.faxNumber(address);
+            }
+            job.lines(text.all());
+            jobs.push_back(std::move(job));
+        }
+    }
+    for (const auto& job : jobs)
+        if (!putJob(d, job, jobExtension(d))) return false;
+    if (home)
+        docMessage(d, mail ? "Die Auftragsbestätigung wurde an den Kunden gemailt."
+                           : "Die Auftragsbestätigung wurde an den Kunden gefaxt.");
+    archiveAndFile(d, archived, *doc);
+    return true;
+}
+
+}  // namespace xq::lists
