@@ -1,4 +1,5 @@
 #include "console/orders/order_entry.h"
+
 #include "common/orders.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
+#include "console/orders/export_pricing.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/stock.h"
 #include "platform/textui/dialogs.h"
@@ -456,7 +458,8 @@ void AUFNEU(Desk& d, OrderVisit& v) {
     p.price.kind = p.kind;
     p.price.depot = m.depot;
     p.price.swiss = m.swiss;
-    p.vknr = "00";
+    // The export department books its lines on its own salesperson.
+    p.vknr = d.profile.kind == BuildKind::Export ? "10" : "00";
     std::string kdnr = v.kdnr;
     bool internal = kdnr == "900001" || kdnr == "900002" || kdnr == "900004";
     p.provision = !internal;
@@ -553,8 +556,7 @@ void AUFNEU(Desk& d, OrderVisit& v) {
     m.rabattAllowed = art.logical(art.field("RABATT"));
     p.price.quantity = std::max(1.0, art.num(art.field("MINVKANZ")));
     if (d.profile.kind == BuildKind::Export) {
-        if (hooks.exportKDLESEPREIS) hooks.exportKDLESEPREIS(d);
-        else return desk::notAvailable(d);
+        if (askPricesIn(d).empty() || !CKDLESEPREIS(d, p.price)) return;
     } else if (!KDLESEPREIS(d, p.price)) {
         return;
     }

@@ -31,6 +31,13 @@ namespace {
 tui::Attr A(std::string_view c) { return tui::attr(c); }
 bool english(const Desk& d) { return desk::englishTexts(d); }
 
+// An export customer in the USA or Canada, who orders by US article code as well.
+bool usCanadaCustomer(Desk& d) {
+    xbase::Table& kd = d.session.area("KD");
+    int f = kd.fieldIndex("IS4USCA");
+    return f >= 0 && !kd.eof() && kd.logical(f);
+}
+
 // ---- the menu of the builds -----------------------------------------------------------------------------
 enum class Act { New, Print, Delete, Invoiced, Invoice, Storno, Overview, Prod, China, UnProd, Back };
 struct Item {
@@ -498,9 +505,9 @@ void OrderScreen::runItem(Act act) {
     switch (act) {
         case Act::New: {
             checkMemo();
-            auto& x = orderHooks();
-            if (d.profile.kind == BuildKind::Export) x.exportAUFNEU ? x.exportAUFNEU(d) : desk::notAvailable(d);
-            else AUFNEU(d, v);
+            AUFNEU(d, v);
+            if (d.profile.kind == BuildKind::Export && usCanadaCustomer(d))
+                h.AUFNEU_ISN ? h.AUFNEU_ISN(d, v) : desk::notAvailable(d);
             v.total = lineTotal(d, v.kdnr);
             toBottom();
             break;

@@ -20,6 +20,7 @@ namespace xq::orders {
 
 using desk::Desk;
 using OrderNumbers = std::vector<std::string>;   // AUF_NR of order lines
+struct OrderVisit;
 
 // ---- installation settings (section "orders") -----------------------------------------------------------
 extern const settings::Setting kOldLineDeleteUsers;     // may delete lines not entered today (home, export)
@@ -65,10 +66,9 @@ struct OrderHooks {
     // Articles: an open supplier-order line for the article (unset: none open).
     std::function<bool(Desk&, std::string_view artnr)> LOPENSUPPO;
 
-    // The export build's own entry pass and line price, and its items "C" (chain-sale lines) and
-    // "U" (release from production).
-    std::function<void(Desk&)> exportAUFNEU;
-    std::function<void(Desk&)> exportKDLESEPREIS;
+    // The export build's second entry pass by US article code (customers flagged IS4USCA), and its
+    // items "C" (chain-sale lines) and "U" (release from production).
+    std::function<void(Desk&, OrderVisit&)> AUFNEU_ISN;
     std::function<void(Desk&)> itemChina;
     std::function<void(Desk&, std::string_view aufNr)> itemUnProd;
 };

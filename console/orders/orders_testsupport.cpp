@@ -31,7 +31,7 @@ void fill(xbase::Table& t, FieldValues values) {
 
 const char* const kTables[] = {"secfor",  "xq_cnf",  "kunden",  "xkd",     "artikel", "atgrpneu", "auftrag",
                                "xauftrag", "auftxt",  "xauftxt", "auf_dv",  "logaudel", "updprot", "cuatdis",
-                               "cuagdis",  "kd_dlr",  "dlr_rab", "au_depot", "lf_adr"};
+                               "cuagdis",  "kd_dlr",  "dlr_rab", "au_depot", "lf_adr", "XAUFSCHL", "xkdkond", "prodterm"};
 
 }  // namespace
 

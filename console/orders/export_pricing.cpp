@@ -1,0 +1,103 @@
+#include "console/orders/export_pricing.h"
+
+#include <algorithm>
+
+#include "common/keepposition.h"
+#include "console/core/kit_box.h"
+#include "console/core/startup.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+
+int exportPriceList(int list) {
+    if (list < 1) return 1;
+    if (list > 21) return 21;
+    return list == 17 ? 11 : list;
+}
+
+std::string exportListCurrency(int list) {
+    static const char* kCurrencies[] = {"EUR", "EUR", "USD", "USD", "USD", "GBP", "SFR", "CZK", "SKK", "PLN", "EUR",
+                                        "USD", "EUR", "USD", "USD", "USD", "XXX", "RMB", "RMB", "RMB", "RMB"};
+    if (list < 1 || list > 21) return {};
+    return kCurrencies[list - 1];
+}
+
+namespace {
+
+// The record of `alias` for customer + group on its first index, or nullptr.
+xbase::Table* seekCustomerGroup(Desk& d, const char* alias, const std::string& kdnr, const std::string& group) {
+    xbase::Table* t = d.session.find(alias);
+    if (!t) return nullptr;
+    t->setOrder(1);
+    if (!t->seek(xq::Value(kdnr + group), false)) return nullptr;
+    if (t->str(t->field("KDNR")) != kdnr || t->str(t->field("ARTGRP")) != group) return nullptr;
+    return t;
+}
+
+}  // namespace
+
+bool CKDLESEPREIS(Desk& d, PriceWork& w) {
+    xbase::Table& kd = d.session.area("KD");
+    xbase::Table& art = d.session.area("ART");
+    int basic = art.fieldIndex("EURO_BASIC");
+    if (basic < 0) {
+        desk::NMYALERT(d.kit, "Artikel-DB hat falschen Aufbau;kann keine Preise finden !!;", {"OK"});
+        desk::ENDE(d);
+    }
+    std::string kdnr(kd.raw(kd.field("KDNR")));
+    std::string group(art.raw(art.field("ARTGRP")));
+    std::string code = art.str(art.field("ARTCODE"));
+    w.r1 = w.r2 = w.r3 = 0;
+
+    if (code.rfind("SON ", 0) != 0) {
+        xbase::Table* asg = d.session.find("ASG");
+        std::optional<common::KeepPosition> keep;
+        if (asg) keep.emplace(*asg);
+        if (xbase::Table* s = seekCustomerGroup(d, "ASG", kdnr, group)) {
+            double landed = art.num(art.field("IMPPREISLW")) * (1 + art.num(art.field("FRACHTANTL")) / 100) *
+                            (1 + art.num(art.field("ZOLLANTEIL")) / 100);
+            w.gross = xq::round(landed, 2) * s->num(s->field("AUFSCHLAG"));
+            w.currency = xq::trim(art.str(art.field("IMPCURR")));
+            w.net = w.gross;
+            COMPRABATT(d, w);
+            return true;
+        }
+    }
+
+    int list = 1;
+    {
+        xbase::Table* kond = d.session.find("KOND");
+        std::optional<common::KeepPosition> keep;
+        if (kond) keep.emplace(*kond);
+        if (xbase::Table* c = seekCustomerGroup(d, "KOND", kdnr, group)) {
+            list = int(c->num(c->field("PREIS")));
+            w.r1 = c->num(c->field("R1"));
+            w.r2 = c->num(c->field("R2"));
+        } else {
+            int f = kd.fieldIndex("PREISLISTE");
+            list = f >= 0 ? int(kd.num(f)) : 1;
+        }
+    }
+    list = exportPriceList(list);
+    if (basic + list >= art.fieldCount()) {
+        desk::NMYALERT(d.kit, "Der Kunde hat die Preisliste " + std::to_string(list) +
+                                  ",;zu der es keinen Preis gibt.;Auftrag wird nicht gespeichert !;",
+                       {"OK"});
+        return false;
+    }
+    w.gross = art.num(basic + list);
+    w.currency = exportListCurrency(list);
+    w.net = w.gross;
+    COMPRABATT(d, w);
+    return true;
+}
+
+std::string askPricesIn(Desk& d) {
+    static const char* kChoices[] = {"EUR", "USD", "RMB"};
+    int c = desk::ABFRBOX(d.kit, {"Prices in"}, {"EUR", "USD", "RMB", "Abbruch"});
+    if (c < 1 || c > 3) return {};
+    return kChoices[c - 1];
+}
+
+}  // namespace xq::orders
