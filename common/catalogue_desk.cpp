@@ -570,7 +570,7 @@ Catalogue usaCatalogue() {
     c.tables.push_back(updprotDef(next()));
     c.tables.push_back(xqDomDef(next()));
     c.tables.push_back(kdDomDef(next()));
-    c.tables.push_back(lfAdrDef(next()));
+    c.tables.push_back(layout(lfAdrDef(next()), "lf_adr@us"));
     c.tables.push_back(logaudelDef(next()));
     c.tables.push_back(prConfDef(next()));
     return c;

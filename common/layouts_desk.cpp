@@ -204,6 +204,9 @@ std::vector<TableLayout> deskLayouts() {
         of("xkdtelnr", kContact),
         of("lf_adr", kDeliveryAddress),
         of("xlf_adr", kDeliveryAddress),
+        // The US data set's nations are free text; its addresses have no country name.
+        of("lf_adr@us", "KDNR,C,6,0;ADR_NO,C,2,0;NAME1,C,35,0;NAME2,C,35,0;ADR1,C,35,0;ADR2,C,35,0;NAT,C,3,0;"
+                        "ZIP,C,10,0;CITY,C,35,0;PHONE,C,20,0;EMAIL,C,50,0"),
         of("w_houses",
            "KDNR,C,6,0;NAME1,C,40,0;NAME2,C,40,0;ADR1,C,40,0;ADR2,C,40,0;NATION,C,3,0;PLZ,C,10,0;ORT,C,35,0;"
            "LAND,C,30,0;AP_NAME,C,35,0;VORWAHL,C,10,0;TELEFON,C,10,0;TELEFAX,C,10,0"),

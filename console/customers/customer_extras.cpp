@@ -2,6 +2,8 @@
 
 #include "console/customers/contacts.h"
 #include "console/customers/customer_desk.h"
+#include "console/customers/delivery_addresses.h"
+#include "common/fields.h"
 #include "console/customers/memo.h"
 
 namespace xq::desk {
@@ -11,6 +13,7 @@ void installCustomerExtras(Desk&) {
     h.CALLKDTELNR = [](Desk& d, int flag) { CALLKDTELNR(d, flag); };
     h.KDEDTEL = [](Desk& d, bool isNew) { KDEDTEL(d, isNew); };
     h.KDMEMO = [](Desk& d) { KDMEMO(d); };
+    h.deliveryAddresses = [](Desk& d) { CSELLFADR(d, common::fieldTrim(customerTable(d), "KDNR"), true); };
     h.memoText = [](Desk& d, std::string_view kdnr) { return memoTextOf(d, kdnr); };
 }
 

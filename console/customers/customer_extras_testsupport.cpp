@@ -14,12 +14,13 @@ namespace fs = std::filesystem;
 
 xbase::Table& freshTable(TestDesk& t, std::string_view alias) {
     desk::Desk& d = t.d();
-    const common::TableDef* found = d.profile.catalogue.findAlias(alias);
+    const common::TableDef* found = d.profile.catalogue.find(alias);
+    if (!found) found = d.profile.catalogue.findAlias(alias);
     if (!found) throw std::runtime_error("no table of alias " + std::string(alias));
     common::TableDef def = *found;
     def.folder.clear();   // everything in the test folder, shared tables too
     def.buildsIndexes = true;
-    if (d.session.find(alias)) d.session.close(alias);
+    if (d.session.find(def.alias)) d.session.close(def.alias);
     const common::TableLayout* layout = common::tableLayout(def.layoutName());
     if (!layout) throw std::runtime_error("no layout " + def.layoutName());
     common::Place place{t.dir.path(), &d.paths};

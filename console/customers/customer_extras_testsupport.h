@@ -9,7 +9,8 @@
 
 namespace xq::customers::testing {
 
-// Replaces any open area of `alias` by a new empty table of the build's catalogue entry.
-xbase::Table& freshTable(TestDesk& t, std::string_view alias);
+// Replaces any open area of the entry's alias by a new empty table of the build's catalogue entry
+// named `table` (or, when no entry has that name, of the first entry with that alias).
+xbase::Table& freshTable(TestDesk& t, std::string_view table);
 
 }  // namespace xq::customers::testing
