@@ -15,6 +15,7 @@
 #include "orderpad/proposal_dialog.h"
 #include "orderpad/purchase.h"
 #include "orderpad/tables.h"
+#include "orderpad/orderpad_testsupport.h"
 #include "platform/print/render.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/winui/msgbox.h"
@@ -26,13 +27,6 @@ namespace fs = std::filesystem;
 namespace xq::orderpad {
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 // Screenshots for a person to look at, when ORDERPAD_SHOTS names a folder.
 void shot(QWidget& w, const char* name) {
     if (const char* dir = std::getenv("ORDERPAD_SHOTS"); dir && *dir) {
@@ -41,40 +35,7 @@ void shot(QWidget& w, const char* name) {
     }
 }
 
-class Road : public ::testing::Test {
-protected:
-    xq::testkit::TempFolder root{"orderpad"};
-    OrderPad p;
-    winui::MessageHook previous;
-    std::vector<std::string> asked;
-
-    void SetUp() override {
-        demo::DemoOptions o;
-        o.customers = 20;
-        o.articles = 240;
-        o.today = Date::fromYmd(2026, 12, 17);
-        demo::createDemoRoot(root.path(), o);
-        p.settings = settings::Settings::load(root.path() / "xq.ini");
-        p.paths = settings::PathMap::fromSettings(p.settings);
-        p.workDir = root.path();
-        p.today = [] { return Date::fromYmd(2026, 12, 17); };
-        p.secondsOfDay = [] { return 10 * 3600 + 5 * 60; };
-        winui::setScripted(root.path() / "script.log");
-        print::setScriptLog(root.path() / "script.log");
-        previous = winui::setMessageHook([this](const winui::MessageRequest& r) {
-            asked.push_back(r.text.toStdString());
-            return r.kind == winui::MsgKind::YesNo ? 0 : r.defaultButton;
-        });
-        StartResult s = OPENDBF(p, "DEM");
-        ASSERT_TRUE(s.ok) << s.message;
-    }
-    void TearDown() override {
-        winui::setMessageHook(previous);
-        winui::setScripted({});
-        print::setScriptLog({});
-        p.session.closeAll();
-    }
-};
+using Road = OrderPadFixture;
 
 TEST_F(Road, ProposalSendsTheOrderAndTheEditorSplitsABackorder) {
     OrderListWindow w(p);

@@ -66,6 +66,7 @@ std::optional<print::Document> orderDocument(OrderPad& p, bool fromWork, const s
     std::vector<std::string> head = p.lines(kPrintHeaderLines);
     head.resize(5);
     print::Document doc("Print Order");
+    doc.setFont(kBody);
     Cells c{doc};
     const std::string shownDate = xq::dtoc(resend ? bestam : p.today(), {"dd.mm.yyyy", 1990});
     c.text(3, 8, "EMail", kTitle);

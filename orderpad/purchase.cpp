@@ -8,6 +8,7 @@
 #include "common/netlock.h"
 #include "orderpad/formats.h"
 #include "orderpad/tables.h"
+#include "platform/values/codepage.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 #include "platform/winui/msgbox.h"
@@ -41,7 +42,10 @@ std::string replaceBreaks(std::string s) {
 
 std::string signatureBlock(const OrderPad& p) {
     std::string s = kDashes;
-    for (const auto& l : p.lines(kSignatureLines)) s += "\r\n" + xq::padr(l, 56);
+    for (const auto& l : p.lines(kSignatureLines)) {
+        size_t chars = xq::utf8Length(l);
+        s += "\r\n" + l + std::string(chars < 56 ? 56 - chars : 0, ' ');
+    }
     s += "\r\n" + kDashes + "\r\n</BODY>\r\n</HTML>\r\n@@HTML@@";
     return s;
 }
