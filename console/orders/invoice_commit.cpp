@@ -141,7 +141,9 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     // The parcel record and its remark lines for the register.
     std::string gpBem1, gpBem2;
     std::optional<Image> parcel;
-    const bool parcelDue = !credit && stock && xq::alltrim(dr.versandart).substr(0, 2) == "01";
+    // A build without the parcel-service table (deskusa) hands no parcel to the service.
+    const bool parcelDue = !credit && stock && xq::alltrim(dr.versandart).substr(0, 2) == "01" &&
+                           d.profile.catalogue.find("fakt2gls") != nullptr;
     kd->setOrder(common::orders::KD_NUMBER);
     if (!kd->seek(Value(dr.kdnr))) throw std::runtime_error("Kunde " + dr.kdnr + " nicht gefunden");
     if (parcelDue) {

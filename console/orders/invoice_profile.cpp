@@ -58,6 +58,7 @@ InvoiceProfile usa() {
     InvoiceProfile p = branch("US", "5", "GER", "XQ-US", "XQ-US", "",
                               {{"", {0, 450.00, 3000, 0, false, 0, 0, 0, 35.00}}});
     p.poolFolder = "";
+    p.taxField = true;
     p.codFee = 225.00;
     p.limitExempt = {"ADV", "CASH"};
     return p;
@@ -72,6 +73,31 @@ const ChargeTable& InvoiceProfile::chargesFor(std::string_view currency, bool sw
     for (const auto& c : list)
         if (c.currency.empty()) return c.charges;
     return list.front().charges;
+}
+
+const TotalsTexts& totalsTexts(bool english) {
+    static const TotalsTexts german{" Warenwert   ", "   Z-Ziel ", " RE-Pausch.", "Skonto %", " Klimaneutraler Versand",
+                                    " Versicherung", "Direktversand", "Versand per", " MM-Zuschlag ",
+                                    " Klimaneutrale Instr. ( ", " Zusätzlicher Rechnungsausdruck ",
+                                    " Währungsabschlag ", " Währungsaufschlag ", " Gesamtbetrag       ",
+                                    "  Zahlungsweise ", "% MwSt      ", " Brutto-Endbetrag   ", "Eingaben OK ?",
+                                    "Währungsabschlag anwenden ?", "Währungsaufschlag anwenden ?", " ja ", "nein",
+                                    {" ) Made in DE ", " ) DE / Pro S ", " ) Made in CN/KR "}};
+    static const TotalsTexts english_{" Value Goods ", "   Paymnt ", " Packing   ", "Skonto %", " Climate neutral shipping",
+                                      " Insurance   ", "DirectShipment", "Shipment via", " LQ-Surcharge",
+                                      " Climate-neutral instruments ( ", " Additional printed invoice",
+                                      " Curr.-Deduction", " Curr.-Surcharge", " Total Amount       ",
+                                      " Payment via ", "% VAT                     ", " Brutto-Total       ",
+                                      "OK to proceed ?", "Use Currency Deduction ?;", "Use Currency Surcharge ?;",
+                                      " yes ", " no ", {" ) Made in DE ", " ) DE / Pro S ", " ) Made in CN/KR "},
+                                      41, 6, 47, 14};
+    return english ? english_ : german;
+}
+
+double InvoiceProfile::codFeeFor(std::string_view currency) const {
+    for (const auto& [c, fee] : codFees)
+        if (c == currency) return fee;
+    return codFee;
 }
 
 std::string InvoiceProfile::docWord(bool credit) const {
@@ -94,7 +120,7 @@ const InvoiceProfile& invoiceProfile(const desk::BuildProfile& bp) {
         InvoiceProfile cz = branch("CZ ", "3", "CZ", "XQ-CZ", "XQ-CZ", "CZ",
                                    {{"CZK", t(255.00, 450.00, 4200, 10.00, 137.50, 110.00, 62.50, 35.00)},
                                     {"", t(9.50, 15.00, 100, 0.40, 5.50, 4.00, 2.50, 1.25)}});
-        cz.codFee = 225.00;
+        cz.codFees = {{"CZK", 225.00}};   // a document in EUR pays the fee in EUR
         m["deskczech"] = cz;
         m["deskusa"] = usa();
         return m;

@@ -2,6 +2,8 @@
 // documents, instrument charges by the quantity invoiced, split lines, limits and rounding.
 #include "console/orders/invoice_totals.h"
 
+#include "console/orders/invoice_profile.h"
+
 #include <gtest/gtest.h>
 
 namespace xq::orders {
@@ -146,6 +148,18 @@ TEST(InvoiceTotals, PaymentTermsAndCurrencyAdjustment) {
     t = COMPTOTAL(150, c, in);
     EXPECT_DOUBLE_EQ(t.currPlus, 2.00);
     EXPECT_NEAR(t.net, 161.90, 1e-9);
+}
+
+TEST(InvoiceProfiles, CashOnDeliveryFeeFollowsTheDocumentCurrency) {
+    struct Case {
+        const char* program;
+        const char* currency;
+        double fee;
+    } cases[] = {{"deskhome", "EUR", 7.50},   {"deskczech", "CZK", 225.00}, {"deskczech", "EUR", 7.50},
+                 {"deskusa", "USD", 225.00}, {"deskbritain", "GBP", 7.50}, {"deskpoland", "PLN", 7.50}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(invoiceProfile(*desk::buildProfile(c.program)).codFeeFor(c.currency), c.fee)
+            << c.program << " " << c.currency;
 }
 
 }  // namespace

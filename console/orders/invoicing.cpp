@@ -331,7 +331,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     in.kind = kind;
     in.charges = ip.chargesFor(dr.currency, swiss);
     in.cashOnDelivery = xq::upper(rec::trimmed(kd, "ZAHLART")).rfind(ip.codPrefix, 0) == 0;
-    in.codFee = ip.codFee;
+    in.codFee = ip.codFeeFor(dr.currency);
     in.codText = ip.codText;
     in.handlingFee = ip.handlingFee;
     in.handlingText = ip.handlingText;
@@ -373,32 +373,39 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     std::string title = ip.docWord(credit) + "  " + xq::utf8Left(dr.customerName, 18) + "  " + d.userCode;
     desk::MWIN(d.kit, {4, 1, 22, 64, title, std::string("w+/b,n/w*,,,w+/b"), true, std::nullopt});
     const std::string cur = dr.currency;
+    const TotalsTexts& tx = totalsTexts(ip.english);
+    // The US tax percentage is entered in the window; the rate field sits in front of its label.
+    const bool taxField = ip.taxField;
     auto drawTotals = [&] {
+        in.vatRate = dr.vatRate;
         dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
         if (in.deduction && dr.totals.currMinus != 0)
-            s.say(13, 1, "-          " + cur + " Währungsabschlag  " + money(dr.totals.currMinus));
+            s.say(13, 1, "-          " + cur + tx.deduction + money(dr.totals.currMinus));
         else if (in.surcharge && dr.totals.currPlus != 0)
-            s.say(13, 1, "+          " + cur + " Währungsaufschlag " + money(dr.totals.currPlus));
-        s.say(15, 1, " Gesamtbetrag       " + money(dr.totals.net) + "  Zahlungsweise " + xq::left(dr.zahlart, 16));
-        s.say(16, 1, "       " + xq::str(dr.vatRate, 5, 1) + "% MwSt      " + money(dr.totals.vat));
-        s.say(18, 1, " Brutto-Endbetrag   " + money(dr.totals.gross));
-        s.say(1, 1, cur + " Warenwert   " + money(depotInv(kind) == 1 ? 1.0 : dr.goodsValue) + "   Z-Ziel " +
+            s.say(13, 1, "+          " + cur + tx.surcharge + money(dr.totals.currPlus));
+        s.say(15, 1, tx.total + money(dr.totals.net) + tx.paymentWay + xq::left(dr.zahlart, 16));
+        std::string rate = taxField ? xq::str(dr.vatRate, 6, 3) : xq::str(dr.vatRate, 5, 1);
+        s.say(16, 1, "       " + std::string(taxField ? "" : rate) + tx.vat + money(dr.totals.vat));
+        if (taxField) s.say(16, 2, rate);
+        s.say(18, 1, tx.gross + money(dr.totals.gross));
+        s.say(1, 1, cur + tx.goods + money(depotInv(kind) == 1 ? 1.0 : dr.goodsValue) + tx.terms +
                          xq::str(dr.terms.zz1, 3) + xq::str(dr.terms.zz2, 4) + xq::str(dr.terms.zz3, 4));
-        s.say(9, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inDe, 5) + " ) Made in DE " + money(dr.charges.klneuInde()));
-        s.say(10, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inPs, 5) + " ) DE / Pro S " + money(dr.charges.klneuInps()));
-        s.say(11, 1, " Klimaneutrale Instr. ( " + xq::str(dr.charges.inCn, 5) + " ) Made in CN/KR " + money(dr.charges.klneuIncn()));
+        const double inst[] = {dr.charges.inDe, dr.charges.inPs, dr.charges.inCn};
+        const double instMoney[] = {dr.charges.klneuInde(), dr.charges.klneuInps(), dr.charges.klneuIncn()};
+        for (int i = 0; i < 3; ++i)
+            s.say(9 + i, 1, tx.instrumentLabel + xq::str(inst[i], 5) + tx.instrumentOrigins[size_t(i)] + money(instMoney[i]));
         return true;
     };
     auto label = [&](int row, const std::string& text) { s.say(row, 1, "+          " + cur + text); };
-    label(3, " RE-Pausch.");
-    s.say(3, 52, "Skonto %");
-    label(4, " Klimaneutraler Versand");
-    label(5, " Versicherung");
-    s.say(5, 49, "Direktversand");
-    s.say(6, 1, "Versand per");
-    label(7, " MM-Zuschlag ");
+    label(3, tx.flatFee);
+    s.say(3, 52, tx.discount);
+    label(4, tx.carbonShipping);
+    label(5, tx.insurance);
+    s.say(tx.directRow, tx.directCol, tx.directDispatch);
+    s.say(6, 1, tx.dispatchWay);
+    label(7, tx.lqSurcharge);
     label(8, " ");
-    label(12, " Zusätzlicher Rechnungsausdruck ");
+    label(12, tx.printedInvoice);
     drawTotals();
     tui::Read read(s, d.kit.entry);
     auto moneyGet = [&](int row, int col, double& v) -> tui::Get& {
@@ -411,13 +418,13 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     };
     tui::Get& date = read.add(0, 50, Value(dr.date), "@D");
     date.valid = [&d](tui::Read&, tui::Get& g) { return g.value().isDate() && !(g.value().date() < d.today); };
-    moneyGet(3, 39, dr.charges.verpack);
+    moneyGet(3, tx.chargeCol, dr.charges.verpack);
     tui::Get& skonto = read.add(3, 61, Value(dr.skonto, 1, 0), "9");
-    moneyGet(4, 39, dr.charges.klneuVers);
-    moneyGet(5, 39, dr.charges.versich);
+    moneyGet(4, tx.chargeCol, dr.charges.klneuVers);
+    moneyGet(5, tx.chargeCol, dr.charges.versich);
     tui::Get* dv = nullptr;
     if (!credit && kind != DocKind::DepotSale) {
-        dv = &read.add(5, 63, Value(std::string(dr.directDispatch ? "J" : "N")), "@!");
+        dv = &read.add(tx.directRow, 63, Value(std::string(dr.directDispatch ? "J" : "N")), "@!");
         dv->valid = [&d, &dr](tui::Read&, tui::Get& g) {
             std::string v = xq::alltrim(g.value().str());
             if (!invoiceHooks().LDVERSAND) return v == "J" || v == "N";
@@ -428,7 +435,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     }
     tui::Get* wayGet = nullptr;
     if (!credit) {
-        wayGet = &read.add(6, 13, Value(xq::padr(dr.versandart, 20)));
+        wayGet = &read.add(6, tx.wayCol, Value(xq::padr(dr.versandart, 20)));
         if (invoiceHooks().PICKVERSART)
             wayGet->when = [&d, &dr](tui::Read&, tui::Get& g) {
                 std::string w = dr.versandart;
@@ -436,11 +443,18 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
                 return false;
             };
     }
-    moneyGet(7, 39, dr.charges.mindzuschl);
-    moneyGet(8, 39, dr.charges.zuschl1);
+    moneyGet(7, tx.chargeCol, dr.charges.mindzuschl);
+    moneyGet(8, tx.chargeCol, dr.charges.zuschl1);
     tui::Get& zustxt = read.add(8, 16, Value(xq::padr(dr.charges.zustxt1, 20)));
     zustxt.when = [&dr](tui::Read&, tui::Get&) { return dr.charges.zuschl1 != 0; };
     moneyGet(12, 48, dr.charges.rechnAusg);
+    if (taxField) {
+        tui::Get& tax = read.add(16, 2, Value(dr.vatRate, 6, 3), "99.999");
+        tax.valid = [&dr, &drawTotals](tui::Read&, tui::Get& self) {
+            dr.vatRate = self.value().isNum() ? std::max(0.0, self.value().dbl()) : 0;
+            return drawTotals();
+        };
+    }
     tui::Get& remark = read.add(19, 1, Value(std::string(57, ' ')));
     read.run({});
     bool escaped = read.escaped();
@@ -453,12 +467,12 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         dr.text = xq::alltrim(remark.value().str());
         drawTotals();
     }
-    int ok = escaped ? 0 : desk::ABFRBOX(d.kit, {en ? "OK to proceed ?" : "Eingaben OK ?"}, {en ? "yes" : "ja", en ? "Cancel" : "Abbruch"});
+    int ok = escaped ? 0 : desk::ABFRBOX(d.kit, {tx.confirm}, {en ? "yes" : "ja", en ? "Cancel" : "Abbruch"});
     if (ok == 1 && credit) {
         if (in.deduction && dr.totals.currMinus != 0)
-            dr.deductionApplied = desk::ABFRBOX(d.kit, {"Währungsabschlag anwenden ?"}, {" ja ", "nein"}) == 1;
+            dr.deductionApplied = desk::ABFRBOX(d.kit, {tx.useDeduction}, {tx.yes, tx.no}) == 1;
         if (in.surcharge && dr.totals.currPlus != 0)
-            dr.surchargeApplied = desk::ABFRBOX(d.kit, {"Währungsaufschlag anwenden ?"}, {" ja ", "nein"}) == 1;
+            dr.surchargeApplied = desk::ABFRBOX(d.kit, {tx.useSurcharge}, {tx.yes, tx.no}) == 1;
         if (!dr.deductionApplied) in.deduction = false;
         if (!dr.surchargeApplied) in.surcharge = false;
         dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);

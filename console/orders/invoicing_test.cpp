@@ -19,7 +19,7 @@ using namespace invoicetest;
 using xbase::Table;
 namespace key = tui::key;
 
-void seed(InvoiceDesk& x, const char* zahlart = "Rechnung") {
+void seed(InvoiceDesk& x, const char* zahlart = "Rechnung", const char* curr = "EUR") {
     addRecord(x.t("KD"), {{"KDNR", "100001"}, {"NAME1", "Musikhaus Demo"}, {"ORT", "Köln"}, {"PLZ", "50667"},
                           {"NATION", "D"}, {"SALDO", "500"}, {"LIMIT", "20000"}, {"ZAHLART", zahlart},
                           {"VERSANDPER", "01"}});
@@ -29,7 +29,7 @@ void seed(InvoiceDesk& x, const char* zahlart = "Rechnung") {
                            {"MWST_SATZ", "19"}});
     auto line = [&](const char* nr, const char* art, const char* grp, const char* anz, const char* ges) {
         addRecord(x.t("AUF"), {{"KDNR", "100001"}, {"AUF_NR", nr}, {"ARTNR", art}, {"ARTGRP", grp}, {"ANZ", anz},
-                               {"GESAMT", ges}, {"CURR", "EUR"}, {"AUF_VOM", "20261201"}, {"AUF_ART", "TEL"},
+                               {"GESAMT", ges}, {"CURR", curr}, {"AUF_VOM", "20261201"}, {"AUF_ART", "TEL"},
                                {"ZZ1", "30"}, {"VKNR", "11"}, {"BEARB", "DEM"}, {"MARKIERT", "J"}});
     };
     line("00101", "EG 100", "001", "5", "50");
@@ -140,6 +140,40 @@ TEST_F(Invoicing, RefusalsBeforeTheDocument) {
             EXPECT_NE(why->find("00101"), std::string::npos) << *why;
         }
     }
+}
+
+TEST_F(Invoicing, TheUsTotalsWindowTakesATaxPercentageAndSpeaksEnglish) {
+    // marks the first line, "Create Invoice?" yes; no VAT and no currency question: the totals
+    // window, Enter through to the tax field, 8.25 %
+    auto toTheTax = [](InvoiceDesk& x) {
+        seed(x, "Invoice", "USD");
+        x.backend.feed({' ', key::kEnd, key::kEnter});
+        for (int i = 0; i < 10; ++i) x.backend.feed(key::kEnter);
+        x.backend.feed({'8', '.', '2', '5', key::kEnter});
+    };
+    {
+        InvoiceDesk x(dir.path() / "window", "deskusa");
+        toTheTax(x);
+        ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); }));
+        std::string screen = x.text();
+        EXPECT_NE(screen.find("USD Value Goods      50,00"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("USD Climate neutral shipping"), std::string::npos) << screen;   // no field over it
+        EXPECT_NE(screen.find("DirectShipment"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("  8.250% VAT"), std::string::npos) << screen;
+        EXPECT_NE(screen.find(" Brutto-Total"), std::string::npos) << screen;
+        EXPECT_NE(screen.find(" Climate-neutral instruments ( "), std::string::npos) << screen;
+        EXPECT_EQ(screen.find("MwSt"), std::string::npos) << screen;
+        // the tax: 8.25 % of the net total (goods 50.00 and the small-order charge 450.00), to cents
+        EXPECT_NE(screen.find("8.250% VAT                          41,25"), std::string::npos) << screen;
+        EXPECT_NE(screen.find("Brutto-Total           541,25"), std::string::npos) << screen;
+    }
+    InvoiceDesk x(dir.path() / "booked", "deskusa");
+    toTheTax(x);
+    x.backend.feed({key::kPgDn, key::kEnter});   // "OK to proceed ?" yes
+    tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); });
+    EXPECT_EQ(rows(dir.path() / "booked" / "faktsys", {"BELEGART", "CURRENCY", "MWST_SATZ", "MWST", "TOTAL"}),
+              (std::vector<std::string>{"R|USD|8.25|41.25|541.25"}))
+        << x.text();
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ InvoiceDesk::InvoiceDesk(const fs::path& dir, std::string_view program) {
     desk->paths.add("g:\\david\\fax\\", dir / "pickup");
     for (const auto& [name, alias] : kTables) {
         if (!*alias) continue;
-        common::openTable(desk->session, {dir, &desk->paths}, p->catalogue.table(name));
+        // a build without the table (deskusa has no parcel service) does not open it
+        if (const common::TableDef* def = p->catalogue.find(name))
+            common::openTable(desk->session, {dir, &desk->paths}, *def);
     }
     Table& sec = desk->session.area("SEC");
     if (sec.lastRec() == 0) addRecord(sec, {{"USR_NAME", "DEM"}, {"FK_DELETE", "J"}, {"AU_DELETE", "J"}});
