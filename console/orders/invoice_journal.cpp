@@ -34,12 +34,12 @@ bool sameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-double documentEuro(Desk& d, double amount, std::string_view currency) {
+double documentEuro(Desk& d, double amount, std::string_view currency, bool swissTable) {
     Table* cnf = d.session.find("CNF");
     if (!cnf) return amount;
     common::KeepPosition keep(*cnf);
     auto c = common::readConfigRecord(*cnf);
-    return common::NCOMPEURO(amount, currency, false, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
+    return common::NCOMPEURO(amount, currency, swissTable, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
 }
 
 InvoiceHooks& invoiceHooks() {

@@ -25,8 +25,9 @@ namespace xq::orders {
 
 using desk::Desk;
 
-// An amount in EUR with the rates of the configuration record (CNF); unchanged without it.
-double documentEuro(Desk& d, double amount, std::string_view currency);
+// An amount in EUR with the rates of the configuration record (CNF); unchanged without it. With
+// `swissTable` francs count by the statistics rate of the franc, else as euros.
+double documentEuro(Desk& d, double amount, std::string_view currency, bool swissTable = false);
 
 // The journal folder (setting [orders] journal_folder, relative to the data folder).
 std::filesystem::path invoiceJournalFolder(const Desk& d);

@@ -339,8 +339,10 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     in.insured = rec::logical(kd, "VERSICH");
     in.vatRate = dr.vatRate;
     if (rec::logical(kd, "PRINT_INV")) {
-        // One euro in the document currency.
-        double e = documentEuro(d, 1.0, dr.currency);
+        // One euro in the document currency; francs of Swiss and Liechtenstein customers by the
+        // statistics rate of the franc.
+        std::string nation = xq::upper(rec::trimmed(kd, "NATION"));
+        double e = documentEuro(d, 1.0, dr.currency, nation == "CH" || nation == "LI");
         in.printedInvoiceFee = e > 0 ? 1.0 / e : 1.0;
     }
     if ((dr.currency == "EUR" || dr.currency == "SFR") && rec::logical(kd, "KURS_KORR")) {

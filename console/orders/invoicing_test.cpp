@@ -142,6 +142,27 @@ TEST_F(Invoicing, RefusalsBeforeTheDocument) {
     }
 }
 
+TEST_F(Invoicing, ThePrintedInvoiceFeeOfSwissCustomersIsOneEuroInFrancs) {
+    struct Case {
+        const char* nation;
+        const char* fee;
+    } cases[] = {{"CH", "1,50"}, {"LI", "1,50"}, {"D", "1,00"}};
+    for (const Case& c : cases) {
+        InvoiceDesk x(dir.path() / c.nation);
+        seed(x, "Rechnung", "SFR");
+        setFields(x.t("KD"), {{"NATION", c.nation}, {"PRINT_INV", "J"}});
+        setFields(x.t("CNF"), {{"CONST_SFR", "1.5"}});
+        x.backend.feed({' ', key::kEnd, key::kEnter, key::kEnter});   // Rechnung, with VAT
+        // the currency: francs (first for Swiss customers, second for the others, Liechtenstein too)
+        if (std::string(c.nation) != "CH") x.backend.feed(key::kRight);
+        x.backend.feed(key::kEnter);
+        ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); }));
+        std::string row12 = x.screen.rowText(16);   // the window's row 12
+        EXPECT_NE(row12.find("Zusätzlicher Rechnungsausdruck"), std::string::npos) << x.text();
+        EXPECT_NE(row12.find(c.fee), std::string::npos) << c.nation << "\n" << x.text();
+    }
+}
+
 TEST_F(Invoicing, TheUsTotalsWindowTakesATaxPercentageAndSpeaksEnglish) {
     // marks the first line, "Create Invoice?" yes; no VAT and no currency question: the totals
     // window, Enter through to the tax field, 8.25 %
