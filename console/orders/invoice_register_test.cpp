@@ -57,6 +57,27 @@ void seed(InvoiceDesk& x) {
     addRecord(x.t("GLS"), {{"FAKT_NR", "003001"}, {"KDNR", "100001"}, {"TIMEST_ANG", "10.12.26 10:00:00 DEM"}});
 }
 
+// Adds document 003002 (kind `art`, depot state `dep`) with one line of 2 x EG 100, in the depot
+// table when `depotTable`.
+std::function<void(InvoiceDesk&)> addDocument(const char* dep, const char* way, const char* art, bool depotTable) {
+    return [=](InvoiceDesk& x) {
+        bool credit = std::string(art) == "G";
+        Table* lines = &x.t("AUF");
+        std::unique_ptr<Table> depot;
+        if (depotTable) {
+            depot = Table::open(x.d().dataDir / "au_depot");
+            lines = depot.get();
+        }
+        addRecord(*lines, {{"KDNR", "100001"}, {"AUF_NR", "00201"}, {"ARTNR", "EG 100"}, {"ARTGRP", "001"},
+                           {"ANZ", credit ? "-2" : "2"}, {"GESAMT", credit ? "-200" : "200"}, {"CURR", "EUR"},
+                           {"FAKT_NR", "003002"}, {"FAKT_DATUM", "20261211"}});
+        addRecord(x.t("FAKT"), {{"BELEGNUM", "003002"}, {"BELEGART", art}, {"KDNR", "100001"},
+                                {"DATUM", "20261211"}, {"CURRENCY", "EUR"},
+                                {"WARENWERT", std::string(dep) == "1" ? "1" : "200"}, {"DEPOTINV", dep},
+                                {"VERSANDART", way}});
+    };
+}
+
 bool positionOn(InvoiceDesk& x, const char* nr, char art) {
     Table& f = x.t("FAKT");
     f.setOrder(common::orders::FAKT_NUMBER);
@@ -71,7 +92,7 @@ void deleteDocument(InvoiceDesk& x, const char* nr, char art) {
 }
 
 struct State {
-    std::vector<std::string> art, kd, kdu, auf, fakt, pool, gls, logNrs;
+    std::vector<std::string> art, kd, kdu, auf, depot, fakt, pool, gls, logNrs;
     bool operator==(const State&) const = default;
 };
 
@@ -81,6 +102,7 @@ State state(const fs::path& dir) {
     s.kd = rows(dir / "kunden", {"KDNR", "UMSATZLFDJ", "SALDO"});
     s.kdu = rows(dir / "kdumsgrp", {"ARTGRP", "UMS_LFDJ"});
     s.auf = rows(dir / "auftrag", {"AUF_NR"});
+    s.depot = rows(dir / "au_depot", {"AUF_NR", "FAKT_NR"});
     s.fakt = rows(dir / "faktsys", {"BELEGNUM", "BELEGART"});
     s.pool = rows(dir / "inv_pool", {"DOCTYPE", "DOCNO"});
     s.gls = rows(dir / "fakt2gls", {"FAKT_NR"});
@@ -118,24 +140,7 @@ TEST_F(Register, DeletionTable) {
         std::function<void(InvoiceDesk&)> add;   // adds document 003002 with one line of 2 x EG 100
         std::vector<std::string> art, kd, kdu;
     };
-    auto doc = [](const char* dep, const char* way, const char* art, bool depotTable) {
-        return [=](InvoiceDesk& x) {
-            bool credit = std::string(art) == "G";
-            Table* lines = &x.t("AUF");
-            std::unique_ptr<Table> depot;
-            if (depotTable) {
-                depot = Table::open(x.d().dataDir / "au_depot");
-                lines = depot.get();
-            }
-            addRecord(*lines, {{"KDNR", "100001"}, {"AUF_NR", "00201"}, {"ARTNR", "EG 100"}, {"ARTGRP", "001"},
-                               {"ANZ", credit ? "-2" : "2"}, {"GESAMT", credit ? "-200" : "200"}, {"CURR", "EUR"},
-                               {"FAKT_NR", "003002"}, {"FAKT_DATUM", "20261211"}});
-            addRecord(x.t("FAKT"), {{"BELEGNUM", "003002"}, {"BELEGART", art}, {"KDNR", "100001"},
-                                    {"DATUM", "20261211"}, {"CURRENCY", "EUR"},
-                                    {"WARENWERT", std::string(dep) == "1" ? "1" : "200"}, {"DEPOTINV", dep},
-                                    {"VERSANDART", way}});
-        };
-    };
+    auto doc = addDocument;
     const Case cases[] = {
         {"invoice", doc("0", "01 Paket", "R", false), {"EG 100|12|3", "STR 1|50|20"}, {"100001|800.00|500.00"},
          {"001|200.00", "050|100.00"}},
@@ -198,9 +203,28 @@ TEST_F(Register, ADocumentWithAnOpenJournalIsNotDeleted) {
     EXPECT_EQ(state(dir.path()), before);
 }
 
-// A child deletes invoice 003001 and dies after marker dieAfter, or (killAfterUs >= 0) is killed
+// The documents the crash tests delete: the invoice and the credit note of the seed, and a depot
+// invoice whose line lives in the depot table.
+struct CrashDoc {
+    const char* name;
+    const char* nr;
+    char art;
+    std::function<void(InvoiceDesk&)> add;   // empty: the seed holds it
+};
+const CrashDoc kCrashDocs[] = {
+    {"invoice", "003001", 'R', {}},
+    {"credit note", "003001", 'G', {}},
+    {"depot invoice", "003002", 'R', addDocument("1", "01 Paket", "R", true)},
+};
+
+void seedFor(InvoiceDesk& x, const CrashDoc& c) {
+    seed(x);
+    if (c.add) c.add(x);
+}
+
+// A child deletes the document and dies after marker dieAfter, or (killAfterUs >= 0) is killed
 // after that many microseconds.
-void deleteInChild(const fs::path& folder, int dieAfter, int killAfterUs) {
+void deleteInChild(const fs::path& folder, const CrashDoc& c, int dieAfter, int killAfterUs) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -209,9 +233,9 @@ void deleteInChild(const fs::path& folder, int dieAfter, int killAfterUs) {
             if (killAfterUs >= 0) ::usleep(200);
         });
         InvoiceDesk x(folder);
-        positionOn(x, "003001", 'R');
+        positionOn(x, c.nr, c.art);
         RegisterDoc doc = readRegisterDoc(x.t("FAKT"));
-        runDocumentPlan(x.d(), documentJournalName(x.d(), 'R', "003001"), deletionPlan(x.d(), doc));
+        runDocumentPlan(x.d(), documentJournalName(x.d(), c.art, c.nr), deletionPlan(x.d(), doc));
         ::_exit(0);
     }
     if (killAfterUs >= 0) {
@@ -226,86 +250,70 @@ void deleteInChild(const fs::path& folder, int dieAfter, int killAfterUs) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// The state of a whole deletion of the document, made in a folder of its own.
+State deletedState(const CrashDoc& c, int* steps = nullptr) {
+    testkit::TempFolder ref{"delref"};
+    InvoiceDesk x(ref.path());
+    seedFor(x, c);
+    positionOn(x, c.nr, c.art);
+    if (steps) *steps = int(deletionPlan(x.d(), readRegisterDoc(x.t("FAKT"))).steps.size());
+    deleteDocument(x, c.nr, c.art);
+    return state(ref.path());
+}
+
 // The deletion dies after every marker in turn; the next start finishes it (or, when nothing was
 // written yet, drops it).
 TEST_F(Register, DeletionKilledAfterEveryMarkerIsFinishedAtTheNextStart) {
-    State whole;
-    int steps = 0;
-    {
-        testkit::TempFolder ref{"delref"};
-        InvoiceDesk x(ref.path());
-        seed(x);
-        positionOn(x, "003001", 'R');
-        steps = int(deletionPlan(x.d(), readRegisterDoc(x.t("FAKT"))).steps.size());
-        deleteDocument(x, "003001", 'R');
-        whole = state(ref.path());
-    }
-    for (int k = -1; k < steps; ++k) {
-        SCOPED_TRACE("dies after marker " + std::to_string(k));
-        testkit::TempFolder folder{"delcrash"};
-        State untouched;
-        {
-            InvoiceDesk x(folder.path());
-            seed(x);
-            untouched = state(folder.path());
+    for (const CrashDoc& c : kCrashDocs) {
+        SCOPED_TRACE(c.name);
+        int steps = 0;
+        State whole = deletedState(c, &steps);
+        for (int k = -1; k < steps; ++k) {
+            SCOPED_TRACE("dies after marker " + std::to_string(k));
+            testkit::TempFolder folder{"delcrash"};
+            State untouched;
+            {
+                InvoiceDesk x(folder.path());
+                seedFor(x, c);
+                untouched = state(folder.path());
+            }
+            ASSERT_NO_FATAL_FAILURE(deleteInChild(folder.path(), c, k, -1));
+            InvoiceDesk y(folder.path());
+            recoverInvoiceJournals(y.d());
+            State s = state(folder.path());
+            // Before the first write the deletion is void (the document stays whole); from the
+            // first write on it is finished. The deletion log keeps its time of day: compared by
+            // the lines.
+            EXPECT_EQ(s, k < 0 ? untouched : whole);
+            EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(y.d())).empty());
         }
-        ASSERT_NO_FATAL_FAILURE(deleteInChild(folder.path(), k, -1));
-        InvoiceDesk y(folder.path());
-        recoverInvoiceJournals(y.d());
-        State s = state(folder.path());
-        // Before the first write the deletion is void (the document stays whole); from the first
-        // write on it is finished. The deletion log keeps its time of day: compared by the lines.
-        if (k < 0) {
-            EXPECT_EQ(s, untouched);
-            continue;
-        }
-        EXPECT_EQ(s.art, whole.art);
-        EXPECT_EQ(s.kd, whole.kd);
-        EXPECT_EQ(s.kdu, whole.kdu);
-        EXPECT_EQ(s.auf, whole.auf);
-        EXPECT_EQ(s.fakt, whole.fakt);
-        EXPECT_EQ(s.pool, whole.pool);
-        EXPECT_EQ(s.gls, whole.gls);
-        EXPECT_EQ(s.logNrs, whole.logNrs);
-        EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(y.d())).empty());
     }
 }
 
 // The deletion is killed at random moments: after the next start the document is either still
 // whole (nothing was written) or deleted completely.
 TEST_F(Register, DeletionKilledAtRandomMomentsIsVoidOrFinished) {
-    State whole;
-    {
-        testkit::TempFolder ref{"delref"};
-        InvoiceDesk x(ref.path());
-        seed(x);
-        deleteDocument(x, "003001", 'R');
-        whole = state(ref.path());
-    }
     std::mt19937 rng(1924);
-    for (int round = 0; round < 10; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        testkit::TempFolder folder{"delkill"};
-        State untouched;
-        {
-            InvoiceDesk x(folder.path());
-            seed(x);
-            untouched = state(folder.path());
+    for (const CrashDoc& c : kCrashDocs) {
+        SCOPED_TRACE(c.name);
+        State whole = deletedState(c);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            testkit::TempFolder folder{"delkill"};
+            State untouched;
+            {
+                InvoiceDesk x(folder.path());
+                seedFor(x, c);
+                untouched = state(folder.path());
+            }
+            ASSERT_NO_FATAL_FAILURE(deleteInChild(folder.path(), c, 999, int(rng() % 40000)));
+            InvoiceDesk y(folder.path());
+            recoverInvoiceJournals(y.d());
+            State s = state(folder.path());
+            if (s == untouched) continue;   // killed before the first write
+            EXPECT_EQ(s, whole);
+            EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(y.d())).empty());
         }
-        ASSERT_NO_FATAL_FAILURE(deleteInChild(folder.path(), 999, int(rng() % 40000)));
-        InvoiceDesk y(folder.path());
-        recoverInvoiceJournals(y.d());
-        State s = state(folder.path());
-        if (s == untouched) continue;   // killed before the first write
-        EXPECT_EQ(s.art, whole.art);
-        EXPECT_EQ(s.kd, whole.kd);
-        EXPECT_EQ(s.kdu, whole.kdu);
-        EXPECT_EQ(s.auf, whole.auf);
-        EXPECT_EQ(s.fakt, whole.fakt);
-        EXPECT_EQ(s.pool, whole.pool);
-        EXPECT_EQ(s.gls, whole.gls);
-        EXPECT_EQ(s.logNrs, whole.logNrs);
-        EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(y.d())).empty());
     }
 }
 
