@@ -13,6 +13,7 @@
 #include "console/customers/customer_rules.h"
 #include "console/customers/demo_customers.h"
 #include "tools/xqdemo/demo_counters.h"
+#include "tools/xqdemo/demo_documents.h"
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
 #include "tools/xqdemo/demo_invoicing.h"
@@ -554,6 +555,7 @@ std::string demoSettings(const fs::path& root) {
     s += "vat_id = DE000000000\n";
     s += "signature_branch = Brelton Music Group|Brelton Musikinstrumente GmbH\n";
     s += "signature_usa = Brelton Music USA Inc.\n";
+    s += demoDocumentCompanySettings();
     s += demoDispatchSettings(root);
     s += printSettings(r);
     s += demoOrderSettings();
@@ -622,6 +624,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     }
 
     countDemoBackorders(root);
+    shapeDemoDocuments(root);
 
     // The index files, as each build's catalogue describes them (the first build that names a file
     // builds it).

@@ -1,12 +1,41 @@
 #include "console/lists/orderdocs/orderdocs.h"
 
+#include <system_error>
+
+#include "common/handover.h"
 #include "console/core/buildprofile.h"
+#include "console/core/printhub_start.h"
+#include "console/lists/document_hooks.h"
 #include "console/lists/orderdocs/confirmation_route.h"
 #include "console/lists/orderdocs/order_mails.h"
+#include "console/lists/printhub_lists.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/orders.h"
+#include "platform/values/text.h"
 
 namespace xq::lists {
+
+namespace ho = common::handover;
+
+namespace {
+
+// Code 11 of the English builds: the print program prints the confirmation of the lines itself.
+bool printOrderDocument(desk::Desk& d, const std::vector<std::string>& numbers, bool cancel, bool depot) {
+    xbase::Table* kd = d.session.find("KD");
+    if (!kd || kd->eof()) return false;
+    std::string kdnr = xq::alltrim(kd->str(kd->field("KDNR")));
+    size_t length = writeOrderNumbers(d, kdnr, numbers);
+    if (length == 0) return false;
+    ho::Call c = d.profile.kind == desk::BuildKind::Export ? ho::orderDocumentsExport(kdnr, length, cancel)
+                 : d.profile.kind == desk::BuildKind::Usa  ? ho::orderDocumentsUs(kdnr, length, cancel, depot, true)
+                                                           : ho::orderDocumentsBranch(d.profile.printCode, kdnr, length, cancel, depot);
+    bool ok = desk::startPrintHub(d, c);
+    std::error_code ec;   // printhub removes the file once read; one it never read goes too
+    std::filesystem::remove(ho::mapPath(d.paths, d.userCode, ho::orderNumberFile(kdnr)), ec);
+    return ok;
+}
+
+}  // namespace
 
 void installOrderDocuments(desk::Desk& d) {
     auto& o = orders::orderHooks();
@@ -20,6 +49,14 @@ void installOrderDocuments(desk::Desk& d) {
         o.MAILAUFLIST = nullptr;
     orders::invoiceHooks().TEILFAKTEML = [](desk::Desk& desk, const std::vector<std::array<std::string, 3>>& split,
                                              std::string_view) { TEILFAKTEML(desk, split); };
+    auto& h = documentHooks();
+    h.PRAUBEST = [](desk::Desk& desk, const std::vector<std::string>& head, const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& l : head) text += l + "\r\n";
+        lists::PRAUBEST(desk, text, lines);
+        return true;
+    };
+    h.printOrderDocument = printOrderDocument;
 }
 
 }  // namespace xq::lists
