@@ -73,10 +73,16 @@ void recreateWorkTable(OrderPad& p, const common::TableDef& def, const std::vect
     own.role = common::TableRole::Plain;
     fs::path file = common::tableFile(common::Place{p.workDir, &p.paths}, own);
     if (fs::exists(file)) {
-        // A second copy of the program under the same user holds it: that open is refused.
+        // A second copy of the program under the same user holds it: that open is refused. A file
+        // left damaged by a run that was killed while creating it is simply made anew.
         xbase::TableOptions o;
         o.mode = xbase::OpenMode::Exclusive;
-        xbase::Table::open(file, o)->close();
+        try {
+            xbase::Table::open(file, o)->close();
+        } catch (const xbase::TableInUseError&) {
+            throw;
+        } catch (const xbase::XbaseError&) {
+        }
     }
     std::error_code ec;
     fs::remove(file.parent_path() / (file.stem().string() + ".cdx"), ec);
