@@ -6,6 +6,8 @@
 #include "console/orders/invoice_commit.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/values/golden_testsupport.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -140,6 +142,21 @@ InvoiceDraft depotSaleDraft(InvoiceDesk& x) {
     return draftOf(x, DocKind::DepotSale, "au_depot", {"00301", "00302"}, false);
 }
 
+// Every record of a table as its stored bytes, one line each; the named fields' bytes become "#".
+std::string recordBytes(const fs::path& table, const std::vector<std::string>& masked) {
+    auto t = Table::open(table);
+    std::string out;
+    for (t->goTop(); !t->eof(); t->skip()) {
+        std::string rec(1, t->recordData()[0]);   // the deletion flag
+        for (int f = 0; f < t->fieldCount(); ++f) {
+            bool mask = std::find(masked.begin(), masked.end(), t->fieldDef(f).name) != masked.end();
+            rec += mask ? std::string(t->fieldDef(f).length, '#') : std::string(t->raw(f));
+        }
+        out += rec + "\n";
+    }
+    return out;
+}
+
 struct Books {
     std::vector<std::string> auf, txt, art, kd, kdu, fakt, dv, gls, pool, skp;
     bool operator==(const Books&) const = default;
@@ -202,6 +219,11 @@ TEST_F(Commit, ReferenceInvoiceBooksEveryRecordOnce) {
     EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
     // The rest line keeps its line's direct-dispatch address.
     EXPECT_EQ(rows(dir / "auf_dv", {"AUFNR", "NAME"}), (std::vector<std::string>{"00101|Endkunde Meier", "00001|Endkunde Meier"}));
+    // The records the outside programs read (print pool, parcel service, accounting), byte for
+    // byte; the time of day in the stamps is masked.
+    for (const char* table : {"faktsys", "fakt_dv", "fakt2gls", "inv_pool"})
+        testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "console/orders/testdata" / (std::string(table) + ".rec"),
+                                  recordBytes(dir.path() / table, {"TIMESTAMP", "TIMEST_ANG", "ZEIT"}));
 }
 
 TEST_F(Commit, ALineInvoicedMeanwhileRefusesTheWholeDocument) {
