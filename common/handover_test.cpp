@@ -97,6 +97,11 @@ TEST(HandOver, ArgumentsReadAsTheListsReadThem) {
     EXPECT_EQ(listOf(parse(Args{"19", "GER"})), "");
     EXPECT_EQ(listOf(parse(Args{"11", "XYZ"})), "");   // an order document of an unknown branch: none
     EXPECT_EQ(listOf(parse(Args{"2", "XYZ", "", ""})), "APRLAGERLIST");
+
+    // A '"' in a name stays inside its argument.
+    Call quoted = parse(argv(backorders("GER", "T.DBF", "T.NTX", "Rückstände für Artikel-Gruppe \"Die\" Lauten")));
+    EXPECT_EQ(quoted.arg(5), "Rückstände für Artikel-Gruppe \"Die\" Lauten");
+    EXPECT_EQ(quoted.count(), 5);
 }
 
 TEST(HandOver, LinesAndOrderNumbersSplitTrimmed) {
@@ -144,6 +149,17 @@ TEST(HandOver, TheProgramStartsWithItsArgumentsAsTheyAre) {
     std::ifstream in(out);
     std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(got, "[2]\n[GER]\n[A; rm -rf x]\n[]\n");
+
+    // In the given working folder, with the user's whole name.
+    {
+        std::ofstream f(script);
+        f << "#!/bin/sh\npwd > '" << out.string() << "'\nprintf '%s' \"$XQ_NAME\" >> '" << out.string() << "'\n";
+    }
+    fs::create_directories(dir.path() / "work");
+    ASSERT_TRUE(runPrintHub(s, backorderTotals("GER"), dir.path() / "work", "DEM Daniel").ok());
+    std::ifstream in2(out);
+    std::string got2((std::istreambuf_iterator<char>(in2)), {});
+    EXPECT_EQ(got2, fs::canonical(dir.path() / "work").string() + "\nDEM Daniel");
 
     auto none = xq::settings::Settings(xq::settings::IniFile::parse("[printhub]\nprogram =\n"));
     EXPECT_EQ(runPrintHub(none, stockList("GER")).status, xq::launch::Status::NotConfigured);

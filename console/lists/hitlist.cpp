@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 
 #include "common/config.h"
 #include "common/handover.h"
-#include "common/orders.h"
 #include "common/rates.h"
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
@@ -49,19 +49,25 @@ Rates ratesOf(Desk& d) {
     return r;
 }
 
-// Adds the invoiced lines of the articles in `rows` from an order table in article order.
-void addMarket(Table& auf, std::map<std::string, HitRow>& rows, int market, bool sfr, const Rates& rates) {
+// Adds the invoiced lines of the articles in `rows` from an order table. One sequential pass over
+// the table: the same lines as visiting each article in the article order, at the cost of reading
+// the table once instead of a seek and a scattered read per line.
+void addMarket(Table& auf, HitRows& rows, int market, bool sfr, const Rates& rates) {
     int fArt = auf.field("ARTNR"), fDate = auf.field("FAKT_DATUM"), fAnz = auf.field("ANZ"),
         fSum = auf.field("GESAMT"), fCurr = auf.fieldIndex("CURR");
-    for (auto& [artnr, row] : rows) {
-        auf.seekRaw(artnr, true);
-        for (; !auf.eof() && code(auf, fArt) == artnr; auf.skip(1)) {
-            if (auf.date(fDate).empty()) continue;
-            std::string curr = fCurr < 0 ? std::string("EUR") : std::string(auf.raw(fCurr));
-            double amount = auf.num(fSum);
-            row.qty[market] += auf.num(fAnz);
-            row.ums[market] += rates.cnf ? common::NCOMPEURO(amount, curr, sfr, *rates.cnf, rates.statistics) : amount;
-        }
+    // A hash of the codes: one probe per line instead of a walk down the tree.
+    std::unordered_map<std::string_view, HitRow*> byCode;
+    for (auto& [code, row] : rows) byCode.emplace(code, &row);
+    auf.setOrder(0);
+    for (auf.goTop(); !auf.eof(); auf.skip(1)) {
+        std::string_view artnr = auf.raw(fArt);
+        while (!artnr.empty() && artnr.back() == ' ') artnr.remove_suffix(1);
+        auto it = byCode.find(artnr);
+        if (it == byCode.end() || auf.date(fDate).empty()) continue;
+        std::string curr = fCurr < 0 ? std::string("EUR") : std::string(auf.raw(fCurr));
+        double amount = auf.num(fSum);
+        it->second->qty[market] += auf.num(fAnz);
+        it->second->ums[market] += rates.cnf ? common::NCOMPEURO(amount, curr, sfr, *rates.cnf, rates.statistics) : amount;
     }
 }
 
@@ -75,8 +81,8 @@ void say(Desk& d, std::string_view text) {
 
 }  // namespace
 
-std::map<std::string, HitRow> homeHits(Desk& d, std::string_view group) {
-    std::map<std::string, HitRow> rows;
+HitRows homeHits(Desk& d, std::string_view group) {
+    HitRows rows;
     Table& art = d.session.area("ART");
     {
         uint32_t rec = art.recno();
@@ -97,7 +103,6 @@ std::map<std::string, HitRow> homeHits(Desk& d, std::string_view group) {
     int order = auf.order();
     uint32_t rec = auf.recno();
     say(d, "searching DE-sales");
-    auf.setOrder(common::orders::AUF_ARTICLE);
     addMarket(auf, rows, 0, true, rates);
     auf.setOrder(order);
     auf.goTo(rec);
@@ -116,7 +121,6 @@ std::map<std::string, HitRow> homeHits(Desk& d, std::string_view group) {
             fs::path folder = settings::findNoCase(d.dataDir, branches[m].folder);
             t = Table::open(folder / "auftrag.dbf");
             t->attachIndex(folder / "aufart.ntx");
-            t->setOrder(1);
         } catch (const std::exception&) {
             // The market keeps 0 in its columns.
             desk::NMYALERT(d.kit, branches[m].missing, {"OK"});
@@ -127,8 +131,8 @@ std::map<std::string, HitRow> homeHits(Desk& d, std::string_view group) {
     return rows;
 }
 
-std::map<std::string, HitRow> exportHits(Desk& d, std::string_view group) {
-    std::map<std::string, HitRow> rows;
+HitRows exportHits(Desk& d, std::string_view group) {
+    HitRows rows;
     Table& art = d.session.area("ART");
     {
         uint32_t rec = art.recno();
@@ -144,17 +148,16 @@ std::map<std::string, HitRow> exportHits(Desk& d, std::string_view group) {
     Table& auf = d.session.area("AUF");
     int order = auf.order();
     uint32_t rec = auf.recno();
-    auf.setOrder(common::orders::AUF_ARTICLE);
     {
         int fArt = auf.field("ARTNR"), fDate = auf.field("FAKT_DATUM"), fAnz = auf.field("ANZ"),
             fSum = auf.field("GESAMT"), fCurr = auf.fieldIndex("CURR");
-        for (auto& [artnr, row] : rows) {
-            auf.seekRaw(artnr, true);
-            for (; !auf.eof() && code(auf, fArt) == artnr; auf.skip(1)) {
-                if (auf.date(fDate).empty()) continue;
-                row.qty[0] += auf.num(fAnz);
-                row.ums[0] += common::MACHEURO(auf.num(fSum), fCurr < 0 ? "EUR" : std::string(auf.raw(fCurr)), rates.all);
-            }
+        auf.setOrder(0);
+        for (auf.goTop(); !auf.eof(); auf.skip(1)) {
+            auto it = rows.find(code(auf, fArt));
+            if (it == rows.end() || auf.date(fDate).empty()) continue;
+            it->second.qty[0] += auf.num(fAnz);
+            it->second.ums[0] +=
+                common::MACHEURO(auf.num(fSum), fCurr < 0 ? "EUR" : std::string(auf.raw(fCurr)), rates.all);
         }
     }
     auf.setOrder(order);
@@ -184,7 +187,7 @@ std::map<std::string, HitRow> exportHits(Desk& d, std::string_view group) {
 
 namespace {
 
-void writeHitTable(const ho::WorkTableName& w, const std::map<std::string, HitRow>& rows, bool home, int sort) {
+void writeHitTable(const ho::WorkTableName& w, const HitRows& rows, bool home, int sort) {
     const auto& layout = home ? ho::homeHitTable() : ho::exportHitTable();
     Table::create(w.table, layout.fields, layout.memo);
     xbase::TableOptions o;
@@ -246,7 +249,7 @@ void PRARTSTHITLIST(Desk& d, std::string_view group) {
         desk::MSGWAIT(d.kit, "please wait ...");
         std::string error;
         w = ho::reserveWorkTable(d.dataDir, -1, &error);
-        std::map<std::string, HitRow> rows;
+        HitRows rows;
         if (!w.table.empty()) rows = home ? homeHits(d, group) : exportHits(d, group);
         s.close();
         s.select(previous);

@@ -22,11 +22,14 @@ struct HitRow {
     double ums[4] = {0, 0, 0, 0};
 };
 
+// The rows by article code (looked up by a code's text without copying it).
+using HitRows = std::map<std::string, HitRow, std::less<>>;
+
 // The home build's sums of the articles of `group` (codes beginning with "OEM" or "SP" left out).
 // A branch data set whose order table cannot be opened gets its message and counts 0.
-std::map<std::string, HitRow> homeHits(desk::Desk& d, std::string_view group);
+HitRows homeHits(desk::Desk& d, std::string_view group);
 // The export build's sums of every article of `group`.
-std::map<std::string, HitRow> exportHits(desk::Desk& d, std::string_view group);
+HitRows exportHits(desk::Desk& d, std::string_view group);
 
 // Code 7 for the article lists: asks the sort (home build), builds the hit table in the working
 // folder, shows it in the spreadsheet program when one is configured, starts printhub and removes

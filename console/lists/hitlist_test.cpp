@@ -54,7 +54,7 @@ void addData(ListsDesk& t) {
 TEST(HitList, SumsPerMarketWithTheFrancFlagOnHomeLinesOnly) {
     ListsDesk t;
     addData(t);
-    std::map<std::string, HitRow> rows;
+    HitRows rows;
     bool waited = t.runUntilWaiting([&] { rows = homeHits(t.d(), "001"); });
     EXPECT_TRUE(waited);   // the Czech data set's message
     EXPECT_NE(t.text().find("cz-auftrag nicht zugänglich"), std::string::npos);
@@ -110,6 +110,46 @@ TEST(HitList, ExportFormWithoutRowsSaysSo) {
     EXPECT_TRUE(waited);
     EXPECT_NE(t.text().find("HitListe Export  -  Keine Daten"), std::string::npos);
     EXPECT_TRUE(t.standInRuns().empty());
+}
+
+TEST(HitList, ExportFormAddsExportLinesAndThisYearsChainSales) {
+    ListsDesk t("deskexport");
+    xbase::Table& art = t.t("ART");
+    for (const char* c : {"OEM-9", "EG-0100-SB"}) addRecord(art, {{"ARTCODE", c}, {"ARTGRP", "001"}});
+    xbase::Table& cnf = t.t("CNF");
+    cnf.goTop();
+    customers::testing::setFields(cnf, {{"USD_KURS", "0.5"}});
+    addRecord(t.t("AUF"), {{"KDNR", "1"}, {"ARTNR", "OEM-9"}, {"ANZ", "2"}, {"GESAMT", "100"}, {"CURR", "USD"},
+                           {"FAKT_DATUM", "20261201"}});
+    addRecord(t.t("AUF"), {{"KDNR", "1"}, {"ARTNR", "OEM-9"}, {"ANZ", "5"}, {"GESAMT", "100"}});
+    fs::path fx = t.dir.path() / "fx_pos.dbf";
+    common::createTable(fx, *common::tableLayout("fx_pos"));
+    {
+        auto tb = xbase::Table::open(fx);
+        addRecord(*tb, {{"ARTNR", "EG-0100-SB"}, {"ARTGRP", "001"}, {"ORDER_QTY", "10"}, {"N_TOTAL", "300"},
+                        {"CURRENCY", "EUR"}, {"INV_DATE", "20260301"}});
+        addRecord(*tb, {{"ARTNR", "EG-0100-SB"}, {"ARTGRP", "001"}, {"ORDER_QTY", "99"}, {"N_TOTAL", "999"},
+                        {"CURRENCY", "EUR"}, {"INV_DATE", "20251231"}});   // last year
+    }
+    PRARTSTHITLIST(t.d(), "001");
+    auto runs = t.standInRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    Args args = ListsDesk::lines(runs[0] / "args");
+    ASSERT_EQ(args.size(), 5u);
+    EXPECT_EQ(args[0], "7");
+    EXPECT_EQ(args[1], "EXP");
+    EXPECT_EQ(args[4], "001");
+    auto tb = xbase::Table::open(runs[0] / args[2]);
+    int ix = tb->attachIndex(runs[0] / args[3]);
+    tb->setOrder(ix);
+    tb->goTop();   // by article: EG before OEM; every article of the group is a row
+    EXPECT_EQ(xq::trim(tb->str(tb->field("ARTNR"))), "EG-0100-SB");
+    EXPECT_EQ(tb->num(tb->field("FX_QTY_GES")), 10);
+    EXPECT_EQ(tb->num(tb->field("QTY_GES")), 10);
+    tb->skip(1);
+    EXPECT_EQ(xq::trim(tb->str(tb->field("ARTNR"))), "OEM-9");
+    EXPECT_EQ(tb->num(tb->field("XP_QTY_GES")), 2);
+    EXPECT_DOUBLE_EQ(tb->num(tb->field("XP_UMS_GES")), 50);
 }
 
 }  // namespace

@@ -141,6 +141,39 @@ TEST(PrintHubLists, BackorderTableByArticleBeforeGroup) {
     EXPECT_TRUE(leftBehind(t).empty());
 }
 
+TEST(PrintHubLists, BackorderQuestionsEscapedMeanEverything) {
+    ListsDesk t;
+    addCustomer(t);
+    addRecord(t.t("AG"), {{"ARTGRP", "001"}, {"NAME", "Gitarren"}});
+    t.backend.feed({key::kEsc, key::kEsc});
+    PRARTBO(t.d());
+    t.backend.feed({key::kEnter});   // the first group, no article
+    t.backend.feed({key::kEsc});
+    PRARTBO(t.d());
+    auto runs = t.standInRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(ListsDesk::lines(runs[0] / "args").back(), "Rückstände aller Artikel");
+    EXPECT_EQ(ListsDesk::lines(runs[1] / "args").back(), "Rückstände für Artikel-Gruppe Gitarren");
+    EXPECT_TRUE(t.screen.windows().empty());
+}
+
+TEST(PrintHubLists, BranchBuildsKeepTheFixedBackorderTable) {
+    ListsDesk t("deskczech");
+    addCustomer(t);
+    addRecord(t.t("AUF"), {{"KDNR", "012345"}, {"AUF_NR", "00C01"}, {"ARTNR", "EG-0100-SB"}, {"ARTGRP", "001"},
+                           {"ANZ", "2"}, {"VKNR", "21"}});
+    printBackorders(t.d(), "001", "Guitars", "");
+    auto runs = t.standInRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(ListsDesk::lines(runs[0] / "args"),
+              (Args{"8", "CZ", "det_pr.dbf", "det_pr.ntx", "Backorders of Product Group Guitars"}));
+    auto tb = xbase::Table::open(t.dir.path() / "det_pr.dbf");   // every field of the order lines
+    tb->goTop();
+    EXPECT_EQ(xq::trim(tb->str(tb->field("VKNR"))), "21");
+    EXPECT_EQ(tb->attachIndex(t.dir.path() / "det_pr.ntx"), 1);
+    EXPECT_EQ(tb->orderAt(1).info().keyExpr, "artnr");
+}
+
 TEST(PrintHubLists, MissingPrintHubIsToldAndTheTablesStillGo) {
     ListsDesk t;
     addCustomer(t);

@@ -1,5 +1,6 @@
 #include "tools/xqdemo/demo_lists.h"
 
+#include <cctype>
 #include <stdexcept>
 #include <vector>
 
@@ -48,7 +49,10 @@ void addListCustomers(xbase::Table& kd, Date today) {
     for (const Customer& c : list) {
         if (!kd.append()) throw std::runtime_error("cannot append a list customer");
         put(kd, "KDNR", c.kdnr);
-        put(kd, "SUCHWORT", xq::upper(std::string(c.name1).substr(0, 10)));
+        std::string word;
+        for (char ch : std::string(c.name1))
+            if (std::isalpha(static_cast<unsigned char>(ch))) word += char(std::toupper(static_cast<unsigned char>(ch)));
+        put(kd, "SUCHWORT", word.substr(0, 12));
         put(kd, "NAME1", c.name1);
         put(kd, "NAME2", c.name2);
         put(kd, "STRASSE", "Listenweg " + std::string(c.kdnr + 4));
