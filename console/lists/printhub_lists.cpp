@@ -299,20 +299,25 @@ void PRARTUMS(Desk& d, std::string_view groupName, const std::vector<std::string
     removeFile(f.file);
 }
 
-void PRAUBEST(Desk& d, std::string_view headText, const std::vector<std::string>& lines) {
+bool PRAUBEST(Desk& d, std::string_view headText, const std::vector<std::string>& lines) {
+    return PRAUBEST(d, ho::splitLines(headText), lines);
+}
+
+bool PRAUBEST(Desk& d, const std::vector<std::string>& headLines, const std::vector<std::string>& lines) {
     LineTableFile head = userLineTable(d, "_HEAD.DBF"), body = userLineTable(d, "_AUFB.DBF");
-    std::vector<std::string> headLines;
-    for (const std::string& l : ho::splitLines(headText)) headLines.push_back(unindent(l));
-    if (!ho::writeLineTable(head.file, headLines)) workTableFailed(d, "AuftragBest  -  NetError");
-    std::vector<std::string> bodyLines;
-    for (const std::string& l : lines) bodyLines.push_back(unindent(l));
-    if (!ho::writeLineTable(body.file, bodyLines)) {
+    std::vector<std::string> headRows;
+    for (const std::string& l : headLines) headRows.push_back(unindent(l));
+    if (!ho::writeLineTable(head.file, headRows)) workTableFailed(d, "AuftragBest  -  NetError");
+    std::vector<std::string> bodyRows;
+    for (const std::string& l : lines) bodyRows.push_back(unindent(l));
+    if (!ho::writeLineTable(body.file, bodyRows)) {
         removeFile(head.file);
         workTableFailed(d, "AuftragBest  -  NetError");
     }
-    desk::startPrintHub(d, ho::preparedConfirmation(d.profile.printCode, body.legacy, head.legacy));
+    bool ran = desk::startPrintHub(d, ho::preparedConfirmation(d.profile.printCode, body.legacy, head.legacy));
     removeFile(head.file);
     removeFile(body.file);
+    return ran;
 }
 
 // ---- order documents ------------------------------------------------------------------------------------------
@@ -345,6 +350,18 @@ void PRAUFTRAG(Desk& d, const std::vector<std::string>& orderNumbers, int kind, 
                                                   d.settings.str(kCompanyVatId)));
     // printhub removes the file when it has read it; one it never read stays no longer either.
     removeFile(ho::mapPath(d.paths, d.userCode, ho::orderNumberFile(kdnr)));
+}
+
+bool printOrderDocument(Desk& d, const std::vector<std::string>& orderNumbers, bool cancel, bool depot) {
+    std::string kdnr = rawTrim(desk::customerTable(d), "KDNR");
+    size_t length = writeOrderNumbers(d, kdnr, orderNumbers);
+    if (length == 0) return false;
+    ho::Call c = d.profile.kind == BuildKind::Export ? ho::orderDocumentsExport(kdnr, length, cancel)
+                 : d.profile.kind == BuildKind::Usa  ? ho::orderDocumentsUs(kdnr, length, cancel, depot, true)
+                                                     : ho::orderDocumentsBranch(d.profile.printCode, kdnr, length, cancel, depot);
+    bool ran = desk::startPrintHub(d, c);
+    removeFile(ho::mapPath(d.paths, d.userCode, ho::orderNumberFile(kdnr)));
+    return ran;
 }
 
 void PRAUFLIST(Desk& d, const std::vector<std::string>& orderNumbers, bool depot) {

@@ -46,8 +46,13 @@ void PRAUSCHECK(desk::Desk& d);
 void PRWARAUSLIST(desk::Desk& d);
 // Code 14: the order overview of the current customer.
 void PRAUFLIST(desk::Desk& d, const std::vector<std::string>& orderNumbers, bool depot);
-// Code 15: a prepared confirmation (head text with CR LF line ends, body lines).
-void PRAUBEST(desk::Desk& d, std::string_view headText, const std::vector<std::string>& lines);
+// Code 15: a prepared confirmation (head text with CR LF line ends, or its lines; body lines).
+// True when printhub ran.
+bool PRAUBEST(desk::Desk& d, std::string_view headText, const std::vector<std::string>& lines);
+bool PRAUBEST(desk::Desk& d, const std::vector<std::string>& headLines, const std::vector<std::string>& lines);
+// Code 11 of the export, branch and US builds: printhub composes the confirmation of the current
+// customer's order lines itself (the US build on A4). True when printhub ran.
+bool printOrderDocument(desk::Desk& d, const std::vector<std::string>& orderNumbers, bool cancel, bool depot);
 // Code 16 (export build): the export conditions of the current customer.
 void PRKDKOND(desk::Desk& d);
 // Codes 1/2 and 4 of the US article screens.
