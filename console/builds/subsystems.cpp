@@ -5,7 +5,6 @@
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
 #include "console/lists/customer_lists.h"
-#include "console/lists/document_hooks.h"
 #include "console/lists/orderdocs/order_mails.h"
 #include "console/lists/orderdocs/orderdocs.h"
 #include "console/lists/printhub_lists.h"
@@ -29,11 +28,6 @@ void installLists(Desk& d) {
     lists::printListHooks().MAILAUF2KD = [](Desk& desk, const std::vector<std::string>& n, bool depot) {
         lists::MAILAUF2KD(desk, n, depot);
     };
-    auto& docs = lists::documentHooks();
-    docs.PRAUBEST = [](Desk& desk, const std::vector<std::string>& head, const std::vector<std::string>& lines) {
-        return lists::PRAUBEST(desk, head, lines);
-    };
-    if (d.profile.kind != BuildKind::Home) docs.printOrderDocument = lists::printOrderDocument;
     auto& g = orders::goodsIssueHooks();
     g.PRAUSCHECK = lists::PRAUSCHECK;
     g.PRWARAUSLIST = lists::PRWARAUSLIST;

@@ -352,18 +352,6 @@ void PRAUFTRAG(Desk& d, const std::vector<std::string>& orderNumbers, int kind, 
     removeFile(ho::mapPath(d.paths, d.userCode, ho::orderNumberFile(kdnr)));
 }
 
-bool printOrderDocument(Desk& d, const std::vector<std::string>& orderNumbers, bool cancel, bool depot) {
-    std::string kdnr = rawTrim(desk::customerTable(d), "KDNR");
-    size_t length = writeOrderNumbers(d, kdnr, orderNumbers);
-    if (length == 0) return false;
-    ho::Call c = d.profile.kind == BuildKind::Export ? ho::orderDocumentsExport(kdnr, length, cancel)
-                 : d.profile.kind == BuildKind::Usa  ? ho::orderDocumentsUs(kdnr, length, cancel, depot, true)
-                                                     : ho::orderDocumentsBranch(d.profile.printCode, kdnr, length, cancel, depot);
-    bool ran = desk::startPrintHub(d, c);
-    removeFile(ho::mapPath(d.paths, d.userCode, ho::orderNumberFile(kdnr)));
-    return ran;
-}
-
 void PRAUFLIST(Desk& d, const std::vector<std::string>& orderNumbers, bool depot) {
     std::string kdnr = rawTrim(desk::customerTable(d), "KDNR");
     desk::startPrintHub(d, ho::orderOverview(d.profile.printCode, kdnr, orderNumbers, depot));

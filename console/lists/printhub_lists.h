@@ -50,9 +50,7 @@ void PRAUFLIST(desk::Desk& d, const std::vector<std::string>& orderNumbers, bool
 // True when printhub ran.
 bool PRAUBEST(desk::Desk& d, std::string_view headText, const std::vector<std::string>& lines);
 bool PRAUBEST(desk::Desk& d, const std::vector<std::string>& headLines, const std::vector<std::string>& lines);
-// Code 11 of the export, branch and US builds: printhub composes the confirmation of the current
-// customer's order lines itself (the US build on A4). True when printhub ran.
-bool printOrderDocument(desk::Desk& d, const std::vector<std::string>& orderNumbers, bool cancel, bool depot);
+
 // Code 16 (export build): the export conditions of the current customer.
 void PRKDKOND(desk::Desk& d);
 // Codes 1/2 and 4 of the US article screens.

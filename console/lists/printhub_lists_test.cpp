@@ -74,26 +74,6 @@ TEST(PrintHubLists, OrderDocumentsByMailAskFirst) {
     EXPECT_EQ(readFile(t.standInRuns()[0] / "temp" / "AufNum_012345.TXT"), "00A02");
 }
 
-TEST(PrintHubLists, OrderDocumentsOfTheOtherBuilds) {
-    struct Case {
-        const char* program;
-        bool cancel, depot;
-        Args args;
-    };
-    for (const Case& c : {Case{"deskexport", true, false, {"11", "EXP", "012345", "11", "1"}},
-                          Case{"deskpoland", false, true, {"11", "PL", "012345", "11", "0", "1"}},
-                          Case{"deskusa", false, false, {"11", "US", "012345", "11", "0", "0", "1"}}}) {
-        ListsDesk t(c.program);
-        addCustomer(t);
-        EXPECT_TRUE(printOrderDocument(t.d(), {"00A01", "00A02"}, c.cancel, c.depot));
-        auto runs = t.standInRuns();
-        ASSERT_EQ(runs.size(), 1u) << c.program;
-        EXPECT_EQ(ListsDesk::lines(runs[0] / "args"), c.args);
-        EXPECT_EQ(readFile(runs[0] / "temp" / "AufNum_012345.TXT"), "00A01,00A02");
-        EXPECT_TRUE(leftBehind(t).empty());
-    }
-}
-
 TEST(PrintHubLists, PreparedConfirmationTablesWithoutIndent) {
     ListsDesk t;
     addCustomer(t);
