@@ -494,6 +494,16 @@ Catalogue exportCatalogue() {
     c.tables.push_back(with(logaudelDef(n++), TableRole::Plain));
     c.tables.push_back(prConfDef(n++));
     c.tables.push_back(prodtermDef(n++));
+    // The endorser tables lie in a folder of their own (a setting); order entry opens them.
+    c.tables.push_back(with(tab(n++, "endorser", "ED", {ix("endoid", "endoid"), ix("name", "upper(name1)")},
+                                "Endorser-Datei nicht zugänglich !", Driver::Cdx),
+                            TableRole::OnDemand));
+    c.tables.push_back(with(tab(n++, "endoband", "EB", {ix("endoid", "endoid"), ix("bandid", "bandid")},
+                                "Endorser < - > Bands-Datei nicht zugänglich !", Driver::Cdx),
+                            TableRole::OnDemand));
+    c.tables.push_back(with(tab(n++, "endorcom", "EC", {ix("comid", "comid")},
+                                "Endorser < - > Communcation Datei nicht zugänglich !", Driver::Cdx),
+                            TableRole::OnDemand));
     return c;
 }
 

@@ -262,6 +262,13 @@ std::vector<TableLayout> deskLayouts() {
            "QTY,N,5,0;KD_NAME,C,40,0;KD_ORT,C,35,0;EMAIL,C,60,0",
            xbase::MemoKind::Fpt),
         of("auf_dv@branch", withAddressLines(aufDv)),
+        // The export department's endorsers (artists), their bands and their mail addresses.
+        of("endorser",
+           "ENDOID,C,11,0;KDNR,C,6,0;ANREDE,C,20,0;NAME1,C,40,0;ADRESSE1,C,40,0;ADRESSE2,C,40,0;ADRESSE3,C,40,0;"
+           "PLZ,C,10,0;ORT,C,30,0;LAND,C,30,0;BIRTHDAY,D,8,0",
+           xbase::MemoKind::Fpt),
+        of("endoband", "BANDID,C,11,0;ENDOID,C,11,0;B_NAME,C,40,0", xbase::MemoKind::Fpt),
+        of("endorcom", "COMID,C,11,0;ENDOID,C,11,0;EMAIL,C,60,0", xbase::MemoKind::Fpt),
         // Invoicing.
         of("faktsys", kInvoice),
         // The branch and US registers record whether the goods go to the customer's warehouse.

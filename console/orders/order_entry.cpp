@@ -15,6 +15,8 @@
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
+#include "console/orders/endorsers.h"
+#include "console/orders/export_entry.h"
 #include "console/orders/export_pricing.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/stock.h"
@@ -119,8 +121,13 @@ SaveResult saveLines(Desk& d, const EntryPass& p, OrderVisit& v, common::LockUi&
         auf.putLogical(f.PAKETBEARB, p.parcel);
         auf.putStr(f.LF_ADR, p.lfAdr);
         if (stamp) auf.putStr(f.TIMESTAMP, lineTimestamp());
+        if (int endo = auf.fieldIndex("ENDOID"); endo >= 0 && !p.endoId.empty()) auf.putStr(endo, p.endoId);
         lock.release();
         result.lines.push_back(*nr);
+        if (p.productionWatch &&
+            !PUTPRODTERM(d, {v.kdnr, *nr, p.customerOrderNo, p.artnr, p.aufVom, quantity}, ui))
+            desk::NMYALERT(d.kit, "Der Termin von Auftrag " + *nr + ";konnte nicht zur Überwachung gemeldet werden.;",
+                           {"OK"});
         v.confirmation.push_back(*nr);
         if (!xq::alltrim(p.text).empty()) PUTAUFTXT(d, p.text, ui);
         if (p.direct) writeDispatchAddress(d, p, v, *nr, ui);
@@ -412,6 +419,42 @@ void askDispatchAddress(Mask& m) {
     s.close();
     if (read.escaped()) return;
     for (size_t i = 0; i < lines.size(); ++i) *lines[i].value = xq::trim(read[i].value().str());
+}
+
+// The export build's fields: endorsement ("J" picks the endorser, whose name and band become the
+// line text) and, for instruments, F9 for the production-date monitoring.
+void addExportFields(Mask& m, tui::Read& read, tui::ReadOptions& o, tui::Get& termin) {
+    Desk& d = m.d;
+    EntryPass& p = m.p;
+    tui::Screen& s = d.screen();
+    s.say(16, 48, "Edorsement ( J/N )");
+    auto& endorse = read.add(16, 67, xq::Value(std::string("N")), "@!");
+    endorse.valid = [&m, &p, &d](tui::Read& r, tui::Get& g) {
+        std::string t = xq::upper(xq::alltrim(g.current().str()));
+        if (t != "J" && t != "N") return false;
+        if (t == "N") {
+            p.endoId.clear();
+            if (m.v.lineText.rfind("ED:", 0) == 0) m.v.lineText.clear();
+        } else {
+            std::string id;
+            std::string chosen = CPICKENDORSER(d, m.v.lineText.rfind("ED:", 0) == 0 ? std::string() : m.v.lineText, id);
+            if (id.empty()) {
+                g.setValue(xq::Value(std::string("N")));
+                return true;
+            }
+            p.endoId = id;
+            m.v.lineText = xq::trim(chosen);
+        }
+        if (tui::Get* text = r.find("text")) text->setValue(xq::Value(xq::padr(m.v.lineText, 62)));
+        return true;
+    };
+    if (!instrumentGroup(p.artgrp)) return;
+    s.say(15, 1, kProductionWatchHint);
+    o.keys[tui::key::kF9] = [&p, &d, &termin](tui::Read&, tui::Get&) {
+        if (!askProductionWatch(d, p.artnr)) return;
+        p.productionWatch = true;
+        termin.setValue(xq::Value(productionSetsDate()), true);
+    };
 }
 
 }  // namespace
@@ -765,10 +808,16 @@ void AUFNEU(Desk& d, OrderVisit& v) {
                     : desk::LJANEINBOX(d.kit, {"Skonto von", n + "% übernehmen ?"}, true);
     };
     auto& custNo = read.add(16, 26, xq::Value(xq::padr(v.customerOrderNo, 20)));
+    tui::ReadOptions o;
+    if (d.profile.kind == BuildKind::Export) addExportFields(m, read, o, termin);
     auto& text = read.add(17, 6, xq::Value(xq::padr(v.lineText, 62)), "@k");
     text.name = "text";
     text.when = [&](tui::Read& r, tui::Get& g) {
         if (m.depot) return true;
+        if (!p.endoId.empty()) {
+            r.leave(tui::ExitState::Write);   // an endorsed line's text names the endorser
+            return false;
+        }
         int c = m.en ? desk::ABFRBOX(d.kit, {"Write a remark for", "this position ?"}, {"no", "yes", "direct shipment"})
                      : desk::ABFRBOX(d.kit, {"Bemerkung zu dieser ", "Position schreiben ?"}, {"nein", "ja", "DirektVersand"});
         if (c == 2) return true;
@@ -782,7 +831,6 @@ void AUFNEU(Desk& d, OrderVisit& v) {
         return false;
     };
     (void)reasonField;
-    tui::ReadOptions o;
     o.confirm = true;
     read.run(o);
     if (read.escaped()) return;

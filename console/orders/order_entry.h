@@ -37,6 +37,9 @@ struct EntryPass {
     // Credit notes of reasons 5-7: asked once the credit line is written; true puts the credited
     // quantity back on backorder as a new open line.
     std::function<bool()> askRebook;
+    // export build: the endorser of the line (ENDOID) and the production-date monitoring
+    std::string endoId;
+    bool productionWatch = false;
 };
 
 struct SaveResult {
