@@ -364,7 +364,8 @@ bool writeLineTable(const fs::path& file, const std::vector<std::string>& lines,
         const int zeile = t->field("ZEILE");
         for (const std::string& line : lines) {
             if (!t->append()) throw std::runtime_error("append refused");
-            t->putStr(zeile, line.substr(0, 128));
+            // Cut to the field after encoding: a cut of the UTF-8 bytes would split characters.
+            t->putStr(zeile, line);
             t->commit();
         }
         t->close();

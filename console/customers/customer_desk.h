@@ -63,6 +63,10 @@ struct CustomerHooks {
     // The dispatch-kind pick list (PICKVERSART) under a field at (row, col) of the selected window;
     // writes "01-GLS"-like choices into the field. Unset: the field cannot be entered.
     std::function<void(Desk&, std::string& field, int row, int col)> PICKVERSART;
+    // The print of the turnover detail view: the group name, the lines, the currency, the year.
+    std::function<void(Desk&, std::string_view groupName, const std::vector<std::string>& lines,
+                       std::string_view currency, std::string_view year)>
+        PRARTUMS;
     // The memo of a customer as text (empty: none); default: the first memo field of alias KM.
     std::function<std::string(Desk&, std::string_view kdnr)> memoText;
 };

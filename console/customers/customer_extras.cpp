@@ -5,15 +5,21 @@
 #include "console/customers/delivery_addresses.h"
 #include "common/fields.h"
 #include "console/customers/memo.h"
+#include "console/customers/turnover.h"
+#include "console/core/buildprofile.h"
 
 namespace xq::desk {
 
-void installCustomerExtras(Desk&) {
+void installCustomerExtras(Desk& desk) {
     CustomerHooks& h = customerHooks();
     h.CALLKDTELNR = [](Desk& d, int flag) { CALLKDTELNR(d, flag); };
     h.KDEDTEL = [](Desk& d, bool isNew) { KDEDTEL(d, isNew); };
     h.KDMEMO = [](Desk& d) { KDMEMO(d); };
     h.deliveryAddresses = [](Desk& d) { CSELLFADR(d, common::fieldTrim(customerTable(d), "KDNR"), true); };
+    h.KDUMS = [](Desk& d) { KDUMS(d); };
+    // The US customer types have conditions views of their own.
+    if (desk.profile.kind != BuildKind::Usa)
+        h.SHOWKONDINFO = [](Desk& d, std::string_view kdnr) { SHOWKONDINFO(d, kdnr); };
     h.memoText = [](Desk& d, std::string_view kdnr) { return memoTextOf(d, kdnr); };
 }
 
