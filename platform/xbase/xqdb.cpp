@@ -21,77 +21,11 @@
 #include "platform/xbase/record.h"
 #include "platform/xbase/session.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/xqdb_csv.h"
 
 namespace xq::xbase {
 
 namespace fs = std::filesystem;
-
-const char* const kXqdbHelp =
-    R"(usage: xqdb <command> <table> [arguments]
-
-Tables are found without regard to case; ".dbf" is added to a name without extension. An index
-file named with a folder part is taken from there, a bare name beside the table; a name without
-extension is a tag of the table's own CDX file (<table>.cdx) when it has one, else an NTX file. A CDX file named with
---index contributes all its tags. --index takes every name that follows it up to the next option
-("--index a.ntx b.ntx"); a name that is neither an index file nor a tag is an error. The table's own
-CDX file is always attached by import, pack and reindex, so that it stays current.
-
-commands
-  info <table>
-      The header, the fields and the memo file, then the index files beside the table whose key
-      the table can evaluate: one line per order, "  <file>[:<tag>] key=<key> for=<cond>
-      unique=T|F descending=T|F keys=<n>"; an index file that cannot be read gives
-      "  <file> DAMAGED: <what>" and the listing goes on.
-  dump <table> [--index <file or tag>] [--tag <tag>] [--csv] [--recno] [--deleted]
-      Every record in natural order (or in the order given), deleted records only with --deleted.
-      --tag without --index takes the tag of the table's own CDX file.
-      Plain output: one line per record, the fields as stored (UTF-8, padded to their width) joined
-      by '|'; memo fields as their text with CR, LF and '|' written as \r, \n and \|. --recno puts
-      the record number first, --deleted a column "*" (deleted) or " " before the fields.
-      --csv: a header row of field names (RECNO and DELETED first when asked) and one row per record,
-      comma separated, texts without trailing blanks, dates as YYYYMMDD, logicals as T or F, fields
-      quoted with "" when they hold a comma, a quote, CR or LF.
-  create <table> "<NAME,TYPE,LENGTH,DECIMALS;...>" [--dbt|--fpt] [--replace]
-      A new empty table. Types C N F D L M. Memo flavour: DBT (the default, for NTX indexes) or
-      FPT (for CDX indexes). An existing table is refused; with --replace it is replaced, with its
-      memo file and its own CDX file, once no other process has it open.
-  import <table> <file.csv> [--index <file>...]
-      Appends one record per row; the header row names the fields (case ignored, unknown names are
-      an error). Numbers with '.' decimals, dates YYYYMMDD, YYYY-MM-DD or DD.MM.YYYY, logicals
-      T/Y/J/1 for true. A row is checked whole before it is appended: a bad cell stops the import
-      with the rows before it in the table and nothing of its own. Prints "imported <n> records".
-  pack <table> [--index <file>...]
-      Opens the table exclusive, removes deleted records, rewrites the memo file and rebuilds the
-      attached indexes. Prints "packed: <kept> records kept, <removed> removed".
-  index <table> <file.ntx> --key "<expr>" [--for "<expr>"] [--unique] [--descending]
-  index <table> <file.cdx> --tag <name> --key "<expr>" [--for "<expr>"] [--unique] [--descending]
-      Builds one index under the table's file lock. Prints "built <file>[:<tag>]: <n> keys".
-  reindex <table> [--index <file>...] [--tag <name>] [--key "<expr>" [--for "<expr>"] [--unique]
-          [--descending]]
-      Opens the table exclusive and rebuilds the indexes named and the table's own CDX file, each
-      written afresh. An index file that cannot be read (a damaged header or tag directory) is
-      built anew from --key and the options after it (a CDX file with the one tag --tag names);
-      without --key it is refused. Prints "rebuilt <file>[:<tag>]: <n> keys" per order.
-  check <table> --index <file>...
-      Every record (deleted ones included) whose condition holds must be in each order under its
-      key and record number, and every entry must match its record; the file structure is checked
-      too. Prints "ok <file>[:<tag>]: <n> keys" per order; on the first mismatch prints
-      "<file>[:<tag>]: record <n>: <what>" on stderr and exits with status 1. Other processes may
-      go on working: each order is checked under its read lock against the records as of that
-      moment, and a record another process holds locked (it may be writing the record and its
-      entries right now) is left out and counted in a note instead of being reported.
-  help
-      This text.
-
-options of every command
-  --date-format <pattern>  --epoch <year>
-      The date format and epoch under which key and condition expressions run (dtoc(), ctod());
-      default "dd.mm.yy" and 1924. Keys must be evaluated as the program that built them did.
-
-Another process's file lock is waited for ten seconds at most (import, index).
-
-exit status: 0 done, 1 failed (error or mismatch, told on stderr with the file name), 2 bad arguments
-)";
 
 namespace {
 
@@ -512,71 +446,6 @@ int cmdCreate(const Args& a, std::ostream& out) {
     return 0;
 }
 
-// Splits CSV text into rows of cells (RFC 4180: quotes, doubled quotes, CR LF or LF).
-std::vector<std::vector<std::string>> readCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string cell;
-    bool quoted = false, any = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    cell += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                cell += c;
-            }
-            continue;
-        }
-        if (c == '"') {
-            quoted = true;
-            any = true;
-        } else if (c == ',') {
-            row.push_back(cell);
-            cell.clear();
-            any = true;
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            if (any || !cell.empty()) {
-                row.push_back(cell);
-                rows.push_back(row);
-            }
-            row.clear();
-            cell.clear();
-            any = false;
-        } else {
-            cell += c;
-            any = true;
-        }
-    }
-    if (any || !cell.empty()) {
-        row.push_back(cell);
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-std::optional<xq::Date> parseDate(const std::string& s) {
-    std::string digits;
-    if (s.size() == 8) {
-        digits = s;
-    } else if (s.size() == 10 && s[4] == '-' && s[7] == '-') {
-        digits = s.substr(0, 4) + s.substr(5, 2) + s.substr(8, 2);
-    } else if (s.size() == 10 && s[2] == '.' && s[5] == '.') {
-        digits = s.substr(6, 4) + s.substr(3, 2) + s.substr(0, 2);
-    } else {
-        return std::nullopt;
-    }
-    xq::Date d = decodeDate(digits);
-    if (d.empty()) return std::nullopt;
-    return d;
-}
-
 // Another process may hold the file lock for a moment: `attempt` is tried for ten seconds, then
 // the command gives up and says why.
 template <class Attempt>
@@ -586,69 +455,6 @@ void waitForLock(const Table& t, Attempt&& attempt) {
             throw XbaseError(t.path().string() + ": table is locked by another process (waited 10 seconds)");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-}
-
-// One CSV cell made ready for its field: every cell of a row is converted (and a number tried
-// against its field's width) before the row is appended.
-struct Cell {
-    int field = 0;
-    std::string text;        // C and M
-    std::optional<double> number;
-    std::optional<xq::Date> date;
-    std::optional<bool> logical;
-};
-
-Cell convertCell(const Table& t, int f, const std::string& v) {
-    const FieldDef& d = t.fieldDef(f);
-    Cell c;
-    c.field = f;
-    const bool blank = v.find_first_not_of(' ') == std::string::npos;
-    switch (d.type) {
-        case 'C':
-        case 'M': c.text = v; break;
-        case 'N':
-        case 'F': {
-            if (blank) break;
-            char* end = nullptr;
-            double x = std::strtod(v.c_str(), &end);
-            while (end && *end == ' ') ++end;
-            if (!end || *end) throw XbaseError("\"" + v + "\" is no number");
-            std::vector<char> scratch(size_t(d.offset) + d.length);
-            if (!encodeNumber(x, d, scratch.data()))
-                throw XbaseError("\"" + v + "\" does not fit " + std::to_string(d.length) + " places with " +
-                                 std::to_string(d.decimals) + " decimals");
-            c.number = x;
-            break;
-        }
-        case 'D': {
-            if (blank) break;
-            auto dt = parseDate(v);
-            if (!dt) throw XbaseError("\"" + v + "\" is no date");
-            c.date = *dt;
-            break;
-        }
-        case 'L': {
-            char ch = v.empty() ? 'F' : char(std::toupper(static_cast<unsigned char>(v[0])));
-            c.logical = ch == 'T' || ch == 'Y' || ch == 'J' || ch == '1';
-            break;
-        }
-        default: throw XbaseError("field type " + std::string(1, d.type) + " cannot be written");
-    }
-    return c;
-}
-
-void putCell(Table& t, const Cell& c) {
-    const char type = t.fieldDef(c.field).type;
-    if (type == 'C')
-        t.putStr(c.field, c.text);
-    else if (type == 'M')
-        t.putMemo(c.field, c.text);
-    else if (c.number)
-        t.putNum(c.field, *c.number);
-    else if (c.date)
-        t.putDate(c.field, *c.date);
-    else if (c.logical)
-        t.putLogical(c.field, *c.logical);
 }
 
 int cmdImport(const Args& a, std::ostream& out) {
