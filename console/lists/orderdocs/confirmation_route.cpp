@@ -188,6 +188,7 @@ bool startArchiver(Desk& d, std::string_view confNo, const DocCustomer& kd, bool
     launch::Command c = launch::configured(d.settings, kConfirmationArchiver, archiverArguments(confNo, kd, d.today, cancel));
     c.workDir = d.dataDir;
     launch::Result r = launch::run(c);
+    d.screen().clearKeys();   // keys typed while the archiver ran are not meant for the desk
     if (!r.started()) {
         desk::NMYALERT(d.kit,
                        "Das Programm 'confarchiver.exe' konnte nicht gefunden/gestartet werden.;Keine Ausgabe zu DocuWare moeglich.",

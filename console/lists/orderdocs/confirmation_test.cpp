@@ -51,6 +51,14 @@ std::string archiveText(DocDesk& od) {
     return out;
 }
 
+// The first line of a text that holds `needle`.
+std::string lineWith(const std::string& text, const std::string& needle) {
+    size_t at = text.find(needle);
+    if (at == std::string::npos) return {};
+    size_t b = text.rfind('\n', at), e = text.find('\n', at);
+    return text.substr(b == std::string::npos ? 0 : b + 1, e == std::string::npos ? std::string::npos : e - b - 1);
+}
+
 void withoutMail(DocDesk& od) { od.setCustomer({{"AB_AN", ""}, {"EMAIL", ""}}); }
 
 double counter(DocDesk& od) {
@@ -163,6 +171,23 @@ TEST(Confirmation, BranchPrinterRouteArchivesTheDocument) {
             expectGolden("conf_britain_print_archive.txt", archiveText(od));
         }
     }
+}
+
+TEST(Confirmation, SeveralCurrenciesGetOneTotalEach) {
+    DocDesk od;
+    od.standardWorld();
+    od.addLine({{"KDNR", "100200"}, {"AUF_NR", "A0003"}, {"AUF_VOM", "20240112"}, {"BEARB", "LAG"}, {"ARTNR", "AMP-20"},
+                {"ANZ", "2"}, {"GESAMT", "300"}, {"CURR", "USD"}});
+    auto doc = collectConfirmation(od.d(), {"A0001", "A0003"}, false, false);
+    ASSERT_TRUE(doc);
+    for (ConfRoute route : {ConfRoute::Printer, ConfRoute::Mail}) {
+        std::string text = joined(homeConfirmation(*doc, route).lines);
+        EXPECT_TRUE(contains(lineWith(text, "netto EUR"), " 409,00")) << text;   // 398 + 2 x 5.50 surcharge
+        EXPECT_TRUE(contains(lineWith(text, "netto USD"), " 300,00")) << text;
+    }
+    std::string en = joined(englishConfirmation(*doc, EnglishForm::Branch).lines);
+    EXPECT_TRUE(contains(en, "total EUR     398.00")) << en;
+    EXPECT_TRUE(contains(en, "total USD     300.00")) << en;
 }
 
 TEST(Confirmation, ArchiveNumbersAndOrigins) {
