@@ -51,10 +51,7 @@ void installOrderDocuments(desk::Desk& d) {
                                              std::string_view) { TEILFAKTEML(desk, split); };
     auto& h = documentHooks();
     h.PRAUBEST = [](desk::Desk& desk, const std::vector<std::string>& head, const std::vector<std::string>& lines) {
-        std::string text;
-        for (const auto& l : head) text += l + "\r\n";
-        lists::PRAUBEST(desk, text, lines);
-        return true;
+        return lists::PRAUBEST(desk, head, lines);
     };
     h.printOrderDocument = printOrderDocument;
 }
