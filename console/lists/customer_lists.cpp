@@ -4,6 +4,7 @@
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
+#include "console/lists/printhub_lists.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 
@@ -407,6 +408,7 @@ void printCustomerList(Desk& d, const desk::ListRequest& r) {
 void installCustomerLists(Desk& d) {
     if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export)
         desk::customerHooks().printList = printCustomerList;
+    desk::customerHooks().PRARTUMS = PRARTUMS;
 }
 
 }  // namespace xq::lists

@@ -44,7 +44,8 @@ void KDUMLISTPR(desk::Desk& d, const std::string& title, const std::vector<bool>
 // 401/402 turnover.
 void printCustomerList(desk::Desk& d, const desk::ListRequest& r);
 
-// Fills the customer screen's call point of the lists (builds that have the lists).
+// Fills the customer screen's call points of the lists (builds that have the lists) and of the
+// turnover view's print.
 void installCustomerLists(desk::Desk& d);
 
 }  // namespace xq::lists

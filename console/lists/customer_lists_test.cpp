@@ -165,6 +165,7 @@ TEST(CustomerLists, MenuRequestReachesTheList) {
     installCustomerLists(t.d());
     desk::ListRequest r{201, "Kunden-Liste nach PLZ geordnet", std::string("999999999"), kRetailers};
     desk::customerHooks().printList(t.d(), r);
+    EXPECT_TRUE(bool(desk::customerHooks().PRARTUMS));
     desk::customerHooks() = {};
     EXPECT_NE(t.printed().find("Kunden-Liste nach PLZ geordnet"), std::string::npos);
 }
