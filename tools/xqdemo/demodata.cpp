@@ -14,6 +14,7 @@
 #include "console/customers/demo_customers.h"
 #include "tools/xqdemo/demo_counters.h"
 #include "tools/xqdemo/demo_documents.h"
+#include "tools/xqdemo/demo_chainsales.h"
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
 #include "tools/xqdemo/demo_invoicing.h"
@@ -421,6 +422,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
         addPrintArticleFields(t);
         if (ds.kind == Set::Root) shapePurchaseArticles(t);
         if (ds.kind == Set::Root) shapeDemoOrderArticles(t, c.opt.today, tg.file.parent_path());
+        if (ds.kind == Set::Root) addChainArticleFields(t);
     }
     else if (n == "vkfaktor") vkfaktor(t);
     else if (n == "kunden" || n == "xkd") {
@@ -562,6 +564,7 @@ std::string demoSettings(const fs::path& root) {
     s += demoInvoicingSettings();
     s += demoListsSettings(root);
     s += demoPurchaseSettings();
+    s += demoChainSalesSettings();
     return s;
 }
 
@@ -649,6 +652,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     addDemoDispatchFiles(root);
     addDemoProduction(root, options.today);
     addDemoPurchaseOrders(root, options.today);
+    addDemoChainSales(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");
 }
 

@@ -1,0 +1,16 @@
+// chainbill: the chain-sales program of the export department; no arguments, works in the data root.
+//
+// XQ_SCRIPT_LOG names a log file for scripted runs: message boxes are logged and answered with
+// their default button.
+#include <QApplication>
+#include <cstdlib>
+
+#include "chainbill/mainwindow.h"
+#include "platform/winui/scripted.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("chainbill"));
+    if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
+    return xq::chainbill::runChainBill();
+}

@@ -1,0 +1,126 @@
+#include "chainbill/lookups.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/config.h"
+#include "common/fields.h"
+#include "common/keepposition.h"
+#include "common/netlock.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+
+namespace xq::chainbill {
+
+namespace {
+
+// Draws the next number of an exp_cnf counter, written to the width of the field that receives it.
+std::optional<std::string> drawNumber(ChainBill& cb, std::string_view counter, const char* alias, const char* field) {
+    int width = common::fieldWidth(cb.area(alias), field);
+    if (width <= 0) width = 6;
+    int64_t last = int64_t(std::pow(10.0, width)) - 1;
+    std::optional<int64_t> n;
+    try {
+        n = common::advanceCounter(cb.area("XF"), counter, last);
+    } catch (const common::CounterExhausted&) {
+        throw NumbersExhausted("Die Nummern für " + std::string(field) + " sind aufgebraucht (" + std::to_string(last) +
+                               ");der Zähler " + std::string(counter) + " in EXP_CNF muss geprüft werden.");
+    }
+    if (!n) return std::nullopt;
+    return xq::strZero(double(*n), width);
+}
+
+bool seekIn(xbase::Table& t, std::string_view order, std::string_view key) {
+    t.setOrder(order);
+    return t.seek(xq::Value(std::string(key)), false);
+}
+
+}  // namespace
+
+std::optional<std::string> CNEWAUID(ChainBill& cb) { return drawNumber(cb, "FX_HEAD", "AU", "PO_NO"); }
+std::optional<std::string> CNEWPOID(ChainBill& cb) { return drawNumber(cb, "FX_POS", "PO", "REC_ID"); }
+
+Rates currentRates(ChainBill& cb) {
+    xbase::Table& cf = cb.area("CF");
+    cf.goTop();
+    return Rates::of(cf);
+}
+
+int NGETMINVK(ChainBill& cb, std::string_view artcode) {
+    xbase::Table& at = cb.area("AT");
+    common::KeepPosition keep(at);
+    if (!seekIn(at, "artnr", xq::padr(artcode, size_t(common::fieldWidth(at, "ARTCODE"))))) return 1;
+    return std::max(1, int(common::fieldNum(at, "MINVK_FOB")));
+}
+
+bool LISAUTOJUNIOR(ChainBill& cb, std::string_view artgrp) {
+    xbase::Table& ag = cb.area("AG");
+    if (!seekIn(ag, "atgrpneu", xq::padr(artgrp, 3))) return false;
+    return common::fieldFlag(ag, "AUTOJUNIOR");
+}
+
+std::string CGETSHIPADR(ChainBill& cb, std::string_view kdnr, std::string_view adrNo) {
+    xbase::Table& adr = cb.area("ADR");
+    if (!xq::empty(adrNo) && seekIn(adr, "adr", xq::padr(adrNo, size_t(common::fieldWidth(adr, "ADR_NO")))) &&
+        xq::alltrim(common::fieldText(adr, "CUST_ID")) == xq::alltrim(kdnr))
+        return xq::trim(common::fieldText(adr, "NAME1")) + ", " + xq::trim(common::fieldText(adr, "CITY"));
+    return "same as of customer";
+}
+
+std::string CGETBROKER(ChainBill& cb, std::string_view brokerId) {
+    xbase::Table& bro = cb.area("BRO");
+    size_t width = size_t(common::fieldWidth(bro, "NAME1"));
+    if (xq::empty(brokerId) || !seekIn(bro, "bronr", xq::padr(brokerId, size_t(common::fieldWidth(bro, "BROK_ID")))))
+        return std::string(width, ' ');
+    return common::fieldText(bro, "NAME1");
+}
+
+std::string CGETKDNAME(ChainBill& cb, std::string_view kdnr) {
+    xbase::Table& kd = cb.area("KD");
+    common::KeepPosition keep(kd);
+    kd.setOrder("xkdnum");
+    if (!kd.seek(xq::Value(xq::padr(kdnr, 6)), false)) return "unknown Customer";
+    return xq::trim(common::fieldText(kd, "NAME1"));
+}
+
+std::string noteForDisplay(std::string_view stored) {
+    std::string s;
+    for (char c : stored)
+        if (c != '\n') s += c;
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        if (s.compare(i, 4, "<br>") == 0) {
+            out += "\r\n";
+            i += 4;
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr) {
+    xbase::Table& km = cb.area("KM");
+    if (!seekIn(km, "xkdmemo", xq::padr(kdnr, 6))) return {};
+    int f = km.fieldIndex("FX_TEXT");
+    if (f < 0) return {};
+    return noteForDisplay(km.memo(f));
+}
+
+bool SAVEKDINFO(ChainBill& cb, std::string_view kdnr, std::string_view text) {
+    xbase::Table& km = cb.area("KM");
+    int f = km.field("FX_TEXT");
+    if (seekIn(km, "xkdmemo", xq::padr(kdnr, 6))) {
+        if (!common::waitRecordLock(km)) return false;
+    } else {
+        if (!common::LNETADDREC(km)) return false;
+        common::putText(km, "KDNR", kdnr);
+    }
+    km.putMemo(f, text);
+    km.commit();
+    km.unlock();
+    return true;
+}
+
+}  // namespace xq::chainbill

@@ -1,0 +1,49 @@
+#pragma once
+// The counters of chain sales and the small look-ups the order editor uses. Each works on the
+// program's open tables (aliases of the catalogue's list).
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "chainbill/chainbill.h"
+#include "chainbill/pricing.h"
+
+namespace xq::chainbill {
+
+// A counter that has given out the last number its field can hold.
+struct NumbersExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The next chain-order number (exp_cnf.FX_HEAD) and position id (exp_cnf.FX_POS), as digits with
+// leading zeros to the width of PO_NO and REC_ID. Each is drawn under the counter record's lock;
+// nullopt when the user gave up waiting for it. A counter at the widest number its field holds
+// throws NumbersExhausted and gives out nothing (a number is never wrapped round to reuse one).
+std::optional<std::string> CNEWAUID(ChainBill& cb);
+std::optional<std::string> CNEWPOID(ChainBill& cb);
+
+// The rates of the configuration record as it stands now (re-read).
+Rates currentRates(ChainBill& cb);
+
+// MAX(1, MINVK_FOB) of the article; 1 when it is not found. Keeps the article position.
+int NGETMINVK(ChainBill& cb, std::string_view artcode);
+// AUTOJUNIOR of the article group; false when it is not found.
+bool LISAUTOJUNIOR(ChainBill& cb, std::string_view artgrp);
+// "<NAME1>, <CITY>" of the ship-to address when it belongs to the customer, else
+// "same as of customer".
+std::string CGETSHIPADR(ChainBill& cb, std::string_view kdnr, std::string_view adrNo);
+// NAME1 of the broker, blanks when there is none; leaves the broker table on the broker.
+std::string CGETBROKER(ChainBill& cb, std::string_view brokerId);
+// NAME1 of the customer (trimmed) or "unknown Customer"; the customer position is kept.
+std::string CGETKDNAME(ChainBill& cb, std::string_view kdnr);
+
+// The customer's chain-sales note: line feeds removed, "<br>" turned into CR LF.
+std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr);
+// Stores the note as given; appends a memo record for the customer when there is none. false when
+// the record could not be had (the user gave up).
+bool SAVEKDINFO(ChainBill& cb, std::string_view kdnr, std::string_view text);
+
+// The note as stored becomes the text shown (exposed for tests).
+std::string noteForDisplay(std::string_view stored);
+
+}  // namespace xq::chainbill

@@ -1,0 +1,327 @@
+#include "chainbill/mainwindow.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "chainbill/editor.h"
+#include "chainbill/lookups.h"
+#include "chainbill/order.h"
+#include "chainbill/startup.h"
+#include "common/fields.h"
+#include "common/winkit/lockui.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/winui/grid.h"
+#include "platform/winui/msgbox.h"
+#include "platform/xbase/table.h"
+
+namespace xq::chainbill {
+
+namespace {
+QString mt(std::string_view s, winui::LineBreaks b = winui::LineBreaks::CrLf) { return winui::messageText(s, b); }
+}  // namespace
+
+namespace {
+
+const char* const kVersion = "1.0";
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+std::string trimmed(const xbase::Table& t, const char* f) { return xq::trim(common::fieldText(t, f)); }
+std::string day(xq::Date d) { return d.empty() ? std::string() : xq::dtoc(d, dateFormat()); }
+std::string amount(double v, const char* picture) { return xq::transform(xq::Value(v, 12, 2), picture); }
+
+winui::GridColumn col(const QString& title, int width, std::function<QString(int)> value, bool right = false) {
+    winui::GridColumn c;
+    c.title = title;
+    c.width = width;
+    c.value = std::move(value);
+    if (right) c.align = Qt::AlignRight | Qt::AlignVCenter;
+    return c;
+}
+
+}  // namespace
+
+OrderState orderState(bool pastEnd, const std::string& invNo, xq::Date mail2chn) {
+    if (pastEnd) return OrderState::None;
+    if (!xq::empty(invNo)) return OrderState::Done;
+    if (mail2chn.empty()) return OrderState::NotSent;
+    return OrderState::NotInvoiced;
+}
+
+QColor stateColor(OrderState s) {
+    switch (s) {
+        case OrderState::Done: return QColor(0, 170, 0);
+        case OrderState::NotSent: return QColor(220, 0, 0);
+        case OrderState::NotInvoiced: return QColor(240, 210, 0);
+        case OrderState::None: break;
+    }
+    return QColor(160, 160, 160);
+}
+
+MainWindow::MainWindow(ChainBill& cb, QWidget* parent)
+    : winui::Dialog(QStringLiteral(" 3 Way Orders  ") + QString::fromLatin1(kVersion), parent), cb_(cb) {
+    editor_ = [](ChainBill& c, bool isNew, const std::string& kdnr, const std::string& poNo, const OrderRow* sel) {
+        AUFEDIT(c, isNew, kdnr, poNo, sel ? sel->delivAdr : std::string(), sel ? sel->brokerId : std::string());
+    };
+    cancelQuestion_ = [this](const std::string& poNo, bool customer, bool suppliers) {
+        return askCancel(this, poNo, customer, suppliers);
+    };
+    build();
+    loadCustomers();
+    selectCustomer(customers_.empty() ? -1 : 0);
+}
+
+void MainWindow::build() {
+    setClientSize(1240, 760);
+    const QColor red(200, 0, 0);
+
+    customerModel_ = new winui::GridModel(this);
+    customerModel_->setRowCount([this] { return int(customers_.size()); });
+    customerModel_->addColumn(col(QStringLiteral(" Customer"), 210, [this](int r) { return q(customers_[size_t(r)].name); }));
+    customerModel_->addColumn(col(QStringLiteral("Cust.No."), 70, [this](int r) { return q(customers_[size_t(r)].kdnr); }));
+    customerGrid_ = add(start::kCustomers, new winui::GridView(customerModel_), QRect(10, 10, 310, 520));
+    customerGrid_->setSearchColumn(0);
+    connect(customerGrid_, &winui::GridView::currentRowChanged, this, [this](int r) {
+        if (r != customerRow_) selectCustomer(r);
+    });
+
+    note_ = add(start::kNote, new QPlainTextEdit(), QRect(10, 540, 310, 170));
+    addButton(start::kSaveNote, QStringLiteral("Save Info"), QRect(10, 716, 120, 30));
+    onClick(start::kSaveNote, [this] { saveNote(); });
+
+    orderModel_ = new winui::GridModel(this);
+    orderModel_->setRowCount([this] { return int(orders_.size()); });
+    winui::GridColumn state = col(QString(), 26, [](int) { return QString(); });
+    state.background = [this](int r) -> std::optional<QColor> { return stateColor(orders_[size_t(r)].state); };
+    orderModel_->addColumn(state);
+    auto o = [this](std::string OrderRow::*f) { return [this, f](int r) { return q(orders_[size_t(r)].*f); }; };
+    for (auto c : {col(QStringLiteral(" PO No."), 70, o(&OrderRow::poNo)),
+                   col(QStringLiteral(" Date"), 82, o(&OrderRow::date)),
+                   col(QStringLiteral(" Delivery"), 82, o(&OrderRow::delivery)),
+                   col(QStringLiteral("Total  "), 100, o(&OrderRow::total), true),
+                   col(QStringLiteral(" Curr"), 44, o(&OrderRow::currency)),
+                   col(QStringLiteral(" Ord.- Conf. "), 90, o(&OrderRow::conf)),
+                   col(QStringLiteral(" Mail2Chn "), 90, o(&OrderRow::mail)),
+                   col(QStringLiteral("  Inv.No"), 70, o(&OrderRow::invNo)),
+                   col(QStringLiteral("  Inv.Date"), 90, o(&OrderRow::invDate))}) {
+        c.foreground = [this, red](int r) -> std::optional<QColor> {
+            if (orders_[size_t(r)].creditNote) return red;
+            return std::nullopt;
+        };
+        orderModel_->addColumn(c);
+    }
+    orderGrid_ = add(start::kOrders, new winui::GridView(orderModel_), QRect(330, 10, 900, 320));
+    connect(orderGrid_, &winui::GridView::currentRowChanged, this, [this](int r) {
+        if (r != orderRow_) selectOrder(r);
+    });
+    connect(orderGrid_, &winui::GridView::rowActivated, this, [this](int) { edit(); });
+
+    struct Legend {
+        int id;
+        OrderState s;
+        const char* text;
+    };
+    int x = 340;
+    for (const Legend& l : {Legend{start::kLegendDone, OrderState::Done, "= Done"},
+                            Legend{start::kLegendNoMail, OrderState::NotSent, "= No Mail To China"},
+                            Legend{start::kLegendNoInvoice, OrderState::NotInvoiced, "= No Invoice Yet"}}) {
+        auto* box = new QLabel(this);
+        box->setGeometry(x, 338, 18, 18);
+        box->setStyleSheet(QStringLiteral("background:%1;border:1px solid #555;").arg(stateColor(l.s).name()));
+        addLabel(l.id, QString::fromUtf8(l.text), QRect(x + 24, 336, 150, 22));
+        x += 190;
+    }
+
+    positionModel_ = new winui::GridModel(this);
+    positionModel_->setRowCount([this] { return int(positions_.size()); });
+    auto p = [this](std::string PositionRow::*f) { return [this, f](int r) { return q(positions_[size_t(r)].*f); }; };
+    for (auto c : {col(QStringLiteral("Cust.No"), 70, p(&PositionRow::custId)),
+                   col(QStringLiteral(" PO No."), 70, p(&PositionRow::poNo)),
+                   col(QStringLiteral(" Date"), 82, p(&PositionRow::date)),
+                   col(QStringLiteral(" Article"), 200, p(&PositionRow::artnr)),
+                   col(QStringLiteral("Qty "), 80, p(&PositionRow::qty), true),
+                   col(QStringLiteral("Total "), 110, p(&PositionRow::total), true),
+                   col(QStringLiteral(" Volume cbm "), 110, p(&PositionRow::volume), true)}) {
+        c.foreground = [this, red](int r) -> std::optional<QColor> {
+            if (positions_[size_t(r)].creditNote) return red;
+            return std::nullopt;
+        };
+        positionModel_->addColumn(c);
+    }
+    positionGrid_ = add(start::kPositions, new winui::GridView(positionModel_), QRect(330, 366, 900, 330));
+
+    addButton(start::kEdit, QStringLiteral("Edit"), QRect(330, 712, 130, 34));
+    addButton(start::kCancelOrder, QStringLiteral("Storno"), QRect(470, 712, 130, 34));
+    addButton(start::kDelete, QStringLiteral("Delete"), QRect(610, 712, 130, 34));
+    addButton(start::kNewOrder, QStringLiteral("Create New Order"), QRect(750, 712, 170, 34));
+    addButton(start::kClose, QStringLiteral("&Close"), QRect(1100, 712, 130, 34));
+    onClick(start::kEdit, [this] { edit(); });
+    onClick(start::kCancelOrder, [this] { cancelOrder(); });
+    onClick(start::kDelete, [this] { deleteOrder(); });
+    onClick(start::kNewOrder, [this] { createOrder(); });
+}
+
+void MainWindow::loadCustomers() {
+    customers_.clear();
+    xbase::Table& kd = cb_.area("KD");
+    kd.setOrder("xkdsuch");
+    for (kd.goTop(); !kd.eof(); kd.skip()) customers_.push_back({trimmed(kd, "NAME1"), trimmed(kd, "KDNR")});
+    customerModel_->refresh();
+}
+
+void MainWindow::selectCustomer(int row) {
+    customerRow_ = row;
+    if (row >= 0 && customerGrid_->currentRow() != row) customerGrid_->setCurrentRow(row);
+    note_->setPlainText(row >= 0 ? q(CGETKDINFO(cb_, customers_[size_t(row)].kdnr)) : QString());
+    loadOrders(-1);
+}
+
+void MainWindow::loadOrders(int keepRow) {
+    orders_.clear();
+    if (customerRow_ >= 0) {
+        xbase::Table& au = cb_.area("AU");
+        au.setOrder("cust_id");
+        std::string kdnr = xq::padr(customers_[size_t(customerRow_)].kdnr, size_t(common::fieldWidth(au, "CUST_ID")));
+        au.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
+        for (au.goTop(); !au.eof(); au.skip()) {
+            OrderRow r;
+            r.recno = au.recno();
+            r.poNo = trimmed(au, "PO_NO");
+            r.date = day(common::fieldDate(au, "PO_DATE"));
+            r.delivery = day(common::fieldDate(au, "DELIV_DATE"));
+            r.invNo = trimmed(au, "INV_NO");
+            r.total = amount(r.invNo.empty() ? common::fieldNum(au, "VAL_GOODS") : common::fieldNum(au, "INV_TOTAL"),
+                             "@E 999,999.99");
+            r.currency = common::fieldText(au, "CURRENCY");
+            r.conf = day(common::fieldDate(au, "CONF2CUST"));
+            r.mail = day(common::fieldDate(au, "MAIL2CHN"));
+            r.invDate = day(common::fieldDate(au, "INV_DATE"));
+            r.creditNote = common::fieldFlag(au, "CREDITNOTE");
+            r.state = orderState(false, r.invNo, common::fieldDate(au, "MAIL2CHN"));
+            r.delivAdr = trimmed(au, "DELIV_ADR");
+            r.brokerId = trimmed(au, "BROKER_ID");
+            orders_.push_back(std::move(r));
+        }
+        au.clearScope();
+    }
+    orderModel_->refresh();
+    int row = orders_.empty() ? -1 : keepRow >= 0 ? std::min(keepRow, int(orders_.size()) - 1) : int(orders_.size()) - 1;
+    orderRow_ = -2;
+    selectOrder(row);
+}
+
+void MainWindow::selectOrder(int row) {
+    orderRow_ = row;
+    if (row >= 0 && orderGrid_->currentRow() != row) orderGrid_->setCurrentRow(row);
+    loadPositions();
+    updateButtons();
+}
+
+void MainWindow::loadPositions() {
+    positions_.clear();
+    if (orderRow_ >= 0) {
+        const OrderRow& o = orders_[size_t(orderRow_)];
+        xbase::Table& po = cb_.area("PO");
+        po.setOrder("aufnr");
+        std::string key = xq::padr(o.poNo, size_t(common::fieldWidth(po, "PO_NO")));
+        po.setScope(std::optional<std::string>(key), std::optional<std::string>(key));
+        for (po.goTop(); !po.eof(); po.skip()) {
+            PositionRow r;
+            r.custId = trimmed(po, "CUST_ID");
+            r.poNo = trimmed(po, "PO_NO");
+            r.date = day(common::fieldDate(po, "SUB_DATE"));
+            r.artnr = trimmed(po, "ARTNR");
+            r.qty = xq::transform(xq::Value(common::fieldNum(po, "ORDER_QTY"), 8, 0), "@E 999,999");
+            r.total = amount(common::fieldNum(po, "N_TOTAL"), "@E 999,999.99");
+            r.volume = xq::transform(
+                xq::Value(common::fieldNum(po, "MBOX_QTY") * common::fieldNum(po, "MB_VOLUME"), 10, 3), "@E 99,999.999");
+            r.creditNote = o.creditNote;
+            positions_.push_back(std::move(r));
+        }
+        po.clearScope();
+    }
+    positionModel_->refresh();
+    if (!positions_.empty()) positionGrid_->setCurrentRow(0);
+}
+
+void MainWindow::updateButtons() {
+    bool has = orderRow_ >= 0;
+    setEnabled(start::kCancelOrder, has && orders_[size_t(orderRow_)].invNo.empty());
+    setEnabled(start::kDelete, true);
+    setEnabled(start::kNewOrder, customerRow_ >= 0);
+}
+
+void MainWindow::refreshOrders() { loadOrders(orderRow_); }
+
+QString MainWindow::note() const { return note_->toPlainText(); }
+void MainWindow::setNote(const QString& text) { note_->setPlainText(text); }
+
+bool MainWindow::positionOnOrder() {
+    if (orderRow_ < 0) return false;
+    return seekHead(cb_, orders_[size_t(orderRow_)].poNo);
+}
+
+void MainWindow::edit() {
+    if (orderRow_ < 0 || positions_.empty()) {
+        winui::msgOk(QStringLiteral("There are no records for Editing"), QStringLiteral(" ATTENTION"), this);
+        return;
+    }
+    const OrderRow sel = orders_[size_t(orderRow_)];
+    editor_(cb_, false, customers_[size_t(customerRow_)].kdnr, sel.poNo, &sel);
+    refreshOrders();
+}
+
+void MainWindow::cancelOrder() {
+    if (!positionOnOrder()) return;
+    AUFCANCEL(cb_, cancelQuestion_);
+    refreshOrders();
+}
+
+void MainWindow::deleteOrder() {
+    if (!positionOnOrder()) return;
+    AUFDEL(cb_, false);
+    refreshOrders();
+}
+
+void MainWindow::createOrder() {
+    if (customerRow_ < 0) return;
+    const OrderRow* sel = orderRow_ >= 0 ? &orders_[size_t(orderRow_)] : nullptr;
+    OrderRow copy = sel ? *sel : OrderRow{};
+    editor_(cb_, true, customers_[size_t(customerRow_)].kdnr, std::string(), sel ? &copy : nullptr);
+    loadOrders(-1);
+}
+
+void MainWindow::saveNote() {
+    if (customerRow_ < 0) return;
+    SAVEKDINFO(cb_, customers_[size_t(customerRow_)].kdnr, note_->toPlainText().toStdString());
+}
+
+int runChainBill() {
+    static WindowLockUi lockUi;
+    common::setLockUi(&lockUi);
+    ChainBill cb;
+    cb.user = common::readUserName();
+    cb.workDir = std::filesystem::current_path();
+    cb.paths = settings::pathMap();
+    if (auto bad = checkUserCode(cb.user)) {
+        winui::msgStop(mt(bad->text, winui::LineBreaks::Semicolons), q(bad->title));
+        return 1;
+    }
+    GETINIVALS(cb.workDir, cb.code(), cb.printers, cb.position);
+    if (auto bad = OPENDBFS(cb)) {
+        winui::msgStop(mt(bad->text, winui::LineBreaks::Semicolons), q(bad->title));
+        return 1;
+    }
+    int rc = 0;
+    {
+        MainWindow w(cb);
+        cb.parent = &w;
+        w.exec();
+        cb.parent = nullptr;
+    }
+    cb.session.closeAll();
+    return rc;
+}
+
+}  // namespace xq::chainbill
