@@ -278,10 +278,11 @@ void addDemoChainSales(const fs::path& rootIn, Date today) {
         km.putMemo(km.field("FX_TEXT"), "Ships in 40 Ft. HC containers only.<br>Call Mr. Dupont before the vessel sails.");
         km.commit();
         km.unlock();
-        // Closing lines of the supplier mails.
+        // Salutation and closing lines of the supplier mails where the suppliers have none yet.
         Table& lf = common::openTable(m, place, common::catalogueOf("deskhome").table("liefer"));
         for (lf.goTop(); !lf.eof(); lf.skip()) {
-            if (!lf.lockRecord()) continue;
+            bool bare = xq::empty(lf.str(lf.field("ANREDE1"))) && xq::empty(lf.str(lf.field("ENDETXT1")));
+            if (!bare || !lf.lockRecord()) continue;
             put(lf, "ANREDE1", "Dear Sirs,");
             put(lf, "ENDETXT1", "Please confirm the changes by return.");
             put(lf, "ENDETXT2", "Thank you.");
