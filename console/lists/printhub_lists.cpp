@@ -1,6 +1,7 @@
 #include "console/lists/printhub_lists.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "common/orders.h"
@@ -324,6 +325,16 @@ bool PRAUBEST(Desk& d, const std::vector<std::string>& headLines, const std::vec
 
 size_t writeOrderNumbers(Desk& d, std::string_view kdnr, const std::vector<std::string>& orderNumbers) {
     std::string error;
+    // The customer number becomes part of a file name: letters and digits only.
+    bool plain = !kdnr.empty() && std::all_of(kdnr.begin(), kdnr.end(), [](char ch) {
+        return std::isalnum(static_cast<unsigned char>(ch)) && static_cast<unsigned char>(ch) < 0x80;
+    });
+    if (!plain) {
+        desk::NMYALERT(d.kit, "Die Auftragsnummern können nicht übergeben werden:;ungültige Kundennummer '" +
+                                  std::string(kdnr) + "';",
+                       {"OK"});
+        return 0;
+    }
     size_t length = ho::writeOrderNumberFile(d.paths, d.userCode, kdnr, orderNumbers, &error);
     if (length == 0) desk::NMYALERT(d.kit, "Die Auftragsnummern können nicht übergeben werden:;" + error + ";", {"OK"});
     return length;

@@ -57,6 +57,17 @@ TEST(PrintHubLists, OrderDocumentsHandTheNumbersOverInTheUsersFolder) {
     EXPECT_TRUE(leftBehind(t).empty());
 }
 
+TEST(PrintHubLists, ACustomerNumberThatIsNoFileNameIsRefused) {
+    ListsDesk t;
+    addRecord(t.kd(), {{"KDNR", "../x"}, {"NAME1", "Kaputt"}});
+    t.kd().goTop();
+    bool waited = t.runUntilWaiting([&] { PRAUFTRAG(t.d(), {"00A01"}, 2, false); });
+    EXPECT_TRUE(waited);
+    EXPECT_NE(t.text().find("ungültige Kundennummer"), std::string::npos);
+    EXPECT_TRUE(t.standInRuns().empty());
+    EXPECT_TRUE(leftBehind(t).empty());
+}
+
 TEST(PrintHubLists, OrderDocumentsByMailAskFirst) {
     ListsDesk t;
     addCustomer(t, "einkauf@alpha.example");
