@@ -218,14 +218,19 @@ TEST(Confirmation, MissingFirstLineWritesNothing) {
 }
 
 TEST(Confirmation, AJobThatCannotBeWrittenDrawsNoNumber) {
-    DocDesk od;
-    od.standardWorld();
-    fs::remove_all(od.faxFolder());
-    od.runUntilWaiting([&] { FAXAUFBEST(od.d(), {"A0001"}, false, false); });
-    EXPECT_TRUE(contains(od.text(), "konnte nicht abgelegt werden"));
-    EXPECT_FALSE(contains(od.text(), "gemailt"));
-    EXPECT_TRUE(od.archive().empty());
-    EXPECT_EQ(counter(od), 41);
+    // The pick-up folder missing, or its name taken by a file.
+    for (bool file : {false, true}) {
+        DocDesk od;
+        od.standardWorld();
+        fs::remove_all(od.faxFolder());
+        if (file) std::ofstream(od.faxFolder()) << "not a folder";
+        od.runUntilWaiting([&] { FAXAUFBEST(od.d(), {"A0001"}, false, false); });
+        EXPECT_TRUE(contains(od.text(), "konnte nicht abgelegt werden")) << od.text();
+        EXPECT_TRUE(contains(od.text(), od.faxFolder().string().substr(0, 20)));   // the folder is named
+        EXPECT_FALSE(contains(od.text(), "gemailt"));
+        EXPECT_TRUE(od.archive().empty());
+        EXPECT_EQ(counter(od), 41);
+    }
 }
 
 TEST(Confirmation, FaxWithoutNumberIsNoJob) {
