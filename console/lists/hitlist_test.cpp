@@ -104,6 +104,25 @@ TEST(HitList, TableSortedByTheChosenMarketHandedOverAndRemoved) {
     EXPECT_FALSE(fs::exists(t.dir.path() / args[3]));
 }
 
+TEST(HitList, EachSortIndexesItsMarket) {
+    const char* const keys[] = {"str( 999999 - field->qty_ger )", "str( 999999 - field->qty_uk )",
+                                "str( 999999 - field->qty_cz )", "str( 999999 - field->qty_pl )",
+                                "str( 999999 - field->qty_ges )"};
+    for (int sort = 1; sort <= 5; ++sort) {
+        ListsDesk t;
+        addData(t);
+        for (int i = 1; i < sort; ++i) t.backend.feed({key::kRight});
+        t.backend.feed({key::kEnter, key::kEnter});   // the sort, then the Czech message
+        PRARTSTHITLIST(t.d(), "001");
+        auto runs = t.standInRuns();
+        ASSERT_EQ(runs.size(), 1u) << sort;
+        Args args = ListsDesk::lines(runs[0] / "args");
+        EXPECT_EQ(args[4], std::to_string(sort));
+        auto tb = xbase::Table::open(runs[0] / args[2]);
+        EXPECT_EQ(tb->orderAt(tb->attachIndex(runs[0] / args[3])).info().keyExpr, keys[sort - 1]) << sort;
+    }
+}
+
 TEST(HitList, ExportFormWithoutRowsSaysSo) {
     ListsDesk t("deskexport");
     bool waited = t.runUntilWaiting([&] { PRARTSTHITLIST(t.d(), "009"); });
