@@ -230,7 +230,8 @@ void PRAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool
     printerRoute(d, lines, *doc);
 }
 
-bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool depot, MailOrFax route) {
+bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool depot, MailOrFax route,
+                std::string_view address) {
     auto doc = collectConfirmation(d, lines, cancel, depot);
     if (!doc) return false;
     const bool home = d.profile.kind == desk::BuildKind::Home;
@@ -243,7 +244,11 @@ bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, boo
     }
     // The recipient: the customer's own address and number, or the export build's contact.
     std::string to, copy;
-    if (exportBuild) {
+    const bool given = exportBuild && !xq::alltrim(address).empty();
+    if (given) {
+        mail = true;
+        to = xq::alltrim(address);
+    } else if (exportBuild) {
         auto picked = mail ? pickContactMail(d, false) : pickContactFax(d);
         if (!picked) return false;
         to = *picked;
@@ -309,7 +314,7 @@ bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, boo
     if (home)
         docMessage(d, mail ? "Die Auftragsbestätigung wurde an den Kunden gemailt."
                            : "Die Auftragsbestätigung wurde an den Kunden gefaxt.");
-    archiveAndFile(d, archived, *doc);
+    if (!given) archiveAndFile(d, archived, *doc);
     return true;
 }
 

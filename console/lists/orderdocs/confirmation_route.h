@@ -43,8 +43,9 @@ void PRAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool
 
 enum class MailOrFax { ByCustomer, Mail, Fax };
 // The mail/fax route. `route` ByCustomer: mail when the customer has a confirmation address, else
-// fax (home build). True when the document went out.
+// fax (home build). `address` (export build): mail to it without asking, and then neither a copy
+// mail nor the archive. True when the document went out.
 bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool depot,
-                MailOrFax route = MailOrFax::ByCustomer);
+                MailOrFax route = MailOrFax::ByCustomer, std::string_view address = {});
 
 }  // namespace xq::lists

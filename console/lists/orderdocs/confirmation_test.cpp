@@ -173,6 +173,18 @@ TEST(Confirmation, BranchPrinterRouteArchivesTheDocument) {
     }
 }
 
+TEST(Confirmation, ExportMailToAGivenAddressIsNotArchived) {
+    DocDesk od("deskexport");
+    od.standardWorld();
+    contacts(od);
+    EXPECT_TRUE(FAXAUFBEST(od.d(), {"A0001"}, false, false, MailOrFax::Fax, "dealer@shop.example"));
+    std::string job = od.onlyJob();   // one job, no copy, no contact asked
+    EXPECT_EQ(job.substr(0, job.find("\r\n")), "\x1Bp0@@EMAIL");
+    EXPECT_TRUE(contains(job, "@@AN dealer@shop.example\r\n"));
+    EXPECT_TRUE(od.archive().empty());
+    EXPECT_EQ(counter(od), 41);
+}
+
 TEST(Confirmation, SeveralCurrenciesGetOneTotalEach) {
     DocDesk od;
     od.standardWorld();
