@@ -6,6 +6,7 @@
 #include "common/fields.h"
 #include "console/customers/memo.h"
 #include "console/customers/turnover.h"
+#include "console/customers/web_domains.h"
 #include "console/core/buildprofile.h"
 
 namespace xq::desk {
@@ -20,6 +21,11 @@ void installCustomerExtras(Desk& desk) {
     // The US customer types have conditions views of their own.
     if (desk.profile.kind != BuildKind::Usa)
         h.SHOWKONDINFO = [](Desk& d, std::string_view kdnr) { SHOWKONDINFO(d, kdnr); };
+    h.KDEDWEB = [](Desk& d, bool isNew) { KDEDWEB(d, isNew); };
+    h.domainPage = [](Desk& d) {
+        KDWEBMASK(d);
+        KDWEBDISP(d);
+    };
     h.memoText = [](Desk& d, std::string_view kdnr) { return memoTextOf(d, kdnr); };
 }
 

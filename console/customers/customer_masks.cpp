@@ -905,6 +905,7 @@ uint32_t pageMenu(Desk& d) {
             pageDisplay(d, *page);
         } else {
             s.scroll(1, 0, s.maxRow(), s.maxCol(), 0);
+            if (e.act == Act::Domains && customerHooks().domainPage) customerHooks().domainPage(d);
         }
         int k = s.inkey(0);
         if (k == key::kEsc) break;
