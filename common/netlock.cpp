@@ -88,6 +88,13 @@ LockQuestion englishAppendQuestion() {
             true};
 }
 
+LockQuestion englishRecordLockQuestion() {
+    return {{"The record you want to update is just locked", "by an other application.", "",
+             "Do you want to wait until the record is free ?"},
+            {"yes", "no"},
+            false};
+}
+
 // ---- retries with a budget --------------------------------------------------------------------------------
 
 bool ADDREC(double seconds, Table& t, LockUi& ui) {
@@ -176,6 +183,24 @@ bool LNETADDREC(Table& t, LockUi& ui) {
         if (LADDREC(t, 2, ui)) return true;
         // " no " is the only way out; Esc counts as "yes", as in the old program.
         if (ui.ask(englishAppendQuestion()) == 2) return false;
+    }
+}
+
+bool LRECLOCK(Table& t, double seconds, LockUi& ui) {
+    if (t.eof()) return false;
+    auto deadline = ui.now() + secondsToDuration(std::max(seconds, 0.0));
+    if (t.lockRecord()) return true;
+    while (ui.now() < deadline) {
+        ui.sleep(std::min(kBreather, deadline - ui.now()));
+        if (t.lockRecord()) return true;
+    }
+    return false;
+}
+
+bool LNETRECLOCK(Table& t, LockUi& ui) {
+    for (;;) {
+        if (LRECLOCK(t, 2, ui)) return true;
+        if (t.eof() || ui.ask(englishRecordLockQuestion()) != 1) return false;
     }
 }
 

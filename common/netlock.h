@@ -12,6 +12,8 @@
 //                                     field updates): retries with pauses and asks after a few
 //                                     seconds, instead of spinning on the lock for ever
 //   LADDREC / LNETADDREC              the export build's stock-journal append with its English
+//                                     question (also the purchase-order program's append)
+//   LRECLOCK / LNETRECLOCK            the purchase-order program's record lock with its English
 //                                     question
 //
 // Budgets count wall-clock time: a retry series of 2 s makes five attempts (two at once, then one
@@ -69,6 +71,7 @@ LockQuestion appendQuestion();        // NETADDREC
 LockQuestion recordLockQuestion();    // NETRECLOCK and the waiting lock
 LockQuestion fileLockQuestion();      // NETFILELOCK
 LockQuestion englishAppendQuestion(); // LNETADDREC: "yes" / " no "
+LockQuestion englishRecordLockQuestion();   // LNETRECLOCK: "yes" / "no"
 
 // ---- retries with a budget ---------------------------------------------------------------------------
 
@@ -104,6 +107,11 @@ bool LADDREC(xbase::Table& t, double seconds = 2, LockUi& ui = lockUi());
 // whether a record was appended (current and locked): after " no " nothing was appended and the
 // caller must not write.
 bool LNETADDREC(xbase::Table& t, LockUi& ui = lockUi());
+
+// The purchase-order program's record lock: LRECLOCK retries at once for `seconds`; LNETRECLOCK
+// asks the English question after each two seconds, "yes" waits on, "no" (or Esc) gives up.
+bool LRECLOCK(xbase::Table& t, double seconds = 2, LockUi& ui = lockUi());
+bool LNETRECLOCK(xbase::Table& t, LockUi& ui = lockUi());
 
 // ---- the browse skip -----------------------------------------------------------------------------------
 

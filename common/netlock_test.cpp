@@ -253,6 +253,23 @@ TEST_F(NetLock, TheEnglishAppendAppendsWhenTheFileIsFree) {
     EXPECT_TRUE(mine->isLocked(6));
 }
 
+TEST_F(NetLock, TheEnglishRecordLockWaitsOnYesAndGivesUpOnNo) {
+    auto mine = open(), other = open();
+    mine->goTo(2);
+    ASSERT_TRUE(other->lockRecord(2));
+    ScriptedUi ui;
+    ui.answers = {1, 2};   // "yes", then "no"
+    EXPECT_FALSE(LNETRECLOCK(*mine, ui));
+    ASSERT_EQ(ui.asked.size(), 2u);
+    EXPECT_EQ(ui.asked[0].lines, englishRecordLockQuestion().lines);
+    EXPECT_EQ(ui.asked[0].buttons, (std::vector<std::string>{"yes", "no"}));
+    EXPECT_DOUBLE_EQ(ui.elapsed(), 4.0);
+    EXPECT_FALSE(mine->isLocked(2));
+    other->unlock();
+    ASSERT_TRUE(LNETRECLOCK(*mine, ui));
+    EXPECT_TRUE(mine->isLocked(2));
+}
+
 // ---- guards ----------------------------------------------------------------------------------------------
 
 TEST_F(NetLock, AGuardWritesAndReleasesAtScopeEnd) {

@@ -187,6 +187,10 @@ void OrderListWindow::sortSuppliers(int order) {
     supplierOrder_ = order;
     xbase::Table& lf = p_.area("LF");
     lf.setOrder(order == 1 ? "lfnr" : "lfname");
+    supplierModel_->setColumnHead(0, order == 1 ? QStringLiteral("Nr. *") : QStringLiteral("Nr."),
+                                  order == 1 ? std::optional<QColor>(kActiveHead) : std::nullopt);
+    supplierModel_->setColumnHead(1, order == 2 ? QStringLiteral(" Name *") : QStringLiteral(" Name"),
+                                  order == 2 ? std::optional<QColor>(kActiveHead) : std::nullopt);
     supplierRows_.load(lf);
     suppliers_->refresh();
     if (!keep.empty()) showSupplier(keep);

@@ -271,7 +271,7 @@ void WRITEPOTEXT(OrderPad& p, const std::string& textIn, const std::string& best
     bsi.setOrder("bestnr");
     std::string stored = infoForStorage(textIn);
     if (bsi.seek(xq::Value(bestnr), false)) {
-        if (!common::waitRecordLock(bsi)) return;
+        if (!common::LNETRECLOCK(bsi)) return;
     } else {
         if (!common::LNETADDREC(bsi)) return;
         put(bsi, "BESTNR", bestnr);

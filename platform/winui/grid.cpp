@@ -86,6 +86,13 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+void GridModel::setColumnHead(int i, const QString& title, std::optional<QColor> background) {
+    auto& c = columns_.at(static_cast<size_t>(i));
+    c.title = title;
+    c.headBackground = background;
+    emit headerDataChanged(Qt::Horizontal, i, i);
+}
+
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (index.isValid() && columns_.at(static_cast<size_t>(index.column())).edit) f |= Qt::ItemIsEditable;
@@ -103,6 +110,8 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const {
     if (o != Qt::Horizontal || section < 0 || section >= columnCountTotal()) return {};
     if (role == Qt::DisplayRole) return columns_[static_cast<size_t>(section)].title;
+    if (role == Qt::BackgroundRole && columns_[static_cast<size_t>(section)].headBackground)
+        return *columns_[static_cast<size_t>(section)].headBackground;
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(columns_[static_cast<size_t>(section)].align);
     return {};
 }

@@ -33,6 +33,7 @@ struct GridColumn {
     // An editable column: called with the text typed into a cell; false refuses it (the cell keeps
     // its value). Cells are edited only on request (F2, double click, or GridView::editCell).
     std::function<bool(int row, const QString& text)> edit{};
+    std::optional<QColor> headBackground{};                      // colour of the column head
 };
 
 class GridModel : public QAbstractTableModel {
@@ -46,6 +47,8 @@ public:
     }
     int addColumn(GridColumn c);   // returns its index
     const GridColumn& column(int i) const { return columns_.at(static_cast<size_t>(i)); }
+    // Changes a column's head text and colour (a sorted column marked in its head).
+    void setColumnHead(int i, const QString& title, std::optional<QColor> background = std::nullopt);
     int columnCountTotal() const { return static_cast<int>(columns_.size()); }
     // Background of whole rows (for example alternating colours); a column's own colour wins.
     void setRowBackground(std::function<std::optional<QColor>(int row)> f) { rowBackground_ = std::move(f); }

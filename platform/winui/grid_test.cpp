@@ -171,6 +171,10 @@ TEST(GridEdit, ValidatedCellsPicturesAndBold) {
     EXPECT_FALSE(model.data(model.index(1, 0), Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_TRUE(model.data(model.index(0, 1), Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(model.data(model.index(0, 0), Qt::FontRole).isValid());
+    model.setColumnHead(0, QStringLiteral("Artikel *"), QColor(255, 204, 0));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Artikel *"));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(255, 204, 0));
+    EXPECT_FALSE(model.headerData(1, Qt::Horizontal, Qt::BackgroundRole).isValid());
 }
 
 }  // namespace
