@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 #include "common/winkit/calendar.h"
 #include "orderpad/dialogs.h"
@@ -83,6 +84,8 @@ EditDialog::EditDialog(OrderPad& p, const std::string& bestnr, QWidget* parent)
     col("durch ", 60, Qt::AlignLeft, [](xbase::Table& t) { return q(orderpad::text(t, "HANDLE_BY")); }, false);
     grid_ = add(kGrid, new winui::GridView(model_), QRect(8, 124, 844, 340));
     grid_->setFrozenColumns(1);
+    auto* del = new QShortcut(QKeySequence::Delete, grid_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(del, &QShortcut::activated, this, [this] { click(kDeleteLine); });
 
     addButton(kDeleteLine, QStringLiteral("&Löschen"), QRect(8, 476, 90, 30))->setToolTip(QStringLiteral("aktuelle Zeile löschen"));
     addButton(kDeliveryDate, QStringLiteral("Lie&ferung am"), QRect(104, 476, 100, 30))

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "orderpad/compose_dialog.h"
 #include "orderpad/edit_dialog.h"
 #include "orderpad/editing.h"
 #include "orderpad/orderlist_window.h"
@@ -56,6 +57,11 @@ TEST_F(Road, ProposalSendsTheOrderAndTheEditorSplitsABackorder) {
     }
     ASSERT_TRUE(proposed);
     shot(d, "bestell.png");
+    if (std::getenv("ORDERPAD_SHOTS")) {
+        proposalToWork(p, "001");
+        ComposeDialog c(p, composeValues(p, SendMode::New, "H12000", "001", p.today() + 14, Date()));
+        shot(c, "compose.png");
+    }
     d.send();
     ASSERT_NE(d.sentRecno(), 0u);
 

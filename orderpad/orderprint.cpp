@@ -5,6 +5,7 @@
 #include "orderpad/formats.h"
 #include "orderpad/purchase.h"
 #include "orderpad/tables.h"
+#include "platform/print/choose.h"
 #include "platform/print/render.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -135,6 +136,10 @@ bool BSPRINT(OrderPad& p, bool fromWork, const std::string& bestnr, Date date, b
         return false;
     }
     std::string printer = p.settings.str(kPrinter);
+    if (printer.empty()) {
+        printer = print::choosePrinter(p.settings, p.window);
+        if (printer.empty()) return false;   // cancelled, or no printer at all
+    }
     print::PrintResult r = print::output(*doc, printer, p.settings, false, p.window);
     if (!r.ok && !r.cancelled) {
         winui::msgOk(winui::messageText("Die Bestellung " + bestnr + " konnte nicht gedruckt werden:\r\n" + r.error),

@@ -20,7 +20,7 @@ inline constexpr double kColMm = 1.72;
 std::optional<print::Document> orderDocument(OrderPad& p, bool fromWork, const std::string& bestnr, Date date,
                                              bool resend, std::string* message);
 
-// Prints the order on the configured printer (the setting, else the system's default printer);
+// Prints the order on the configured printer (the setting, else the one the user chooses);
 // false with a message box when it has nothing to print or the printer failed. A failed printout
 // never undoes a sent order.
 bool BSPRINT(OrderPad& p, bool fromWork, const std::string& bestnr, Date date, bool reprint, bool resend);

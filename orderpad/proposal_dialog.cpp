@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStringList>
 
 #include "common/keepposition.h"
@@ -145,6 +146,9 @@ ProposalDialog::ProposalDialog(OrderPad& p, const std::string& lfnr, QWidget* pa
     grid_->addSuperHeader(10, 15, QStringLiteral("Kunden-Rückstände"));
     grid_->setRowHeightExtra(4);
     connect(grid_, &winui::GridView::currentRowChanged, this, [this](int) { showDetails(); });
+    // The Delete key in the list removes the line as the button does, after the same question.
+    auto* del = new QShortcut(QKeySequence::Delete, grid_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(del, &QShortcut::activated, this, [this] { removeCurrent(); });
 
     // Details and totals.
     auto detail = [&](int id, int x, int y, int w, const char* label) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "common/config.h"
+#include "common/netlock.h"
+
+#include <fstream>
+#include <memory>
 #include "orderpad/orderpad_testsupport.h"
 #include "orderpad/orderprint.h"
 #include "orderpad/tables.h"
@@ -111,6 +115,92 @@ TEST_F(Purchase, PrintoutBreaksThePageAfterRow70) {
     // An order that does not exist prints nothing.
     EXPECT_FALSE(orderDocument(p, false, "H00001", Date(), false, &message).has_value());
     EXPECT_EQ(message, "Eine Bestellung mit der\r\nPO-Nr. H00001\r\nexistiert nicht !");
+}
+
+}  // namespace
+}  // namespace xq::orderpad
+
+namespace xq::orderpad {
+namespace {
+
+// A lock question answered "give up" at once, on a fake clock.
+class GiveUp : public common::LockUi {
+public:
+    common::LockClock::time_point now() override { return t; }
+    void pause(common::LockClock::duration d) override { t += d; }
+    void sleep(common::LockClock::duration d) override { t += d; }
+    int ask(const common::LockQuestion& q) override {
+        asked.push_back(q.lines.empty() ? "" : q.lines[0]);
+        return 2;
+    }
+    common::LockClock::time_point t{};
+    std::vector<std::string> asked;
+};
+
+class Failures : public OrderPadFixture {
+protected:
+    GiveUp ui;
+    std::unique_ptr<xbase::Table> other;
+    std::string art;
+    void SetUp() override {
+        OrderPadFixture::SetUp();
+        common::setLockUi(&ui);
+        art = knownArticle();
+        workLines("001", {{art, 40}});
+    }
+    void TearDown() override {
+        other.reset();
+        common::setLockUi(nullptr);
+        OrderPadFixture::TearDown();
+    }
+    // Another program holds the whole table.
+    void holdTable(const char* table) {
+        other = xbase::Table::open(root.path() / table);
+        ASSERT_TRUE(other->lockFile());
+    }
+    bool headerStored() {
+        xbase::Table& bs = p.area("BS");
+        bs.clearScope();
+        bs.setOrder("bestnr");
+        return bs.seek(xq::Value(std::string("H12001")), false);
+    }
+};
+
+TEST_F(Failures, AGivenUpHeaderStoresAndSendsNothing) {
+    holdTable("bestsys.dbf");
+    SendResult r = sendOrder(p, composeValues(p, SendMode::New, "H12001", "001", p.today(), Date()));
+    EXPECT_FALSE(r.sent);
+    ASSERT_FALSE(ui.asked.empty());
+    EXPECT_EQ(ui.asked[0], "The file you want to append is just locked");
+    EXPECT_NE(asked.back().find("weder gespeichert noch gesendet"), std::string::npos);
+    other.reset();
+    EXPECT_FALSE(headerStored());
+    EXPECT_TRUE(jobs().empty());
+}
+
+TEST_F(Failures, AGivenUpLineIsLeftOutOfTheMailToo) {
+    holdTable("bestpos.dbf");
+    SendResult r = sendOrder(p, composeValues(p, SendMode::New, "H12001", "001", p.today(), Date()));
+    EXPECT_TRUE(r.sent);
+    other.reset();
+    EXPECT_TRUE(headerStored());
+    bool has = true;
+    AGETPOS(p, "H12001", has);
+    EXPECT_FALSE(has);
+    ASSERT_EQ(jobs().size(), 1u);
+    EXPECT_EQ(slurp(jobs()[0]).find(art), std::string::npos);
+}
+
+TEST_F(Failures, AnUnwritableJobIsReportedAndTheOrderStaysStored) {
+    // The pick-up folder is a file: nothing can be written into it.
+    fs::remove_all(root.path() / "fax");
+    std::ofstream(root.path() / "fax") << "not a folder";
+    SendResult r = sendOrder(p, composeValues(p, SendMode::New, "H12001", "001", p.today(), Date()));
+    EXPECT_TRUE(r.sent);
+    EXPECT_TRUE(r.job.empty());
+    EXPECT_NE(r.message.find("ist gespeichert, konnte aber nicht in den Ordner"), std::string::npos);
+    EXPECT_NE(r.message.find((root.path() / "fax").string()), std::string::npos);
+    EXPECT_TRUE(headerStored());
 }
 
 }  // namespace
