@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "common/winkit/calendar.h"
+#include "orderpad/callpoints.h"
 #include "orderpad/dialogs.h"
 #include "orderpad/gridcolumns.h"
 #include "orderpad/formats.h"
@@ -115,6 +116,11 @@ bool ComposeDialog::checkFields() {
         winui::msgOk(QStringLiteral("Empfänger und Betreff dürfen nicht leer sein."), QStringLiteral(" ACHTUNG"), this);
         return false;
     }
+    Date wanted = controlAs<winui::DateEdit>(kRequested)->date();
+    if (wanted.empty() || wanted < p_.today()) {
+        winui::msgOk(QStringLiteral("Das Lieferdatum darf nicht vor heute liegen."), QStringLiteral(" ACHTUNG"), this);
+        return false;
+    }
     std::string second = xq::trim(s(text(kSecond)));
     if (!second.empty() && !LVALIDMAIL(p_, second, false)) return false;
     return true;
@@ -165,7 +171,10 @@ bool LCOMPOSEMAIL(OrderPad& p, Date requested, bool again, bool resend, const st
     SendResult r = sendOrder(p, c);
     if (!r.message.empty()) winui::msgOk(winui::messageText(r.message), QStringLiteral(" ACHTUNG"), p.window);
     if (!r.sent) return false;
-    if (!r.job.empty()) BSPRINT(p, false, bestnr, c.requested, false, mode == SendMode::Resend);
+    if (!r.job.empty()) {
+        BSPRINT(p, false, bestnr, c.requested, false, mode == SendMode::Resend);
+        if (mode == SendMode::New) PUTBS2XQ(p, bestnr, false);
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QShortcut>
 
 #include "common/winkit/calendar.h"
+#include "orderpad/callpoints.h"
 #include "orderpad/dialogs.h"
 #include "orderpad/gridcolumns.h"
 #include "orderpad/editing.h"
@@ -119,7 +120,18 @@ EditDialog::EditDialog(OrderPad& p, const std::string& bestnr, QWidget* parent)
         reload();
     });
     onClick(kHandOver, [this] {
-        winui::msgInfo(QStringLiteral("Die Übergabe ans Main Office ist noch nicht verfügbar."), QStringLiteral(" INFO"), this);
+        xbase::Table& bs = p_.area("BS");
+        uint32_t keep = bs.recno();
+        bs.clearScope();
+        bs.setOrder("bestnr");
+        Date delivery = bs.seek(xq::Value(bestnr_), false) ? orderpad::date(bs, "DELIVERY") : Date();
+        bs.setOrder("liefnr");
+        if (keep) bs.goTo(keep);
+        std::string question = delivery.empty()
+                                   ? "Soll diese Bestellung per Email ans Main Office verschickt werden?"
+                                   : "Diese Bestellung wurde schon einmal ans Main Office gesendet.\r\nSollen die Daten "
+                                     "noch einmal per Email übertragen werden?";
+        if (winui::msgYesNo(winui::messageText(question), QStringLiteral(" ACHTUNG"), false, this)) PUTBS2XQ(p_, bestnr_);
     });
     onClick(kPrint, [this, bestam] {
         if (winui::msgYesNo(q("Soll die Bestellung ' " + bestnr_ + " ' noch einmal gedruckt werden ?"),
@@ -181,8 +193,11 @@ bool EditDialog::setCell(int row, int col, const QString& value) {
     } else if (col == kColDate) {
         Date d = xq::ctodEntry(value.trimmed().toStdString(), kDateFormat, p_.today());
         if (d.empty() && !value.trimmed().isEmpty()) return false;
-        // The customers' delay notices of a later date are the other module's work.
+        Date before = orderpad::date(bp, "LF_TERMIN");
+        std::string artnr = orderpad::text(bp, "ARTNR");
         done = !setDeliveryDate(p_, bestnr_, rec, d, false).empty();
+        // A date not earlier than before, for an article no other order brings: tell the customers.
+        if (done && !d.empty() && d >= before && !LOTHERBESTOPEN(p_, bestnr_, artnr)) ASK4MAIL(p_, before, d, bestnr_);
     }
     QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
     return done;
@@ -219,10 +234,11 @@ void PUTDELIVDATE(OrderPad& p, const std::string& bestnr, uint32_t recno, Date c
     int r = winui::scripted() ? 1 : d.exec();
     if (r != 1) return;
     Date chosen = when->date();
-    if (chosen > current && !current.empty())
-        winui::msgYesNo(winui::messageText(std::string("Sollen die Kunden über die neue Lieferzeit\r\nper Email informiert werden ?")),
-                        QStringLiteral(" ACHTUNG"), false, parent);
-    setDeliveryDate(p, bestnr, recno, chosen, !one->isChecked());
+    bool notify = chosen > current && !current.empty() &&
+                  winui::msgYesNo(winui::messageText(std::string("Sollen die Kunden über die neue Lieferzeit\r\nper Email informiert werden ?")),
+                                  QStringLiteral(" ACHTUNG"), false, parent);
+    std::vector<std::string> articles = setDeliveryDate(p, bestnr, recno, chosen, !one->isChecked());
+    if (notify && !articles.empty()) LDELIVINFO(p, articles, current, chosen, bestnr);
 }
 
 int NBSSEARCH(OrderPad& p, OrderListWindow& list) {

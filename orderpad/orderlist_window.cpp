@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "orderpad/callpoints.h"
 #include "orderpad/dialogs.h"
 #include "orderpad/gridcolumns.h"
 #include "orderpad/editing.h"
@@ -168,12 +169,11 @@ OrderListWindow::OrderListWindow(OrderPad& p, QWidget* parent)
     onClick(kSearch, [this] { search(); });
     onClick(kPending, [this] { refreshAll(); });
     onClick(kSuppliersButton, [this] {
-        winui::msgInfo(QStringLiteral("Die Verwaltung der Lieferantendaten ist noch nicht verfügbar."),
-                       QStringLiteral(" INFO"), this);
+        LFADMIN(p_);
         refreshAll();
     });
     onClick(kChina, [this] {
-        winui::msgInfo(QStringLiteral("Die China-Mappe ist noch nicht verfügbar."), QStringLiteral(" INFO"), this);
+        if (hasLines_) MAIL2CHINA(p_, currentBestnr());
     });
 
     bs.setOrder("liefnr");

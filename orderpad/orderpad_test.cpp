@@ -2,6 +2,7 @@
 // the order sent as a job with its printout, then a confirmation of fewer pieces that splits off a
 // backorder line.
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QImage>
 #include <QPixmap>
 #include <filesystem>
@@ -131,6 +132,53 @@ TEST_F(Road, SupplierWithoutAddressIsRefusedBeforeStoring) {
     bs.clearScope();
     bs.setOrder("bestnr");
     EXPECT_FALSE(bs.seek(xq::Value(std::string("H12001")), false));
+}
+
+}  // namespace
+}  // namespace xq::orderpad
+
+namespace xq::orderpad {
+namespace {
+
+using OrderList = OrderPadFixture;
+
+TEST_F(OrderList, SearchHiddenSuppliersAndOrdersWithoutLines) {
+    OrderListWindow w(p);
+    p.window = &w;
+    // The hidden supplier is not listed; sorted by name, its head marked.
+    for (int r = 0; r < w.suppliers()->model()->rowCount(); ++r)
+        EXPECT_NE(w.suppliers()->model()->cellText(r, 1).toStdString().rfind("Praha Mic", 0), 0u);
+    EXPECT_EQ(w.suppliers()->model()->column(1).title, QStringLiteral(" Name *"));
+    w.sortSuppliers(1);
+    EXPECT_EQ(w.suppliers()->model()->column(0).title, QStringLiteral("Nr. *"));
+    EXPECT_EQ(w.suppliers()->model()->cellText(0, 0), QStringLiteral("01"));
+
+    ASSERT_TRUE(w.LGETPOBYNR("H11995"));
+    EXPECT_EQ(w.currentLfnr(), "001");
+    EXPECT_EQ(w.currentBestnr(), "H11995");
+    EXPECT_TRUE(w.orderHasLines());
+    EXPECT_EQ(w.text(OrderListWindow::kLinesCaption), QStringLiteral(" Details Of PO# H11995"));
+    EXPECT_NE(w.controlAs<QPlainTextEdit>(OrderListWindow::kInfo)->toPlainText().indexOf("Second shipment by sea."), -1);
+    EXPECT_FALSE(w.LGETPOBYNR("H00000"));
+    EXPECT_NE(asked.back().find("konnte nicht gefunden werden."), std::string::npos);
+    EXPECT_TRUE(w.LGETPOBYNAME("GUANG"));
+    EXPECT_EQ(w.currentLfnr(), "002");
+    EXPECT_FALSE(w.LGETPOBYNAME("H01234"));   // no supplier name begins so
+    EXPECT_EQ(w.currentLfnr(), "002");
+
+    // An order without lines: one empty placeholder line, the order buttons off.
+    xbase::Table& bs = p.area("BS");
+    ASSERT_TRUE(bs.append());
+    put(bs, "BESTNR", "H11990");
+    put(bs, "LFNR", "003");
+    bs.commit();
+    bs.unlock();
+    ASSERT_TRUE(w.LGETPOBYNR("H11990"));
+    EXPECT_FALSE(w.orderHasLines());
+    EXPECT_EQ(w.lines()->model()->rowCount(), 1);
+    EXPECT_FALSE(w.control(OrderListWindow::kEdit)->isEnabled());
+    EXPECT_FALSE(w.control(OrderListWindow::kMailAgain)->isEnabled());
+    EXPECT_TRUE(w.control(OrderListWindow::kNew)->isEnabled());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "common/keepposition.h"
 #include "common/winkit/calendar.h"
+#include "orderpad/callpoints.h"
 #include "orderpad/dialogs.h"
 #include "orderpad/gridcolumns.h"
 #include "orderpad/formats.h"
@@ -183,7 +184,9 @@ ProposalDialog::ProposalDialog(OrderPad& p, const std::string& lfnr, QWidget* pa
     onClick(kRemove, [this] { removeCurrent(); });
     onClick(kAdd, [this] { addProduct(); });
     onClick(kChart, [this] {
-        winui::msgInfo(QStringLiteral("Die Verkaufs-Statistik ist noch nicht verfügbar."), QStringLiteral(" INFO"), this);
+        xbase::Table& t = p_.area("TMP");
+        uint32_t rec = currentRecno();
+        if (rec && t.goTo(rec)) SALESCHART(p_, orderpad::text(t, "ARTNR"));
     });
     connect(all, &QRadioButton::toggled, this, [this](bool on) { showAll(on); });
     onClick(kFromCalendar, [this] {
