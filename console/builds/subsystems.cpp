@@ -2,6 +2,7 @@
 
 #include "console/articles/article_screen.h"
 #include "console/articles/article_startup.h"
+#include "console/branch/branch_utilities.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
 #include "console/lists/customer_lists.h"
@@ -46,6 +47,7 @@ void installHomeSubsystems(Desk& d) {
 }
 
 void installBranchSubsystems(Desk& d) {
+    branch::installBranchUtilities(d);
     installCustomerScreen(d);
     orders::installOrders(d);
     orders::installInvoicing(d);

@@ -1,5 +1,7 @@
 #include "console/core/buildprofile.h"
 
+#include "console/core/desk.h"
+
 namespace xq::desk {
 
 namespace {
@@ -83,6 +85,11 @@ BuildProfile english(BuildProfile p) {
     p.notAvailable = "This function is not available;in this version yet !";
     p.menu = englishMenu();
     p.traceLines = false;
+    p.kitTexts.yes = " yes";
+    p.kitTexts.no = " no ";
+    p.kitTexts.keepNew = "Save your Entry";
+    p.kitTexts.keepChange = "Save your Modification";
+    p.kitTexts.keepTail = "  ?";
     return p;
 }
 
@@ -125,7 +132,7 @@ std::vector<BuildProfile> makeProfiles() {
     exp.birthdayCheck = false;
     exp.afterRates = AfterRates::ExportCustomerFilter;
     exp.traceLines = false;
-    exp.customerScreen.quickEdits = {{'M', 'I', 'M'}, {'T', 'T', 'T'}, {'F', 'F', 'f'}};
+    exp.customerScreen.quickEdits = {{'C', 'C', 'C'}, {'M', 'I', 'M'}, {'T', 'T', 'T'}, {'F', 'F', 'f'}};
     exp.customerScreen.headOfficeKeys = false;
     all.push_back(exp);
 
@@ -190,6 +197,8 @@ std::vector<BuildProfile> makeProfiles() {
 }
 
 }  // namespace
+
+Desk::Desk(const BuildProfile& p, tui::Screen& s) : profile(p), kit(s) { kit.texts = p.kitTexts; }
 
 const std::vector<BuildProfile>& allBuildProfiles() {
     static const std::vector<BuildProfile> all = makeProfiles();

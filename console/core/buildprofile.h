@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/catalogue.h"
+#include "console/core/kit.h"
 #include "platform/values/date.h"
 
 namespace xq::desk {
@@ -90,6 +91,7 @@ struct BuildProfile {
     GreetingTexts greeting;
     std::string signatureKey;       // settings key of the greeting's signature lines
     CustomerScreenProfile customerScreen;
+    KitTexts kitTexts;              // the texts of the yes/no and keep-input boxes
     common::Catalogue catalogue;
 };
 

@@ -64,7 +64,7 @@ TEST(DeskBuildProfile, CustomerScreenAndPrintCodes) {
     };
     const Case cases[] = {
         {"deskhome", "GER", "ITFPK", "ITFPK", true, true},
-        {"deskexport", "EXP", "MTF", "ITF", false, false},
+        {"deskexport", "EXP", "CMTF", "CITF", false, false},
         {"deskpoland", "PL", "MPFI", "ITFP", false, true},
         {"deskbenelux", "BN", "MPFI", "ITFP", false, true},
         {"deskbritain", "ENG", "MPFI", "ITFP", false, false},

@@ -60,7 +60,8 @@ private:
 };
 
 struct Desk {
-    Desk(const BuildProfile& p, tui::Screen& s) : profile(p), kit(s) {}
+    // The kit starts with the build's texts of its boxes.
+    Desk(const BuildProfile& p, tui::Screen& s);
     Desk(const Desk&) = delete;
     Desk& operator=(const Desk&) = delete;
 

@@ -44,6 +44,9 @@ struct Kit {
   // Field entry for the whole process: insert mode (shared with the memo editor), confirm mode,
   // the build's date format and epoch.
   tui::EntrySettings entry;
+  // The yes/no box of the build (LJANEINBOX and LEDITOK ask through it). Unset: the kit's own box;
+  // the branch and US builds install their English box at start.
+  std::function<bool(Kit&, const std::vector<std::string>& lines, bool defaultAnswer)> yesNoBox;
 };
 
 }  // namespace xq::desk

@@ -99,6 +99,7 @@ int ABFRBOX(Kit& kit, const std::vector<std::string>& lines, const std::vector<s
 }
 
 bool LJANEINBOX(Kit& kit, const std::vector<std::string>& lines, bool defaultAnswer) {
+  if (kit.yesNoBox) return kit.yesNoBox(kit, lines, defaultAnswer);
   tui::Screen& s = kit.screen;
   int inner = longestOf(lines);
   if (inner % 2) ++inner;

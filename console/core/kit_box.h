@@ -30,9 +30,10 @@ int NMYALERT(Kit& kit, std::string_view text, const std::vector<std::string>& bu
 // Centred framed question box; the number of the chosen button, 0 for Esc.
 int ABFRBOX(Kit& kit, const std::vector<std::string>& lines, const std::vector<std::string>& buttons);
 // Yes/no box; true for yes. Left/Right toggle, the first letter of either button answers,
-// Enter takes the highlighted answer, Esc answers no.
+// Enter takes the highlighted answer, Esc answers no. A build that installed a box of its own
+// (Kit::yesNoBox) asks through that one.
 bool LJANEINBOX(Kit& kit, const std::vector<std::string>& lines, bool defaultAnswer);
-// "Keep the input?" after a new entry (default yes) or a change (default no).
+// "Keep the input?" after a new entry (default yes) or a change (default no), in the kit's texts.
 bool LEDITOK(Kit& kit, bool isNew);
 // Information box, closed by any key or after 4 seconds.
 void MSGINFO(Kit& kit, std::string_view text);

@@ -226,44 +226,6 @@ void SHOWFILSTRUC(Desk& d) {
     s.close();
 }
 
-// ---- deletion -----------------------------------------------------------------------------------------------
-
-bool KDDEL(Desk& d) {
-    bool exportBuild = d.profile.kind == BuildKind::Export;
-    if (!userInList(d, exportBuild ? kExportDeleteUsers : kDeleteUsers)) return false;
-    xbase::Table& kd = customerTable(d);
-    if (kd.eof()) return false;
-    std::string kdnr = fieldTrim(kd, "KDNR");
-    // The export build takes the customer's lock first and deletes nothing without it; the lock
-    // is held until the deletion takes it over, and released on every way out before.
-    common::TableLock held;
-    if (exportBuild) {
-        if (!common::RECLOCK(2, kd)) return false;
-        held = common::TableLock(&kd);
-    }
-    if (!exportBuild && LOPENAUF(d, kdnr)) {
-        message(d, "Der Kunde hat noch offene Rückstände;und kann nicht gelöscht werden !!!;;", "W+/BG,GR+/R");
-        return false;
-    }
-    if (!LJANEINBOX(d.kit, {"Sollen die Daten des Kunden", cutChars(fieldText(kd, "NAME1"), 26), " gelöscht werden ?"},
-                    false))
-        return false;
-    uint32_t rec = kd.recno();
-    // The contacts go to the print program through the hand-over file, in the Windows code page.
-    DateFormat df = d.profile.dateFormat;
-    std::string contacts = "Contact no found !";
-    if (xbase::Table* tel = d.session.find("TEL")) contacts = CTEXT_KDTEL(*tel, kdnr, df);
-    fs::path handOver = common::handover::mapPath(d.paths, d.userCode, common::handover::kContactTextFile);
-    common::handover::writeHandOverFile(handOver, fromUtf8(contacts, CodePage::Cp1252));
-    startPrintHub(d, common::handover::deletionNote(d.profile.printCode, int(fieldNum(kd, "VERTR")),
-                                                    fieldText(kd, "KDNR"), fieldText(kd, "NAME1"),
-                                                    fieldText(kd, "PLZ"), fieldText(kd, "ORT")));
-    if (xbase::Table* tel = d.session.find("TEL")) DELKDTELRECS(*tel, kdnr);
-    held.release();
-    kd.goTo(rec);
-    return deleteCurrentCustomer(kd);
-}
-
 // ---- accounting notice ------------------------------------------------------------------------------------
 
 common::JobWriteResult EML2FIBU(Desk& d, std::string_view text) {

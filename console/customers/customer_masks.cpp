@@ -587,11 +587,8 @@ void writeFields(Desk& d, xbase::Table& kd, const Page& p, tui::Read& read, bool
     if (p.marksEdited && wrote) putFlag(kd, "ISEDIT", true);
 }
 
-// The save question; the English builds ask it in their own words.
-bool keepInput(Desk& d, bool isNew) {
-    if (!englishTexts(d)) return LEDITOK(d.kit, isNew);
-    return LJANEINBOX(d.kit, {isNew ? "Save your Entry" : "Save your Modification", "  ?"}, isNew);
-}
+// The save question, in the build's words and box.
+bool keepInput(Desk& d, bool isNew) { return LEDITOK(d.kit, isNew); }
 
 // Runs the entry of a page; true when the user wants it saved. A page left with Esc has not had
 // its values checked: the save checks every field again, names the first one refused and takes the
@@ -945,8 +942,6 @@ void KDEDIT(Desk& d) { pageMenu(d); }
 
 uint32_t NKDEDIT(Desk& d) { return pageMenu(d); }
 
-bool NKDDEL(Desk& d) { return KDDEL(d); }
-
 void EDITKD(Desk& d) {
     xbase::Table& kd = customerTable(d);
     MaskVariant v = variantOf(d);
@@ -976,8 +971,12 @@ void EDITKD(Desk& d) {
                 if (english) chosen = NKDNEU(d);
                 else KDNEU(d);
             } else if (act == Act::Delete) {
-                english ? NKDDEL(d) : KDDEL(d);
-                if (!english) break;
+                if (english) {
+                    chosen = NKDDEL(d);
+                } else {
+                    KDDEL(d);
+                    break;
+                }
             } else if (act == Act::Addresses) {
                 customerHooks().deliveryAddresses ? customerHooks().deliveryAddresses(d) : notAvailable(d);
             }

@@ -24,7 +24,9 @@ void KDEDIT(Desk& d);
 // page menu with the warehouse page, and deletion. Each returns the record then current.
 uint32_t NKDNEU(Desk& d);
 uint32_t NKDEDIT(Desk& d);
-bool NKDDEL(Desk& d);
+// Deletion in the branch and US builds: the customer's lock first (nothing without it), the
+// English question and message; the print program named by the profile's print code.
+uint32_t NKDDEL(Desk& d);
 
 // The pages; `isNew` while creating. KDEDADR returns false when the creation must stop.
 bool KDEDADR(Desk& d, bool isNew);

@@ -293,14 +293,15 @@ void CustomerScreen::drawPanel() {
     addr.push_back(fieldText(kd, "NAME2"));
     if (hasField(kd, "STRASSE")) addr.push_back(fieldText(kd, "STRASSE"));
     if (hasField(kd, "ADR1")) addr.push_back(fieldText(kd, "ADR1"));
-    if (hasField(kd, "ADR2") && !hasField(kd, "STRASSE")) addr.push_back(fieldText(kd, "ADR2"));
+    if (hasField(kd, "ADR2")) addr.push_back(fieldText(kd, "ADR2"));
     addr.push_back(fieldTrim(kd, "PLZ") + " " + fieldTrim(kd, "ORT"));
     if (d.profile.kind != BuildKind::Home) addr.push_back(fieldText(kd, "LAND"));
     int row = 2;
     for (const auto& l : addr) s.say(row++, kPanel, padChars(l, 30), A(cc.address));
     if (exportBuild) {
         s.recolour(2, kPanel, 2, kPanel + 29, A(dispColour));
-        s.say(5, 60, "Color " + std::to_string(int(fieldNum(kd, "DISP_COLOR"))), A(kLabelColour));
+        sayLabel(d, s, 5, 60, "Color", 'C');
+        s.say(5, 66, std::to_string(int(fieldNum(kd, "DISP_COLOR"))), A(kLabelColour));
     }
     if (blocked) {
         std::string b = en ? "!!! LOCKED !!!" : "!!! gesperrt !!!";
@@ -479,7 +480,7 @@ void CustomerScreen::quickEdit(char letter) {
         int row, col;
     };
     std::vector<Target> targets;
-    bool flag = false;
+    bool flag = false, number = false;
     switch (letter) {
         case 'I': {
             auto& g = read.add(19, kPanel + 10, xq::Value(fieldText(kd, "EMAIL")), "@KS40");
@@ -497,6 +498,17 @@ void CustomerScreen::quickEdit(char letter) {
             read.add(row, kPanel + 21, xq::Value(padChars(fieldText(kd, second), 10)), "9999999999");
             targets.push_back({"VORWAHL", row, 0});
             targets.push_back({second, row, 0});
+            break;
+        }
+        case 'C': {
+            // KDPUTDISPCOLOR: the export customer's display colour, 1 to 6.
+            auto& g = read.add(5, 66, xq::Value(fieldNum(kd, "DISP_COLOR"), 1, 0), "9");
+            g.valid = [](tui::Read&, tui::Get& get) {
+                double c = get.current().isNum() ? get.current().dbl() : 0;
+                return c >= 1 && c <= 6;
+            };
+            targets.push_back({"DISP_COLOR", 5, 66});
+            number = true;
             break;
         }
         case 'P':
@@ -520,11 +532,12 @@ void CustomerScreen::quickEdit(char letter) {
     common::TableLock lock = common::heldWaitingLock(kd);
     if (!lock) return;
     for (size_t i = 0; i < targets.size(); ++i) {
-        std::string v = read[i].value().str();
-        if (flag) putFlag(kd, targets[i].field, flagValue(maskVariant(d), v));
-        else putText(kd, targets[i].field, xq::trim(v));
+        const xq::Value& v = read[i].value();
+        if (number) putNumber(kd, targets[i].field, v.isNum() ? v.dbl() : 0);
+        else if (flag) putFlag(kd, targets[i].field, flagValue(maskVariant(d), v.str()));
+        else putText(kd, targets[i].field, xq::trim(v.str()));
     }
-    if (!flag) putFlag(kd, "ISEDIT", true);
+    if (!flag && !number) putFlag(kd, "ISEDIT", true);
     lock.release();
 }
 

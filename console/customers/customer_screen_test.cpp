@@ -471,6 +471,41 @@ TEST(CustomerScreenBuilds, ExportMenuWritesEditAndBackInSmallLetters) {
     EXPECT_NE(menu.find("Endorser"), std::string::npos) << menu;
 }
 
+// The export panel shows the second address line and takes the display colour with "C" (1 to 6),
+// without a rights test.
+TEST(CustomerScreenBuilds, ExportShowsTheSecondAddressLineAndEditsTheColour) {
+    TestDesk t("deskexport", {}, UserSpec{.kdEdit = false});
+    addRecord(t.kd(), {{"KDNR", "100001"}, {"SUCHWORT", "A"}, {"NAME1", "Export Laden"}, {"STRASSE", "Hauptstr. 1"},
+                       {"ADR2", "Hinterhaus"}, {"PLZ", "8000"}, {"ORT", "Zürich"}, {"LAND", "Schweiz"},
+                       {"DISP_COLOR", "2"}});
+    CustomerScreen cs(t.d());
+    cs.open();
+    cs.draw();
+    EXPECT_NE(t.screen.rowText(R(4)).find("Hauptstr. 1"), std::string::npos) << t.text();
+    EXPECT_NE(t.screen.rowText(R(5)).find("Hinterhaus"), std::string::npos) << t.text();
+    EXPECT_NE(t.screen.rowText(R(6)).find("8000 Zürich"), std::string::npos) << t.text();
+    EXPECT_NE(t.screen.rowText(R(7)).find("Schweiz"), std::string::npos) << t.text();
+    EXPECT_NE(t.screen.rowText(R(5)).find("Color 2"), std::string::npos) << t.text();
+    EXPECT_EQ(t.screen.attrAt(R(5), 60), tui::attr("R+/B"));   // the hot letter of the colour
+
+    // 7 is refused, 4 taken
+    t.backend.type("c7");
+    t.backend.feed(key::kEnter);
+    t.backend.feed(key::kBackspace);
+    t.backend.type("4");
+    t.backend.feed(key::kEnter);
+    cs.handleKey(t.screen.inkey(0));
+    EXPECT_EQ(fieldNum(t.kd(), "DISP_COLOR"), 4);
+    // Esc leaves the colour as it was
+    t.backend.type("C6");
+    t.backend.feed(key::kEsc);
+    cs.handleKey(t.screen.inkey(0));
+    EXPECT_EQ(fieldNum(t.kd(), "DISP_COLOR"), 4);
+    EXPECT_EQ(t.backend.keysLeft(), 0u);
+    cs.draw();
+    EXPECT_NE(t.screen.rowText(R(5)).find("Color 4"), std::string::npos) << t.text();
+}
+
 }  // namespace
 TEST(CustomerStartCheck, ACustomerTableWithoutALayoutFieldEndsTheProgramNamingIt) {
     testing::TempFolder dir;
