@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "chainbill/chainbill_testsupport.h"
 #include "chainbill/lookups.h"
 #include "chainbill/revmails.h"
+#include "common/netlock.h"
+#include "platform/values/children_testsupport.h"
 #include "platform/values/text.h"
 #include "platform/xbase/table.h"
 
@@ -244,6 +249,86 @@ TEST_F(ChainSave, AnInvoicedOrderKeepsItsRateAndEuroValue) {
     ASSERT_TRUE(saveOrder(cb, e));
     auto heads = root.records("fx_head", {"PO_NO", "EXCHG_RATE", "VAL_GOODS", "VAL_EURO"});
     EXPECT_EQ(heads.back(), "PO_NO=000052 EXCHG_RATE=0.900000 VAL_GOODS=400.00 VAL_EURO=150.00");
+}
+
+// Answers every lock question with its second button ("no", "Abbruch") on a clock that runs fast.
+class GiveUp : public xq::common::LockUi {
+public:
+    std::vector<std::string> asked;
+    xq::common::LockClock::time_point now() override { return t_ += std::chrono::seconds(1); }
+    void pause(xq::common::LockClock::duration) override {}
+    void sleep(xq::common::LockClock::duration) override {}
+    int ask(const xq::common::LockQuestion& q) override {
+        asked.push_back(q.lines.front());
+        return 2;
+    }
+
+private:
+    xq::common::LockClock::time_point t_{};
+};
+
+TEST_F(ChainSave, APositionThatCannotBeAppendedKeepsTheOrderModified) {
+    ChainBill& cb = root.start();
+    OrderEdit e = load(cb, "000051");
+    e.positions.push_back(line("NEW-1", 2, 10, "00009999"));
+    // Another program holds the lock of the record an append would write next (the fifth).
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int fd = ::open((cb.workDir / "fx_pos.dbf").c_str(), O_RDWR);
+        struct flock l {};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = 1000000005;
+        l.l_len = 1;
+        int rc = ::fcntl(fd, F_OFD_SETLK, &l);
+        char c = rc == 0 ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(release[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, '1');
+    GiveUp ui;
+    xq::common::setLockUi(&ui);
+    bool saved = saveOrder(cb, e);
+    xq::common::setLockUi(nullptr);
+    (void)!::write(release[1], "x", 1);
+    xq::testkit::expectChildrenSucceed({child});
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(e.modified);
+    ASSERT_FALSE(ui.asked.empty());
+    EXPECT_EQ(ui.asked[0], "The file you want to append is just locked");
+    ASSERT_FALSE(root.boxes.empty());
+    EXPECT_NE(root.boxes.back().find("These lines could not be stored:\n   NEW-1"), std::string::npos) << root.boxes.back();
+    EXPECT_EQ(root.boxes.back().find("Order has been saved."), std::string::npos);
+    // Saved again once the table is free: the line is stored.
+    root.boxes.clear();
+    ASSERT_TRUE(saveOrder(cb, e));
+    EXPECT_FALSE(e.modified);
+    EXPECT_EQ(root.records("fx_pos", {"REC_ID"}).back(), "REC_ID=00009999");
+}
+
+TEST_F(ChainSave, DatesSetByTheMailsAreNotClearedByTheEditorsCopy) {
+    ChainBill& cb = root.start();
+    OrderEdit e = load(cb, "000051");
+    // Meanwhile the order was mailed to the customer and the suppliers.
+    ASSERT_TRUE(seekHead(cb, "000051"));
+    xq::xbase::Table& au = cb.area("AU");
+    ASSERT_TRUE(au.lockRecord());
+    au.putDate(au.field("CONF2CUST"), xq::Date::fromYmd(2026, 12, 16));
+    au.putDate(au.field("MAIL2CHN"), xq::Date::fromYmd(2026, 12, 16));
+    au.commit();
+    au.unlock();
+    e.head.descr[0] = "changed";
+    root.answers = {1};
+    ASSERT_TRUE(saveOrder(cb, e));
+    EXPECT_EQ(root.records("fx_head", {"PO_NO", "CONF2CUST", "MAIL2CHN", "DESCR1"}).back(),
+              "PO_NO=000051 CONF2CUST=20261216 MAIL2CHN=20261216 DESCR1=changed");
 }
 
 // ---- deleting and cancelling ---------------------------------------------------------------------------
