@@ -7,6 +7,7 @@
 #include "chainbill/editor.h"
 #include "chainbill/lookups.h"
 #include "chainbill/order.h"
+#include "chainbill/pickers.h"
 #include "chainbill/startup.h"
 #include "common/fields.h"
 #include "common/winkit/lockui.h"
@@ -304,6 +305,7 @@ int runChainBill() {
     cb.user = common::readUserName();
     cb.workDir = std::filesystem::current_path();
     cb.paths = settings::pathMap();
+    installPickers(cb.calls);
     if (auto bad = checkUserCode(cb.user)) {
         winui::msgStop(mt(bad->text, winui::LineBreaks::Semicolons), q(bad->title));
         return 1;

@@ -1,0 +1,48 @@
+// The rows of the editor's pickers and what a choice changes.
+#include "chainbill/pickers.h"
+
+#include <gtest/gtest.h>
+
+#include "chainbill/chainbill_testsupport.h"
+
+using namespace xq::chainbill;
+using xq::chainbill::testing::ChainRoot;
+
+namespace {
+
+TEST(ChainPickers, ContactsAddressesAndBrokers) {
+    ChainRoot root;
+    root.customer("600001", "Alpha Music");
+    root.add("xkdtelnr", {{"KDNR", xq::Value("600001")}, {"AP_FUER", xq::Value("Purchase")}, {"AP_NAME", xq::Value("Marie Curie")},
+                          {"VORWAHL", xq::Value("0033")}, {"TELEFON", xq::Value("111")}, {"TELEFAX", xq::Value("222")},
+                          {"EMAIL", xq::Value("marie@alpha.example")}});
+    root.add("xkdtelnr", {{"KDNR", xq::Value("600002")}, {"AP_NAME", xq::Value("Other")}});
+    root.add("fx_adr", {{"ADR_NO", xq::Value("000001")}, {"CUST_ID", xq::Value("600001")}, {"NAME1", xq::Value("Sud")},
+                        {"CITY", xq::Value("Marseille")}});
+    root.add("fx_adr", {{"ADR_NO", xq::Value("000002")}, {"CUST_ID", xq::Value("600002")}, {"NAME1", xq::Value("Else")}});
+    root.add("fx_brok", {{"BROK_ID", xq::Value("000001")}, {"NAME1", xq::Value("Zeta Brokers")}});
+    root.add("fx_brok", {{"BROK_ID", xq::Value("000002")}, {"NAME1", xq::Value("Alpha Freight")}});
+    ChainBill& cb = root.start();
+    auto contacts = contactsOf(cb, "600001");
+    ASSERT_EQ(contacts.size(), 1u);
+    EXPECT_EQ(contacts[0].cells, (std::vector<std::string>{"Purchase", "Marie Curie"}));
+    OrderHead h;
+    EXPECT_TRUE(takeContact(h, contacts[0]));
+    EXPECT_EQ(h.apPhone, "0033 111");
+    EXPECT_EQ(h.apFax, "0033 222");
+    EXPECT_EQ(h.apEmail, "marie@alpha.example");
+    EXPECT_FALSE(takeContact(h, contacts[0]));   // the same choice again changes nothing
+    auto addresses = shipAddressesOf(cb, "600001");
+    ASSERT_EQ(addresses.size(), 1u);   // only the customer's own
+    EXPECT_EQ(addresses[0].key, "000001");
+    EXPECT_TRUE(takeShipAddress(h, addresses[0]));
+    EXPECT_EQ(h.delivAdr, "000001");
+    auto brokers = brokersByName(cb);
+    ASSERT_EQ(brokers.size(), 2u);
+    EXPECT_EQ(brokers[0].cells[0], "Alpha Freight");   // by name
+    EXPECT_TRUE(takeBroker(h, brokers[0]));
+    EXPECT_EQ(h.brokerId, "000002");
+    EXPECT_FALSE(takeBroker(h, brokers[0]));
+}
+
+}  // namespace
