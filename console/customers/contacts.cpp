@@ -212,11 +212,13 @@ std::vector<ContactLine> contactLines(xbase::Table& tel, std::string_view kdnr, 
         bool ek = hasField(tel, "IS_EK") && fieldFlag(tel, "IS_EK");
         uint32_t rec = tel.recno();
         std::string nr = xq::strZero(n, 2);
-        std::string fuer = fieldText(tel, "AP_FUER"), name = fieldText(tel, "AP_NAME");
+        // Cut to the columns of the list's head (the fields may be wider).
+        std::string fuer = padChars(fieldText(tel, "AP_FUER"), 15), name = padChars(fieldText(tel, "AP_NAME"), 30);
         std::string phone = phoneText(tel, "VORWAHL", "TELEFON");
         if (f.exportLines) {
             out.push_back({nr + "│" + fuer + std::string(33, ' '), rec, false, true});
-            out.push_back({"  │" + name + std::string(20, ' ') + padChars(xq::trim(phone), 23), rec, false, false});
+            out.push_back({"  │" + padChars(fieldText(tel, "AP_NAME"), 30) + std::string(20, ' ') + padChars(xq::trim(phone), 23),
+                           rec, false, false});
             continue;
         }
         std::string fax = hasField(tel, "TELEFAX") ? fieldText(tel, "TELEFAX") : "";

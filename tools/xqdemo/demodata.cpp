@@ -15,6 +15,7 @@
 #include "tools/xqdemo/demo_counters.h"
 #include "tools/xqdemo/demo_documents.h"
 #include "tools/xqdemo/demo_chainsales.h"
+#include "tools/xqdemo/demo_customer_extras.h"
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
 #include "tools/xqdemo/demo_invoicing.h"
@@ -471,6 +472,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "kd_dlr") customerDealers(t, c, ds);
     else if (n == "cutypdef") usCustomerTypes(t);
     else if (n == "cu_types") usTypeDiscounts(t);
+    addCustomerExtras(t, n, ds.firstKdnr, c.opt.today);
 }
 
 DataSet dataSetOf(const desk::BuildProfile& p, const DemoOptions& o, bool parent) {
@@ -649,6 +651,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
             t->close();
         }
     }
+    addDemoPreviousYearCopy(root, options.today);
     addDemoDispatchFiles(root);
     addDemoProduction(root, options.today);
     addDemoPurchaseOrders(root, options.today);
