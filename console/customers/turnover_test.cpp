@@ -55,13 +55,14 @@ struct Fixture {
         addRecord(ag, {{"ARTGRP", "005"}, {"NAME", "E-Bässe"}, {"SFELD", "020"}});
         addRecord(ag, {{"ARTGRP", "030"}, {"NAME", "Drums"}, {"SFELD", "050"}});
         t->d().groupMap = {{"001", "100", "Gitarren und Bässe", "A10"}, {"005", "100", "Gitarren und Bässe", "A10"}};
+        testing::setFields(t->d().session.area("CNF"), {{"CONST_SFR", "1.05"}});
+        if (!t->d().profile.catalogue.findAlias("KDU")) return;   // the export data set has none
         xbase::Table& kdu = freshTable(*t, "KDU");
         addRecord(kdu, {{"KDNR", "100001"}, {"ARTGRP", "001"}, {"UMS_VVJ", "1000"}, {"UMS_VORJ", "2000"},
                         {"UMS_LFDJ", "70"}, {"ZULETZT", "20250501"}});
         addRecord(kdu, {{"KDNR", "100001"}, {"ARTGRP", "030"}, {"UMS_VVJ", "500"}, {"UMS_VORJ", "600"},
                         {"UMS_LFDJ", "30"}, {"ZULETZT", "20250601"}});
         addRecord(kdu, {{"KDNR", "100002"}, {"ARTGRP", "030"}, {"UMS_VVJ", "9"}});
-        testing::setFields(t->d().session.area("CNF"), {{"CONST_SFR", "1.05"}});
     }
     void invoicedLines(const char* table) {
         xbase::Table& auf = freshTable(*t, table);
@@ -194,6 +195,31 @@ TEST(Conditions, DealerTypesGroupAndArticleDiscounts) {
     auto none = desk::conditionLines(f.t->d(), "100009");
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0].text, "Kunde hat keine Konditionen");
+}
+
+}  // namespace
+}  // namespace xq::customers
+
+namespace xq::customers {
+namespace {
+
+TEST(Turnover, ExportSumsThreeYearsOfItsOwnLinesInEuro) {
+    Fixture f("deskexport");
+    testing::setFields(f.t->kd(), {{"PREISLISTE", "3"}});
+    testing::setFields(f.t->d().session.area("CNF"), {{"USD_KURS", "0.5"}});
+    xbase::Table& cur = freshTable(*f.t, "xauftrag");
+    addRecord(cur, {{"KDNR", "100001"}, {"ARTGRP", "030"}, {"GESAMT", "200"}, {"CURR", "USD"}, {"FAKT_NR", "X1"},
+                    {"FAKT_DATUM", "20261001"}});
+    xbase::Table& prev = freshTable(*f.t, "xposvorj");
+    addRecord(prev, {{"KDNR", "100001"}, {"ARTGRP", "030"}, {"GESAMT", "80"}, {"CURR", "EUR"}, {"FAKT_NR", "X0"},
+                     {"FAKT_DATUM", "20250301"}});
+    auto rows = f.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(rows[0].y0, 100);   // 200 USD x 0.5
+    EXPECT_DOUBLE_EQ(rows[0].y1, 80);
+    EXPECT_DOUBLE_EQ(rows[0].y2, 0);     // the revenue table is not read
+    EXPECT_EQ(desk::turnoverCurrency(f.t->d(), true), "EUR");
+    EXPECT_EQ(desk::turnoverCurrency(f.t->d(), false), "USD");
 }
 
 }  // namespace
