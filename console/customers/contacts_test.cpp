@@ -208,3 +208,36 @@ TEST(Memo, EscAbandonsAndAltF4Saves) {
 
 }  // namespace
 }  // namespace xq::customers
+
+namespace xq::customers {
+namespace {
+
+TEST(Contacts, OwnerPageOfANewCustomer) {
+    Fixture f("deskhome");
+    testing::setFields(f.t->kd(), {{"EMAIL", "laden@klang.example"}});
+    auto& b = f.t->backend;
+    b.type("Karl Klang");
+    b.feed(key::kEnter);
+    b.type("Herr");
+    b.feed(key::kEnter);
+    b.type("240370");
+    b.feed({key::kEnter, key::kEnter});   // birthday; the customer's mail address stays
+    b.type("0911");
+    b.feed(key::kEnter);
+    b.type("4711");
+    b.feed({key::kEnter, key::kEnter, key::kEnter, key::kEnter});   // fax, mobile, "N"
+    b.feed(key::kEnter);                   // keep: default yes
+    desk::KDEDTEL(f.t->d(), true);
+    xbase::Table& tel = f.t->d().session.area("TEL");
+    tel.setOrder(0);
+    tel.goBottom();
+    EXPECT_EQ(common::fieldTrim(tel, "AP_FUER"), "Inhaber");
+    EXPECT_EQ(common::fieldTrim(tel, "AP_NAME"), "Karl Klang");
+    EXPECT_EQ(common::fieldTrim(tel, "EMAIL"), "laden@klang.example");
+    EXPECT_EQ(common::fieldDate(tel, "GEBDAT"), Date::fromYmd(1970, 3, 24));
+    EXPECT_TRUE(common::fieldFlag(f.t->kd(), "ISEDIT"));
+    EXPECT_EQ(f.t->d().kit.entry.dateFormat.pattern, "dd.mm.yy");
+}
+
+}  // namespace
+}  // namespace xq::customers

@@ -224,3 +224,31 @@ TEST(Turnover, ExportSumsThreeYearsOfItsOwnLinesInEuro) {
 
 }  // namespace
 }  // namespace xq::customers
+
+namespace xq::customers {
+namespace {
+
+TEST(Turnover, PrintArgumentsPerBuild) {
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+    } cases[] = {{"deskbritain", {"10", "ENG", "c:\\temp\\ABC_KDEN.DBF", "4"}},
+                 {"deskbenelux", {"10", "BN", "c:\\temp\\ABC_KDBN.DBF", "3"}},
+                 {"deskusa", {"10", "US", "c:\\temp\\ABC_KDUS.DBF", "4"}}};
+    for (const auto& c : cases) {
+        testing::TempFolder calls;
+        Fixture f(c.program);
+        fs::path table = common::handover::mapPath(f.t->d().paths, "ABC", c.args[2]);
+        f.t->d().settings = settings::Settings(settings::IniFile::parse(standIn(calls.path(), table)));
+        f.t->backend.feed({key::kF3, key::kEsc});
+        desk::KDUMS(f.t->d());
+        EXPECT_EQ(fileLines(calls.path() / "args"), c.args) << c.program;
+        auto handed = xbase::Table::open(calls.path() / "handed.dbf");
+        handed->goTop();
+        EXPECT_EQ(xq::trim(handed->str(0)), "Turnover of  '100001'  Musikhaus Klang") << c.program;
+        EXPECT_FALSE(fs::exists(table)) << c.program;
+    }
+}
+
+}  // namespace
+}  // namespace xq::customers
