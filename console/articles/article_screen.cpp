@@ -5,6 +5,7 @@
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
+#include "console/articles/article_frame.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/article_mask.h"
 #include "console/articles/article_startup.h"
@@ -96,6 +97,8 @@ void customsBox(ArticleCtx& ctx) {
     desk::NMYALERT(ctx.desk.kit, text, {"OK"});
 }
 
+}  // namespace
+
 void purchaseBox(ArticleCtx& ctx) {
     int f = ctx.art.fieldIndex("IMPPREISLW");
     double v = f < 0 ? 0 : ctx.art.num(f);
@@ -104,12 +107,17 @@ void purchaseBox(ArticleCtx& ctx) {
     tui::alert(ctx.desk.screen(), text, {"OK"}, "w+/b, gr+/r,,,w+/b");
 }
 
-void startViewer(ArticleCtx& ctx, const settings::Setting& program, const std::string& exeName, std::string argument) {
+void startViewer(ArticleCtx& ctx, const settings::Setting& program, const std::string& exeName, std::string argument,
+                 std::string_view missing) {
     launch::Command c = launch::configured(ctx.desk.settings, program, {std::move(argument)});
     launch::Result r = launch::start(c);
-    if (!r.started()) ctx.message("Das Programm '" + exeName + "' konnte nicht gefunden/gestartet werden.;");
+    if (!r.started())
+        ctx.message(missing.empty() ? "Das Programm '" + exeName + "' konnte nicht gefunden/gestartet werden.;"
+                                    : std::string(missing));
     ctx.desk.screen().clearKeys();
 }
+
+namespace {
 
 void instrumentViewer(ArticleCtx& ctx) {
     auto groups = ctx.desk.settings.list(kInstrumentGroups);
@@ -267,39 +275,12 @@ void ATFUNCS(desk::Desk& d) {
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
     art.setOrder(common::orders::ART_CODE);
-    int previous = s.selected();
-    s.select(0);
-    s.fill(2, 0, s.rows() - 2, s.cols() - 1, U' ', tui::attr("w/n"));
-    // Down to the row above the help line, which stays readable below both windows.
-    int height = s.rows() - 3;
-    ctx.numberWin = desk::MWIN(d.kit, {2, 0, height, 21, std::string(" Artikel-Nr. "), std::string("n/W, w+/n,,,n/W"),
-                                       false, std::string("n/gr*")});
-    tui::Browse browse(s, 1, 0, s.maxRow(), 20, tui::tableSource(art, [&art](long n) { return common::SKIPPER(art, n); }));
-    browse.setColours("n/w,w+/n,r+/w");
-    browse.setColSep("");
-    tui::BrowseColumn codeCol;
-    codeCol.block = [&art] { return art.eof() ? std::string(20, ' ') : xq::padr(art.str(art.field("ARTCODE")), 20); };
-    codeCol.width = 20;
-    browse.addColumn(codeCol);
-    tui::BrowseColumn marker;
-    auto alarm = [&art] {
-        if (art.eof()) return false;
-        return stockMarker(art.num(art.field("MELD_BEST")), art.num(art.field("AKTBESTAND")),
-                           art.num(art.field("EXPSTOCK")), art.num(art.field("SUPPBO")));
-    };
-    marker.block = [alarm] { return std::string(alarm() ? kStockMarker : " "); };
-    marker.width = 1;
-    marker.colourBlock = [alarm](const std::string&) { return alarm() ? std::vector<int>{3, 2} : std::vector<int>{1, 2}; };
-    browse.addColumn(marker);
-    browse.onHitTop = browse.onHitBottom = [&s] { s.tone(125, 0); };
-
-    ctx.dataWin = desk::MWIN(d.kit, {2, 22, height, 58, std::string(" Artikel - Daten "),
-                                     std::string("n/W, w+/n,,,w+/n*"), false, std::string("n/gr*")});
+    ArticleFrame frame(ctx, {" Artikel-Nr. ", " Artikel - Daten "});
+    tui::Browse& browse = frame.browse();
     ARTMSK_DE_XP(ctx);
     s.select(ctx.numberWin);
 
-    int selected = 1;
-    auto redraw = [&] {
+    auto redraw = [&](int selected) {
         showMenu(ctx, selected);
         s.select(ctx.numberWin);
         desk::FORCESTABLE(browse);
@@ -307,15 +288,7 @@ void ATFUNCS(desk::Desk& d) {
         DISPLAT(ctx, ctx.mode());
         s.select(ctx.numberWin);
     };
-    for (;;) {
-        redraw();
-        int k = s.inkey(0);
-        if (desk::LVERTICALKEY(k)) {
-            browse.applyKey(k);
-            continue;
-        }
-        if (k == key::kEsc) break;
-        if (desk::stepMenuSelection(k, selected, 9)) continue;
+    articleKeyLoop(ctx, frame, 9, redraw, [&](int k, int& selected) {
         if (k == key::kEnter) {
             switch (selected) {
                 case 1: ATSUCHGER(ctx, browse); break;
@@ -337,44 +310,39 @@ void ATFUNCS(desk::Desk& d) {
                 browse.refreshAll();
             }
             selected = 1;
-            continue;
+            return;
         }
         if (k == key::kF2) {
             if (!ctx.exportBuild && ctx.rights.atPrBrow) ctx.notAvailable();
-            continue;
+            return;
         }
         if (k == key::kF3) {
             if (!art.eof()) customsBox(ctx);
-            continue;
+            return;
         }
         if (k == key::kF5) {
             if (ctx.rights.showEk && !art.eof()) purchaseBox(ctx);
-            continue;
+            return;
         }
         if (k == key::kF7 || k == key::kF8) {
-            if (art.eof()) continue;
+            if (art.eof()) return;
             bool seven = k == key::kF7;
             startViewer(ctx, seven ? kStockCurve7 : kStockCurve8, seven ? "stockcurve7.exe" : "stockcurve8.exe",
                         viewerArgument(fieldText(art, "ARTCODE")));
-            continue;
+            return;
         }
         if (k == key::kF9) {
             if (!art.eof()) instrumentViewer(ctx);
-            continue;
+            return;
         }
         char32_t c = upperChar(k);
-        if (c == 0 || c > 255) continue;
+        if (c == 0 || c > 255) return;
         if (const PopupDef* p = popupForKey(int(c)); p && popupAllowed(*p, ctx.rights.skeyAt)) {
             runPopup(ctx, *p);
             s.select(ctx.numberWin);
             browse.refreshCurrent();
         }
-    }
-    s.select(ctx.dataWin);
-    s.close();
-    s.select(ctx.numberWin);
-    s.close();
-    s.select(previous);
+    });
 }
 
 void installArticles(desk::Desk& d) { d.targets[2] = [](desk::Desk& desk) { ATFUNCS(desk); }; }

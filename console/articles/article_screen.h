@@ -35,6 +35,13 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse);
 // Direct stock entry of menu item 4 (only with AT_EDIT).
 void ATZUGANG(ArticleCtx& ctx);
 
+// The purchase price box of F5 (with the user's SHOW_EK).
+void purchaseBox(ArticleCtx& ctx);
+// Starts a configured outside viewer with the argument; when it cannot be started, the message
+// `missing` (default: "Das Programm '<exeName>' konnte nicht gefunden/gestartet werden.;").
+void startViewer(ArticleCtx& ctx, const settings::Setting& program, const std::string& exeName, std::string argument,
+                 std::string_view missing = {});
+
 // The argument handed to the stock viewers: the code with every double quote replaced by "[".
 std::string viewerArgument(std::string_view artcode);
 // The message of F9 for an article outside the instrument groups, from the configured list.
