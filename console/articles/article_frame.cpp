@@ -63,7 +63,7 @@ ArticleFrame::~ArticleFrame() {
 }
 
 void articleKeyLoop(ArticleCtx& ctx, ArticleFrame& frame, int items, const std::function<void(int& selected)>& redraw,
-                    const std::function<void(int key, int& selected)>& onKey) {
+                    const std::function<void(int key, int& selected)>& onKey, const bool* leave) {
     tui::Screen& s = ctx.desk.screen();
     int selected = 1;
     for (;;) {
@@ -76,6 +76,7 @@ void articleKeyLoop(ArticleCtx& ctx, ArticleFrame& frame, int items, const std::
         if (k == tui::key::kEsc) break;
         if (desk::stepMenuSelection(k, selected, items)) continue;
         onKey(k, selected);
+        if (leave && *leave) break;
     }
 }
 

@@ -34,8 +34,8 @@ private:
 
 // The key loop: `redraw` before each key; vertical keys move the browse, Esc ends, Left/Right move
 // the menu highlight over `items` items; every other key goes to `onKey` with the highlighted item
-// (1-based), which it may change.
+// (1-based), which it may change. The loop also ends when `onKey` set `*leave`.
 void articleKeyLoop(ArticleCtx& ctx, ArticleFrame& frame, int items, const std::function<void(int& selected)>& redraw,
-                    const std::function<void(int key, int& selected)>& onKey);
+                    const std::function<void(int key, int& selected)>& onKey, const bool* leave = nullptr);
 
 }  // namespace xq::articles

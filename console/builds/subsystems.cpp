@@ -3,6 +3,8 @@
 #include "console/articles/article_screen.h"
 #include "console/articles/article_startup.h"
 #include "console/branch/branch_utilities.h"
+#include "console/branch/branch_articles.h"
+#include "console/branch/us_articles.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
 #include "console/lists/customer_lists.h"
@@ -49,6 +51,8 @@ void installHomeSubsystems(Desk& d) {
 void installBranchSubsystems(Desk& d) {
     branch::installBranchUtilities(d);
     installCustomerScreen(d);
+    if (d.profile.kind == BuildKind::Usa) d.targets[2] = [](Desk& desk) { branch::ATFUNCSUS(desk); };
+    else d.targets[2] = [](Desk& desk) { branch::ATFUNCS(desk); };
     orders::installOrders(d);
     orders::installInvoicing(d);
     orders::installGoodsIssue(d);

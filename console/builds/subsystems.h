@@ -7,7 +7,7 @@ namespace xq::desk {
 
 // deskhome and deskexport: customers and articles.
 void installHomeSubsystems(Desk& d);
-// The branch builds and deskusa: customers (their article screens are their own).
+// The branch builds and deskusa: customers and their own article screens.
 void installBranchSubsystems(Desk& d);
 
 }  // namespace xq::desk

@@ -1,0 +1,57 @@
+#pragma once
+// The article screen of the branch builds (Poland, Benelux, UK, Czech Republic): the shared
+// article table of the data root, filtered at start to the groups the branch's market sells, shown
+// read-only with an English mask and the retail and street price in the branch currency.
+//
+// The article functions of the other modules that the screen offers (open supplier orders, the
+// backorder lists, the selection by supplier order number) are call points: until their module
+// fills one, it shows the build's "not available" box.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/articles/article_context.h"
+#include "console/articles/article_lookup.h"
+#include "console/core/desk.h"
+#include "platform/textui/browse.h"
+
+namespace xq::branch {
+
+using articles::ArticleCtx;
+
+struct BranchArticleCalls {
+    std::function<void(ArticleCtx&)> DISPLFBO;    // open supplier orders of the current article
+    std::function<void(ArticleCtx&)> ATBO;        // the backorder lists
+    // Positions ART on the article of a supplier order number; false when none was found.
+    std::function<bool(ArticleCtx&, std::string_view supplierOrderNo)> ASELARTCODE;
+    // The open customer lines of an article as display lines (US customer-order view).
+    std::function<std::vector<std::string>(ArticleCtx&, std::string_view artcode)> GETATBOS;
+    // The supplier pick list from a supplier's short number; the chosen short number, or the
+    // given one when none was chosen.
+    std::function<std::string(ArticleCtx&, std::string_view current)> PICKARTLF;
+};
+BranchArticleCalls& branchArticleCalls();
+
+// The branch currency of a branch code and the article field its price is read from.
+struct BranchCurrency {
+    std::string code;    // "PLN"
+    std::string field;   // "PLN_PL"
+};
+BranchCurrency branchCurrency(std::string_view branchCode);
+
+// The status title of the current article (the group's name is looked up first).
+std::vector<articles::TitlePart> branchStatusTitle(const xbase::Table& art);
+
+// Labels, values and status title of the branch mask in the data window.
+void ZGARTMASKE(ArticleCtx& ctx);
+void ZGARTFLDS(ArticleCtx& ctx);
+void DISPLAT(ArticleCtx& ctx);
+
+// The search of menu item 1: article code or supplier order number.
+void ATSUCH(ArticleCtx& ctx, tui::Browse& browse);
+
+// The branch article screen; returns on Esc or "Back".
+void ATFUNCS(desk::Desk& d);
+
+}  // namespace xq::branch

@@ -1,0 +1,388 @@
+#include "console/branch/us_articles.h"
+
+#include <algorithm>
+
+#include "common/fields.h"
+#include "common/keepposition.h"
+#include "common/orders.h"
+#include "console/articles/article_frame.h"
+#include "console/articles/article_lookup.h"
+#include "console/articles/article_screen.h"
+#include "console/articles/stock_entry.h"
+#include "console/branch/branch_articles.h"
+#include "console/core/kit_box.h"
+#include "console/core/kit_browse.h"
+#include "console/core/kit_menu.h"
+#include "console/lists/printhub_lists.h"
+#include "platform/textui/dialogs.h"
+#include "platform/textui/get.h"
+#include "platform/textui/keys.h"
+#include "platform/textui/utf.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::branch {
+
+namespace key = tui::key;
+using common::fieldText;
+
+std::string CCREATECHARARTGRP4USA(xbase::Table& ag) {
+    common::KeepPosition keep(ag);
+    ag.setOrder(common::orders::NATURAL);
+    std::string groups;
+    int flag = ag.fieldIndex("IS4USA"), grp = ag.field("ARTGRP");
+    for (ag.goTop(); !ag.eof(); ag.skip())
+        if (flag >= 0 && ag.logical(flag)) groups += (groups.empty() ? "" : " ") + xq::trim(ag.str(grp));
+    return groups;
+}
+
+bool lockedForUsa(const xbase::Table& art, std::string_view usGroups) {
+    if (common::fieldFlag(art, "VKLOCKUSA")) return true;
+    std::string group = xq::alltrim(common::fieldText(art, "ARTGRP"));
+    if (group.empty()) return true;
+    std::string list = " " + std::string(usGroups) + " ";
+    return list.find(" " + group + " ") == std::string::npos;
+}
+
+const std::vector<UsPopup>& usPopups() {
+    static const std::vector<UsPopup> kPopups = {
+        {'S', "ATGETSTOCK", 2, 7, 4}, {'M', "ATGETALARM", 3, 17, 1}, {'u', "ATGETSUPPL", 3, 11, 2}};
+    return kPopups;
+}
+
+const UsPopup* usPopupForKey(int k) {
+    char32_t c = tui::upperChar(key::toChar(k));
+    if (c == 0) return nullptr;
+    for (const auto& p : usPopups())
+        if (tui::upperChar(char32_t(p.key)) == c) return &p;
+    return nullptr;
+}
+
+bool applyUsEdit(xbase::Table& art, const UsArticleValues& shown, const UsArticleValues& typed, common::LockUi& ui,
+                 common::ChangeProtocol* journal) {
+    bool stock = typed.stock != shown.stock;
+    bool supplier = xq::alltrim(typed.supplier) != xq::alltrim(shown.supplier);
+    bool origin = xq::alltrim(typed.origin) != xq::alltrim(shown.origin);
+    bool minStock = typed.minStock != shown.minStock, alarm = typed.alarm != shown.alarm;
+    if (!stock && !supplier && !origin && !minStock && !alarm) return false;
+    common::TableLock lock = common::heldWaitingLock(art, ui);
+    if (!lock) return false;
+    // The lock read the record again: another desk's booking since the edit opened stays.
+    int f = art.field("AKTBESTAND");
+    double oldStock = art.num(f), change = typed.stock - shown.stock;
+    if (stock) art.putNum(f, oldStock + change);
+    if (supplier) art.putStr(art.field("LIEFERANT"), typed.supplier);
+    if (origin) art.putStr(art.field("BZL"), typed.origin);
+    if (minStock) art.putNum(art.field("MIN_BEST"), typed.minStock);
+    if (alarm) art.putNum(art.field("MELD_BEST"), typed.alarm);
+    lock.release();
+    if (stock && journal) journal->PROTSTOCK(oldStock, change, kUsEditText, "US", oldStock + change);
+    return true;
+}
+
+namespace {
+
+struct MenuDef {
+    char hot;
+    const char* text;
+    const char* help;
+};
+const MenuDef kMenu[] = {
+    {'S', "earch", "Search = Enter"},
+    {'E', "dit", "Modify product data"},
+    {'S', "tock list", "Print stock list"},
+    {'I', "ncoming", "See supplier backorders of selected article"},
+    {'C', "ustomer orders", "see customer backorders of selected article"},
+    {'B', "ack", "Back to Mainscreen"},
+};
+
+void showMenu(ArticleCtx& ctx, int selected) {
+    std::vector<desk::MenLineItem> items;
+    for (const auto& m : kMenu) items.push_back({std::string(1, m.hot), m.text, m.help});
+    desk::showMenuLine(ctx.desk.kit, items, selected);
+}
+
+UsArticleValues currentValues(const xbase::Table& art) {
+    UsArticleValues v;
+    v.stock = common::fieldNum(art, "AKTBESTAND");
+    v.supplier = common::fieldText(art, "LIEFERANT");
+    v.origin = common::fieldText(art, "BZL");
+    v.minStock = common::fieldNum(art, "MIN_BEST");
+    v.alarm = common::fieldNum(art, "MELD_BEST");
+    return v;
+}
+
+bool notNegative(tui::Read&, tui::Get& g) { return !g.current().isNum() || g.current().dbl() >= 0; }
+
+// The supplier field: entering it opens the supplier pick list where there is one.
+void supplierField(ArticleCtx& ctx, tui::Get& g) {
+    auto& pick = branchArticleCalls().PICKARTLF;
+    if (!pick) return;
+    g.when = [&ctx, &pick](tui::Read&, tui::Get& get) {
+        get.setValue(Value(xq::padr(pick(ctx, get.value().str()), 2)), true);
+        return true;
+    };
+}
+
+// Runs a pop-up's read in the data window with the edit right; false when left with Esc.
+template <typename Fill>
+bool popupRead(ArticleCtx& ctx, Fill fill) {
+    if (!ctx.rights.atEdit || ctx.art.eof()) return false;
+    tui::Screen& s = ctx.desk.screen();
+    int previous = s.selected();
+    if (ctx.dataWin) s.select(ctx.dataWin);
+    tui::Read read(s, ctx.desk.kit.entry);
+    fill(read);
+    tui::ReadOptions o;
+    o.confirm = true;
+    read.run(o);
+    s.select(previous);
+    return !read.escaped();
+}
+
+}  // namespace
+
+void ATSUCHUS(ArticleCtx& ctx, tui::Browse& browse) {
+    tui::Screen& s = ctx.desk.screen();
+    xbase::Table& art = ctx.art;
+    uint32_t remembered = art.recno();
+    int previous = s.selected();
+    desk::MWIN(ctx.desk.kit, {0, 9, 5, 29, std::string(" "), std::string("n/w,w+/n,,,n/w*"), false, std::nullopt});
+    s.say(1, 2, "enter reference number");
+    tui::Read read(s, ctx.desk.kit.entry);
+    tui::Get& code = read.add(2, 2, Value(xq::padr(xq::upper(fieldText(art, "ARTCODE")), 20)), "@K!");
+    bool changed = read.run();
+    bool escaped = read.escaped();
+    s.close();
+    s.select(previous);
+    if (!changed || escaped) return;
+    std::string text = xq::alltrim(code.value().str());
+    art.seek(Value(text), true);
+    if (art.eof() || fieldText(art, "ARTCODE").compare(0, text.size(), text) != 0) {
+        art.goTo(remembered);
+        desk::ABFRBOX(ctx.desk.kit, {"Product ", text + " not found"}, {desk::OKWORDS(ctx.desk.kit, true)});
+    }
+    if (art.eof()) art.goBottom();
+    browse.refreshAll();
+    browse.stabilize();
+}
+
+void ATEDIT(ArticleCtx& ctx) {
+    if (!ctx.rights.atEdit || ctx.art.eof()) return;
+    tui::Screen& s = ctx.desk.screen();
+    int previous = s.selected();
+    s.select(ctx.dataWin);
+    int width = s.maxCol() + 1;
+    std::string title = "Please enter product data";
+    s.fill(0, 0, 0, width - 1, U' ', tui::attr("n/w*"));
+    s.say(0, std::max(0, (width - int(title.size())) / 2), title, tui::attr("n/w*"));
+    s.say(32, 6, fieldText(ctx.art, "INFO"), tui::attr("n/w*"));
+    UsArticleValues shown = currentValues(ctx.art);
+    tui::Read read(s, ctx.desk.kit.entry);
+    auto& stock = read.add(7, 10, Value(shown.stock, 6, 0), "999999");
+    stock.valid = notNegative;
+    auto& supplier = read.add(11, 11, Value(xq::padr(shown.supplier, 2)), "@K 99");
+    supplierField(ctx, supplier);
+    auto& origin = read.add(15, 52, Value(shown.origin), "@!");
+    auto& minStock = read.add(17, 13, Value(shown.minStock, 5, 0), "99999");
+    minStock.valid = notNegative;
+    auto& alarm = read.add(17, 30, Value(shown.alarm, 5, 0), "99999");
+    alarm.valid = notNegative;
+    tui::ReadOptions o;
+    o.confirm = true;
+    read.run(o);
+    s.select(previous);
+    if (read.escaped()) return;
+    UsArticleValues typed{stock.value().dbl(), supplier.value().str(), origin.value().str(), minStock.value().dbl(),
+                          alarm.value().dbl()};
+    bool changed = typed.stock != shown.stock || xq::alltrim(typed.supplier) != xq::alltrim(shown.supplier) ||
+                   xq::alltrim(typed.origin) != xq::alltrim(shown.origin) || typed.minStock != shown.minStock ||
+                   typed.alarm != shown.alarm;
+    if (!changed) return;
+    if (desk::ABFRBOX(ctx.desk.kit, {"O.K. to proceed?"}, {"no", "yes"}) != 2) return;
+    applyUsEdit(ctx.art, shown, typed, *ctx.ui, ctx.protocol);
+}
+
+void ATGETSTOCK(ArticleCtx& ctx) {
+    double shown = common::fieldNum(ctx.art, "AKTBESTAND");
+    tui::Get* g = nullptr;
+    bool ok = popupRead(ctx, [&](tui::Read& read) {
+        g = &read.add(7, 10, Value(shown, 6, 0), "999999");
+        g->valid = notNegative;
+    });
+    // The pop-up writes no stock-journal record.
+    if (ok) articles::applyStockEntry(ctx.art, shown, g->value().dbl(), *ctx.ui, nullptr);
+}
+
+void ATGETALARM(ArticleCtx& ctx) {
+    UsArticleValues shown = currentValues(ctx.art);
+    tui::Get *minStock = nullptr, *alarm = nullptr;
+    bool ok = popupRead(ctx, [&](tui::Read& read) {
+        minStock = &read.add(17, 13, Value(shown.minStock, 5, 0), "99999");
+        alarm = &read.add(17, 30, Value(shown.alarm, 5, 0), "99999");
+        minStock->valid = alarm->valid = notNegative;
+    });
+    if (!ok) return;
+    UsArticleValues typed = shown;
+    typed.minStock = minStock->value().dbl();
+    typed.alarm = alarm->value().dbl();
+    applyUsEdit(ctx.art, shown, typed, *ctx.ui, nullptr);
+}
+
+void ATGETSUPPL(ArticleCtx& ctx) {
+    UsArticleValues shown = currentValues(ctx.art);
+    tui::Get* supplier = nullptr;
+    bool ok = popupRead(ctx, [&](tui::Read& read) {
+        supplier = &read.add(11, 11, Value(xq::padr(shown.supplier, 2)), "@K 99");
+        supplierField(ctx, *supplier);
+    });
+    if (!ok) return;
+    UsArticleValues typed = shown;
+    typed.supplier = supplier->value().str();
+    applyUsEdit(ctx.art, shown, typed, *ctx.ui, nullptr);
+}
+
+void ATOUT(ArticleCtx& ctx) {
+    desk::Desk& d = ctx.desk;
+    tui::Screen& s = d.screen();
+    xbase::Table& art = ctx.art;
+    common::KeepPosition keep(art);
+    int previous = s.selected();
+    desk::MWIN(d.kit, {1, 23, 5, 29, std::string(" "), std::string("w+/b,n/w,,,w+/b"), false, std::nullopt});
+    std::vector<std::string> items = {"1 Inventory by No.    ", "2 List No. ... - No. ...", "3 Stock list (Value)  "};
+    int c = tui::chooseFromList(s, 1, 1, 3, 27, items);
+    s.close();
+    s.select(previous);
+    art.setOrder(common::orders::ART_CODE);
+    art.goTop();
+    if (c == 1) {
+        lists::PRLAGERLIST(d, "", "");
+    } else if (c == 2) {
+        desk::MWIN(d.kit, {8, 20, 4, 40, std::string(" "), std::string("w+/b,n/w,,,w+/b"), true, std::nullopt});
+        tui::Read read(s, d.kit.entry);
+        s.say(1, 1, "from Art.-No.");
+        auto& from = read.add(1, 16, Value(std::string(20, ' ')), "@!");
+        s.say(2, 1, "till Art.-No.");
+        auto& to = read.add(2, 16, Value(std::string(20, ' ')), "@!");
+        read.run();
+        s.close();
+        s.select(previous);
+        if (read.escaped()) return;
+        lists::PRLAGERLIST(d, xq::alltrim(from.value().str()), xq::alltrim(to.value().str()));
+    } else if (c == 3) {
+        std::vector<std::string> groups = {"all product groups"}, numbers = {""}, names = {""};
+        common::KeepPosition keepAg(ctx.ag);
+        ctx.ag.setOrder(common::orders::NATURAL);
+        for (ctx.ag.goTop(); !ctx.ag.eof(); ctx.ag.skip()) {
+            if (!common::fieldFlag(ctx.ag, "IS4USA")) continue;
+            std::string g = xq::trim(fieldText(ctx.ag, "ARTGRP")), n = xq::trim(fieldText(ctx.ag, "NAME"));
+            groups.push_back(g + " " + n);
+            numbers.push_back(g);
+            names.push_back(n);
+        }
+        desk::MWIN(d.kit, {6, 23, std::min(20, int(groups.size()) + 2), 32, std::string(" Auswahl  "),
+                           std::string("w+/b,n/w,,,w+/b"), true, std::nullopt});
+        int g = tui::chooseFromList(s, 1, 1, s.maxRow(), s.maxCol() - 1, groups);
+        s.close();
+        s.select(previous);
+        if (g < 1) return;
+        int b = desk::ABFRBOX(d.kit, {"What prices print ?"}, {"USA_DLR", "USA_EndKd", "No_Prices", "Show_only", "Cancel"});
+        if (b < 1 || b > 4) return;
+        std::string group = numbers[size_t(g - 1)].empty() ? "000" : numbers[size_t(g - 1)];
+        lists::PRLAGERWERTE(d, double(b), group, names[size_t(g - 1)]);
+    }
+}
+
+std::string backorderTitle(size_t count, std::string_view code) {
+    return std::to_string(count) + (count == 1 ? " Backorder " : " Backorders ") + "for : " + xq::alltrim(code);
+}
+
+void SHOWATBO(ArticleCtx& ctx, std::string_view code) {
+    auto& collect = branchArticleCalls().GETATBOS;
+    if (!collect) {
+        ctx.notAvailable();
+        return;
+    }
+    tui::Screen& s = ctx.desk.screen();
+    std::vector<std::string> lines = collect(ctx, code);
+    if (lines.empty()) {
+        tui::alert(s, "No open orders found !; ;", {"OK"}, "w+/b, gr+/r,,,w+/b");
+        return;
+    }
+    int previous = s.selected();
+    int height = std::min(22, int(lines.size()) + 4);
+    desk::MWIN(ctx.desk.kit, {2, std::nullopt, height, 69, backorderTitle(lines.size(), code),
+                              std::string("w+/b,n/w*,,,w+/b"), true, std::nullopt});
+    s.say(1, 1, "customer                              ordered   delivr. Typ   Qty     totals");
+    s.say(2, 1, "─────────────────────────────────────┬────────┬────────┬───┬─────┬──────────");
+    tui::chooseFromList(s, 3, 1, s.maxRow() - 1, s.maxCol() - 1, lines);
+    s.close();
+    s.select(previous);
+}
+
+void ATFUNCSUS(desk::Desk& d) {
+    ArticleCtx ctx = articles::articleContext(d);
+    common::ChangeProtocol protocol(d.session, common::ProtocolSetup::usa(d.userCode));
+    ctx.protocol = &protocol;
+    if (d.usGroups.empty()) d.usGroups = CCREATECHARARTGRP4USA(ctx.ag);
+    tui::Screen& s = d.screen();
+    xbase::Table& art = ctx.art;
+    art.setOrder(common::orders::ART_CODE);
+    articles::ArticleFrame frame(ctx, {" Article-No. ", " Product - Details "});
+    tui::Browse& browse = frame.browse();
+    const auto& keytable = usPopups();
+    s.select(ctx.dataWin);
+    ZGARTMASKE(ctx, keytable);
+    s.select(ctx.numberWin);
+    bool leave = false;
+    auto redraw = [&](int selected) {
+        showMenu(ctx, selected);
+        s.select(ctx.numberWin);
+        desk::FORCESTABLE(browse);
+        s.select(ctx.dataWin);
+        DISPLAT(ctx, keytable, "US");
+        s.select(ctx.numberWin);
+    };
+    articles::articleKeyLoop(ctx, frame, 6, redraw, [&](int k, int& selected) {
+        if (k == key::kEnter) {
+            s.select(ctx.dataWin);
+            switch (selected) {
+                case 1: ATSUCHUS(ctx, browse); break;
+                case 2: ATEDIT(ctx); break;
+                case 3: ATOUT(ctx); break;
+                case 4:
+                    branchArticleCalls().DISPLFBO ? branchArticleCalls().DISPLFBO(ctx) : ctx.notAvailable();
+                    break;
+                case 5: branchArticleCalls().ATBO ? branchArticleCalls().ATBO(ctx) : ctx.notAvailable(); break;
+                default: leave = true; break;
+            }
+            s.select(ctx.dataWin);
+            ZGARTMASKE(ctx, keytable);
+            s.select(ctx.numberWin);
+            browse.refreshAll();
+            selected = 1;
+            return;
+        }
+        if (k == key::kF5) {
+            if (ctx.rights.showEk && !art.eof()) articles::purchaseBox(ctx);
+            return;
+        }
+        if (k == key::kF7) {
+            if (art.eof()) return;
+            s.select(ctx.dataWin);
+            SHOWATBO(ctx, fieldText(art, "ARTCODE"));
+            art.setOrder(common::orders::ART_CODE);
+            s.select(ctx.numberWin);
+            return;
+        }
+        const UsPopup* p = usPopupForKey(k);
+        if (!p || ctx.rights.skeyAt < p->level || !ctx.rights.atEdit) return;
+        if (p->key == 'S') ATGETSTOCK(ctx);
+        else if (p->key == 'M') ATGETALARM(ctx);
+        else ATGETSUPPL(ctx);
+        s.select(ctx.numberWin);
+        browse.refreshCurrent();
+    }, &leave);
+}
+
+}  // namespace xq::branch

@@ -1,0 +1,147 @@
+#include "console/branch/us_articles.h"
+
+#include <gtest/gtest.h>
+
+#include "common/fields.h"
+#include "console/branch/branch_articles.h"
+#include "console/branch/branch_testsupport.h"
+#include "platform/textui/keys.h"
+#include "platform/values/text.h"
+
+namespace xq::branch {
+namespace {
+
+namespace key = tui::key;
+using testing::ArticleDesk;
+using testing::addRecord;
+
+// The US desk: groups 001 and 005 sold in the USA, 028 not.
+struct UsScreen : ::testing::Test {
+    ArticleDesk ad{"deskusa"};
+    void SetUp() override {
+        addRecord(ad.area("AG"), {{"ARTGRP", "001"}, {"NAME", "Bässe"}, {"IS4USA", "J"}});
+        addRecord(ad.area("AG"), {{"ARTGRP", "005"}, {"NAME", "Gitarren"}, {"IS4USA", "J"}});
+        addRecord(ad.area("AG"), {{"ARTGRP", "028"}, {"NAME", "Kabel"}});
+        ad.d().usGroups = CCREATECHARARTGRP4USA(ad.area("AG"));
+    }
+    void run(std::initializer_list<int> keys, const std::function<void()>& peek) {
+        bool seen = false;
+        ad.dev.onWait = [&] {
+            if (!seen && peek) peek();
+            seen = true;
+        };
+        ad.dev.feed(keys);
+        ATFUNCSUS(ad.d());
+    }
+    double stock() {
+        xbase::Table& art = ad.area("ART");
+        art.goTop();
+        return common::fieldNum(art, "AKTBESTAND");
+    }
+};
+
+TEST_F(UsScreen, ArticlesOutsideTheUsGroupsOrWithTheLockAreLockedForUsa) {
+    EXPECT_EQ(ad.d().usGroups, "001 005");
+    struct Case {
+        const char* group;
+        const char* lock;
+        bool locked;
+    } cases[] = {{"028", "N", true}, {"005", "J", true}, {"005", "N", false}, {"001", "N", false}, {"", "N", true}};
+    for (const auto& c : cases) {
+        ArticleDesk other{"deskusa"};
+        other.d().usGroups = "001 005";
+        addRecord(other.area("ART"), {{"ARTCODE", "US-1"}, {"ARTGRP", c.group}, {"VKLOCKUSA", c.lock}});
+        other.area("ART").goTop();
+        EXPECT_EQ(lockedForUsa(other.area("ART"), other.d().usGroups), c.locked) << c.group << c.lock;
+        std::string shown;
+        other.dev.onWait = [&] {
+            if (shown.empty()) shown = other.data(20, 26, 31);
+        };
+        other.dev.feed(key::kEsc);
+        ATFUNCSUS(other.d());
+        EXPECT_EQ(shown, c.locked ? " Article is locked for USA     " : std::string(31, ' ')) << c.group << c.lock;
+    }
+}
+
+TEST_F(UsScreen, TheAlarmLevelIsRedAtOrBelowStockAndSupplierBackorders) {
+    struct Case {
+        const char* stock;
+        const char* colour;
+    } cases[] = {{"6", "W+/R*"}, {"7", "GR+/N*"}};
+    for (const auto& c : cases) {
+        ArticleDesk other{"deskusa"};
+        addRecord(other.area("ART"),
+                  {{"ARTCODE", "US-1"}, {"ARTGRP", "005"}, {"MELD_BEST", "10"}, {"AKTBESTAND", c.stock}, {"SUPPBO", "4"}});
+        other.area("ART").goTop();
+        std::string colour;
+        other.dev.onWait = [&] {
+            if (colour.empty()) colour = other.colour(17, 30);
+        };
+        other.dev.feed(key::kEsc);
+        ATFUNCSUS(other.d());
+        EXPECT_EQ(colour, c.colour) << c.stock;
+    }
+}
+
+TEST_F(UsScreen, STypesTheStockInItsPopupWithoutJournal) {
+    addRecord(ad.area("ART"), {{"ARTCODE", "US-1"}, {"ARTGRP", "005"}, {"AKTBESTAND", "5"}});
+    ad.area("ART").goTop();
+    ad.rights({{"SKEY_AT", "2"}});
+    // "S" opens the stock field (not the search); 12 and Enter store it.
+    run({'S', '1', '2', ' ', ' ', ' ', ' ', key::kEnter, key::kEsc}, {});
+    EXPECT_EQ(stock(), 12);
+    EXPECT_FALSE(std::filesystem::exists(ad.dir.path() / "sk_lager.dbf"));
+    // Below the level the key does nothing.
+    ad.rights({{"SKEY_AT", "1"}});
+    run({'S', key::kEsc}, {});
+    EXPECT_EQ(stock(), 12);
+}
+
+TEST_F(UsScreen, F7ShowsTheOpenOrdersOfTheArticle) {
+    addRecord(ad.area("ART"), {{"ARTCODE", "US-1"}, {"ARTGRP", "005"}});
+    ad.area("ART").goTop();
+    branchArticleCalls().GETATBOS = [](ArticleCtx&, std::string_view) {
+        return std::vector<std::string>{"100001 Guitar Center", "100002 Sam Ash", "100001 Guitar Center (depot)"};
+    };
+    std::string screen;
+    ad.dev.onWait = [&] {
+        std::string t = ad.screen.dump();
+        if (t.find("Backorders") != std::string::npos) screen = t;
+    };
+    ad.dev.feed({key::kF7, key::kEsc, key::kEsc});
+    ATFUNCSUS(ad.d());
+    EXPECT_NE(screen.find("3 Backorders for : US-1"), std::string::npos) << screen;
+    EXPECT_EQ(backorderTitle(1, "US-1 "), "1 Backorder for : US-1");
+    branchArticleCalls().GETATBOS = nullptr;
+}
+
+TEST_F(UsScreen, AnEditKeepsABookingMadeMeanwhileAndWritesOnlyWhatChanged) {
+    addRecord(ad.area("ART"), {{"ARTCODE", "US-1"}, {"ARTGRP", "005"}, {"AKTBESTAND", "10"}, {"LIEFERANT", "AB"},
+                               {"MIN_BEST", "3"}, {"MELD_BEST", "4"}});
+    xbase::Table& art = ad.area("ART");
+    art.goTop();
+    UsArticleValues shown{10, "AB", "", 3, 4};
+    // another desk books 3 pieces and changes the alarm level after the edit opened
+    {
+        auto other = xbase::Table::open(ad.dir.path() / "artikel");
+        other->goTop();
+        ASSERT_TRUE(other->lockRecord());
+        other->putNum(other->field("AKTBESTAND"), 7);
+        other->putNum(other->field("MELD_BEST"), 9);
+        other->commit();
+        other->unlock();
+    }
+    UsArticleValues typed = shown;
+    typed.stock = 15;
+    typed.supplier = "CD";
+    common::LockUi ui;
+    ASSERT_TRUE(applyUsEdit(art, shown, typed, ui, nullptr));
+    art.goTop();
+    EXPECT_EQ(common::fieldNum(art, "AKTBESTAND"), 12);   // the booking's -3 and the typed +5
+    EXPECT_EQ(xq::trim(common::fieldText(art, "LIEFERANT")), "CD");
+    EXPECT_EQ(common::fieldNum(art, "MELD_BEST"), 9);     // not typed over
+    EXPECT_FALSE(applyUsEdit(art, shown, shown, ui, nullptr));
+}
+
+}  // namespace
+}  // namespace xq::branch
