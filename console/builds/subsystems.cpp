@@ -51,8 +51,8 @@ void installHomeSubsystems(Desk& d) {
 void installBranchSubsystems(Desk& d) {
     branch::installBranchUtilities(d);
     installCustomerScreen(d);
-    if (d.profile.kind == BuildKind::Usa) d.targets[2] = [](Desk& desk) { branch::ATFUNCSUS(desk); };
-    else d.targets[2] = [](Desk& desk) { branch::ATFUNCS(desk); };
+    if (d.profile.kind == BuildKind::Usa) d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCSUS(desk); };
+    else d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCS(desk); };
     orders::installOrders(d);
     orders::installInvoicing(d);
     orders::installGoodsIssue(d);

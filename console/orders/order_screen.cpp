@@ -1,5 +1,7 @@
 #include "console/orders/order_screen.h"
+
 #include "common/orders.h"
+#include "console/orders/production_release.h"
 
 #include <memory>
 
@@ -552,7 +554,7 @@ void OrderScreen::runItem(Act act) {
             h.itemChina ? h.itemChina(d) : desk::notAvailable(d);
             break;
         case Act::UnProd:
-            if (!auf.eof()) h.itemUnProd ? h.itemUnProd(d, auf.str(f.AUF_NR)) : desk::notAvailable(d);
+            if (!auf.eof()) h.itemUnProd ? h.itemUnProd(d, auf.str(f.AUF_NR)) : KDAUFREEPROD(d, auf.str(f.AUF_NR));
             break;
         case Act::Back:
             break;

@@ -1,0 +1,159 @@
+#include "console/orders/production_release.h"
+
+#include <functional>
+
+#include "common/config.h"
+#include "common/keepposition.h"
+#include "common/orders.h"
+#include "console/core/datasets.h"
+#include "console/core/kit_box.h"
+#include "console/orders/production.h"
+#include "platform/settings/pathmap.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::orders {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The index files of the production department's order table, all kept on the append.
+const char* const kProductionOrderIndexes[] = {"aukd",    "aukdfakt", "aufnr",   "aufart",  "aufaktnr",
+                                               "aufktdat", "audatum", "auwegdat", "aulfdat", "aufdispo"};
+
+constexpr const char* kOrigin = "05";           // export order lines in the plan
+constexpr const char* kReleasedOrigin = "06";   // internal production orders
+constexpr const char* kHouse = "000001";        // the company's own stock
+
+std::unique_ptr<xbase::Table> openShared(const fs::path& folder, const char* file, const char* alias) {
+    xbase::TableOptions o;
+    o.alias = alias;
+    return xbase::Table::open(settings::findNoCase(folder, file), o);
+}
+
+std::vector<uint32_t> planRecords(xbase::Table& plan, std::string_view aufNr) {
+    std::vector<uint32_t> recs;
+    std::string nr = xq::padr(xq::alltrim(aufNr), 5);
+    plan.setOrder(std::string_view("bo_no"));
+    int bo = plan.field("BO_POINTER"), no = plan.field("KD_ORD_NO");
+    for (plan.seek(Value(std::string(kOrigin) + nr), false);
+         !plan.eof() && plan.str(bo) == kOrigin && plan.str(no) == nr; plan.skip())
+        recs.push_back(plan.recno());
+    return recs;
+}
+
+std::unique_ptr<xbase::Table> openPlanForWriting(const fs::path& folder) {
+    auto plan = openShared(folder, "bassplan.dbf", "PLANW");
+    plan->attachIndex(settings::findNoCase(folder, "bassplan.cdx"));
+    return plan;
+}
+
+}  // namespace
+
+fs::path productionFolder(const Desk& d) {
+    std::string legacy = d.settings.str(kPlanFolder);
+    if (auto mapped = d.paths.tryMap(legacy)) return *mapped;
+    fs::path folder = settings::PathMap::normalize(legacy);
+    if (folder.is_relative()) folder = (desk::dataRoot(d) / folder).lexically_normal();
+    return folder;
+}
+
+ReleaseResult releaseFromProduction(Desk& d, std::string_view aufNr, const std::function<bool()>& askRetry,
+                                    common::LockUi& ui) {
+    ReleaseResult r;
+    fs::path folder = productionFolder(d);
+    auto plan = openPlanForWriting(folder);
+    std::vector<uint32_t> recs = planRecords(*plan, aufNr);
+    if (recs.empty()) return r;
+
+    // The article and group of the released line.
+    std::string artnr, artgrp;
+    if (xbase::Table* auf = d.session.find("AUF")) {
+        common::KeepPosition keep(*auf);
+        auf->setOrder(common::orders::AUF_ORDER_NO);
+        if (auf->seek(Value(std::string(aufNr)), false)) {
+            artnr = xq::trim(auf->str(auf->field("ARTNR")));
+            artgrp = xq::trim(auf->str(auf->field("ARTGRP")));
+        }
+    }
+    if (artnr.empty()) {
+        plan->goTo(recs.front());
+        artnr = xq::trim(plan->str(plan->field("ARTNR")));
+    }
+
+    // 1. the number
+    auto cnf = openShared(folder, "xq_cnf.dbf", "PCNF");
+    auto n = common::advanceCounter(*cnf, common::counter::LASTUNIQUE, 99999, ui);
+    if (!n) {
+        r.outcome = ReleaseResult::Outcome::GaveUp;
+        return r;
+    }
+    r.number = xq::strZero(double(*n), 5);
+
+    // 2. the internal order line
+    auto orders = openShared(folder, "auftrag.dbf", "PAUF");
+    for (const char* ix : kProductionOrderIndexes) {
+        fs::path file = settings::findNoCase(folder, std::string(ix) + ".ntx");
+        if (fs::exists(file)) orders->attachIndex(file);
+    }
+    while (!orders->append()) {
+        if (!askRetry()) {
+            r.outcome = ReleaseResult::Outcome::GaveUp;   // the number stays unused; no plan record changed
+            return r;
+        }
+    }
+    auto put = [&](const char* f, std::string_view v) { orders->putStr(orders->field(f), v); };
+    put("KDNR", kHouse);
+    put("AUF_NR", r.number);
+    orders->putDate(orders->field("AUF_VOM"), d.today);
+    put("AUF_ART", "PBI");
+    put("BEARB", d.userCode);
+    put("ARTNR", artnr);
+    put("ARTGRP", artgrp);
+    orders->putNum(orders->field("ANZ"), double(recs.size()));
+    orders->commit();
+    orders->unlock();
+
+    // 3. the plan records, now that their order exists
+    int bo = plan->field("BO_POINTER"), no = plan->field("KD_ORD_NO"), kd = plan->field("KDNR");
+    for (uint32_t rec : recs) {
+        plan->goTo(rec);
+        if (!common::waitRecordLock(*plan, ui)) break;
+        plan->putStr(bo, kReleasedOrigin);
+        plan->putStr(no, r.number);
+        plan->putStr(kd, kHouse);
+        plan->commit();
+        plan->unlock();
+        ++r.records;
+    }
+    r.outcome = ReleaseResult::Outcome::Released;
+    return r;
+}
+
+void KDAUFREEPROD(Desk& d, std::string_view aufNr) {
+    size_t count = 0;
+    try {
+        auto plan = openPlanForWriting(productionFolder(d));
+        count = planRecords(*plan, aufNr).size();
+    } catch (const std::exception& e) {
+        desk::NMYALERT(d.kit, std::string("Der Produktionsplan ist nicht zugänglich:;") + e.what() + ";", {"OK"});
+        return;
+    }
+    if (count == 0) {
+        desk::NMYALERT(d.kit, "Es gibt keinen Produktionsauftrag fuer diese Order!; ; ", {"OK"});
+        return;
+    }
+    if (desk::NMYALERT(d.kit, "Soll dieser Auftrag auf Brelton Intern umgeschrieben werden ?; ;", {"ja", "Nein"}) != 1)
+        return;
+    auto retry = [&d] {
+        return desk::NMYALERT(d.kit, "Es konnte kein neuer Satz in der Prod.-Auftrags-Dbf erzeugt werden!; Nochmal probieren?; ;",
+                              {"ja", "nein"}) == 1;
+    };
+    try {
+        releaseFromProduction(d, aufNr, retry);
+    } catch (const std::exception& e) {
+        desk::NMYALERT(d.kit, std::string("Die Freigabe ist fehlgeschlagen:;") + e.what() + ";", {"OK"});
+    }
+}
+
+}  // namespace xq::orders
