@@ -15,6 +15,7 @@
 #include "tools/xqdemo/demo_counters.h"
 #include "tools/xqdemo/demo_documents.h"
 #include "tools/xqdemo/demo_chainsales.h"
+#include "tools/xqdemo/demo_export.h"
 #include "tools/xqdemo/demo_customer_extras.h"
 #include "tools/xqdemo/demo_dispatch.h"
 #include "tools/xqdemo/demo_printhub.h"
@@ -656,6 +657,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     addDemoProduction(root, options.today);
     addDemoPurchaseOrders(root, options.today);
     addDemoChainSales(root, options.today);
+    addDemoExportFeatures(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");
 }
 

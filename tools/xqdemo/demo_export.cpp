@@ -1,0 +1,60 @@
+#include "tools/xqdemo/demo_export.h"
+
+#include "common/catalogue.h"
+#include "common/tableopen.h"
+#include "console/core/buildprofile.h"
+#include "console/orders/endorsers.h"
+
+namespace xq::demo {
+namespace fs = std::filesystem;
+
+void addDemoExportFeatures(const fs::path& root, Date today) {
+    (void)today;
+    const desk::BuildProfile& p = *desk::buildProfile("deskexport");
+    fs::path dir = (root / p.dataFolder).lexically_normal();
+    xbase::Session s;
+    common::Place place{dir, nullptr};
+    auto open = [&](const char* table) -> xbase::Table& { return common::openTable(s, place, p.catalogue.table(table)); };
+    xbase::Table& ed = open("endorser");
+    xbase::Table& eb = open("endoband");
+    xbase::Table& ec = open("endorcom");
+    xbase::Table& kd = open("xkd");
+    kd.setOrder(0);
+    kd.goTop();
+    std::string kdnr = kd.eof() ? "" : kd.str(kd.field("KDNR"));
+    struct Demo {
+        const char* name;
+        const char* ort;
+        const char* land;
+        const char* band1;
+        const char* band2;
+        const char* mail;
+    } demos[] = {{"Jim Harlow", "Nashville", "USA", "The Harlow Trio", "", "jim@harlow.example"},
+                 {"Mia Svensson", "Göteborg", "Schweden", "Nordlicht", "Mia & the Fjords", ""},
+                 {"Kenji Mori", "Osaka", "Japan", "Blue Lantern", "", "kenji@lantern.example"}};
+    for (const auto& d : demos) {
+        orders::EndorserEntry e;
+        e.name = d.name;
+        e.adresse1 = "Stage Door 1";
+        e.plz = "12345";
+        e.ort = d.ort;
+        e.land = d.land;
+        e.band1 = d.band1;
+        e.band2 = d.band2;
+        e.email = d.mail;
+        orders::saveEndorser(ed, eb, ec, e, kdnr);
+    }
+    if (!kdnr.empty()) {
+        xbase::Table& asg = open("XAUFSCHL");
+        if (asg.append()) {
+            asg.putStr(asg.field("KDNR"), kdnr);
+            asg.putStr(asg.field("ARTGRP"), "005");
+            asg.putNum(asg.field("AUFSCHLAG"), 1.8);
+            asg.commit();
+            asg.unlock();
+        }
+    }
+    s.closeAll();
+}
+
+}  // namespace xq::demo
