@@ -13,6 +13,7 @@
 #include "console/core/startup.h"
 #include "console/customers/customer_extras.h"
 #include "console/customers/customer_ops.h"
+#include "console/customers/export_conditions.h"
 #include "platform/textui/dialogs.h"
 #include "platform/values/codepage.h"
 #include "platform/values/text.h"
@@ -54,6 +55,7 @@ void KDFUNCS(Desk& d);   // customer_screen.cpp
 
 void installCustomerScreen(Desk& d) {
     d.targets[1] = [](Desk& desk) { KDFUNCS(desk); };
+    if (d.profile.kind == BuildKind::Export) customerHooks().exportConditions = [](Desk& desk) { KDKOND(desk); };
     installCustomerExtras(d);
     d.openChecks.push_back([](Desk& desk) { KDSTARTCHECK(desk); });
 }

@@ -50,6 +50,7 @@ struct CustomerHooks {
     std::function<void(Desk&)> KDMEMO;
     std::function<void(Desk&, int flag)> CALLKDTELNR;
     std::function<void(Desk&)> exportConditions;             // export build, "Konditionen"
+    std::function<void(Desk&, std::string_view kdnr)> PRKDKOND;   // print of the export conditions list
     std::function<void(Desk&, bool isNew)> KDEDWEB;          // web-domain page of the masks
     std::function<void(Desk&)> domainPage;                   // its title and the customer's channels
     std::function<void(Desk&, bool isNew)> KDEDTEL;          // owner-contact page of a new customer
