@@ -53,6 +53,24 @@ void addDemoExportFeatures(const fs::path& root, Date today) {
             asg.commit();
             asg.unlock();
         }
+        // A surcharge on group 012 that takes the place of the customer's condition for it in the
+        // conditions list.
+        if (asg.append()) {
+            asg.putStr(asg.field("KDNR"), kdnr);
+            asg.putStr(asg.field("ARTGRP"), "012");
+            asg.putNum(asg.field("AUFSCHLAG"), 2.4);
+            asg.commit();
+            asg.unlock();
+        }
+        xbase::Table& kond = open("xkdkond");
+        if (kond.append()) {
+            kond.putStr(kond.field("KDNR"), kdnr);
+            kond.putStr(kond.field("ARTGRP"), "012");
+            kond.putNum(kond.field("R1"), 6);
+            kond.putNum(kond.field("PREIS"), 2);
+            kond.commit();
+            kond.unlock();
+        }
     }
     s.closeAll();
 }
