@@ -47,13 +47,14 @@ void shapeKey(IndexInfo& info, const Value& sample);
 
 // Adds a tag (replacing one of the same name) built from entries in any order; creates the file
 // when it does not exist. Crash-safe: the file is never left half-written under its name.
-void addTag(const std::filesystem::path& path, const IndexInfo& info, std::vector<KeyEntry> entries);
+void addTag(const std::filesystem::path& path, const IndexInfo& info, KeyBatch keys);
+void addTag(const std::filesystem::path& path, const IndexInfo& info, const std::vector<KeyEntry>& entries);
 
 // Writes a complete file of these tags, built from entries in any order, under a temporary name
 // renamed into place: what a rebuild writes, whatever the old file held (damaged pages, a damaged
 // tag directory, the pages of earlier trees). Like deleteTag(), only while no one else has the
 // table open: others would go on with the old file.
-void writeFile(const std::filesystem::path& path, std::vector<std::pair<IndexInfo, std::vector<KeyEntry>>> tags);
+void writeFile(const std::filesystem::path& path, std::vector<std::pair<IndexInfo, KeyBatch>> tags);
 
 // Removes a tag; the file stays valid for the other tags.
 // Throws XbaseError when the file has no such tag.

@@ -90,18 +90,25 @@ uint32_t buildTree(std::vector<uint8_t>& out, const std::vector<E>& entries, uin
     }
 }
 
+// A key of a batch, as the tree builders read it.
+struct KeyRef {
+    std::string_view key;
+    uint32_t recno;
+};
+
 // A tag of the file being written: either copied page by page from the old file or built anew.
 struct TagSource {
     std::string name;
     TagHeader header;
-    std::vector<KeyEntry> entries;        // new tags
+    std::shared_ptr<const KeyBatch> keys;   // new tags: their keys ...
+    std::vector<KeyRef> entries;            // ... in key order
     char pad = ' ';
     std::shared_ptr<CdxFile> from;       // copied tags
 };
 
 // A tag built anew from entries in any order: sorted, the keys padded to the key length, a unique
 // tag keeping the lowest record number of a key.
-TagSource newTag(const IndexInfo& info, std::vector<KeyEntry> entries) {
+TagSource newTag(const IndexInfo& info, KeyBatch keys) {
     TagSource t;
     t.name = upper(info.name);
     t.pad = info.keyType == 'C' ? ' ' : '\0';
@@ -111,16 +118,18 @@ TagSource newTag(const IndexInfo& info, std::vector<KeyEntry> entries) {
     t.header.descending = info.descending;
     t.header.keyExpr = info.keyExpr;
     t.header.forExpr = info.forExpr;
-    for (KeyEntry& e : entries) e.key.resize(info.keyLength, t.pad);
-    std::sort(entries.begin(), entries.end(), [](const KeyEntry& a, const KeyEntry& b) {
-        int c = a.key.compare(b.key);
-        return c < 0 || (c == 0 && a.recno < b.recno);
-    });
-    auto last = std::unique(entries.begin(), entries.end(), [&info](const KeyEntry& a, const KeyEntry& b) {
-        return a.key == b.key && (info.unique || a.recno == b.recno);
-    });
-    entries.erase(last, entries.end());
-    t.entries = std::move(entries);
+    if (keys.width() != info.keyLength || keys.pad() != t.pad) {
+        KeyBatch fitted(info.keyLength, t.pad);
+        fitted.reserve(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) fitted.push(keys.key(i), keys.recno(i));
+        keys = std::move(fitted);
+    }
+    // A compound file keeps every tag in ascending key order (a descending tag is read backwards).
+    const std::vector<uint32_t> order = keys.sortedOrder(false, info.unique, true);
+    auto held = std::make_shared<const KeyBatch>(std::move(keys));
+    t.entries.reserve(order.size());
+    for (uint32_t i : order) t.entries.push_back({held->key(i), held->recno(i)});
+    t.keys = std::move(held);
     return t;
 }
 
@@ -342,7 +351,7 @@ void lockForRewrite(CdxFile& f) {
     fail(f.path(), "index file is busy (locked by another user)");
 }
 
-void rewrite(const fs::path& path, const IndexInfo* add, std::vector<KeyEntry>* entries, std::string_view drop) {
+void rewrite(const fs::path& path, const IndexInfo* add, KeyBatch* entries, std::string_view drop) {
     std::vector<TagSource> tags;
     std::shared_ptr<CdxFile> old;  // holds the index lock
     std::shared_ptr<CdxFile> cur;  // read and written under it
@@ -355,7 +364,7 @@ void rewrite(const fs::path& path, const IndexInfo* add, std::vector<KeyEntry>* 
             // Read again under the lock: another process may have changed the file meanwhile.
             of = openFile(path, IndexOpenOptions{false, true});
             cur = of.file;
-            for (auto& [name, h] : of.tags) tags.push_back(TagSource{name, h, {}, ' ', of.file});
+            for (auto& [name, h] : of.tags) tags.push_back(TagSource{name, h, {}, {}, ' ', of.file});
         } catch (...) {
             old->os().unlock(kLockPos, kLockLen);
             throw;
@@ -408,12 +417,16 @@ void checkInfo(const fs::path& path, const IndexInfo& info) {
 
 }  // namespace
 
-void addTag(const fs::path& path, const IndexInfo& info, std::vector<KeyEntry> entries) {
+void addTag(const fs::path& path, const IndexInfo& info, KeyBatch keys) {
     checkInfo(path, info);
-    rewrite(path, &info, &entries, {});
+    rewrite(path, &info, &keys, {});
 }
 
-void writeFile(const fs::path& path, std::vector<std::pair<IndexInfo, std::vector<KeyEntry>>> tags) {
+void addTag(const fs::path& path, const IndexInfo& info, const std::vector<KeyEntry>& entries) {
+    addTag(path, info, KeyBatch::of(info.keyLength, info.keyType == 'C' ? ' ' : '\0', entries));
+}
+
+void writeFile(const fs::path& path, std::vector<std::pair<IndexInfo, KeyBatch>> tags) {
     if (tags.empty()) fail(path, "a compound index needs at least one tag");
     std::vector<TagSource> sources;
     for (auto& [info, entries] : tags) {

@@ -27,8 +27,10 @@ void shapeKey(IndexInfo& info, const Value& sample);
 // Writes a complete index file from entries in any order (sorted here; a unique order keeps the
 // lowest record number of a key), through a temporary file renamed into place, and opens it.
 // The file is replaced, not rewritten: build while no other process has the old file open.
+std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const IndexInfo& info, KeyBatch keys,
+                                   const IndexOpenOptions& opt);
 std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const IndexInfo& info,
-                                   std::vector<KeyEntry> entries, const IndexOpenOptions& opt);
+                                   const std::vector<KeyEntry>& entries, const IndexOpenOptions& opt);
 
 // The key bytes of a value for a key of this length and decimals: character values as they are,
 // padded with blanks (pad=false: only cut to the length, for seeking a prefix), numbers as the

@@ -21,18 +21,6 @@ namespace xq::xbase::ntx {
 
 namespace {
 
-struct SortItem {
-    uint64_t a, b;  // key bytes 0..7 and 8..15, big endian (inverted for a descending order)
-    uint32_t idx;   // into the flat key array
-    uint32_t rec;
-};
-
-uint64_t bigEndian(const uint8_t* p, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < 8; ++i) v = (v << 8) | (i < n ? p[i] : 0);
-    return v;
-}
-
 struct Level {
     std::vector<uint32_t> sizes;   // items per page, in key order
     std::vector<uint32_t> pageNo;  // file page number of each page
@@ -48,7 +36,7 @@ std::filesystem::path tempNameFor(const std::filesystem::path& path) {
 }  // namespace
 
 std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const IndexInfo& info,
-                                   std::vector<KeyEntry> entries, const IndexOpenOptions& opt) {
+                                   KeyBatch batch, const IndexOpenOptions& opt) {
     const uint16_t kl = info.keyLength;
     if (kl == 0 || kl > fmt::kMaxKeyLength)
         throw XbaseError(path.string() + ": key length " + std::to_string(kl) + " is not possible in an NTX file");
@@ -57,48 +45,18 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
     if (info.decimals != 0 && info.decimals >= kl)
         throw XbaseError(path.string() + ": " + std::to_string(info.decimals) + " decimals in a key of " +
                          std::to_string(kl));
-    if (entries.size() > 0xFFFFFFF0u) throw XbaseError(path.string() + ": too many entries");
+    if (batch.size() > 0xFFFFFFF0u) throw XbaseError(path.string() + ": too many entries");
     const uint16_t isz = static_cast<uint16_t>(kl + 8);
     const uint16_t maxItems = fmt::maxItemsFor(kl);
     const uint16_t half = static_cast<uint16_t>(maxItems / 2);
 
-    // Keys side by side, then sorted through small fixed-width items: most comparisons end in the
-    // first sixteen bytes without touching the key array.
-    const size_t n0 = entries.size();
-    std::vector<uint8_t> keys(n0 * kl, ' ');
-    std::vector<SortItem> order(n0);
-    for (size_t i = 0; i < n0; ++i) {
-        const std::string& k = entries[i].key;
-        uint8_t* dst = keys.data() + i * kl;
-        std::memcpy(dst, k.data(), std::min<size_t>(k.size(), kl));
-        uint64_t a = bigEndian(dst, kl);
-        uint64_t b = kl > 8 ? bigEndian(dst + 8, kl - 8u) : 0;
-        if (info.descending) {
-            a = ~a;
-            b = ~b;
-        }
-        order[i] = {a, b, static_cast<uint32_t>(i), entries[i].recno};
-    }
-    std::vector<KeyEntry>().swap(entries);
-    const bool desc = info.descending;
-    auto tailCmp = [&](const SortItem& x, const SortItem& y) {
-        if (kl <= 16) return 0;
-        const int r = std::memcmp(keys.data() + size_t{x.idx} * kl + 16, keys.data() + size_t{y.idx} * kl + 16, kl - 16u);
-        return desc ? -r : r;
-    };
-    std::sort(order.begin(), order.end(), [&](const SortItem& x, const SortItem& y) {
-        if (x.a != y.a) return x.a < y.a;
-        if (x.b != y.b) return x.b < y.b;
-        const int t = tailCmp(x, y);
-        if (t != 0) return t < 0;
-        return x.rec < y.rec;
-    });
-    if (info.unique) {
-        auto last = std::unique(order.begin(), order.end(), [&](const SortItem& x, const SortItem& y) {
-            return x.a == y.a && x.b == y.b && tailCmp(x, y) == 0;
-        });
-        order.erase(last, order.end());
-    }
+    if (batch.width() != kl) batch = [&] {
+        KeyBatch fitted(kl, ' ');
+        fitted.reserve(batch.size());
+        for (size_t i = 0; i < batch.size(); ++i) fitted.push(batch.key(i), batch.recno(i));
+        return fitted;
+    }();
+    const std::vector<uint32_t> order = batch.sortedOrder(info.descending, info.unique);
     const uint64_t n = order.size();
 
     // How many items each page of each level holds.
@@ -157,10 +115,10 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
             fmt::put16(page, static_cast<uint16_t>(c));
             auto putItem = [&](uint32_t pos, size_t at) {  // entry `at` of the input at position pos
                 uint8_t* it = page + fmt::get16(page + 2 + 2 * pos);
-                const SortItem& e = order[input[at]];
+                const uint32_t e = order[input[at]];
                 if (l > 0) fmt::put32(it, levels[l - 1].pageNo[at] * fmt::kPageSize);
-                fmt::put32(it + 4, e.rec);
-                std::memcpy(it + 8, keys.data() + size_t{e.idx} * kl, kl);
+                fmt::put32(it + 4, batch.recno(e));
+                std::memcpy(it + 8, batch.keyData(e), kl);
             };
             auto putRight = [&](uint32_t pos, size_t at) {
                 if (l > 0) fmt::put32(page + fmt::get16(page + 2 + 2 * pos), levels[l - 1].pageNo[at] * fmt::kPageSize);
@@ -226,6 +184,11 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
         throw;
     }
     return open(path, opt);
+}
+
+std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const IndexInfo& info,
+                                   const std::vector<KeyEntry>& entries, const IndexOpenOptions& opt) {
+    return create(path, info, KeyBatch::of(info.keyLength, ' ', entries), opt);
 }
 
 }  // namespace xq::xbase::ntx

@@ -256,7 +256,7 @@ public:
     void reindex();
     // Every record's key and record number for an order shaped like `encoder` (its key and FOR
     // texts), deleted records included (as the classic engines index them).
-    std::vector<KeyEntry> scanKeys(const IndexOrder& encoder);
+    KeyBatch scanKeys(const IndexOrder& encoder);
 
     // Compiles an expression of this work area (ExprError) and evaluates it on the current record.
     xq::Value evaluate(std::string_view expression);
@@ -305,7 +305,7 @@ private:
     void rebuildOne(size_t i);
     IndexInfo indexInfoFor(const IndexSpec& want, const std::filesystem::path& file, bool cdx) const;
     void buildIndexLocked(const IndexInfo& info, const std::filesystem::path& file, bool cdx);
-    std::vector<KeyEntry> scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode);
+    KeyBatch scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode);
     std::string memoAt(const char* record, uint32_t recno, const FieldDef& f) const;
     std::string encode(std::string_view utf8) const;
     std::string decode(std::string_view raw) const;

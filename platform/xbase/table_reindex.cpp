@@ -6,18 +6,18 @@ namespace xq::xbase {
 namespace fs = std::filesystem;
 using namespace table_detail;
 
-std::vector<KeyEntry> Table::scanKeys(const IndexOrder& encoder) {
+KeyBatch Table::scanKeys(const IndexOrder& encoder) {
     return scanKeys(encoder.info(), [&encoder](const xq::Value& v) { return encoder.encodeKey(v); });
 }
 
-std::vector<KeyEntry> Table::scanKeys(const IndexInfo& info,
-                                      const std::function<std::string(const xq::Value&)>& encode) {
+KeyBatch Table::scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode) {
     flush();
     Expr key = compile(info.keyExpr);
     Expr cond;
     bool hasCond = !info.forExpr.empty();
     if (hasCond) cond = compile(info.forExpr);
-    std::vector<KeyEntry> out;
+    // Character keys are padded with blanks, the binary keys of a compound file with zero bytes.
+    KeyBatch out(info.keyLength, info.keyType == 'C' ? ' ' : '\0');
     uint32_t n = lastRec();
     out.reserve(n);
     dbf_.dropWindow();
@@ -25,7 +25,7 @@ std::vector<KeyEntry> Table::scanKeys(const IndexInfo& info,
         const char* rec = dbf_.windowRecord(r);
         Context ctx(*this, rec, r);
         if (hasCond && !cond.evalLogical(ctx)) continue;
-        out.push_back(KeyEntry{encode(key.eval(ctx)), r});
+        out.push(encode(key.eval(ctx)), r);
     }
     dbf_.dropWindow();
     return out;
@@ -90,7 +90,7 @@ void Table::buildIndexLocked(const IndexInfo& info, const fs::path& file, bool c
     // keeps open an empty index of this name.
     auto encodeCdx = [&info](const xq::Value& v) { return cdx::encodeValue(v, info); };
     auto encodeNtx = [&info](const xq::Value& v) { return ntx::encodeValue(v, info.keyLength, info.decimals); };
-    std::vector<KeyEntry> entries = cdx ? scanKeys(info, encodeCdx) : scanKeys(info, encodeNtx);
+    KeyBatch entries = cdx ? scanKeys(info, encodeCdx) : scanKeys(info, encodeNtx);
     if (cdx) {
         if (equalNoCase(file.stem().string(), path_.stem().string())) dbf_.setStructuralIndex();
         cdx::addTag(file, info, std::move(entries));
@@ -175,7 +175,7 @@ bool Table::ensureIndex(const IndexSpec& want) {
 
 void Table::rebuildOne(size_t i) {
     Slot& s = *orders_[i];
-    std::vector<KeyEntry> entries = scanKeys(*s.order);
+    KeyBatch entries = scanKeys(*s.order);
     if (!s.cdx && lowerExt(s.file) == ".ntx") {
         IndexInfo info = s.order->info();
         fs::path file = s.file;
@@ -191,7 +191,7 @@ void Table::rebuildOne(size_t i) {
     std::vector<KeyEntry> old;
     for (bool ok = o.gotoTop(); ok && !o.eof(); ok = o.next()) old.push_back(KeyEntry{std::string(o.key()), o.recno()});
     for (const auto& e : old) o.remove(e.key, e.recno);
-    for (const auto& e : entries) o.insert(e.key, e.recno);
+    for (size_t k = 0; k < entries.size(); ++k) o.insert(entries.key(k), entries.recno(k));
     o.flush();
 }
 
@@ -214,7 +214,7 @@ void Table::reindex() {
             if (std::find(cdxDone.begin(), cdxDone.end(), s.file) != cdxDone.end()) continue;
             fs::path file = s.file;
             cdxDone.push_back(file);
-            std::vector<std::pair<IndexInfo, std::vector<KeyEntry>>> tags;
+            std::vector<std::pair<IndexInfo, KeyBatch>> tags;
             for (auto& t : orders_)
                 if (t->file == file) tags.emplace_back(t->order->info(), scanKeys(*t->order));
             // The whole file afresh: no page of the old trees (damaged or not) is kept or leaked.

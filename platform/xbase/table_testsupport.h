@@ -85,6 +85,12 @@ public:
 
     // Loads entries as a build would (sorted here; a unique order keeps the lowest record number).
     void load(std::vector<KeyEntry> entries);
+    void load(const KeyBatch& keys) {
+        std::vector<KeyEntry> entries;
+        entries.reserve(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) entries.push_back({std::string(keys.key(i)), keys.recno(i)});
+        load(std::move(entries));
+    }
     const std::vector<KeyEntry>& entries() const { return entries_; }
     std::vector<uint32_t> recnos() const;
 
