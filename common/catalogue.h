@@ -136,5 +136,6 @@ std::vector<TableLayout> configLayouts();   // configuration record, users, grou
 std::vector<TableLayout> deskLayouts();     // the other tables the order desk opens at start
 std::vector<TableLayout> purchaseLayouts(); // purchase-order headers and texts
 std::vector<TableLayout> chainSalesLayouts(); // chain orders, positions, addresses, brokers, counters
+std::vector<TableLayout> articleLayouts();  // storage places, transfer comments
 
 }  // namespace xq::common

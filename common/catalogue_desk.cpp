@@ -360,6 +360,23 @@ TableDef prodtermDef(int no) {
                 TableRole::OnDemand);
 }
 
+// The side tables of the article functions, opened when they are needed and skipped (and named)
+// where they cannot be opened: the chain-sale positions, the warehouse's storage places and the
+// comments of stock transfers.
+std::vector<TableDef> articleSideDefs(int first) {
+    int n = first;
+    return {with(tab(n, "fx_pos", "FXP",
+                     {ix("cust_id", "cust_id"), ix("aufnr", "po_no"), ix("invnr", "inv_no"), ix("podate", "dtos( sub_date )"),
+                      ix("ponr", "rec_id"), ix("artnr", "artnr"), ix("inv_date", "inv_date")},
+                     "Dreiecks-Positionsdatei nicht zugänglich !", Driver::Cdx),
+                 TableRole::OnDemand),
+            with(tab(n + 1, "xqlager", "XQL", {ix("art1", "artikel1"), ix("art2", "artikel2")},
+                     "Lagerplatzdatei nicht zugänglich !", Driver::Cdx),
+                 TableRole::OnDemand),
+            with(tab(n + 2, "art_memo", "ATM", {ix("artnr", "artnr")}, genericFailMessage("art_memo"), Driver::Cdx),
+                 TableRole::OnDemand)};
+}
+
 enum class Flavour { Poland, Benelux, Britain, Czech };
 
 // The invoice and order tables a branch or the US data set keeps in its own folder, from the
@@ -421,6 +438,7 @@ Catalogue homeCatalogue() {
                 logaudelDef(36),
                 prConfDef(37),
                 prodtermDef(38)};
+    for (auto& t : articleSideDefs(39)) c.tables.push_back(std::move(t));
     return c;
 }
 
@@ -504,6 +522,7 @@ Catalogue exportCatalogue() {
     c.tables.push_back(with(tab(n++, "endorcom", "EC", {ix("comid", "comid")},
                                 "Endorser < - > Communcation Datei nicht zugänglich !", Driver::Cdx),
                             TableRole::OnDemand));
+    for (auto& t : articleSideDefs(n)) c.tables.push_back(std::move(t));
     return c;
 }
 

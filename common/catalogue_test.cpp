@@ -32,7 +32,7 @@ std::vector<std::string> indexNames(const TableDef& t) {
 TEST(DeskCatalogue, HomeListKeepsItsNumbersAndOrders) {
     const Catalogue& c = catalogueOf("deskhome");
     EXPECT_TRUE(c.reorgCheck);
-    ASSERT_EQ(c.tables.size(), 37u);
+    ASSERT_EQ(c.tables.size(), 40u);
     for (size_t i = 0; i < c.tables.size(); ++i) EXPECT_EQ(c.tables[i].no, int(i) + 2) << c.tables[i].table;
     struct Case {
         const char* table;
@@ -49,6 +49,9 @@ TEST(DeskCatalogue, HomeListKeepsItsNumbersAndOrders) {
         {"Country", "CTRY", {"id", "de", "en"}},
         {"logaudel", "AUDEL", {}},
         {"prodterm", "PRODTERM", {"aufno"}},
+        {"fx_pos", "FXP", {"cust_id", "aufnr", "invnr", "podate", "ponr", "artnr", "inv_date"}},
+        {"xqlager", "XQL", {"art1", "art2"}},
+        {"art_memo", "ATM", {"artnr"}},
     };
     for (const auto& k : cases) {
         const TableDef* t = find(c, k.table);

@@ -5,6 +5,8 @@
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
+#include "console/articles/article_checks.h"
+#include "console/articles/article_edit.h"
 #include "console/articles/article_frame.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/article_mask.h"
@@ -13,6 +15,7 @@
 #include "console/articles/group_screen.h"
 #include "console/articles/popups.h"
 #include "console/articles/stock_entry.h"
+#include "console/articles/stock_transfer.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_browse.h"
@@ -292,20 +295,18 @@ void ATFUNCS(desk::Desk& d) {
         if (k == key::kEnter) {
             switch (selected) {
                 case 1: ATSUCHGER(ctx, browse); break;
-                case 2:
-                    if (ctx.rights.atEdit) ctx.notAvailable();
-                    break;
+                case 2: ATEDIT(ctx); break;
                 case 4: ATZUGANG(ctx); break;
+                case 5: ATBO(ctx); break;
                 case 6: ATGRP(ctx); break;
+                case 7: DISPLFBO(ctx); break;
                 case 8:
                     if (ctx.rights.atPrBrow) ctx.notAvailable();
                     break;
-                case 9:
-                    if (ctx.rights.atUmbuch) ctx.notAvailable();
-                    break;
+                case 9: ATUMBUCH(ctx); break;
                 default: ctx.notAvailable(); break;
             }
-            if (selected == 1 || selected == 2 || selected == 4 || selected == 6 || selected == 8 || selected == 9) {
+            if (selected != 3) {
                 s.select(ctx.numberWin);
                 browse.refreshAll();
             }
@@ -313,7 +314,11 @@ void ATFUNCS(desk::Desk& d) {
             return;
         }
         if (k == key::kF2) {
-            if (!ctx.exportBuild && ctx.rights.atPrBrow) ctx.notAvailable();
+            if (!ctx.exportBuild && ctx.rights.atPrBrow && !art.eof()) {
+                NEDITART_CALCULATE_F2(ctx);
+                s.select(ctx.numberWin);
+                browse.refreshAll();
+            }
             return;
         }
         if (k == key::kF3) {

@@ -1,6 +1,10 @@
 #include "console/articles/articles_testsupport.h"
 
+#include "common/catalogue.h"
 #include "common/orders.h"
+#include "common/tableopen.h"
+#include "console/core/buildprofile.h"
+#include "platform/values/text.h"
 #include "console/articles/article_layout.h"
 #include "platform/xbase/dbf.h"
 
@@ -70,6 +74,44 @@ uint32_t addArticle(xbase::Table& art, const std::string& code, const std::strin
     art.putStr(art.field("ARTGRP"), group);
     art.putNum(art.field("LF_UNIT"), 1);
     return art.recno();
+}
+
+xbase::Table& catalogueTable(xbase::Session& s, const fs::path& root, const std::string& program,
+                             const std::string& table, const std::string& alias) {
+    const common::Catalogue& cat = common::catalogueOf(program);
+    const desk::BuildProfile& p = *desk::buildProfile(program);
+    fs::path folder = root / p.dataFolder;
+    const common::TableDef& def = cat.table(table);
+    fs::path dir = (folder / def.folder).lexically_normal();
+    fs::create_directories(dir);
+    if (!xbase::Table::exists(dir / (def.table + ".dbf")))
+        common::createTable(dir / (def.table + ".dbf"), *common::tableLayout(def.layoutName()));
+    common::OpenOptions o;
+    o.alias = alias;
+    return common::openTable(s, {folder, nullptr}, def, o);
+}
+
+void addRecord(xbase::Table& t, FieldValues values) {
+    if (!t.append()) throw std::runtime_error("append refused");
+    for (auto [f, v] : values) {
+        int i = t.field(f);
+        char type = t.fieldDef(i).type;
+        if (type == 'N') t.putNum(i, std::stod(v));
+        else if (type == 'L') t.putLogical(i, std::string(v) == "T");
+        else if (type == 'D') t.putDate(i, xq::stod(v));
+        else t.putStr(i, v);
+    }
+    t.commit();
+    t.unlock();
+}
+
+std::vector<std::string> codesIn(const fs::path& file, const char* field) {
+    xbase::TableOptions o;
+    o.readOnly = true;
+    auto t = xbase::Table::open(file, o);
+    std::vector<std::string> out;
+    for (t->goTop(); !t->eof(); t->skip()) out.push_back(xq::trim(t->str(t->field(field))));
+    return out;
 }
 
 }  // namespace xq::articles::testing

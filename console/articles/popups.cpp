@@ -4,6 +4,8 @@
 
 #include "common/netlock.h"
 #include "common/orders.h"
+#include "console/articles/price_calc.h"
+#include "console/articles/us_code.h"
 #include "platform/textui/dialogs.h"
 #include "platform/textui/get.h"
 #include "platform/values/number.h"
@@ -107,14 +109,14 @@ std::vector<PopupDef> makeTable() {
         def('i', "ATGETBZL", 3, 17, 46, {text("BZL", 17, 54, "@! AAA")}),
         def('l', "ATGETVTLISTJN", 3, 29, 12, {flag("DLR_NOLIST", 29, 19, FieldKind::FlagNot)}),
         def('o', "ATGETZOLLTARIF", 3, 17, 2, {text("ZOLLTARIF", 17, 13)}),
-        special(def('t', "ATGETVTPREISE", 3, 31, 4, {}, false, "r+/bg"), PopupSpecial::LaterPrices),
-        special(def('x', "ATGETXPPREISE", 3, 35, 2, {}, false, "r+/bg"), PopupSpecial::LaterPrices),
+        special(def('t', "ATGETVTPREISE", 3, 31, 4, {}, false, "r+/bg"), PopupSpecial::Prices),
+        special(def('x', "ATGETXPPREISE", 3, 35, 2, {}, false, "r+/bg"), PopupSpecial::Prices),
         def('z', "ATGETLAGPLATZ", 2, 27, 25,
             {text("HALLE", 27, 27, "9"), twoDigits("REIHE", 27, 29, between(0, 94)), twoDigits("REGAL", 27, 32, rack),
              twoDigits("FACH", 27, 35, between(0, 5))}),
-        special(def('!', "ATGET_ISN", 3, 19, 41, {}), PopupSpecial::LaterUs),
-        special(def('4', "ATGET_ART4US", 3, 29, 33, {}), PopupSpecial::LaterUs),
-        special(def(':', "ATGET_USP", 3, 17, 40, {}), PopupSpecial::LaterUs),
+        special(def('!', "ATGET_ISN", 3, 19, 41, {}), PopupSpecial::Us),
+        special(def('4', "ATGET_ART4US", 3, 29, 33, {}), PopupSpecial::Us),
+        special(def(':', "ATGET_USP", 3, 17, 40, {}), PopupSpecial::Us),
     };
 }
 
@@ -191,8 +193,15 @@ void runPopup(ArticleCtx& ctx, const PopupDef& p) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& art = ctx.art;
     if (art.eof()) return;
-    if (p.special == PopupSpecial::LaterPrices || p.special == PopupSpecial::LaterUs) {
-        if (ctx.notAvailable) ctx.notAvailable();
+    if (p.special == PopupSpecial::Prices) {
+        if (p.name == "ATGETVTPREISE") ATGETVTPREISE(ctx);
+        else ATGETXPPREISE(ctx);
+        return;
+    }
+    if (p.special == PopupSpecial::Us) {
+        if (p.name == "ATGET_ISN") ATGET_ISN(ctx);
+        else if (p.name == "ATGET_ART4US") ATGET_ART4US(ctx);
+        else ATGET_USP(ctx);
         return;
     }
     if (p.special == PopupSpecial::Ean) {

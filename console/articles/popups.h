@@ -43,7 +43,7 @@ struct PopupField {
     FieldCheck check;          // may the field be left with this value?
 };
 
-enum class PopupSpecial { None, Ean, LaterPrices, LaterUs };
+enum class PopupSpecial { None, Ean, Prices, Us };
 
 struct PopupDef {
     char key = 0;
