@@ -8,12 +8,14 @@
 #include "console/articles/article_checks.h"
 #include "console/articles/article_edit.h"
 #include "console/articles/article_frame.h"
+#include "console/articles/article_lists.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/article_mask.h"
 #include "console/articles/article_startup.h"
 #include "console/articles/ean.h"
 #include "console/articles/group_screen.h"
 #include "console/articles/popups.h"
+#include "console/articles/price_browse.h"
 #include "console/articles/stock_entry.h"
 #include "console/articles/stock_transfer.h"
 #include "console/core/buildprofile.h"
@@ -209,8 +211,11 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
 
     std::string supplierNo = xq::alltrim(lfb.value().str());
     if (!supplierNo.empty()) {
-        // The selection by supplier order number belongs to the article lists.
-        if (ctx.notAvailable) ctx.notAvailable();
+        ArticleSelection sel = ASELARTCODE(ctx, supplierNo);
+        if (sel.code == 1) okBox(ctx, {sel.message});
+        if (sel.code == 0 && !LPOINT2ART(art, sel.artcode)) art.goTo(remembered);
+        browse.refreshAll();
+        browse.stabilize();
         return;
     }
     bool found = false;
@@ -300,13 +305,12 @@ void ATFUNCS(desk::Desk& d) {
                 case 5: ATBO(ctx); break;
                 case 6: ATGRP(ctx); break;
                 case 7: DISPLFBO(ctx); break;
-                case 8:
-                    if (ctx.rights.atPrBrow) ctx.notAvailable();
-                    break;
+                case 3: ATOUT(ctx); break;
+                case 8: PREISEDIT(ctx); break;
                 case 9: ATUMBUCH(ctx); break;
                 default: ctx.notAvailable(); break;
             }
-            if (selected != 3) {
+            {
                 s.select(ctx.numberWin);
                 browse.refreshAll();
             }

@@ -22,6 +22,7 @@
 #include "tools/xqdemo/demo_invoicing.h"
 #include "tools/xqdemo/demo_lists.h"
 #include "tools/xqdemo/demo_orders.h"
+#include "tools/xqdemo/demo_article_side.h"
 #include "tools/xqdemo/demo_production.h"
 #include "tools/xqdemo/demo_purchase.h"
 #include "platform/settings/pathmap.h"
@@ -544,6 +545,9 @@ std::string demoSettings(const fs::path& root) {
     s += "surcharge_users = DEM, BOS\n";
     s += "accounting_mail = buchhaltung@brelton.example\n";
     s += "office_sender = zentrale@brelton.example\n";
+    // Who may edit the US article code and the US flags of an article.
+    s += "\n[articles]\n";
+    s += "us_privileged_users = DEM\n";
     s += "\n[mail]\n";
     s += "birthday_sender = glueckwunsch@brelton.example\n";
     s += "soldout_recipients = einkauf@brelton.example, lager@brelton.example\n";
@@ -658,6 +662,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     addDemoPurchaseOrders(root, options.today);
     addDemoChainSales(root, options.today);
     addDemoExportFeatures(root, options.today);
+    addDemoArticleSide(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");
 }
 
