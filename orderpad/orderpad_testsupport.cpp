@@ -7,6 +7,7 @@
 #include "platform/print/render.h"
 #include "platform/winui/scripted.h"
 #include "tools/xqdemo/demodata.h"
+#include "platform/values/golden_testsupport.h"
 
 namespace fs = std::filesystem;
 
@@ -56,14 +57,7 @@ std::vector<fs::path> OrderPadFixture::jobs() const {
 }
 
 void OrderPadFixture::golden(const std::string& name, const std::string& content) {
-    fs::path file = fs::path(XQ_SOURCE_DIR) / "orderpad" / "testdata" / name;
-    if (const char* u = std::getenv("XQ_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << content;
-    }
-    std::string want = slurp(file);
-    ASSERT_FALSE(want.empty()) << "golden file missing: " << file;
-    EXPECT_EQ(content, want) << "golden file " << name << " differs (XQ_UPDATE_GOLDEN=1 rewrites it)";
+    testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "orderpad" / "testdata" / name, content);
 }
 
 std::string OrderPadFixture::knownArticle() {

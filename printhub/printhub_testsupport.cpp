@@ -11,6 +11,7 @@
 #include "platform/winui/scripted.h"
 #include "platform/xbase/table.h"
 #include "printhub/dispatcher.h"
+#include "platform/values/golden_testsupport.h"
 
 namespace fs = std::filesystem;
 
@@ -224,15 +225,7 @@ std::string Root::run(const std::vector<std::string>& args, const fs::path& fold
 }
 
 void expectGolden(const std::string& name, const std::string& text) {
-    fs::path file = fs::path(XQ_SOURCE_DIR) / "printhub" / "testdata" / name;
-    if (const char* u = std::getenv("XQ_UPDATE_GOLDEN"); u && std::string(u) == "1") {
-        std::ofstream(file, std::ios::binary) << text;
-        return;
-    }
-    std::ifstream in(file, std::ios::binary);
-    ASSERT_TRUE(in) << "golden file missing: " << file;
-    std::string want((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, want) << "golden file " << name << " differs (XQ_UPDATE_GOLDEN=1 rewrites it)";
+    testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "printhub" / "testdata" / name, text);
 }
 
 }  // namespace xq::printhub::testing

@@ -8,6 +8,7 @@
 
 #include "common/catalogue.h"
 #include "platform/settings/inifile.h"
+#include "platform/values/golden_testsupport.h"
 
 namespace fs = std::filesystem;
 
@@ -100,13 +101,7 @@ std::string readFile(const fs::path& p) {
 }
 
 void expectGolden(const std::string& name, const std::string& bytes) {
-    fs::path file = fs::path(XQ_SOURCE_DIR) / "console/lists/testdata" / name;
-    if (std::getenv("XQ_UPDATE_GOLDEN")) {
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-        return;
-    }
-    ASSERT_TRUE(fs::exists(file)) << file;
-    EXPECT_EQ(readFile(file), bytes) << name;
+    testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "console/lists/testdata" / name, bytes);
 }
 
 }  // namespace xq::lists::testing

@@ -9,6 +9,7 @@
 #include "platform/settings/inifile.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/values/text.h"
+#include "platform/values/golden_testsupport.h"
 
 namespace xq::lists {
 namespace {
@@ -21,11 +22,7 @@ std::string readFile(const std::filesystem::path& p) {
 }
 
 // Compares with a golden file; XQ_UPDATE_GOLDEN=1 writes the file instead (look at the diff).
-void expectGolden(const std::string& name, const std::string& bytes) {
-    auto path = kGolden / name;
-    if (std::getenv("XQ_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << bytes;
-    EXPECT_EQ(readFile(path), bytes) << "golden file " << name;
-}
+void expectGolden(const std::string& name, const std::string& bytes) { testkit::expectGoldenFile(kGolden / name, bytes); }
 
 LabelSender sender() {
     return {"Tel. +49 9999 12345", {"Musterfirma", "GmbH & Co. KG", "Industriestr. 7", "D-99999 Musterstadt", "Germany"}};

@@ -11,6 +11,7 @@
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "platform/values/text.h"
+#include "platform/values/golden_testsupport.h"
 
 namespace xq::lists::testing {
 
@@ -117,11 +118,7 @@ std::string DocDesk::onlyJob() const {
 }
 
 void expectGolden(const std::string& name, const std::string& bytes) {
-    fs::path path = fs::path(XQ_SOURCE_DIR) / "console/lists/orderdocs/testdata" / name;
-    if (std::getenv("XQ_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << bytes;
-    std::ifstream in(path, std::ios::binary);
-    std::string want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(want, bytes) << "golden file " << name;
+    testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "console/lists/orderdocs/testdata" / name, bytes);
 }
 
 }  // namespace xq::lists::testing
