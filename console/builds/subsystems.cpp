@@ -28,6 +28,8 @@ void installLists(Desk& d) {
             lists::PRAUFTRAG(desk, n, kind, depot);
         };
     if (d.profile.kind != BuildKind::Export) o.PRAUFLIST = lists::PRAUFLIST;
+    // F3 of the customer's turnover detail view prints its lines through the print program.
+    customerHooks().PRARTUMS = lists::PRARTUMS;
     lists::printListHooks().MAILAUF2KD = [](Desk& desk, const std::vector<std::string>& n, bool depot) {
         lists::MAILAUF2KD(desk, n, depot);
     };
