@@ -32,6 +32,13 @@ std::function<void(int)>& seam() {
 void hitSeam(int step) {
     if (seam()) seam()(step);
 }
+std::function<void(int)>& writeSeam() {
+    static std::function<void(int)> s;
+    return s;
+}
+void hitWriteSeam(int step) {
+    if (writeSeam()) writeSeam()(step);
+}
 
 // ---- line format ----------------------------------------------------------------------------------------
 
@@ -196,9 +203,48 @@ bool sameNumber(double a, double b, int decimals) {
     return std::fabs(a - b) < 0.5 * std::pow(10.0, -decimals);
 }
 
+// The armed value of an append that holds the table's record count when the step was armed: its
+// record, once appended, comes after it. Not a field name (those are letters, digits and '_').
+constexpr std::string_view kCountMark = "@count";
+
+std::optional<uint32_t> armedCount(const StepMarks& m) {
+    for (const auto& a : m.armedValues)
+        if (a.field == kCountMark) return uint32_t(std::strtoul(a.raw.c_str(), nullptr, 10));
+    return std::nullopt;
+}
+
+// The current record as a fresh append leaves it: not deleted, every field blank (spaces, or
+// zeros for binary fields).
+bool blankRecord(Table& t) {
+    if (t.deleted()) return false;
+    for (int f = 0; f < t.fieldCount(); ++f)
+        for (char c : t.raw(f))
+            if (c != ' ' && c != '\0') return false;
+    return true;
+}
+
+// A blank record after `after` that nobody holds: the record an append killed between the
+// blank record and its values left behind (a live append keeps its record locked until its
+// values are in). With `lock`, the record is locked (and read again) before it is taken and
+// stays locked; 0 when there is none.
+uint32_t leftoverAppend(Table& t, uint32_t after, bool lock) {
+    for (uint32_t r = t.lastRec(); r > after; --r) {
+        if (!t.goTo(r) || !blankRecord(t)) continue;
+        if (!lock) {
+            if (!t.lockedByOther(r)) return r;
+            continue;
+        }
+        if (!t.lockRecord()) continue;
+        if (blankRecord(t)) return r;
+        t.unlockRecord(r);
+    }
+    return 0;
+}
+
 }  // namespace
 
 void setJournalSeam(std::function<void(int)> s) { seam() = std::move(s); }
+void setJournalWriteSeam(std::function<void(int)> s) { writeSeam() = std::move(s); }
 
 bool sameRaw(std::string_view a, std::string_view b) {
     while (!a.empty() && (a.back() == ' ' || a.back() == '\0')) a.remove_suffix(1);
@@ -527,16 +573,28 @@ StepResult JournalRunner::append(int step, const JournalStep& s, bool recovering
         return StepResult::Open;
     }
     const StepMarks& m = journal_.marks(step);
-    if (recovering && m.armed && locate(*t, s)) return StepResult::Done;
-    std::vector<FieldRaw> derived = m.armed ? m.armedValues : derivedValues(s);
-    if (!m.armed) journal_.arm(step, derived);
-    TableLock lock = heldAppend(*t, ui_);
+    TableLock lock;
+    if (recovering && m.armed) {
+        if (locate(*t, s)) return StepResult::Done;
+        // Killed after the blank record went in and before its values: that record is filled, a
+        // second one would stay behind blank.
+        if (auto after = armedCount(m))
+            if (leftoverAppend(*t, *after, true)) lock = TableLock(t);
+    }
+    if (!m.armed) {
+        std::vector<FieldRaw> values = derivedValues(s);
+        values.push_back({std::string(kCountMark), std::to_string(t->lastRec())});
+        journal_.arm(step, values);
+    }
+    if (!lock) lock = heldAppend(*t, ui_);
     if (!lock) return StepResult::GivenUp;
+    hitWriteSeam(step);
     for (const auto& f : s.image) {
         int i = t->fieldIndex(f.field);
         if (i >= 0) t->putRaw(i, f.raw);
     }
-    for (const auto& d : derived) {
+    for (const auto& d : m.armedValues) {
+        if (d.field == kCountMark) continue;
         int i = t->fieldIndex(d.field);
         if (i >= 0) t->putNum(i, rawNumber(d.raw));
     }
@@ -596,6 +654,7 @@ StepResult JournalRunner::update(int step, const JournalStep& s, bool recovering
         for (const auto& c : s.changes) before.push_back(rawOf(*t, c.field));
         journal_.arm(step, before);
     }
+    hitWriteSeam(step);
     for (const auto& c : s.changes) {
         int f = t->field(c.field);
         std::string before;
@@ -624,6 +683,7 @@ StepResult JournalRunner::remove(int step, const JournalStep& s, bool recovering
     TableLock lock = heldWaitingLock(*t, ui_);
     if (!lock) return StepResult::GivenUp;
     if (!journal_.marks(step).armed) journal_.arm(step, {});
+    hitWriteSeam(step);
     if (!s.zeroFields.empty()) {
         double sum = 0;
         for (const auto& z : s.zeroFields) sum += t->num(t->field(z));
@@ -663,8 +723,11 @@ bool JournalRunner::anchorTookEffect() {
     const JournalStep& s = journal_.plan().steps[0];
     Table* t = tables_(s.table);
     if (!t) return true;   // cannot tell: keep it
-    if (s.kind == StepKind::Append) return locate(*t, s);
-    return true;
+    if (s.kind != StepKind::Append) return true;
+    if (locate(*t, s)) return true;
+    // Its blank record went in and the values did not: it took effect, recovery fills it.
+    auto after = armedCount(m);
+    return after && leftoverAppend(*t, *after, false) != 0;
 }
 
 RecoveryResult JournalRunner::recover(const fs::path& logFolder) {

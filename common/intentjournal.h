@@ -18,13 +18,16 @@
 //   DONE flushed to disk.
 // Recovery (JournalRunner::recover) walks the steps that have no DONE:
 //   - not armed: nothing of the step was written: it is carried out now;
-//   - armed append: the record is looked up by its key fields: found = done, else appended;
+//   - armed append: the record is looked up by its key fields: found = done; else a blank record
+//     after the record count noted at arm time that nobody holds is the step's own record, killed
+//     between the blank append and its values: it is filled; else the record is appended;
 //   - armed update: the fields are compared with the armed values: at before = applied, at
 //     before + delta (or the new value) = done, anything else = left open (someone changed the
 //     record since; it is never guessed) with a message and a line in the journal log;
 //   - armed deletion: a record no longer there is done, else deleted.
 // The plan's first step is its anchor (the register record of an invoice): when it never took
-// effect nothing else did either, and the journal is dropped, a gap noted in the log.
+// effect (no record with its key, no blank record of its own) nothing else did either, and the
+// journal is dropped, a gap noted in the log.
 //
 // Lines of the file are tab-separated tokens (bytes outside the printable ASCII, '%' and tab
 // written as %XX) ending with a checksum; a torn last line is ignored.
@@ -102,7 +105,8 @@ struct JournalPlan {
 struct StepMarks {
     bool armed = false;
     bool done = false;
-    std::vector<FieldRaw> armedValues;   // update: before-values; append: derived fields
+    std::vector<FieldRaw> armedValues;   // update: before-values; append: derived fields and the
+                                         // table's record count ("@count")
 };
 
 class IntentJournal {
@@ -152,6 +156,9 @@ void writeJournalLog(const std::filesystem::path& folder, std::string_view line)
 // A hook the crash tests set: called after every flushed marker with the step number (-1 after the
 // plan was written). Unset in the programs.
 void setJournalSeam(std::function<void(int step)> seam);
+// A hook the crash tests set: called in the middle of a step's write, with the step number: the
+// record is locked (an append's blank record is in the table), its values are not yet written.
+void setJournalWriteSeam(std::function<void(int step)> seam);
 
 // ---- carrying out the steps ---------------------------------------------------------------------------
 

@@ -34,7 +34,10 @@ protected:
             t->unlock();
         }
     }
-    void TearDown() override { setJournalSeam({}); }
+    void TearDown() override {
+        setJournalSeam({});
+        setJournalWriteSeam({});
+    }
 
     // Book 3 off A1 (with its journal line), mark A2 "gebucht", remove A3; anchor: the book record.
     JournalPlan plan() {
@@ -270,17 +273,21 @@ TEST_F(Journal, AJournalWithoutItsAnchorIsVoidedAsAGap) {
     EXPECT_TRUE(journalFiles(dir / "jrn").empty());
 }
 
-// A child books the plan and dies: after marker `k` (a seam that exits), or killed by the parent
-// after `killAfterUs` microseconds. The next start recovers; then nothing or the whole booking.
+// A child books the plan and dies: after marker `k` (a seam that exits), in the middle of the
+// write of step `dieInWrite`, or killed by the parent after `killAfterUs` microseconds. The next
+// start recovers; then nothing or the whole booking.
 class JournalCrash : public Journal {
 protected:
-    void crashAndRecover(int dieAfter, int killAfterUs) {
+    void crashAndRecover(int dieAfter, int killAfterUs, int dieInWrite = -1) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             setJournalSeam([dieAfter, killAfterUs](int step) {
                 if (step == dieAfter) ::_exit(0);
                 if (killAfterUs >= 0) ::usleep(300);
+            });
+            setJournalWriteSeam([dieInWrite](int step) {
+                if (step == dieInWrite) ::_exit(0);
             });
             Tables t(dir.path());
             auto j = IntentJournal::create(dir / "jrn", "GER-R-000042", plan());
@@ -317,6 +324,47 @@ TEST_F(JournalCrash, DiesAfterEveryMarker) {
         crashAndRecover(k, -1);
         if (k >= 0) expectWhole();
     }
+}
+
+// Killed while a record is written: an append's blank record is in the table, its values are not.
+// The blank record is the step's own: recovery fills it, and no blank record stays behind.
+TEST_F(JournalCrash, DiesInTheMiddleOfEveryWrite) {
+    for (int k = 0; k < 5; ++k) {
+        SCOPED_TRACE("in the write of step " + std::to_string(k));
+        TearDown();
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        SetUp();
+        crashAndRecover(99, -1, k);
+        expectWhole();
+    }
+}
+
+// A blank record somebody is still filling (held by its record lock) is not taken for one's own.
+TEST_F(Journal, ABlankRecordHeldByAnotherAppendIsLeftToIt) {
+    Tables other(dir.path());
+    {
+        Tables t(dir.path());
+        auto j = IntentJournal::create(dir / "jrn", "GER-R-000042", plan());
+        JournalRunner r(j, t.resolver(), countMails());
+        setJournalWriteSeam([](int step) {
+            if (step == 0) throw std::runtime_error("killed");
+        });
+        EXPECT_THROW(r.run(0), std::runtime_error);   // armed; the blank record is written
+        setJournalWriteSeam({});
+        j.release();
+    }
+    // Another desk appends now and has not yet put its values.
+    ASSERT_TRUE(other.book->append());
+    const uint32_t held = other.book->recno();
+    auto results = recoverAll();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].outcome, RecoveryResult::Completed);
+    other.book->goTo(held);
+    EXPECT_EQ(xq::alltrim(other.book->str(other.book->field("KEY"))), "");
+    other.book->putStr(other.book->field("KEY"), "X1");
+    other.book->unlock();
+    EXPECT_EQ(rows("book"), (std::vector<std::string>{"B42|30.00|||", "X1||||", "L42|-3.00|10.00|7.00|"}));
 }
 
 TEST_F(JournalCrash, KilledAtRandomMoments) {

@@ -321,7 +321,9 @@ protected:
         ASSERT_FALSE(whole.fakt.empty());
     }
 
-    void run(int dieAfter, int killAfterUs) {
+    // The child dies after marker `dieAfter`, in the middle of the write of step `dieInWrite`, or is
+    // killed after `killAfterUs` microseconds.
+    void run(int dieAfter, int killAfterUs, int dieInWrite = -1) {
         const CrashCase& c = GetParam();
         testkit::TempFolder folder{"commitcrash"};
         Books untouched;
@@ -339,6 +341,9 @@ protected:
             common::setJournalSeam([dieAfter, killAfterUs](int step) {
                 if (step == dieAfter) ::_exit(0);
                 if (killAfterUs >= 0) ::usleep(200);
+            });
+            common::setJournalWriteSeam([dieInWrite](int step) {
+                if (step == dieInWrite) ::_exit(0);
             });
             InvoiceDesk x(folder.path());
             InvoiceDraft dr = c.draft(x);
@@ -400,6 +405,31 @@ TEST_P(CommitCrash, DiesAfterEveryMarker) {
         run(k, -1);
     }
     EXPECT_TRUE(wholeSeen);
+}
+
+// Killed while a record is written (an appended record still blank, an update half way): the
+// next start finishes the document, and no blank record stays behind.
+TEST_P(CommitCrash, DiesInTheMiddleOfEveryWrite) {
+    int steps = 0;
+    {
+        testkit::TempFolder folder{"commitsteps"};
+        InvoiceDesk x(folder.path());
+        seed(x);
+        GetParam().seedMore(x);
+        InvoiceDraft dr = GetParam().draft(x);
+        dr.number = "003001";
+        for (const auto& l : dr.lines) {
+            if (l.line.toInvoice) dr.restNumbers.push_back("00001");
+        }
+        steps = int(invoicePlan(x.d(), dr).steps.size());
+    }
+    ASSERT_GT(steps, 5);
+    for (int k = 0; k < steps; ++k) {
+        SCOPED_TRACE("dies in the write of step " + std::to_string(k));
+        wholeSeen = false;
+        run(999, -1, k);
+        EXPECT_TRUE(wholeSeen);   // the anchor's write began: the document is there, whole
+    }
 }
 
 TEST_P(CommitCrash, KilledAtRandomMoments) {

@@ -5,11 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace xq::e2e {
 
@@ -29,10 +31,11 @@ inline bool haveTmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 class TmuxSession {
  public:
-  // `prefix` names the server's socket; the process id and a counter keep servers of parallel
-  // test runs and of one test apart.
+  // `prefix` names the server's socket; the process id, a counter and the clock keep servers of
+  // parallel test runs, of one test and of an earlier process with the same id apart.
   explicit TmuxSession(const std::string& prefix)
-      : socket_(prefix + std::to_string(getpid()) + "_" + std::to_string(counter_++)) {}
+      : socket_(prefix + std::to_string(getpid()) + "_" + std::to_string(counter_++) + "_" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {}
   ~TmuxSession() { std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str()); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -58,27 +61,39 @@ class TmuxSession {
   std::string captureWithColours() { return run("tmux -L " + socket_ + " capture-pane -e -p -J -t " + kSession); }
   std::string capture() { return run("tmux -L " + socket_ + " capture-pane -p -J -t " + kSession); }
 
-  // Waits (up to `limit`) until the pane shows `text`; returns the last capture.
-  std::string waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    return waitUntil(text, true, limit);
+  // Waits until the pane shows `text`; returns the last capture. The wait ends as soon as the text
+  // is there; `limit` (never less than kLeast: a loaded machine is slow) only bounds a failure.
+  std::string waitFor(const std::string& text, std::chrono::milliseconds limit = kLeast) {
+    return waitUntil({text}, {}, limit);
   }
-  // Waits (up to `limit`) until `text` is gone from the pane; returns the last capture.
-  std::string waitGone(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    return waitUntil(text, false, limit);
+  // Waits until `text` is gone from the pane; returns the last capture.
+  std::string waitGone(const std::string& text, std::chrono::milliseconds limit = kLeast) {
+    return waitUntil({}, {text}, limit);
+  }
+  // Waits until the pane shows every text of `shown` and none of `gone` in one capture: a screen
+  // is drawn piece by piece, and one text on it tells nothing of the others.
+  std::string waitForAll(const std::vector<std::string>& shown, const std::vector<std::string>& gone = {},
+                         std::chrono::milliseconds limit = kLeast) {
+    return waitUntil(shown, gone, limit);
   }
 
  private:
   static constexpr const char* kSession = "e2e";
   static constexpr std::chrono::milliseconds kPoll{50};
+  static constexpr std::chrono::milliseconds kLeast{60000};
 
-  std::string waitUntil(const std::string& text, bool shown, std::chrono::milliseconds limit) {
+  std::string waitUntil(const std::vector<std::string>& shown, const std::vector<std::string>& gone,
+                        std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + std::max(limit, kLeast);
     std::string screen;
-    for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += kPoll) {
+    for (;;) {
       screen = capture();
-      if ((screen.find(text) != std::string::npos) == shown) return screen;
+      bool ok = true;
+      for (const auto& t : shown) ok = ok && screen.find(t) != std::string::npos;
+      for (const auto& t : gone) ok = ok && screen.find(t) == std::string::npos;
+      if (ok || std::chrono::steady_clock::now() >= deadline) return screen;
       std::this_thread::sleep_for(kPoll);
     }
-    return screen;
   }
 
   static inline int counter_ = 0;

@@ -32,7 +32,7 @@ class DemoScript {
                  "TERM=%s LANG=C.UTF-8 '%s/bin/tuidemo'\n"
                  "echo EXIT=$?\n"
                  "if stty -a | tr ' ;' '\\n\\n' | grep -qx echo; then echo ECHO=on; else echo ECHO=off; fi\n"
-                 "sleep 30\n",
+                 "sleep 600\n",
                  term.c_str(), XQ_BINARY_DIR);
     std::fclose(f);
     std::filesystem::permissions(dir_ / "run.sh", std::filesystem::perms::owner_all);
@@ -51,7 +51,8 @@ TEST(TuiTmux, MenuKeysAlertAndQuit) {
   DemoScript script;
   Tmux t("xqtui");
   ASSERT_TRUE(t.start(80, 43, script.command())) << script.command();
-  std::string s = t.waitFor("Quit");
+  // The menu's message line is drawn last.
+  std::string s = t.waitForAll({"Quit", "Show the code of each key"});
   ASSERT_NE(s.find("tuidemo - text screen demo"), std::string::npos) << s;
   EXPECT_NE(s.find("╔"), std::string::npos) << s;
   EXPECT_NE(s.find("Show the code of each key"), std::string::npos) << s;
@@ -81,14 +82,14 @@ TEST(TuiTmux, MenuKeysAlertAndQuit) {
   s = t.waitFor("Key 3 PgDn");
   EXPECT_NE(s.find("Key 3 PgDn"), std::string::npos) << s;
   t.keys("Escape");
-  s = t.waitGone("Esc returns");  // back in the menu
+  s = t.waitForAll({"Show the code of each key"}, {"Esc returns"});  // back in the menu
   EXPECT_EQ(s.find("Esc returns"), std::string::npos) << s;
   t.keys("a");
   s = t.waitFor("Do you like it?");
   ASSERT_NE(s.find("Do you like it?"), std::string::npos) << s;
   t.keys("Right");
   t.keys("Enter");
-  s = t.waitFor("Answer: 2");
+  s = t.waitForAll({"Answer: 2"}, {"Do you like it?"});
   EXPECT_NE(s.find("Answer: 2"), std::string::npos) << s;
   EXPECT_EQ(s.find("Do you like it?"), std::string::npos) << "the alert box should be gone:\n" << s;
 
@@ -121,7 +122,7 @@ TEST(TuiTmux, RunsOnAnEightColourTerminal) {
   DemoScript script("screen");
   Tmux t("xqtui");
   ASSERT_TRUE(t.start(80, 43, script.command())) << script.command();
-  std::string s = t.waitFor("Quit");
+  std::string s = t.waitForAll({"Quit", "Show the code of each key"});
   ASSERT_NE(s.find("Show the code of each key"), std::string::npos) << s;
   t.keys("q");
   s = t.waitFor("ECHO=");
