@@ -38,6 +38,11 @@ std::string until(Desk& d, Date end) {
 
 std::string percent(double v) { return xq::str(v, 6, 2); }
 
+// The branch and US builds show the view in English; its lines keep their home form.
+bool englishConditions(const Desk& d) {
+    return d.profile.kind == BuildKind::Branch || d.profile.kind == BuildKind::Usa;
+}
+
 }  // namespace
 
 std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnrIn) {
@@ -80,7 +85,7 @@ std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnrIn) {
                              true});
         }, "CUST_ID");
         if (!lines.empty()) {
-            out.push_back({"Artikelgruppenrabatte", false});
+            out.push_back({englishConditions(d) ? "Productgroup discounts" : "Artikelgruppenrabatte", false});
             out.insert(out.end(), lines.begin(), lines.end());
         }
     }
@@ -93,23 +98,25 @@ std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnrIn) {
                              true});
         }, "CUST_ID");
         if (!lines.empty()) {
-            out.push_back({"einzel Artikelrabatte", false});
+            out.push_back({englishConditions(d) ? "single product discounts" : "einzel Artikelrabatte", false});
             out.insert(out.end(), lines.begin(), lines.end());
         }
     }
-    if (out.empty()) out = {{"Kunde hat keine Konditionen", true}, {"", false}};
+    if (out.empty())
+        out = {{englishConditions(d) ? "Customer has no discounts" : "Kunde hat keine Konditionen", true}, {"", false}};
     return out;
 }
 
-void SHOWKONDINFO(Desk& d, std::string_view kdnr) {
-    std::vector<ConditionLine> lines = conditionLines(d, kdnr);
+void SHOWKONDINFO(Desk& d, std::string_view kdnr) { showConditionLines(d, conditionLines(d, kdnr)); }
+
+void showConditionLines(Desk& d, const std::vector<ConditionLine>& lines) {
     tui::Screen& s = d.screen();
     int previous = s.selected();
     int height = std::min(int(lines.size()) + 2, 40);
     MWinArgs a;
     a.height = height;
     a.width = 56;
-    a.title = " Konditionen ";
+    a.title = englishConditions(d) ? " Conditions " : " Konditionen ";
     a.colour = "W+/B,N/W,,,BG/B";
     a.frame = true;
     MWIN(d.kit, a);

@@ -90,5 +90,7 @@ struct ConditionLine {
 };
 std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnr);
 void SHOWKONDINFO(Desk& d, std::string_view kdnr);
+// The view's window over prepared lines (the US build puts its customer types first).
+void showConditionLines(Desk& d, const std::vector<ConditionLine>& lines);
 
 }  // namespace xq::desk

@@ -6,6 +6,7 @@
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "console/core/kit_box.h"
+#include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
 #include "console/customers/turnover_tables.h"
@@ -34,9 +35,12 @@ std::string lastChars(const std::string& s, int n) {
 
 }  // namespace
 
-const DomainTexts& domainTexts(const Desk&) {
+const DomainTexts& domainTexts(const Desk& d) {
     static const DomainTexts home;
-    return home;
+    // The branch and US builds' page; the fallback name of a domain stays German.
+    static const DomainTexts english{"has Website for", "Kunde has no domains", "unbekannte Domain",
+                                     "mark : Spacebar, 'a' = all, 'i' = toggle Selection, 'ESC' = finish"};
+    return d.profile.kind == BuildKind::Branch || d.profile.kind == BuildKind::Usa ? english : home;
 }
 
 std::vector<std::string> AGETKDDOM(Desk& d, std::string_view kdnr) {

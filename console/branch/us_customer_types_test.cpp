@@ -1,0 +1,73 @@
+#include "console/branch/us_customer_types.h"
+
+#include <gtest/gtest.h>
+
+#include "common/catalogue.h"
+#include "console/core/buildprofile.h"
+#include "platform/textui/memory_backend.h"
+#include "platform/values/temp_folder_testsupport.h"
+
+namespace xq::desk::branch {
+namespace {
+
+struct UsTypes : ::testing::Test {
+    testkit::TempFolder dir;
+    tui::MemoryBackend dev{43, 80};
+    tui::Screen s{dev};
+    Desk d{*buildProfile("deskusa"), s};
+    void SetUp() override {
+        d.today = Date::fromYmd(2026, 12, 16);
+        d.settings = settings::Settings(settings::IniFile::parse("[customers]\nus_type_word_removed = Gold\n"));
+        auto& ctyp = open("cutypdef", "CTYP", "letter");
+        add(ctyp, {{"LETTER", "A"}, {"DESCR", "A Gold Händler"}});
+        add(ctyp, {{"LETTER", "B"}, {"DESCR", "B Händler"}});
+        auto& cut = open("cu_types", "CUT", "cu_type");
+        add(cut, {{"CU_TYPE", "A"}, {"ARTGRP", "005"}});
+        cut.putNum(cut.field("DISCOUNT1"), 12.5);
+        auto& ctd = open("cutypdis", "CTD", "cust_id + cu_type");
+        add(ctd, {{"CUST_ID", "800001"}, {"CU_TYPE", "A"}});
+        ctd.putDate(ctd.field("END"), Date::fromYmd(2026, 12, 1));
+        ctd.commit();
+        cut.commit();
+    }
+    xbase::Table& open(const char* table, const char* alias, const char* key) {
+        auto file = dir.path() / (std::string(table) + ".dbf");
+        common::createTable(file, *common::tableLayout(table));
+        xbase::TableOptions o;
+        o.alias = alias;
+        auto& t = d.session.open(file, o);
+        t.createIndex(xbase::IndexSpec{dir.path() / (std::string(alias) + ".ntx"), "", key, "", false, false});
+        t.setOrder(1);
+        return t;
+    }
+    void add(xbase::Table& t, std::initializer_list<std::pair<const char*, const char*>> v) {
+        ASSERT_TRUE(t.append());
+        for (auto [f, x] : v) t.putStr(t.field(f), x);
+        t.commit();
+    }
+};
+
+TEST_F(UsTypes, TypeListAndDescriptions) {
+    auto types = AGETCUTYPES(d);
+    ASSERT_EQ(types.size(), 3u);
+    EXPECT_EQ(types[0], (std::pair<std::string, std::string>{"A", "A "}));
+    EXPECT_EQ(types[1].second, "B");
+    EXPECT_EQ(types[2], (std::pair<std::string, std::string>{"K", "Kommi-Lager"}));
+    EXPECT_EQ(CGETCTDESCR(d, "B"), "B Händler");
+    EXPECT_EQ(CGETCTDESCR(d, "Z"), "unknown Customer-Type");
+}
+
+// "AK": the type A with its group discounts (ended: "!!! "), no header for K; "Z" unknown.
+TEST_F(UsTypes, ConditionLinesOfTheCustomersLetters) {
+    auto lines = customerTypeLines(d, "800001", "AKZ");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "A Gold Händler");
+    EXPECT_FALSE(lines[0].selectable);
+    EXPECT_EQ(lines[1].text.substr(0, 9), "   005 - ");
+    EXPECT_NE(lines[1].text.find("%  !!! 01/12/26"), std::string::npos) << lines[1].text;
+    EXPECT_EQ(lines[2].text, "unknown Customer-Type");
+    EXPECT_TRUE(customerTypeLines(d, "800002", "A").empty());
+}
+
+}  // namespace
+}  // namespace xq::desk::branch
