@@ -104,6 +104,16 @@ void addDemoArticleSide(const fs::path& root, Date today) {
         done(t);
     });
     part([&] {
+        // Every supplier order line has its order head, as the purchase-order program writes them.
+        xbase::Session s;
+        xbase::Table& t = open(s, root, "orderpad", "bestsys");
+        for (const char* nr : {"H09001", "H09002", "H09003"}) {
+            append(t, {{"BESTNR", nr}, {"LFNR", "001"}}, {});
+            t.putDate(t.field("BESTAM"), today);
+            done(t);
+        }
+    });
+    part([&] {
         xbase::Session s;
         xbase::Table& t = open(s, root / "prod", "deskhome", "auftrag");
         append(t, {{"KDNR", "100001"}, {"AUF_NR", "P0001"}, {"ARTNR", codes[0]}, {"ARTGRP", "001"}}, {{"ANZ", 1}});
