@@ -1,5 +1,7 @@
 #include "console/builds/subsystems.h"
 
+#include "console/articles/article_checks.h"
+#include "console/articles/article_lists.h"
 #include "console/articles/article_screen.h"
 #include "console/articles/article_startup.h"
 #include "console/branch/branch_utilities.h"
@@ -9,6 +11,7 @@
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
 #include "console/lists/customer_lists.h"
+#include "console/lists/hitlist.h"
 #include "console/lists/orderdocs/order_mails.h"
 #include "console/lists/orderdocs/orderdocs.h"
 #include "console/lists/printhub_lists.h"
@@ -31,6 +34,12 @@ void installLists(Desk& d) {
     if (d.profile.kind != BuildKind::Export) o.PRAUFLIST = lists::PRAUFLIST;
     // F3 of the customer's turnover detail view prints its lines through the print program.
     customerHooks().PRARTUMS = lists::PRARTUMS;
+    // The article screens' lists: backorders by article, their sums, the hit list of a group.
+    articles::backorderListHooks().byArticle = [](articles::ArticleCtx& c) { lists::PRARTBO(c.desk); };
+    articles::backorderListHooks().sums = [](articles::ArticleCtx& c) { lists::ATBOSUMMLIST(c.desk); };
+    articles::articleListHooks().hitList = [](articles::ArticleCtx& c, const std::string& group) {
+        lists::PRARTSTHITLIST(c.desk, group);
+    };
     lists::printListHooks().MAILAUF2KD = [](Desk& desk, const std::vector<std::string>& n, bool depot) {
         lists::MAILAUF2KD(desk, n, depot);
     };
