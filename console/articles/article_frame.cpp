@@ -13,7 +13,7 @@
 
 namespace xq::articles {
 
-ArticleFrame::ArticleFrame(ArticleCtx& ctx, const ArticleFrameSpec& spec) : ctx_(ctx) {
+ArticleFrame::ArticleFrame(ArticleCtx& ctx, const ArticleFrameLayout& layout) : ctx_(ctx) {
     desk::Desk& d = ctx.desk;
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
@@ -22,7 +22,7 @@ ArticleFrame::ArticleFrame(ArticleCtx& ctx, const ArticleFrameSpec& spec) : ctx_
     s.fill(2, 0, s.rows() - 2, s.cols() - 1, U' ', tui::attr("w/n"));
     // Down to the row above the help line, which stays readable below both windows.
     int height = s.rows() - 3;
-    ctx.numberWin = desk::MWIN(d.kit, {2, 0, height, 21, spec.numberTitle, std::string("n/W, w+/n,,,n/W"), false,
+    ctx.numberWin = desk::MWIN(d.kit, {2, 0, height, 21, layout.numberTitle, std::string("n/W, w+/n,,,n/W"), false,
                                        std::string("n/gr*")});
     browse_ = std::make_unique<tui::Browse>(s, 1, 0, s.maxRow(), 20,
                                             tui::tableSource(art, [&art](long n) { return common::SKIPPER(art, n); }));
@@ -47,7 +47,7 @@ ArticleFrame::ArticleFrame(ArticleCtx& ctx, const ArticleFrameSpec& spec) : ctx_
     marker.colourBlock = [alarm](const std::string&) { return alarm() ? std::vector<int>{3, 2} : std::vector<int>{1, 2}; };
     browse.addColumn(marker);
     browse.onHitTop = browse.onHitBottom = [&s] { s.tone(125, 0); };
-    ctx.dataWin = desk::MWIN(d.kit, {2, 22, height, 58, spec.dataTitle, std::string("n/W, w+/n,,,w+/n*"), false,
+    ctx.dataWin = desk::MWIN(d.kit, {2, 22, height, 58, layout.dataTitle, std::string("n/W, w+/n,,,w+/n*"), false,
                                      std::string("n/gr*")});
 }
 

@@ -11,7 +11,7 @@
 
 namespace xq::articles {
 
-struct ArticleFrameSpec {
+struct ArticleFrameLayout {
     std::string numberTitle = " Artikel-Nr. ";
     std::string dataTitle = " Artikel - Daten ";
 };
@@ -20,7 +20,7 @@ struct ArticleFrameSpec {
 // ctx.numberWin and ctx.dataWin; closes them again and reselects the caller's window at scope end.
 class ArticleFrame {
 public:
-    ArticleFrame(ArticleCtx& ctx, const ArticleFrameSpec& spec);
+    ArticleFrame(ArticleCtx& ctx, const ArticleFrameLayout& layout);
     ~ArticleFrame();
     ArticleFrame(const ArticleFrame&) = delete;
     ArticleFrame& operator=(const ArticleFrame&) = delete;
