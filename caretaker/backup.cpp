@@ -1,0 +1,171 @@
+#include "caretaker/backup.h"
+
+#include <zip.h>
+
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "platform/launch/launch.h"
+#include "platform/settings/pathmap.h"
+#include "platform/xbase/table.h"
+
+namespace xq::caretaker {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+
+namespace {
+
+std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t at = text.find("\r\n", pos);
+        out.push_back(text.substr(pos, at - pos));
+        if (at == std::string::npos) break;
+        pos = at + 2;
+    }
+    return out;
+}
+
+// Writes the listed files of the data folder into a zip archive (under a temporary name, renamed
+// when complete). Empty on success, else what went wrong.
+std::string writeZip(const fs::path& dataFolder, const std::vector<std::string>& names, const fs::path& archive) {
+    std::error_code ec;
+    fs::create_directories(archive.parent_path(), ec);
+    fs::path tmp = archive;
+    tmp += ".part";
+    fs::remove(tmp, ec);
+    int err = 0;
+    zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!z) return "Archiv '" + archive.string() + "' nicht anlegbar";
+    for (const std::string& n : names) {
+        fs::path file = settings::findNoCase(dataFolder, n);
+        if (!fs::is_regular_file(file, ec)) {
+            zip_discard(z);
+            return "Datei '" + n + "' fehlt";
+        }
+        zip_source_t* src = zip_source_file(z, file.c_str(), 0, -1);
+        if (!src || zip_file_add(z, n.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (src) zip_source_free(src);
+            zip_discard(z);
+            return "Datei '" + n + "' nicht archiviert";
+        }
+    }
+    if (zip_close(z) != 0) {
+        zip_discard(z);
+        fs::remove(tmp, ec);
+        return "Archiv '" + archive.string() + "' nicht geschrieben";
+    }
+    fs::rename(tmp, archive, ec);
+    return ec ? "Archiv '" + archive.string() + "' nicht umbenannt" : "";
+}
+
+}  // namespace
+
+std::string backupList(const fs::path& dataFolder, std::string* error) {
+    std::string text = "XQ_CNF.DBF\r\nXQ_DBF.DBF\r\nXQ_IDX.DBF\r\n";
+    try {
+        xbase::TableOptions o;
+        o.readOnly = true;
+        auto d = Table::open(dataFolder / "XQ_DBF.DBF", o);
+        int fn = d->field("FILENAME"), rd = d->field("RDDNAME"), hm = d->fieldIndex("HAS_MEMO");
+        for (d->goTop(); !d->eof(); d->skip()) {
+            std::string name = trim(d->str(fn));
+            std::string key = upper(name);
+            if (std::string("XQ_CNF,XQ_DBF,XQ_IDX").find(key) != std::string::npos) continue;
+            text += key + ".DBF\r\n";
+            if (hm >= 0 && d->logical(hm))
+                text += name + (upper(trim(d->str(rd))).rfind("DBFNTX", 0) == 0 ? ".DBT" : ".FPT") + "\r\n";
+        }
+    } catch (const std::exception&) {
+        if (error) *error = " Tabelle  'XQ_DBF.DBF'  konnte nicht geöffnet werden !";
+        return {};
+    }
+    return text;
+}
+
+Result ABACKUP_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view code, fs::path* archive) {
+    (void)code;
+    // Nobody may work in the data set while it is copied: both held until the archive is written.
+    std::vector<std::unique_ptr<Table>> held;
+    for (const char* name : {"XQ_CNF.DBF", "KUNDEN.DBF"}) {
+        try {
+            xbase::TableOptions o;
+            o.mode = xbase::OpenMode::Exclusive;
+            held.push_back(Table::open(dataFolder / name, o));
+        } catch (const std::exception&) {
+            return {1, " Tabelle  '" + std::string(name) + "'  konnte nicht exclusive geöffnet werden !"};
+        }
+    }
+    std::string error;
+    std::string list = backupList(dataFolder, &error);
+    if (!error.empty()) return {1, error};
+    const fs::path listFile = dataFolder / "dbf_lst.txt";
+    {
+        std::ofstream f(listFile, std::ios::binary | std::ios::trunc);
+        f << list;
+        if (!f) return {1, " BackUp / 'dbf_lst.txt' nicht geschrieben !"};
+    }
+    std::vector<std::string> names = lines(list);
+    Result result;
+    if (names.size() < 10) result = {1, " Anzahl DBF's < 10  ===>  'dbf_lst.txt' !"};
+
+    fs::path target;
+    if (ctx.archiver.empty()) {
+        std::string zipName = ctx.archiveName;
+        if (zipName.size() > 4 && upper(zipName.substr(zipName.size() - 4)) == ".RAR")
+            zipName = zipName.substr(0, zipName.size() - 4) + ".zip";
+        target = ctx.paths.map(zipName);
+        std::string why = writeZip(dataFolder, names, target);
+        if (!why.empty()) return {1, " BackUp / " + why + " !"};
+    } else {
+        target = ctx.paths.map(ctx.archiveName);
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        const fs::path logFile = ctx.local("Frisch_LOG\\") / ("RAR_" + ctx.stamp + ".LOG");
+        fs::create_directories(logFile.parent_path(), ec);
+        std::vector<std::string> words;
+        for (size_t pos = 0; pos < ctx.archiverArgs.size();) {
+            size_t b = ctx.archiverArgs.find_first_not_of(' ', pos);
+            if (b == std::string::npos) break;
+            size_t e = ctx.archiverArgs.find(' ', b);
+            std::string w = ctx.archiverArgs.substr(b, e == std::string::npos ? std::string::npos : e - b);
+            const std::vector<std::pair<std::string, std::string>> fill = {
+                {"{archive}", target.string()}, {"{list}", listFile.string()}, {"{log}", logFile.string()}};
+            for (const auto& [k, v] : fill) {
+                // Replaced left to right, never inside a value put in before.
+                for (size_t at = w.find(k); at != std::string::npos; at = w.find(k, at + v.size()))
+                    w.replace(at, k.size(), v);
+            }
+            words.push_back(w);
+            pos = e == std::string::npos ? ctx.archiverArgs.size() : e;
+        }
+        launch::Command c;
+        c.program = launch::resolveProgram(ctx.archiver);
+        c.args = words;
+        c.workDir = dataFolder;
+        launch::Result r = launch::run(c);
+        if (!r.ok()) return {1, " BackUp / Archivierer fehlgeschlagen: " + r.detail};
+        if (!fs::is_regular_file(target, ec)) return {1, " BackUp / Archiv '" + target.string() + "' fehlt !"};
+    }
+    if (archive) *archive = target;
+    return result;
+}
+
+}  // namespace xq::caretaker

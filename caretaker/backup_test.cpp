@@ -1,0 +1,145 @@
+#include "caretaker/backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <fstream>
+
+#include "caretaker/caretaker_testsupport.h"
+#include "platform/values/children_testsupport.h"
+#include "platform/xbase/table.h"
+
+namespace xq::caretaker {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramFolder;
+using xbase::Table;
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct BackupTest : ::testing::Test {
+    ProgramFolder pf;
+    RunContext ctx;
+    void SetUp() override {
+        ctx.programFolder = "G:\\BRELTON\\";
+        ctx.paths = settings::PathMap::fromSettings(pf.settings());
+        ctx.stamp = "260307_021500";
+        ctx.archiveName = "G:\\BRELTON\\FRISCH\\XQ_260307_021500.RAR";
+        auto d = Table::open(pf.data() / "XQ_DBF.DBF");
+        for (int i = 1; i <= 5; ++i) {
+            std::string n = "t" + std::to_string(i);
+            d->append();
+            d->putStr(d->field("FILENAME"), n);
+            d->putStr(d->field("RDDNAME"), i == 1 ? "DBFNTX" : "DBFCDX");
+            d->putLogical(d->field("HAS_MEMO"), i <= 2);
+            d->commit();
+            Table::create(pf.data() / (n + ".dbf"), "X,C,2;M,M,10",
+                          i == 1 ? xbase::MemoKind::Dbt : xbase::MemoKind::Fpt);
+        }
+    }
+};
+
+TEST_F(BackupTest, ListNamesEveryTableAndItsMemoFile) {
+    std::string error;
+    EXPECT_EQ(backupList(pf.data(), &error),
+              "XQ_CNF.DBF\r\nXQ_DBF.DBF\r\nXQ_IDX.DBF\r\nKUNDEN.DBF\r\nARTIKEL.DBF\r\nCALLS.DBF\r\nEMPTYCDX.DBF\r\n"
+              "T1.DBF\r\nt1.DBT\r\nT2.DBF\r\nt2.FPT\r\nT3.DBF\r\nT4.DBF\r\nT5.DBF\r\n");
+    EXPECT_EQ(error, "");
+}
+
+TEST_F(BackupTest, ZipHoldsTheListedFilesWithoutFolders) {
+    fs::path archive;
+    Result r = ABACKUP_DATA(ctx, pf.data(), "XQ", &archive);
+    ASSERT_EQ(r.code, 0) << r.text;
+    EXPECT_EQ(archive, pf.path() / "FRISCH" / "XQ_260307_021500.zip");
+    int err = 0;
+    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) names.push_back(zip_get_name(z, i, 0));
+    zip_close(z);
+    ASSERT_EQ(names.size(), 14u);
+    EXPECT_EQ(names[0], "XQ_CNF.DBF");
+    EXPECT_EQ(names[8], "t1.DBT");
+    EXPECT_EQ(readAll(pf.data() / "dbf_lst.txt").substr(0, 12), "XQ_CNF.DBF\r\n");
+}
+
+TEST_F(BackupTest, TooShortListStillBacksUpButAborts) {
+    testing::deleteFrom(pf.data() / "XQ_DBF.DBF", 6);
+    fs::path archive;
+    Result r = ABACKUP_DATA(ctx, pf.data(), "XQ", &archive);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.text, " Anzahl DBF's < 10  ===>  'dbf_lst.txt' !");
+    EXPECT_TRUE(fs::exists(archive));
+}
+
+TEST_F(BackupTest, CustomerTableInUseMeansNoArchive) {
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int rc = 1;
+        try {
+            auto k = Table::open(pf.data() / "KUNDEN.DBF");
+            char c = 1;
+            if (::write(ready[1], &c, 1) == 1 && ::read(release[0], &c, 1) >= 0) rc = 0;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    Result r = ABACKUP_DATA(ctx, pf.data(), "XQ", nullptr);
+    ::close(release[1]);
+    testkit::expectChildrenSucceed({child});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.text, " Tabelle  'KUNDEN.DBF'  konnte nicht exclusive geöffnet werden !");
+    EXPECT_FALSE(fs::exists(pf.path() / "FRISCH"));
+}
+
+fs::path fakeArchiver(const fs::path& dir, int exitCode, bool makeArchive) {
+    fs::path p = dir / "fakerar";
+    std::ofstream f(p);
+    f << "#!/bin/sh\n"
+      << "pwd > \"" << (dir / "cwd.txt").string() << "\"\n"
+      << "for a in \"$@\"; do echo \"$a\" >> \"" << (dir / "argv.txt").string() << "\"; done\n";
+    if (makeArchive) f << "echo rar > \"$4\"\n";
+    f << "exit " << exitCode << "\n";
+    f.close();
+    ::chmod(p.c_str(), 0755);
+    return p;
+}
+
+TEST_F(BackupTest, ConfiguredArchiverGetsItsArgumentsInTheDataFolder) {
+    ctx.archiver = fakeArchiver(pf.path(), 0, true).string();
+    ctx.archiverArgs = "a -ilog{log} -ep {archive} @{list}";
+    fs::path archive;
+    Result r = ABACKUP_DATA(ctx, pf.data(), "XQ", &archive);
+    ASSERT_EQ(r.code, 0) << r.text;
+    EXPECT_EQ(archive, pf.path() / "FRISCH" / "XQ_260307_021500.RAR");
+    EXPECT_EQ(readAll(pf.path() / "cwd.txt"), fs::canonical(pf.data()).string() + "\n");
+    EXPECT_EQ(readAll(pf.path() / "argv.txt"),
+              "a\n-ilog" + (pf.path() / "Frisch_LOG" / "RAR_260307_021500.LOG").string() + "\n-ep\n" +
+                  archive.string() + "\n@" + (pf.data() / "dbf_lst.txt").string() + "\n");
+}
+
+TEST_F(BackupTest, FailingArchiverOrMissingArchiveIsAnError) {
+    ctx.archiverArgs = "a -ilog{log} -ep {archive} @{list}";
+    ctx.archiver = fakeArchiver(pf.path(), 3, true).string();
+    EXPECT_EQ(ABACKUP_DATA(ctx, pf.data(), "XQ", nullptr).code, 1);
+    fs::remove_all(pf.path() / "FRISCH");
+    ctx.archiver = fakeArchiver(pf.path(), 0, false).string();
+    Result r = ABACKUP_DATA(ctx, pf.data(), "XQ", nullptr);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.text.find("fehlt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xq::caretaker

@@ -1,0 +1,19 @@
+// caretaker [<code> [x]]: the nightly maintenance of the data sets. With a branch code it runs
+// without any window (a timer starts it); without one the selection dialog opens.
+#include <QApplication>
+#include <QMessageBox>
+#include <string>
+#include <vector>
+
+#include "caretaker/frame.h"
+#include "caretaker/window.h"
+#include "platform/settings/settings.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const auto& settings = xq::settings::current();
+    if (!args.empty()) return xq::caretaker::runCommandLine(args, settings);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("caretaker"));
+    return xq::caretaker::runWindowed(settings);
+}

@@ -1,0 +1,118 @@
+#include "caretaker/caretaker_testsupport.h"
+
+#include <fstream>
+
+#include "platform/settings/inifile.h"
+#include "platform/xbase/table.h"
+
+namespace xq::caretaker::testing {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+
+ProgramFolder::ProgramFolder() : testkit::TempFolder("caretaker") {
+    fs::create_directories(data());
+    fs::create_directories(mail());
+    fs::create_directories(attachments());
+    Table::create(data() / "XQ_CNF.DBF", "FAX_PFAD,C,40;ATTACHMENT,C,40");
+    auto cnf = Table::open(data() / "XQ_CNF.DBF");
+    cnf->append();
+    cnf->putStr(cnf->field("FAX_PFAD"), "G:\\BRELTON\\mail\\");
+    cnf->putStr(cnf->field("ATTACHMENT"), "G:\\BRELTON\\attach\\");
+    cnf->commit();
+    cnf->close();
+    makeDictionary(data());
+}
+
+settings::Settings ProgramFolder::settings(const std::string& extra) const {
+    std::string ini = "[caretaker]\nprogram_folder = G:\\BRELTON\\\nlive_program_folder = G:\\BRELTON\\\n"
+                      "live_recipients = it@example.com, boss@example.com\nsender = reorg@example.com\n" +
+                      extra + "\n[paths]\nG:\\BRELTON\\ = " + path().string() + "\n";
+    return settings::Settings(settings::IniFile::parse(ini));
+}
+
+namespace {
+
+void add(Table& t, std::initializer_list<std::pair<const char*, std::string>> values, bool deleted = false) {
+    t.append();
+    for (const auto& [f, v] : values) {
+        const auto& def = t.fieldDef(t.field(f));
+        if (def.type == 'L') t.putLogical(t.field(f), v == "T");
+        else t.putStr(t.field(f), v);
+    }
+    if (deleted) t.deleteRecord();
+    t.commit();
+}
+
+}  // namespace
+
+void makeDictionary(const fs::path& folder) {
+    Table::create(folder / "XQ_DBF.DBF",
+                  "FILENAME,C,12;PATH,C,20;RDDNAME,C,12;HAS_MEMO,L,1;NOT2PACK,L,1;SAVE_DATE,D,8;SAVE_TIME,C,8");
+    Table::create(folder / "XQ_IDX.DBF",
+                  "FILENAME,C,12;IDX_NAME,C,12;IDX_BLOCK,C,60;FOR_BLOCK,C,60;IS_UNIQUE,L,1;IDX_DATE,D,8;IDX_TIME,C,8");
+    {
+        auto d = Table::open(folder / "XQ_DBF.DBF");
+        add(*d, {{"FILENAME", "XQ_CNF"}, {"RDDNAME", "DBFNTX"}});
+        add(*d, {{"FILENAME", "KUNDEN"}, {"RDDNAME", "DBFNTX"}});
+        add(*d, {{"FILENAME", "ARTIKEL"}, {"RDDNAME", "DBFCDX"}});
+        add(*d, {{"FILENAME", "CALLS"}, {"RDDNAME", "DBFNTX"}, {"NOT2PACK", "T"}});
+        add(*d, {{"FILENAME", "EMPTYCDX"}, {"RDDNAME", "COMIX"}});
+        auto i = Table::open(folder / "XQ_IDX.DBF");
+        add(*i, {{"FILENAME", "KUNDEN"}, {"IDX_NAME", "kdnr"}, {"IDX_BLOCK", "kdnr"}});
+        add(*i, {{"FILENAME", "KUNDEN"}, {"IDX_NAME", "kdname"}, {"IDX_BLOCK", "upper(name)"},
+                 {"FOR_BLOCK", "!empty(name)"}});
+        add(*i, {{"FILENAME", "ARTIKEL"}, {"IDX_NAME", "ARTNR"}, {"IDX_BLOCK", "artnr"}, {"IS_UNIQUE", "T"}});
+        add(*i, {{"FILENAME", "CALLS"}, {"IDX_NAME", "callkd"}, {"IDX_BLOCK", "kdnr"}});
+        add(*i, {{"FILENAME", "NOWHERE"}, {"IDX_NAME", "nowhere"}, {"IDX_BLOCK", "x"}});
+    }
+    Table::create(folder / "KUNDEN.DBF", "KDNR,C,6;NAME,C,20");
+    Table::create(folder / "ARTIKEL.DBF", "ARTNR,C,8", xbase::MemoKind::Fpt);
+    Table::create(folder / "CALLS.DBF", "KDNR,C,6");
+    Table::create(folder / "EMPTYCDX.DBF", "X,C,2", xbase::MemoKind::Fpt);
+    {
+        auto k = Table::open(folder / "KUNDEN.DBF");
+        add(*k, {{"KDNR", "300"}, {"NAME", "Zander"}});
+        add(*k, {{"KDNR", "100"}, {"NAME", "Gone"}}, true);
+        add(*k, {{"KDNR", "200"}, {"NAME", "Adler"}});
+        add(*k, {{"KDNR", "400"}, {"NAME", ""}});
+        auto a = Table::open(folder / "ARTIKEL.DBF");
+        add(*a, {{"ARTNR", "B"}});
+        add(*a, {{"ARTNR", "A"}});
+        add(*a, {{"ARTNR", "A"}}, true);
+        auto c = Table::open(folder / "CALLS.DBF");
+        add(*c, {{"KDNR", "9"}}, true);
+        add(*c, {{"KDNR", "1"}});
+    }
+    std::ofstream(folder / "EMPTYCDX.cdx") << "old";
+    std::ofstream(folder / "kdnr.ntx") << "stale";
+}
+
+void setField(const fs::path& table, uint32_t recno, const char* field, const std::string& value) {
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    auto t = Table::open(table, o);
+    t->goTo(recno);
+    int f = t->field(field);
+    if (t->fieldDef(f).type == 'L') t->putLogical(f, value == "T");
+    else t->putStr(f, value);
+    t->commit();
+}
+
+void deleteFrom(const fs::path& table, uint32_t from) {
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    auto t = Table::open(table, o);
+    for (uint32_t n = from; n <= t->lastRec(); ++n) {
+        t->goTo(n);
+        t->deleteRecord();
+        t->commit();
+    }
+}
+
+uint32_t recordCount(const fs::path& table) {
+    auto t = Table::open(table);
+    return t->lastRec();
+}
+
+}  // namespace xq::caretaker::testing

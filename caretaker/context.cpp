@@ -1,0 +1,74 @@
+#include "caretaker/context.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace xq::caretaker {
+
+void LogSink::log(std::string_view text) {
+    if (!file_.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file_.parent_path(), ec);
+        std::ofstream f(file_, std::ios::binary | std::ios::app);
+        f.write(text.data(), std::streamsize(text.size()));
+        f.flush();
+        if (!f) fileOk_ = false;
+    }
+    if (echo_) {
+        std::string plain;
+        for (char c : text)
+            if (c != '\r') plain += c;
+        std::fputs(plain.c_str(), echo_);
+        std::fflush(echo_);
+    }
+    show(text);
+}
+
+void LogSink::show(std::string_view text) {
+    info_ += text;
+    if (view_) view_(CTEXTENDE(info_, 60));
+}
+
+std::string CTEXTENDE(std::string_view text, size_t n) {
+    std::vector<std::string_view> lines;
+    size_t pos = 0;
+    while (true) {
+        size_t at = text.find("\r\n", pos);
+        if (at == std::string_view::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, at - pos));
+        pos = at + 2;
+    }
+    if (lines.size() <= n) return std::string(text);
+    std::string out;
+    const size_t first = lines.size() - n;
+    for (size_t i = first; i < lines.size(); ++i) {
+        if (i > first) out += "\r\n";
+        out += lines[i];
+    }
+    return out;
+}
+
+const std::vector<Branch>& GADIRLIST() {
+    static const std::vector<Branch> rows = {
+        {1, "BN", "BN    ", "XQ93\\XQ_BN\\"},   {2, "CZ", "CZ    ", "XQ93\\XQ_CZ\\"},
+        {3, "UK", "ENG   ", "XQ93\\XQ_ENG\\"},  {4, "PL", "PL    ", "XQ93\\XQ_PL\\"},
+        {5, "XQ", "GER/XP", "XQ93\\"},          {6, "US", "US    ", "XQ93\\XQ_US\\"},
+        {7, "PR", "PROD  ", "PROD\\"},          {8, "LY", "LNY   ", "XQ_LNY\\"},
+    };
+    return rows;
+}
+
+const Branch* branchOf(std::string_view code) {
+    for (const auto& b : GADIRLIST())
+        if (b.code == code) return &b;
+    return nullptr;
+}
+
+std::filesystem::path RunContext::local(std::string_view belowProgram) const {
+    return paths.map(programFolder + std::string(belowProgram));
+}
+
+}  // namespace xq::caretaker

@@ -1,0 +1,160 @@
+#include "caretaker/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "caretaker/caretaker_testsupport.h"
+#include "caretaker/services.h"
+#include "platform/settings/inifile.h"
+#include "platform/xbase/table.h"
+
+namespace xq::caretaker {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramFolder;
+
+std::vector<fs::path> filesIn(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Ui quiet() {
+    Ui ui;
+    ui.waits = false;
+    return ui;
+}
+
+TEST(CaretakerCommandLine, StartIsRefusedWithoutProgramFolderOrWithAnUnknownCode) {
+    ProgramFolder pf;
+    settings::Settings none(settings::IniFile::parse("[caretaker]\n"));
+    EXPECT_EQ(runCommandLine({"XQ"}, none, quiet()), kRefused);
+    settings::Settings elsewhere(settings::IniFile::parse("[caretaker]\nprogram_folder = G:\\OTHER\\\n"));
+    EXPECT_EQ(runCommandLine({"XQ"}, elsewhere, quiet()), kRefused);
+    EXPECT_EQ(runCommandLine({"xq"}, pf.settings(), quiet()), kRefused);
+    EXPECT_EQ(runCommandLine({"ZZ", "x"}, pf.settings(), quiet()), kRefused);
+    EXPECT_TRUE(filesIn(pf.logs()).empty());
+    EXPECT_TRUE(filesIn(pf.mail()).empty());
+}
+
+TEST(CaretakerCommandLine, RunWithoutBackupPacksLogsAndMailsTheResult) {
+    ProgramFolder pf;
+    ASSERT_EQ(runCommandLine({"XQ", "x"}, pf.settings(), quiet()), kDone);
+    auto logs = filesIn(pf.logs());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].filename().string().substr(0, 3), "XQ_");
+    std::string log = readAll(logs[0]);
+    EXPECT_NE(log.find(" BackUp ausführen:    NEIN\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" KUNDEN       wird gepackt ...\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" *** Prgr-Ende - Reorg durchgeführt  -  "), std::string::npos);
+    EXPECT_EQ(testing::recordCount(pf.data() / "KUNDEN.DBF"), 3u);
+    auto jobs = filesIn(pf.mail());
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].extension(), ".fax");
+    EXPECT_EQ(jobs[0].stem().string().size(), 7u);   // HHMMSS and the attachment count + 1
+    EXPECT_EQ(jobs[0].stem().string().back(), '2');
+    std::string job = readAll(jobs[0]);
+    EXPECT_EQ(job.rfind("@@EMAIL@@\r\n@@NRL it@example.com@@\r\n@@NRL boss@example.com@@\r\n"
+                        "@@VON reorg@example.com@@\r\n@@ATTACH " + logs[0].filename().string() +
+                            "@@\r\n@@BETREFF Reorg  -  XQ  -  OK@@\r\n@@HTML@@\r\n", 0),
+              0u)
+        << job;
+    EXPECT_TRUE(fs::exists(pf.attachments() / logs[0].filename()));
+}
+
+TEST(CaretakerCommandLine, AbortedRunLogsAndMailsTheErrorWithoutABox) {
+    ProgramFolder pf;
+    testing::setField(pf.data() / "XQ_IDX.DBF", 1, "IDX_BLOCK", "kdnr+");
+    Ui ui = quiet();   // no box hook: a box would hang a night run
+    ASSERT_EQ(runCommandLine({"XQ", "x"}, pf.settings(), ui), kAborted);
+    auto logs = filesIn(pf.logs());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(readAll(logs[0]).find("\r\n.\r\nTabelle 'KUNDEN' / XQ  -  Index kdnr"), std::string::npos);
+    auto jobs = filesIn(pf.mail());
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(readAll(jobs[0]).find("@@BETREFF Reorg  -  XQ  -  Fehler@@"), std::string::npos);
+}
+
+TEST(CaretakerCommandLine, MailThatCannotBeWrittenGivesItsOwnExitCode) {
+    ProgramFolder pf;
+    fs::remove_all(pf.mail());
+    EXPECT_EQ(runCommandLine({"XQ", "x"}, pf.settings(), quiet()), kMailNotWritten);
+}
+
+TEST(CaretakerCommandLine, TestFolderMailsTheTestRecipient) {
+    ProgramFolder pf;
+    settings::Settings other(settings::IniFile::parse(
+        "[caretaker]\nprogram_folder = G:\\BRELTON\\\nlive_program_folder = H:\\BRELTON\\\n"
+        "live_recipients = it@example.com\ntest_recipient = test@example.com\n[paths]\nG:\\BRELTON\\ = " +
+        pf.path().string() + "\n"));
+    ASSERT_EQ(runCommandLine({"XQ", "x"}, other, quiet()), kDone);
+    auto jobs = filesIn(pf.mail());
+    ASSERT_EQ(jobs.size(), 1u);
+    std::string job = readAll(jobs[0]);
+    EXPECT_NE(job.find("@@NRL test@example.com@@"), std::string::npos);
+    EXPECT_EQ(job.find("it@example.com"), std::string::npos);
+}
+
+TEST(CaretakerResultMail, GoldenJob) {
+    ProgramFolder pf;
+    RunContext ctx;
+    ctx.paths = settings::PathMap::fromSettings(pf.settings());
+    ctx.mailFolder = "G:\\BRELTON\\mail\\";
+    ctx.attachmentFolder = "G:\\BRELTON\\attach\\";
+    ctx.sender = "reorg@example.com";
+    std::ofstream(pf.path() / "XQ_1.log") << "log";
+    auto r = ASENDE_MAIL_TOBIT(ctx, {" a@example.com "}, "Reorg  -  XQ  -  OK",
+                               "\r\ncaretaker.Exe  -  Reorg XQ  -  0:05 Min. \r\n\r\nGrüße  zwei\r\n",
+                               {pf.path() / "XQ_1.log", pf.path() / "missing.log"}, true,
+                               [] { return 2 * 3600 + 15 * 60 + 9; });
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.path.filename().string(), "0215092.fax");
+    std::string job = readAll(r.path);
+    const std::string head =
+        "@@EMAIL@@\r\n@@NRL a@example.com@@\r\n@@VON reorg@example.com@@\r\n@@ATTACH XQ_1.log@@\r\n"
+        "@@BETREFF Reorg  -  XQ  -  OK@@\r\n@@HTML@@\r\n";
+    const std::string body =
+        "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0 Transitional//EN'>\r\n<html>\r\n<head>\r\n"
+        "<meta http-equiv='Content-Type' content='text/html; charset=iso-8859-1'>\r\n"
+        "<meta name='GENERATOR' content='MSHTML 8.00.6001.19412'>\r\n</head>\r\n"
+        "<body style='FONT: 10pt Courier New' leftmargin='5' topmargin='5'>\r\n"
+        "caretaker.Exe &nbsp;- &nbsp;Reorg XQ &nbsp;- &nbsp;0:05 Min.<br />\r\n<br />\r\n"
+        "Gr&uuml;&szlig;e &nbsp;zwei<br />\r\n</body>\r\n</html>\r\n";
+    EXPECT_EQ(job, head + body);
+    // A second mail of the same second gets a name of its own.
+    auto again = ASENDE_MAIL_TOBIT(ctx, {"a@example.com"}, "x", "y", {pf.path() / "XQ_1.log"}, true,
+                                   [] { return 2 * 3600 + 15 * 60 + 9; });
+    ASSERT_TRUE(again);
+    EXPECT_NE(again.path, r.path);
+}
+
+TEST(CaretakerCleanup, DeletesLogsUpToTheCutOffDay) {
+    ProgramFolder pf;
+    fs::create_directories(pf.logs());
+    for (const char* n : {"XQ_260301_021500.log", "XQ_260302_021500.log", "XQ_260228_0.log",
+                          "BN_260101_000000.log", "xq_260101_000000.log"})
+        std::ofstream(pf.logs() / n) << "x";
+    EXPECT_TRUE(LCLEANINGDIR_FILE(pf.logs(), "XQ_", 7, Date::fromYmd(2026, 3, 8)));
+    std::vector<std::string> left;
+    for (const auto& p : filesIn(pf.logs())) left.push_back(p.filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"BN_260101_000000.log", "XQ_260302_021500.log",
+                                              "xq_260101_000000.log"}));
+}
+
+TEST(CaretakerLog, LastLinesOfTheInfoText) {
+    EXPECT_EQ(CTEXTENDE("a\r\nb\r\nc", 5), "a\r\nb\r\nc");
+    EXPECT_EQ(CTEXTENDE("a\r\nb\r\n\r\nc", 2), "\r\nc");
+    EXPECT_EQ(CTEXTENDE("a\r\nb\r\nc\r\n", 2), "c\r\n");
+}
+
+}  // namespace
+}  // namespace xq::caretaker

@@ -1,0 +1,268 @@
+#include "caretaker/reorg.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "common/timehelpers.h"
+#include "platform/settings/pathmap.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+
+namespace xq::caretaker {
+
+namespace {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+
+std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    return upper(std::string(s.substr(0, prefix.size()))) == prefix;
+}
+
+// A file name from the dictionary that stays inside the data folder.
+bool plainName(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
+    if (name.find(':') != std::string_view::npos) return false;
+    return name.find("..") == std::string_view::npos;
+}
+
+struct DbfRow {
+    uint32_t recno;
+    std::string fileName;   // as stored, padded
+    std::string path;
+    std::string rdd;
+    bool notToPack = false;
+};
+
+struct IdxRow {
+    uint32_t recno;
+    std::string fileName;   // as stored, padded
+    std::string idxName;
+    std::string key;
+    std::string forText;
+    bool unique = false;
+};
+
+enum class Driver { Ntx, Cdx, Unknown };
+
+Driver driverOf(std::string_view rdd) {
+    std::string r = trim(rdd);
+    if (startsWithNoCase(r, "COMIX") || startsWithNoCase(r, "DBFCDX")) return Driver::Cdx;
+    if (startsWithNoCase(r, "DBFNTX")) return Driver::Ntx;
+    return Driver::Unknown;
+}
+
+std::unique_ptr<Table> openExclusive(const fs::path& file) {
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    return Table::open(file, o);
+}
+
+Result dictionaryError(std::string_view table, std::string_view code, bool missing) {
+    std::string t = "Tabelle '" + std::string(table) + "' / " + std::string(code);
+    return {1, t + (missing ? "  nicht gefunden !" : "  -  NetError !")};
+}
+
+int fieldOr(const Table& t, std::string_view name) { return t.fieldIndex(name); }
+
+// Deletes a file; true when it is gone.
+bool removeFile(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+    return !fs::exists(p, ec);
+}
+
+struct Stamp {
+    Date day;
+    std::string time;
+};
+
+Stamp now(const ReorgClock& c) {
+    return {c.today.empty() ? Date::today() : c.today, c.time.empty() ? common::timeOfDay() : c.time};
+}
+
+void stampIdx(Table& idx, uint32_t recno, const Stamp& s) {
+    idx.goTo(recno);
+    int d = idx.fieldIndex("IDX_DATE"), t = idx.fieldIndex("IDX_TIME");
+    if (d >= 0) idx.putDate(d, s.day);
+    if (t >= 0) idx.putStr(t, s.time);
+    idx.commit();
+}
+
+// One table of the dictionary: checks, pack, indexes under temporary names renamed into place.
+Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view code, const DbfRow& row,
+                  const std::vector<IdxRow>& indexes, Table& idx, uint32_t firstIdx, const ReorgClock& clock) {
+    const std::string name = trim(row.fileName);
+    const std::string shown = upper(name);
+    const std::string prefix = "Tabelle '" + shown + "' / " + std::string(code) + "  -  ";
+    const Driver driver = driverOf(row.rdd);
+    if (driver == Driver::Unknown) return {1, prefix + "Treiber '" + trim(row.rdd) + "' unbekannt !"};
+    const std::string path = trim(row.path);
+    if (!plainName(name) || path.find("..") != std::string::npos)
+        return {1, prefix + "Dateiname ungültig !"};
+    for (const IdxRow& ix : indexes)
+        if (!plainName(trim(ix.idxName)))
+            return {1, prefix + "Indexname '" + trim(ix.idxName) + "' ungültig !"};
+
+    fs::path file = path.empty() ? dataFolder / name : settings::findNoCase(dataFolder, path + name);
+    std::unique_ptr<Table> t;
+    try {
+        t = openExclusive(file);
+    } catch (const std::exception&) {
+        return {1, prefix + "NetError / Exclusive !"};
+    }
+
+    // What each index becomes, checked on the open table before anything is deleted.
+    const fs::path cdxFinal = t->indexPath(fs::path(name + ".cdx"));
+    const fs::path cdxTemp = cdxFinal.parent_path() / (std::string(kTempIndexPrefix) + cdxFinal.filename().string());
+    std::vector<xbase::IndexSpec> specs;
+    std::vector<std::pair<fs::path, fs::path>> renames;   // temporary -> final
+    for (const IdxRow& ix : indexes) {
+        xbase::IndexSpec spec;
+        spec.key = trim(ix.key);
+        spec.forCondition = trim(ix.forText);
+        spec.unique = ix.unique;
+        if (driver == Driver::Ntx) {
+            std::string n = trim(ix.idxName);
+            fs::path final = t->indexPath(fs::path(n).has_extension() ? fs::path(n) : fs::path(n + ".ntx"));
+            spec.file = final.parent_path() / (std::string(kTempIndexPrefix) + final.filename().string());
+            renames.push_back({spec.file, final});
+        } else {
+            spec.file = cdxTemp;
+            spec.tag = trim(ix.idxName);
+        }
+        try {
+            t->indexInfo(spec);
+        } catch (const std::exception& e) {
+            return {1, prefix + "Index " + trim(ix.idxName) + ": " + e.what()};
+        }
+        specs.push_back(spec);
+    }
+    if (driver == Driver::Cdx && !specs.empty()) renames.push_back({cdxTemp, cdxFinal});
+
+    // The old index files go first: from here on an index is either built afresh or absent.
+    std::vector<fs::path> old;
+    if (driver == Driver::Cdx) old.push_back(cdxFinal);
+    for (const auto& [tmp, final] : renames) {
+        old.push_back(tmp);
+        if (driver == Driver::Ntx) old.push_back(final);
+    }
+    for (const fs::path& p : old)
+        if (!removeFile(p)) return {1, prefix + "Index '" + p.filename().string() + "' nicht löschbar !"};
+
+    try {
+        if (!row.notToPack) {
+            common::WAITINGSEC(0.3);
+            ctx.log.log("\r\n " + row.fileName + " wird gepackt ...\r\n");
+            t->pack();
+        } else {
+            ctx.log.show("\r\n");
+        }
+        for (size_t i = 0; i < specs.size(); ++i) {
+            ctx.log.log("    " + row.fileName + " Index " + indexes[i].idxName + " wird erstellt ...\r\n");
+            t->createIndex(specs[i]);
+        }
+        t->closeIndexes();
+        for (const auto& [tmp, final] : renames) {
+            std::error_code ec;
+            fs::rename(tmp, final, ec);
+            if (ec) return {1, prefix + "Index '" + final.filename().string() + "' nicht umbenannt !"};
+        }
+        Stamp s = now(clock);
+        for (const IdxRow& ix : indexes)
+            if (ix.recno != firstIdx) stampIdx(idx, ix.recno, s);
+        t->commit();
+        t->close();
+    } catch (const std::exception& e) {
+        return {1, prefix + e.what()};
+    }
+    return {0, ""};
+}
+
+}  // namespace
+
+Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view code, const ReorgClock& clock) {
+    std::unique_ptr<Table> dbf, idx;
+    for (auto [name, slot] : {std::pair{"XQ_DBF.DBF", &dbf}, std::pair{"XQ_IDX.DBF", &idx}}) {
+        fs::path file = dataFolder / name;
+        if (!Table::exists(file)) return dictionaryError(name, code, true);
+        try {
+            *slot = openExclusive(file);
+            (*slot)->pack();
+        } catch (const std::exception&) {
+            return dictionaryError(name, code, false);
+        }
+    }
+
+    std::vector<DbfRow> tables;
+    {
+        int fn = dbf->field("FILENAME"), pa = fieldOr(*dbf, "PATH"), rd = dbf->field("RDDNAME"),
+            np = fieldOr(*dbf, "NOT2PACK");
+        for (dbf->goTop(); !dbf->eof(); dbf->skip()) {
+            DbfRow r{dbf->recno(), dbf->str(fn), pa >= 0 ? dbf->str(pa) : "", dbf->str(rd), false};
+            r.notToPack = np >= 0 && dbf->logical(np);
+            tables.push_back(r);
+        }
+    }
+    std::vector<IdxRow> rows;
+    {
+        int fn = idx->field("FILENAME"), in = idx->field("IDX_NAME"), kb = idx->field("IDX_BLOCK"),
+            fb = fieldOr(*idx, "FOR_BLOCK"), un = fieldOr(*idx, "IS_UNIQUE");
+        for (idx->goTop(); !idx->eof(); idx->skip())
+            rows.push_back({idx->recno(), idx->str(fn), idx->str(in), idx->str(kb),
+                            fb >= 0 ? idx->str(fb) : "", un >= 0 && idx->logical(un)});
+    }
+    // The dictionary's own index on the table name, built beside and renamed into place.
+    try {
+        fs::path final = idx->indexPath("xq_idx.ntx");
+        fs::path tmp = final.parent_path() / (std::string(kTempIndexPrefix) + "xq_idx.ntx");
+        removeFile(tmp);
+        idx->createIndex({tmp, "", "filename", "", false, false});
+        idx->closeIndexes();
+        std::error_code ec;
+        fs::rename(tmp, final, ec);
+    } catch (const std::exception& e) {
+        return {1, "Tabelle 'XQ_IDX.DBF' / " + std::string(code) + "  -  " + e.what()};
+    }
+    const uint32_t firstIdx = rows.empty() ? 0 : rows.front().recno;
+
+    const std::string skipped = "XQ_DBF,XQ_IDX,XQ_CNF";
+    int sd = fieldOr(*dbf, "SAVE_DATE"), st = fieldOr(*dbf, "SAVE_TIME");
+    for (const DbfRow& row : tables) {
+        std::string key = upper(trim(row.fileName));
+        if (key.empty() || skipped.find(key) != std::string::npos) continue;
+        std::vector<IdxRow> mine;
+        for (const IdxRow& r : rows)
+            if (r.fileName == row.fileName) mine.push_back(r);
+        Result r = reorgTable(ctx, dataFolder, code, row, mine, *idx, firstIdx, clock);
+        if (r.code != 0) return r;
+        Stamp s = now(clock);
+        dbf->goTo(row.recno);
+        if (sd >= 0) dbf->putDate(sd, s.day);
+        if (st >= 0) dbf->putStr(st, s.time);
+        dbf->commit();
+    }
+    if (firstIdx) stampIdx(*idx, firstIdx, now(clock));
+    dbf->close();
+    idx->close();
+    return {0, ""};
+}
+
+}  // namespace xq::caretaker

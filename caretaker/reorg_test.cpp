@@ -1,0 +1,184 @@
+#include "caretaker/reorg.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "caretaker/caretaker_testsupport.h"
+#include "platform/values/children_testsupport.h"
+#include "platform/xbase/table.h"
+
+namespace xq::caretaker {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramFolder;
+using xbase::Table;
+
+const Date kDay = Date::fromYmd(2026, 3, 7);
+
+struct ReorgTest : ::testing::Test {
+    ProgramFolder pf;
+    RunContext ctx;
+    Result run() { return AREORG_DATA(ctx, pf.data(), "BN", {kDay, "02:15:00"}); }
+    Date idxDate(uint32_t recno) {
+        auto t = Table::open(pf.data() / "XQ_IDX.DBF");
+        t->goTo(recno);
+        return t->date(t->field("IDX_DATE"));
+    }
+    std::vector<std::string> keysOf(const std::string& table, const std::string& index, const std::string& field) {
+        auto t = Table::open(pf.data() / table);
+        t->attachIndex(pf.data() / index);
+        t->setOrder(1);
+        std::vector<std::string> out;
+        for (t->goTop(); !t->eof(); t->skip()) out.push_back(t->str(t->field(field)));
+        return out;
+    }
+    bool anyTempFile() {
+        for (const auto& e : fs::directory_iterator(pf.data()))
+            if (e.path().filename().string().rfind(kTempIndexPrefix, 0) == 0) return true;
+        return false;
+    }
+};
+
+TEST_F(ReorgTest, PacksTablesAndBuildsEveryListedIndex) {
+    Result r = run();
+    ASSERT_EQ(r.code, 0) << r.text;
+    EXPECT_EQ(testing::recordCount(pf.data() / "KUNDEN.DBF"), 3u);
+    EXPECT_EQ(testing::recordCount(pf.data() / "ARTIKEL.DBF"), 2u);
+    EXPECT_EQ(keysOf("KUNDEN.DBF", "kdnr.ntx", "KDNR"),
+              (std::vector<std::string>{"200   ", "300   ", "400   "}));
+    // The FOR condition leaves out the customer without a name.
+    EXPECT_EQ(keysOf("KUNDEN.DBF", "kdname.ntx", "NAME").size(), 2u);
+    auto art = Table::open(pf.data() / "ARTIKEL.DBF");
+    EXPECT_EQ(art->attachIndex(pf.data() / "ARTIKEL.cdx"), 1);
+    EXPECT_TRUE(fs::exists(pf.data() / "xq_idx.ntx"));
+    EXPECT_FALSE(anyTempFile());
+    EXPECT_EQ(idxDate(1), kDay);   // the reorganisation date
+    EXPECT_EQ(idxDate(2), kDay);
+    EXPECT_TRUE(idxDate(5).empty());   // a row of no listed table
+    auto dbf = Table::open(pf.data() / "XQ_DBF.DBF");
+    dbf->goTo(2);
+    EXPECT_EQ(dbf->date(dbf->field("SAVE_DATE")), kDay);
+    dbf->goTo(1);
+    EXPECT_TRUE(dbf->date(dbf->field("SAVE_DATE")).empty());   // the configuration table is skipped
+    EXPECT_NE(ctx.log.info().find(" KUNDEN       wird gepackt ..."), std::string::npos);
+    EXPECT_NE(ctx.log.info().find("    KUNDEN       Index kdname       wird erstellt ..."), std::string::npos);
+}
+
+TEST_F(ReorgTest, NotToPackKeepsDeletedRecordsButGetsFreshIndexes) {
+    ASSERT_EQ(run().code, 0);
+    EXPECT_EQ(testing::recordCount(pf.data() / "CALLS.DBF"), 2u);
+    EXPECT_TRUE(fs::exists(pf.data() / "callkd.ntx"));
+    EXPECT_EQ(ctx.log.info().find(" CALLS        wird gepackt"), std::string::npos);
+    EXPECT_NE(ctx.log.info().find("    CALLS        Index callkd       wird erstellt"), std::string::npos);
+}
+
+TEST_F(ReorgTest, CompoundTableWithoutRowsEndsWithoutIndex) {
+    ASSERT_EQ(run().code, 0);
+    EXPECT_FALSE(fs::exists(pf.data() / "EMPTYCDX.cdx"));
+}
+
+TEST_F(ReorgTest, UniqueIndexKeepsOneEntryPerKey) {
+    {   // a second "A" beside the first
+        auto a = Table::open(pf.data() / "ARTIKEL.DBF");
+        a->append();
+        a->putStr(a->field("ARTNR"), "A");
+        a->commit();
+    }
+    ASSERT_EQ(run().code, 0);
+    auto a = Table::open(pf.data() / "ARTIKEL.DBF");
+    a->attachIndex(pf.data() / "ARTIKEL.cdx");
+    a->setOrder(1);
+    EXPECT_EQ(a->keyCount(), 2u);
+}
+
+struct Refusal {
+    const char* field;
+    const char* value;
+    const char* text;
+};
+
+TEST_F(ReorgTest, BadDictionaryTextsAreRefusedBeforeAnythingIsPacked) {
+    const Refusal cases[] = {
+        {"IDX_BLOCK", "kdnr+", "Tabelle 'KUNDEN' / BN  -  Index kdnr"},
+        {"FOR_BLOCK", "nosuchfield > 1", "Tabelle 'KUNDEN' / BN  -  Index kdnr"},
+        {"IDX_NAME", "..\\kdnr", "Tabelle 'KUNDEN' / BN  -  Indexname '..\\kdnr' ungültig !"},
+        {"IDX_NAME", "sub/kdnr", "Tabelle 'KUNDEN' / BN  -  Indexname 'sub/kdnr' ungültig !"},
+    };
+    for (const auto& c : cases) {
+        ProgramFolder fresh;
+        testing::setField(fresh.data() / "XQ_IDX.DBF", 1, c.field, c.value);
+        RunContext cx;
+        Result r = AREORG_DATA(cx, fresh.data(), "BN", {kDay, "02:15:00"});
+        EXPECT_EQ(r.code, 1) << c.value;
+        EXPECT_EQ(r.text.rfind(c.text, 0), 0u) << r.text;
+        EXPECT_EQ(testing::recordCount(fresh.data() / "KUNDEN.DBF"), 4u) << c.value;
+        std::ifstream old(fresh.data() / "kdnr.ntx");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "stale") << c.value;
+        auto i = Table::open(fresh.data() / "XQ_IDX.DBF");
+        i->goTo(1);
+        EXPECT_TRUE(i->date(i->field("IDX_DATE")).empty()) << c.value;
+    }
+}
+
+TEST_F(ReorgTest, UnknownDriverAndPathsOutsideTheFolderAreRefused) {
+    testing::setField(pf.data() / "XQ_DBF.DBF", 2, "RDDNAME", "SIXCDX");
+    Result r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.text, "Tabelle 'KUNDEN' / BN  -  Treiber 'SIXCDX' unbekannt !");
+    EXPECT_EQ(testing::recordCount(pf.data() / "KUNDEN.DBF"), 4u);
+
+    ProgramFolder other;
+    testing::setField(other.data() / "XQ_DBF.DBF", 2, "FILENAME", "..\\KUNDEN");
+    RunContext cx;
+    r = AREORG_DATA(cx, other.data(), "BN", {kDay, "02:15:00"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.text, "Tabelle '..\\KUNDEN' / BN  -  Dateiname ungültig !");
+}
+
+TEST_F(ReorgTest, TableHeldByAnotherProcessIsRefusedAndLeftAlone) {
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int rc = 1;
+        try {
+            auto k = Table::open(pf.data() / "KUNDEN.DBF");
+            char c = 1;
+            if (::write(ready[1], &c, 1) == 1 && ::read(release[0], &c, 1) >= 0) rc = 0;
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    Result r = run();
+    ::close(release[1]);
+    testkit::expectChildrenSucceed({child});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.text, "Tabelle 'KUNDEN' / BN  -  NetError / Exclusive !");
+    std::ifstream old(pf.data() / "kdnr.ntx");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "stale");
+    EXPECT_EQ(testing::recordCount(pf.data() / "KUNDEN.DBF"), 4u);
+    EXPECT_TRUE(idxDate(1).empty());
+}
+
+TEST_F(ReorgTest, LeftoversOfAKilledRunAreClearedAndNotUsed) {
+    std::ofstream(pf.data() / "xqtmp_kdnr.ntx") << "half";
+    ASSERT_EQ(run().code, 0);
+    EXPECT_FALSE(anyTempFile());
+    EXPECT_EQ(keysOf("KUNDEN.DBF", "kdnr.ntx", "KDNR").size(), 3u);
+}
+
+TEST_F(ReorgTest, MissingDictionaryIsReported) {
+    fs::remove(pf.data() / "XQ_IDX.DBF");
+    Result r = run();
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.text, "Tabelle 'XQ_IDX.DBF' / BN  nicht gefunden !");
+}
+
+}  // namespace
+}  // namespace xq::caretaker

@@ -1,0 +1,49 @@
+#pragma once
+// The windowed run: the selection dialog over the branch table, the info window that shows the
+// run log, and the result boxes.
+#include <QDialog>
+#include <vector>
+
+#include "caretaker/context.h"
+#include "platform/settings/settings.h"
+
+class QCheckBox;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace xq::caretaker {
+
+// The selection dialog: rows of the branch table to tick, the backup box, start and cancel.
+class SelectionDialog : public QDialog {
+    Q_OBJECT
+public:
+    SelectionDialog(const RunContext& ctx, QWidget* parent = nullptr);
+    std::vector<const Branch*> chosen() const;
+    bool backup() const;
+    void setAll(bool on);
+
+private:
+    void updateButtons();
+    QListWidget* list_;
+    QCheckBox* backup_;
+    QPushButton* start_;
+    QPushButton* clear_;
+};
+
+// The info window: the last lines of the run log in a fixed font.
+class InfoWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit InfoWindow(QWidget* parent = nullptr);
+    void setInfo(const std::string& text);
+    QString text() const;
+
+private:
+    QPlainTextEdit* view_;
+};
+
+// Runs the program with its windows; returns the exit code.
+int runWindowed(const settings::Settings& s);
+
+}  // namespace xq::caretaker

@@ -1,0 +1,45 @@
+#include "caretaker/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+
+namespace xq::caretaker {
+namespace {
+
+QPushButton* button(QWidget& w, const QString& text) {
+    for (auto* b : w.findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+TEST(CaretakerWindow, SelectionDialogListsTheEightRowsAndEnablesStartWhenAnyIsChosen) {
+    RunContext ctx;
+    ctx.programFolder = "G:\\BRELTON\\";
+    SelectionDialog dlg(ctx);
+    auto* list = dlg.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 8);
+    EXPECT_TRUE(list->item(4)->text().startsWith(QStringLiteral("GER/XP")));
+    QPushButton* start = button(dlg, QStringLiteral("Start Reorg"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_FALSE(start->isEnabled());
+    list->item(6)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(start->isEnabled());
+    ASSERT_EQ(dlg.chosen().size(), 1u);
+    EXPECT_EQ(dlg.chosen()[0]->code, "PR");
+    dlg.setAll(true);
+    EXPECT_EQ(dlg.chosen().size(), 8u);
+    dlg.setAll(false);
+    EXPECT_FALSE(start->isEnabled());
+}
+
+TEST(CaretakerWindow, InfoWindowShowsTheLogWithoutCarriageReturns) {
+    InfoWindow w;
+    w.setInfo(" Reorg durchführen\r\n\r\n Prgr-Verzeichnis:    G:\\BRELTON\\\r\n");
+    EXPECT_EQ(w.text(), QStringLiteral(" Reorg durchführen\n\n Prgr-Verzeichnis:    G:\\BRELTON\\\n"));
+}
+
+}  // namespace
+}  // namespace xq::caretaker
