@@ -1,12 +1,11 @@
 #include "caretaker/backup.h"
 
-#include <zip.h>
-
 #include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
 
+#include "platform/archive/zipfile.h"
 #include "platform/launch/launch.h"
 #include "platform/settings/pathmap.h"
 #include "platform/xbase/table.h"
@@ -43,37 +42,14 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Writes the listed files of the data folder into a zip archive (under a temporary name, renamed
-// when complete). Empty on success, else what went wrong.
-std::string writeZip(const fs::path& dataFolder, const std::vector<std::string>& names, const fs::path& archive) {
+// Writes the listed files of the data folder into a zip archive, complete or not at all. Empty on
+// success, else what went wrong.
+std::string writeZip(const fs::path& dataFolder, const std::vector<std::string>& names, const fs::path& target) {
     std::error_code ec;
-    fs::create_directories(archive.parent_path(), ec);
-    fs::path tmp = archive;
-    tmp += ".part";
-    fs::remove(tmp, ec);
-    int err = 0;
-    zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) return "Archiv '" + archive.string() + "' nicht anlegbar";
-    for (const std::string& n : names) {
-        fs::path file = settings::findNoCase(dataFolder, n);
-        if (!fs::is_regular_file(file, ec)) {
-            zip_discard(z);
-            return "Datei '" + n + "' fehlt";
-        }
-        zip_source_t* src = zip_source_file(z, file.c_str(), 0, -1);
-        if (!src || zip_file_add(z, n.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            if (src) zip_source_free(src);
-            zip_discard(z);
-            return "Datei '" + n + "' nicht archiviert";
-        }
-    }
-    if (zip_close(z) != 0) {
-        zip_discard(z);
-        fs::remove(tmp, ec);
-        return "Archiv '" + archive.string() + "' nicht geschrieben";
-    }
-    fs::rename(tmp, archive, ec);
-    return ec ? "Archiv '" + archive.string() + "' nicht umbenannt" : "";
+    fs::create_directories(target.parent_path(), ec);
+    std::vector<archive::ZipEntry> entries;
+    for (const std::string& n : names) entries.push_back(archive::ZipEntry::fromFile(n, settings::findNoCase(dataFolder, n)));
+    return archive::writeZip(target, entries).error;
 }
 
 }  // namespace
@@ -133,7 +109,7 @@ Result ABACKUP_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_vie
             zipName = zipName.substr(0, zipName.size() - 4) + ".zip";
         target = ctx.paths.map(zipName);
         std::string why = writeZip(dataFolder, names, target);
-        if (!why.empty()) return {1, " BackUp / " + why + " !"};
+        if (!why.empty()) return {1, " BackUp / Archiv nicht geschrieben - " + why + " !"};
     } else {
         target = ctx.paths.map(ctx.archiveName);
         std::error_code ec;

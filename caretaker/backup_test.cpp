@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <fstream>
 
 #include "caretaker/caretaker_testsupport.h"
+#include "platform/archive/zipfile.h"
 #include "platform/values/children_testsupport.h"
 #include "platform/xbase/table.h"
 
@@ -58,12 +58,15 @@ TEST_F(BackupTest, ZipHoldsTheListedFilesWithoutFolders) {
     Result r = ABACKUP_DATA(ctx, pf.data(), "XQ", &archive);
     ASSERT_EQ(r.code, 0) << r.text;
     EXPECT_EQ(archive, pf.path() / "FRISCH" / "XQ_260307_021500.zip");
-    int err = 0;
-    zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &err);
-    ASSERT_NE(z, nullptr);
+    std::string error;
+    std::vector<archive::ZipItem> items = archive::readZip(archive, &error);
+    ASSERT_EQ(error, "");
     std::vector<std::string> names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) names.push_back(zip_get_name(z, i, 0));
-    zip_close(z);
+    for (const archive::ZipItem& i : items) {
+        names.push_back(i.name);
+        EXPECT_TRUE(i.deflated) << i.name;
+        EXPECT_EQ(i.data, readAll(settings::findNoCase(pf.data(), i.name))) << i.name;
+    }
     ASSERT_EQ(names.size(), 14u);
     EXPECT_EQ(names[0], "XQ_CNF.DBF");
     EXPECT_EQ(names[8], "t1.DBT");
@@ -79,26 +82,21 @@ TEST_F(BackupTest, TooShortListStillBacksUpButAborts) {
     EXPECT_TRUE(fs::exists(archive));
 }
 
+TEST_F(BackupTest, ListedFileMissingMeansNoArchiveAndSaysWhich) {
+    fs::remove(pf.data() / "t3.dbf");
+    fs::path archive;
+    Result r = ABACKUP_DATA(ctx, pf.data(), "XQ", &archive);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.text.find(" BackUp / Archiv nicht geschrieben - "), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("'T3.DBF' is missing"), std::string::npos) << r.text;
+    EXPECT_TRUE(fs::is_empty(pf.path() / "FRISCH"));
+}
+
 TEST_F(BackupTest, CustomerTableInUseMeansNoArchive) {
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-        int rc = 1;
-        try {
-            auto k = Table::open(pf.data() / "KUNDEN.DBF");
-            char c = 1;
-            if (::write(ready[1], &c, 1) == 1 && ::read(release[0], &c, 1) >= 0) rc = 0;
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    testing::HeldElsewhere user(pf.data() / "KUNDEN.DBF");
+    ASSERT_TRUE(user.holding());
     Result r = ABACKUP_DATA(ctx, pf.data(), "XQ", nullptr);
-    ::close(release[1]);
-    testkit::expectChildrenSucceed({child});
+    EXPECT_TRUE(user.release());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.text, " Tabelle  'KUNDEN.DBF'  konnte nicht exclusive geöffnet werden !");
     EXPECT_FALSE(fs::exists(pf.path() / "FRISCH"));

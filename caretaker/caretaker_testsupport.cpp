@@ -1,5 +1,9 @@
 #include "caretaker/caretaker_testsupport.h"
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "platform/settings/inifile.h"
@@ -114,5 +118,56 @@ uint32_t recordCount(const fs::path& table) {
     auto t = Table::open(table);
     return t->lastRec();
 }
+
+HeldElsewhere::HeldElsewhere(const fs::path& table) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0) return;
+    if (::pipe(release) != 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return;
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        // Only the ends this side uses stay open: the release pipe then reads end-of-file as soon
+        // as the test lets go or dies, and never because of a copy held here.
+        ::close(ready[0]);
+        ::close(release[1]);
+        int rc = 1;
+        try {
+            auto t = Table::open(table);
+            char c = 1;
+            if (::write(ready[1], &c, 1) == 1) {
+                pollfd p{release[0], POLLIN, 0};
+                rc = ::poll(&p, 1, 30000) == 1 ? 0 : 2;
+            }
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        return;
+    }
+    pid_ = child;
+    releaseFd_ = release[1];
+    char c = 0;
+    holding_ = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+}
+
+bool HeldElsewhere::release() {
+    if (pid_ < 0) return false;
+    ::close(releaseFd_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return holding_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+HeldElsewhere::~HeldElsewhere() { release(); }
 
 }  // namespace xq::caretaker::testing

@@ -34,4 +34,25 @@ void deleteFrom(const std::filesystem::path& table, uint32_t from);
 // Records of a table, deleted ones included.
 uint32_t recordCount(const std::filesystem::path& table);
 
+// Another process that holds a table open (shared) for as long as this object lives, as a user of
+// the order desk would. `holding()` is false when that process could not open it. The other
+// process ends when this object is destroyed, and by itself after 30 seconds, so a failing test
+// never waits for it forever.
+class HeldElsewhere {
+public:
+    explicit HeldElsewhere(const std::filesystem::path& table);
+    ~HeldElsewhere();
+    HeldElsewhere(const HeldElsewhere&) = delete;
+    HeldElsewhere& operator=(const HeldElsewhere&) = delete;
+
+    bool holding() const { return holding_; }
+    // Lets the other process go and waits for it; true when it held the table and ended cleanly.
+    bool release();
+
+private:
+    int pid_ = -1;
+    int releaseFd_ = -1;
+    bool holding_ = false;
+};
+
 }  // namespace xq::caretaker::testing

@@ -139,25 +139,10 @@ TEST_F(ReorgTest, UnknownDriverAndPathsOutsideTheFolderAreRefused) {
 }
 
 TEST_F(ReorgTest, TableHeldByAnotherProcessIsRefusedAndLeftAlone) {
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    pid_t child = ::fork();
-    if (child == 0) {
-        int rc = 1;
-        try {
-            auto k = Table::open(pf.data() / "KUNDEN.DBF");
-            char c = 1;
-            if (::write(ready[1], &c, 1) == 1 && ::read(release[0], &c, 1) >= 0) rc = 0;
-        } catch (...) {
-        }
-        ::_exit(rc);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    testing::HeldElsewhere user(pf.data() / "KUNDEN.DBF");
+    ASSERT_TRUE(user.holding());
     Result r = run();
-    ::close(release[1]);
-    testkit::expectChildrenSucceed({child});
+    EXPECT_TRUE(user.release());
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.text, "Tabelle 'KUNDEN' / BN  -  NetError / Exclusive !");
     std::ifstream old(pf.data() / "kdnr.ntx");
