@@ -25,6 +25,7 @@
 #include "tools/xqdemo/demo_article_side.h"
 #include "tools/xqdemo/demo_production.h"
 #include "tools/xqdemo/demo_purchase.h"
+#include "tools/xqdemo/demo_salesstats.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/xbase/table.h"
@@ -475,6 +476,8 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "cutypdef") usCustomerTypes(t);
     else if (n == "cu_types") usTypeDiscounts(t);
     addCustomerExtras(t, n, ds.firstKdnr, c.opt.today);
+    addSalesHistory(t, n, ds.code, c.opt.today,
+                    settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
 }
 
 DataSet dataSetOf(const desk::BuildProfile& p, const DemoOptions& o, bool parent) {
@@ -572,6 +575,7 @@ std::string demoSettings(const fs::path& root) {
     s += demoListsSettings(root);
     s += demoPurchaseSettings();
     s += demoChainSalesSettings();
+    s += demoSalesStatsSettings();
     return s;
 }
 
