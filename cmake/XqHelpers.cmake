@@ -136,7 +136,7 @@ function(xq_benchmark name)
 endfunction()
 
 # A folder that is one library: every *.cpp of the folder except tests (*_test.cpp), test support
-# (*_testsupport.cpp, linked into each test) and mains (*_main.cpp). Each *_test.cpp becomes its
+# (*_testsupport.cpp, compiled once and linked into each test) and mains (*_main.cpp). Each *_test.cpp becomes its
 # own test program named <library>_<file stem>, so that a folder's tests build independently.
 #
 #   xq_folder_library(xq_xbase DEPS xq_values TEST_DEPS Threads::Threads)
@@ -147,8 +147,23 @@ function(xq_folder_library name)
   xq_library(${name} SOURCES ${srcs} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_testsupport.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(support_lib "")
+  if(support AND XQ_BUILD_TESTS)
+    xq_test_support(${name}_testsupport SOURCES ${support} DEPS ${name} ${ARG_TEST_DEPS})
+    set(support_lib ${name}_testsupport)
+  endif()
   foreach(t IN LISTS tests)
     get_filename_component(stem ${t} NAME_WE)
-    xq_test(${name}_${stem} SOURCES ${t} ${support} DEPS ${name} ${ARG_TEST_DEPS} LABELS ${ARG_TEST_LABELS})
+    xq_test(${name}_${stem} SOURCES ${t} DEPS ${name} ${support_lib} ${ARG_TEST_DEPS} LABELS ${ARG_TEST_LABELS})
   endforeach()
+endfunction()
+
+# The test support of a folder (*_testsupport.cpp), compiled once and linked into each of its
+# tests, and into the tests of other folders that build on it. An object library, so that every
+# test gets all of it, as if the sources were its own.
+function(xq_test_support name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} OBJECT ${ARG_SOURCES})
+  xq_test_settings(${name})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} GTest::gtest GTest::gmock)
 endfunction()

@@ -84,6 +84,15 @@ inline constexpr Order PRODTERM_ORDER_NO{"prodterm", "aufno", 1};
 inline constexpr Order DEPOT_ORDER_NO{"au_depot", "dpnr", 3};
 inline constexpr Order KDU_CUSTOMER_GROUP{"kdumsgrp", "kdumsgrp", 1};
 
+// The export conditions xkdkond (KOND) and surcharges XAUFSCHL (ASG), both by customer + group;
+// the web domains xq_dom (DOM); the US customer types cutypdef (CTYP), cu_types (CUT), cutypdis (CTD)
+inline constexpr Order KOND_CUSTOMER_GROUP{"xkdkond", "xkdkond", 1};
+inline constexpr Order ASG_CUSTOMER_GROUP{"XAUFSCHL", "xaufschl", 1};
+inline constexpr Order DOM_NUMBER{"xq_dom", "xq_dom", 1};
+inline constexpr Order CTYP_LETTER{"cutypdef", "cutypdef", 1};
+inline constexpr Order CUT_TYPE{"cu_types", "cu_types", 1};
+inline constexpr Order CTD_CUSTOMER_TYPE{"cutypdis", "cutypdis", 1};
+
 // faktsys (FAKT)
 inline constexpr Order FAKT_NUMBER{"faktsys", "faktnr", 1};
 inline constexpr Order FAKT_CUSTOMER{"faktsys", "faktkd", 2};
@@ -96,6 +105,7 @@ inline constexpr Order kAll[] = {
     ART_SUPPLIER_ORDER_NO, AG_GROUP, AG_SORT, LF_NAME, LF_NUMBER, VKF_CODE, AUF_OPEN_BY_CUSTOMER,
     AUF_INVOICED_BY_CUSTOMER, AUF_ORDER_NO, AUF_ARTICLE, AUF_INVOICE_NO, AUF_INVOICE_DATE, AUF_ORDER_DATE,
     AUF_DELIVERY_DATE, AUTXT_LINE, AV_ORDER_NO, ADR_CUSTOMER, CAD_CUSTOMER_ARTICLE, CGD_CUSTOMER_GROUP,
-    PRODTERM_ORDER_NO, DEPOT_ORDER_NO, KDU_CUSTOMER_GROUP, FAKT_NUMBER, FAKT_CUSTOMER, FAKT_DATE};
+    PRODTERM_ORDER_NO, DEPOT_ORDER_NO, KDU_CUSTOMER_GROUP, KOND_CUSTOMER_GROUP, ASG_CUSTOMER_GROUP, DOM_NUMBER, CTYP_LETTER,
+    CUT_TYPE, CTD_CUSTOMER_TYPE, FAKT_NUMBER, FAKT_CUSTOMER, FAKT_DATE};
 
 }  // namespace xq::common::orders

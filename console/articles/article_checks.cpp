@@ -177,7 +177,7 @@ std::optional<bool> openProductionOrder(const desk::Desk& d, std::string_view co
             return false;
         }
         // Without the article tag the plan is read through.
-        plan->setOrder(0);
+        plan->setOrder(common::orders::NATURAL);
         for (plan->goTop(); !plan->eof(); plan->skip())
             if (fieldText(*plan, "ARTNR") == key && openHere()) return true;
         return false;
@@ -331,13 +331,14 @@ bool GETATBOS(const fs::path& orderTable, const fs::path& customerTable, const f
         xbase::TableOptions o;
         o.readOnly = true;
         o.alias = "X_KD";
+        // Each table is read by the first order of the one index file it gets.
         auto kd = xbase::Table::open(customerTable, o);
-        kd->attachIndex(customerIndex);
-        kd->setOrder(1);
+        int added = kd->attachIndex(customerIndex);
+        kd->setOrder(kd->orderCount() + 1 - added);
         o.alias = "X_AU";
         auto au = xbase::Table::open(orderTable, o);
-        au->attachIndex(orderIndex);
-        au->setOrder(1);
+        added = au->attachIndex(orderIndex);
+        au->setOrder(au->orderCount() + 1 - added);
         GETATBOS(*au, *kd, type, code, lines, df);
         return true;
     } catch (const std::exception&) {

@@ -222,7 +222,7 @@ SaveOutcome saveArticle(ArticleCtx& ctx, EditFlow flow, const ArticleValues& sta
 std::vector<std::string> groupPickItems(xbase::Table& ag) {
     std::vector<std::string> items;
     common::KeepPosition keep(ag);
-    ag.setOrder(0);
+    ag.setOrder(common::orders::NATURAL);
     for (ag.goTop(); !ag.eof(); ag.skip()) items.push_back(fieldText(ag, "ARTGRP") + " " + fieldText(ag, "NAME"));
     return items;
 }

@@ -3,6 +3,7 @@
 #include "common/catalogue.h"
 #include "common/fields.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/articles/article_checks.h"
 #include "console/core/buildprofile.h"
@@ -128,7 +129,7 @@ long renameIn(xbase::Table& t, const std::string& order, const std::string& fiel
         }
         return count;
     }
-    t.setOrder(0);
+    t.setOrder(common::orders::NATURAL);
     for (t.goTop(); !t.eof(); t.skip())
         if (t.str(f) == key && !change()) return -1;
     return count;
@@ -255,7 +256,7 @@ long CHANGE_ARTGRP(desk::Desk& d, const RenameTable& rt, std::string_view code, 
             for (; !t.eof() && t.str(f) == key; t.skip())
                 if (xq::alltrim(t.str(inv)).empty()) lines.push_back(t.recno());
         } else {
-            t.setOrder(0);
+            t.setOrder(common::orders::NATURAL);
             for (t.goTop(); !t.eof(); t.skip())
                 if (t.str(f) == key && xq::alltrim(t.str(inv)).empty()) lines.push_back(t.recno());
         }

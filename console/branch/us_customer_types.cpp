@@ -2,6 +2,7 @@
 
 #include "common/fields.h"
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
@@ -29,7 +30,7 @@ std::string groupName(Desk& d, const std::string& group) {
     xbase::Table* ag = d.session.find("AG");
     if (!ag) return "";
     common::KeepPosition keep(*ag);
-    ag->setOrder(1);
+    ag->setOrder(common::orders::AG_GROUP);
     if (ag->seek(xq::Value(group)) && fieldText(*ag, "ARTGRP") == group) return fieldText(*ag, "NAME");
     return "";
 }
@@ -40,7 +41,7 @@ std::vector<std::pair<std::string, std::string>> AGETCUTYPES(Desk& d) {
     std::vector<std::pair<std::string, std::string>> out;
     if (xbase::Table* ctyp = d.session.find("CTYP")) {
         common::KeepPosition keep(*ctyp);
-        ctyp->setOrder(1);
+        ctyp->setOrder(common::orders::CTYP_LETTER);
         std::string word = d.settings.str(kTypeWordRemoved);
         for (ctyp->goTop(); !ctyp->eof(); ctyp->skip()) {
             std::string letter = fieldTrim(*ctyp, "LETTER");
@@ -57,7 +58,7 @@ std::string CGETCTDESCR(Desk& d, std::string_view letter) {
     xbase::Table* ctyp = d.session.find("CTYP");
     if (!ctyp) return "unknown Customer-Type";
     common::KeepPosition keep(*ctyp);
-    ctyp->setOrder(1);
+    ctyp->setOrder(common::orders::CTYP_LETTER);
     std::string l(xq::alltrim(letter));
     if (ctyp->seek(xq::Value(l)) && fieldTrim(*ctyp, "LETTER") == l) return fieldTrim(*ctyp, "DESCR");
     return "unknown Customer-Type";
@@ -70,7 +71,7 @@ std::vector<ConditionLine> customerTypeLines(Desk& d, std::string_view kdnrIn, s
     if (!ctd) return out;
     std::string kdnr = customers::padChars(std::string(xq::alltrim(kdnrIn)), 6);
     common::KeepPosition keepD(*ctd);
-    ctd->setOrder(1);
+    ctd->setOrder(common::orders::CTD_CUSTOMER_TYPE);
     if (!ctd->seek(xq::Value(kdnr), true) || ctd->eof() || fieldText(*ctd, "CUST_ID") != kdnr) return out;
     for (char c : xq::alltrim(letters)) {
         std::string letter(1, c);
@@ -82,7 +83,7 @@ std::vector<ConditionLine> customerTypeLines(Desk& d, std::string_view kdnrIn, s
         std::string until = std::string(!end.empty() && end < d.today ? "!!! " : "bis ") + dtoc(end, d.profile.dateFormat);
         if (!cut) continue;
         common::KeepPosition keepT(*cut);
-        cut->setOrder(1);
+        cut->setOrder(common::orders::CUT_TYPE);
         for (bool ok = cut->seek(xq::Value(letter)); ok && !cut->eof() && fieldTrim(*cut, "CU_TYPE") == letter; cut->skip()) {
             std::string g = fieldText(*cut, "ARTGRP");
             out.push_back({"   " + g + " - " + groupName(d, g) + std::string(4, ' ') +

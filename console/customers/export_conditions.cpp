@@ -5,6 +5,7 @@
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
@@ -31,7 +32,7 @@ std::string key3(std::string_view group) { return padChars(std::string(xq::alltr
 
 // Positions KOND on the condition of customer and group; false when there is none.
 bool seekCondition(xbase::Table& kond, std::string_view kdnr, std::string_view group) {
-    kond.setOrder(1);
+    kond.setOrder(common::orders::KOND_CUSTOMER_GROUP);
     return kond.seek(xq::Value(key6(kdnr) + key3(group))) && fieldText(kond, "KDNR") == key6(kdnr) &&
            fieldText(kond, "ARTGRP") == key3(group);
 }
@@ -49,7 +50,7 @@ std::vector<std::string> freeGroups(Desk& d, std::string_view kdnr) {
     xbase::Table* ag = d.session.find("AG");
     if (!ag) return out;
     common::KeepPosition keep(*ag);
-    ag->setOrder(1);
+    ag->setOrder(common::orders::AG_GROUP);
     for (ag->goTop(); !ag->eof(); ag->skip()) {
         std::string g = fieldText(*ag, "ARTGRP");
         if (CHKARTGRP(d, kdnr, g)) out.push_back(g + " " + fieldText(*ag, "NAME"));
@@ -138,7 +139,7 @@ std::string CGET_AGNAME(Desk& d, std::string_view group) {
     xbase::Table* ag = d.session.find("AG");
     if (!ag) return std::string(12, ' ');
     common::KeepPosition keep(*ag);
-    ag->setOrder(1);
+    ag->setOrder(common::orders::AG_GROUP);
     if (ag->seek(xq::Value(key3(group))) && fieldText(*ag, "ARTGRP") == key3(group))
         return padChars(fieldText(*ag, "NAME"), 12);
     return std::string(12, ' ');
@@ -162,7 +163,7 @@ std::vector<KondLine> conditionListLines(Desk& d, std::string_view kdnr) {
     xbase::Table* kond = kondTable(d);
     if (!kond) return out;
     common::KeepPosition keep(*kond);
-    kond->setOrder(1);
+    kond->setOrder(common::orders::KOND_CUSTOMER_GROUP);
     for (bool ok = kond->seek(xq::Value(key6(kdnr)), true); ok && !kond->eof() && fieldText(*kond, "KDNR") == key6(kdnr);
          ok = (kond->skip(), true)) {
         std::string g = fieldText(*kond, "ARTGRP");
@@ -179,7 +180,7 @@ std::vector<KondLine> APLUS_ASG_WERTE(Desk& d, std::string_view kdnr, const std:
     std::vector<std::pair<std::string, double>> surcharges;
     {
         common::KeepPosition keep(*asg);
-        asg->setOrder(1);
+        asg->setOrder(common::orders::ASG_CUSTOMER_GROUP);
         for (bool ok = asg->seek(xq::Value(key6(kdnr)), true); ok && !asg->eof() && fieldText(*asg, "KDNR") == key6(kdnr);
              ok = (asg->skip(), true))
             surcharges.push_back({fieldText(*asg, "ARTGRP"), fieldNum(*asg, "AUFSCHLAG")});

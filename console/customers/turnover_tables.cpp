@@ -1,6 +1,7 @@
 #include "console/customers/turnover_tables.h"
 
 #include "common/fields.h"
+#include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "platform/settings/pathmap.h"
@@ -45,7 +46,7 @@ void forCustomerRecords(xbase::Table& t, std::string_view kdnrIn, bool invoicedO
     };
     int o = customerOrder(t, invoicedOnly, xq::lower(field));
     if (o == 0) {
-        t.setOrder(0);
+        t.setOrder(common::orders::NATURAL);
         for (t.goTop(); !t.eof(); t.skip())
             if (xq::alltrim(fieldText(t, field)) == kdnr) take();
         return;

@@ -5,6 +5,7 @@
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "console/core/kit_box.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
@@ -56,7 +57,7 @@ std::vector<std::string> AGETKDDOM(Desk& d, std::string_view kdnr) {
 std::string CGETDOMNAME(Desk& d, std::string_view nr) {
     if (xbase::Table* dom = domains(d)) {
         common::KeepPosition keep(*dom);
-        dom->setOrder(1);
+        dom->setOrder(common::orders::DOM_NUMBER);
         std::string want = number(nr);
         int w = std::max(1, common::fieldWidth(*dom, "DOM_NR"));
         if (dom->seekRaw(xq::padr(want, size_t(w)), false) && number(fieldText(*dom, "DOM_NR")) == want)
@@ -159,7 +160,7 @@ void KDEDWEB(Desk& d, bool isNew) {
     DomainChoice c;
     {
         common::KeepPosition keep(*dom);
-        dom->setOrder(1);
+        dom->setOrder(common::orders::DOM_NUMBER);
         for (dom->goTop(); !dom->eof(); dom->skip()) {
             c.numbers.push_back(number(fieldText(*dom, "DOM_NR")));
             c.names.push_back(fieldTrim(*dom, "DOM_NAME"));

@@ -351,7 +351,7 @@ void KDUMLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
         ag->setOrder(common::orders::AG_GROUP);
     }
     kdu.setOrder(common::orders::KDU_CUSTOMER_GROUP);
-    if (!tx.turnoverByKinds) kd.setOrder(1);
+    if (!tx.turnoverByKinds) kd.setOrder(common::orders::KD_SEARCH);
     PageState ps{d, kd, p, title, tx.turnoverByKinds ? CKDARTEN(d, kd, kinds) : std::string()};
     ps.head();
     auto customerHead = [&] {

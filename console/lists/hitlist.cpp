@@ -6,6 +6,7 @@
 
 #include "common/config.h"
 #include "common/handover.h"
+#include "common/orders.h"
 #include "common/rates.h"
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
@@ -58,7 +59,7 @@ void addMarket(Table& auf, HitRows& rows, int market, bool sfr, const Rates& rat
     // A hash of the codes: one probe per line instead of a walk down the tree.
     std::unordered_map<std::string_view, HitRow*> byCode;
     for (auto& [code, row] : rows) byCode.emplace(code, &row);
-    auf.setOrder(0);
+    auf.setOrder(common::orders::NATURAL);
     for (auf.goTop(); !auf.eof(); auf.skip(1)) {
         std::string_view artnr = auf.raw(fArt);
         while (!artnr.empty() && artnr.back() == ' ') artnr.remove_suffix(1);
@@ -87,7 +88,7 @@ HitRows homeHits(Desk& d, std::string_view group) {
     {
         uint32_t rec = art.recno();
         int order = art.order();
-        art.setOrder(0);
+        art.setOrder(common::orders::NATURAL);
         int fCode = art.field("ARTCODE"), fGrp = art.field("ARTGRP");
         for (art.goTop(); !art.eof(); art.skip(1)) {
             if (code(art, fGrp) != group) continue;
@@ -137,7 +138,7 @@ HitRows exportHits(Desk& d, std::string_view group) {
     {
         uint32_t rec = art.recno();
         int order = art.order();
-        art.setOrder(0);
+        art.setOrder(common::orders::NATURAL);
         int fCode = art.field("ARTCODE"), fGrp = art.field("ARTGRP");
         for (art.goTop(); !art.eof(); art.skip(1))
             if (code(art, fGrp) == group) rows[code(art, fCode)];
@@ -151,7 +152,7 @@ HitRows exportHits(Desk& d, std::string_view group) {
     {
         int fArt = auf.field("ARTNR"), fDate = auf.field("FAKT_DATUM"), fAnz = auf.field("ANZ"),
             fSum = auf.field("GESAMT"), fCurr = auf.fieldIndex("CURR");
-        auf.setOrder(0);
+        auf.setOrder(common::orders::NATURAL);
         for (auf.goTop(); !auf.eof(); auf.skip(1)) {
             auto it = rows.find(code(auf, fArt));
             if (it == rows.end() || auf.date(fDate).empty()) continue;

@@ -148,7 +148,7 @@ int copyBackorders(Table& from, Table& to, std::string_view group, std::string_v
     int fFakt = from.field("FAKT_NR"), fArt = from.field("ARTNR"), fGrp = from.fieldIndex("ARTGRP");
     int copied = 0;
     KeepTable keep(from);
-    from.setOrder(0);
+    from.setOrder(common::orders::NATURAL);
     for (from.goTop(); !from.eof(); from.skip(1)) {
         if (!xq::alltrim(from.raw(fFakt)).empty()) continue;
         if (!artnr.empty()) {

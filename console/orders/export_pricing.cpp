@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "console/core/kit_box.h"
 #include "console/core/startup.h"
 #include "platform/values/number.h"
@@ -26,10 +27,11 @@ std::string exportListCurrency(int list) {
 namespace {
 
 // The record of `alias` for customer + group on its first index, or nullptr.
-xbase::Table* seekCustomerGroup(Desk& d, const char* alias, const std::string& kdnr, const std::string& group) {
+xbase::Table* seekCustomerGroup(Desk& d, const char* alias, common::orders::Order order, const std::string& kdnr,
+                                const std::string& group) {
     xbase::Table* t = d.session.find(alias);
     if (!t) return nullptr;
-    t->setOrder(1);
+    t->setOrder(order);
     if (!t->seek(xq::Value(kdnr + group), false)) return nullptr;
     if (t->str(t->field("KDNR")) != kdnr || t->str(t->field("ARTGRP")) != group) return nullptr;
     return t;
@@ -54,7 +56,7 @@ bool CKDLESEPREIS(Desk& d, PriceWork& w) {
         xbase::Table* asg = d.session.find("ASG");
         std::optional<common::KeepPosition> keep;
         if (asg) keep.emplace(*asg);
-        if (xbase::Table* s = seekCustomerGroup(d, "ASG", kdnr, group)) {
+        if (xbase::Table* s = seekCustomerGroup(d, "ASG", common::orders::ASG_CUSTOMER_GROUP, kdnr, group)) {
             double landed = art.num(art.field("IMPPREISLW")) * (1 + art.num(art.field("FRACHTANTL")) / 100) *
                             (1 + art.num(art.field("ZOLLANTEIL")) / 100);
             w.gross = xq::round(landed, 2) * s->num(s->field("AUFSCHLAG"));
@@ -70,7 +72,7 @@ bool CKDLESEPREIS(Desk& d, PriceWork& w) {
         xbase::Table* kond = d.session.find("KOND");
         std::optional<common::KeepPosition> keep;
         if (kond) keep.emplace(*kond);
-        if (xbase::Table* c = seekCustomerGroup(d, "KOND", kdnr, group)) {
+        if (xbase::Table* c = seekCustomerGroup(d, "KOND", common::orders::KOND_CUSTOMER_GROUP, kdnr, group)) {
             list = int(c->num(c->field("PREIS")));
             w.r1 = c->num(c->field("R1"));
             w.r2 = c->num(c->field("R2"));

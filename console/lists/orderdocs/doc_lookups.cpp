@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "platform/values/text.h"
 
@@ -60,7 +61,7 @@ std::string GETBEARB(Desk& d, std::string_view userCode, bool shortName, bool sa
     xbase::Table* sec = d.session.find("SEC");
     if (!sec || code.empty()) return d.userCode;
     common::KeepPosition keep(*sec);
-    sec->setOrder(1);
+    sec->setOrder(common::orders::SEC_USER);
     if (!sec->seek(xq::Value(code), false)) return d.userCode;
     std::string name = xq::alltrim(sec->str(sec->field(shortName ? "USR_NAME" : "FULLNAME")));
     if (!salutation) return name;
@@ -73,7 +74,7 @@ std::optional<std::string> articleText(Desk& d, std::string_view artnr, const ch
     xbase::Table* art = d.session.find("ART");
     if (!art || nr.empty()) return std::nullopt;
     common::KeepPosition keep(*art);
-    art->setOrder(1);
+    art->setOrder(common::orders::ART_CODE);
     art->seek(xq::Value(nr), true);
     if (art->eof() || xq::alltrim(art->str(art->field("ARTCODE"))) != nr) return std::nullopt;
     int f = art->fieldIndex(field);
