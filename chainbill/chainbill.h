@@ -57,6 +57,9 @@ struct CallPoints {
     // (255) dialogs.
     std::function<void(ChainBill& cb, const std::string& poNo)> printOrder, mailConfirmation, mailToChina, invoice,
         creditNote;
+    // A chain document of the order in a document mode (0 the complete set, 1 the customer's copy,
+    // 2 the copy as mail, 4 the archive copy, 5 the copy as fax); true when it was done.
+    std::function<bool(ChainBill& cb, const std::string& poNo, int mode)> document;
     // The editor's pickers: the customer's contact (61), the ship-to address (160), the broker
     // (175). Each changes the head and returns whether the choice differs from what it held.
     std::function<bool(ChainBill& cb, OrderHead& head)> pickContact, pickShipTo, pickBroker;

@@ -16,16 +16,20 @@ namespace xq::chainbill {
 namespace {
 
 // Draws the next number of an exp_cnf counter, written to the width of the field that receives it.
-std::optional<std::string> drawNumber(ChainBill& cb, std::string_view counter, const char* alias, const char* field) {
+std::optional<std::string> drawNumber(ChainBill& cb, std::string_view counter, const char* alias, const char* field,
+                                      const char* counterAlias = "XF") {
     int width = common::fieldWidth(cb.area(alias), field);
     if (width <= 0) width = 6;
     int64_t last = int64_t(std::pow(10.0, width)) - 1;
     std::optional<int64_t> n;
     try {
-        n = common::advanceCounter(cb.area("XF"), counter, last);
+        xbase::Table& cnf = cb.area(counterAlias);
+        cnf.goTop();
+        n = common::advanceCounter(cnf, counter, last);
     } catch (const common::CounterExhausted&) {
         throw NumbersExhausted("Die Nummern für " + std::string(field) + " sind aufgebraucht (" + std::to_string(last) +
-                               ");der Zähler " + std::string(counter) + " in EXP_CNF muss geprüft werden.");
+                               ");der Zähler " + std::string(counter) + " in " +
+                               xq::upper(cb.area(counterAlias).path().stem().string()) + " muss geprüft werden.");
     }
     if (!n) return std::nullopt;
     return xq::strZero(double(*n), width);
@@ -40,6 +44,11 @@ bool seekIn(xbase::Table& t, std::string_view order, std::string_view key) {
 
 std::optional<std::string> CNEWAUID(ChainBill& cb) { return drawNumber(cb, "FX_HEAD", "AU", "PO_NO"); }
 std::optional<std::string> CNEWPOID(ChainBill& cb) { return drawNumber(cb, "FX_POS", "PO", "REC_ID"); }
+std::optional<std::string> CNEWBROID(ChainBill& cb) { return drawNumber(cb, "BROKER_ID", "BRO", "BROK_ID"); }
+std::optional<std::string> CNEWSHIPID(ChainBill& cb) { return drawNumber(cb, "SHIPADR_ID", "ADR", "ADR_NO"); }
+std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote) {
+    return drawNumber(cb, isCreditNote ? common::counter::LASTWBGGS : common::counter::LASTWBGRG, "AU", "INV_NO", "CF");
+}
 
 Rates currentRates(ChainBill& cb) {
     xbase::Table& cf = cb.area("CF");

@@ -21,6 +21,12 @@ struct NumbersExhausted : std::runtime_error {
 // throws NumbersExhausted and gives out nothing (a number is never wrapped round to reuse one).
 std::optional<std::string> CNEWAUID(ChainBill& cb);
 std::optional<std::string> CNEWPOID(ChainBill& cb);
+// The next broker id (exp_cnf.BROKER_ID) and ship-to address number (exp_cnf.SHIPADR_ID).
+std::optional<std::string> CNEWBROID(ChainBill& cb);
+std::optional<std::string> CNEWSHIPID(ChainBill& cb);
+// The next chain credit-note (xq_cnf.LASTWBGGS) or invoice (xq_cnf.LASTWBGRG) number, to the width
+// of INV_NO; the export build's invoicing draws from the same counters.
+std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote);
 
 // The rates of the configuration record as it stands now (re-read).
 Rates currentRates(ChainBill& cb);

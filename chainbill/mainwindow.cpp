@@ -5,6 +5,8 @@
 #include <QPushButton>
 
 #include "chainbill/editor.h"
+#include "chainbill/invoice.h"
+#include "chainbill/invoicedialog.h"
 #include "chainbill/lookups.h"
 #include "chainbill/order.h"
 #include "chainbill/pickers.h"
@@ -306,6 +308,7 @@ int runChainBill() {
     cb.workDir = std::filesystem::current_path();
     cb.paths = settings::pathMap();
     installPickers(cb.calls);
+    installInvoicing(cb.calls);
     if (auto bad = checkUserCode(cb.user)) {
         winui::msgStop(mt(bad->text, winui::LineBreaks::Semicolons), q(bad->title));
         return 1;
@@ -315,6 +318,9 @@ int runChainBill() {
         winui::msgStop(mt(bad->text, winui::LineBreaks::Semicolons), q(bad->title));
         return 1;
     }
+    // Bookings a program left unfinished (killed, power cut) are finished first.
+    for (const std::string& open : recoverChainJournals(cb))
+        winui::msgStop(mt(open + "\r\nPlease inform the administrator."), QStringLiteral(" ATTENTION"));
     int rc = 0;
     {
         MainWindow w(cb);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chainbill/invoice.h"
 #include "chainbill/lookups.h"
 #include "chainbill/revmails.h"
 #include "common/fields.h"
@@ -280,6 +281,13 @@ bool saveOrder(ChainBill& cb, OrderEdit& e) {
     if (wasNew || r.mailed) e.takeReference();
     e.removed = r.undeleted;
     e.modified = !r.unsaved.empty() || !r.undeleted.empty();
+    if (e.head.invoiced()) {
+        // An invoiced order's EUR value follows its value of goods at the frozen rate, and the
+        // customer's turnover by the difference.
+        InvoiceSaveResult f = followInvoicedValue(cb, e.head.poNo);
+        if (!f.message.empty()) winui::msgStop(mt(f.message), QStringLiteral(" ATTENTION"), cb.parent);
+        if (seekHead(cb, e.head.poNo)) e.head.valEuro = common::fieldNum(cb.area("AU"), "VAL_EURO");
+    }
     return true;
 }
 
@@ -383,15 +391,12 @@ bool AUFDEL(ChainBill& cb, bool withoutQuestion) {
                        QStringLiteral(" ATTENTION"), cb.parent);
         return false;
     }
-    if (!h.invDate.empty()) {
-        xbase::Table& kd = cb.area("KD");
-        kd.setOrder("xkdnum");
-        if (kd.seek(xq::Value(xq::padr(h.custId, 6)), false) && common::waitRecordLock(kd)) {
-            double turnover = common::fieldNum(kd, "UMSATZLFDJ");
-            common::putNumber(kd, "UMSATZLFDJ", h.creditNote ? turnover + h.valEuro : turnover - h.valEuro);
-            kd.commit();
-            kd.unlock();
-        }
+    if (h.invoiced()) {
+        // The customer gets the invoiced value back in the same booking that removes the head.
+        std::string why;
+        bool gone = deleteInvoicedHead(cb, h.poNo, why);
+        if (!why.empty()) winui::msgStop(mt(why), QStringLiteral(" ATTENTION"), cb.parent);
+        return gone;
     }
     if (!seekHead(cb, h.poNo) || !common::waitRecordLock(au)) return false;
     au.deleteRecord();

@@ -239,7 +239,9 @@ TEST_F(ChainSave, AnUnwritablePickupFolderStopsTheMails) {
     EXPECT_TRUE(told);
 }
 
-TEST_F(ChainSave, AnInvoicedOrderKeepsItsRateAndEuroValue) {
+// An invoiced order keeps the rate of its numbering; its EUR value follows the value of goods at
+// that rate, and the customer's turnover by the difference.
+TEST_F(ChainSave, AnInvoicedOrderKeepsItsRateAndItsEuroValueFollowsTheGoods) {
     root.order("600001", "000052", {{"EG-1", 10, 20, "001", "001", "00000521"}}, true, false, "008001", 150);
     ChainBill& cb = root.start();
     OrderEdit e = load(cb, "000052");
@@ -248,7 +250,8 @@ TEST_F(ChainSave, AnInvoicedOrderKeepsItsRateAndEuroValue) {
     root.answers = {1};
     ASSERT_TRUE(saveOrder(cb, e));
     auto heads = root.records("fx_head", {"PO_NO", "EXCHG_RATE", "VAL_GOODS", "VAL_EURO"});
-    EXPECT_EQ(heads.back(), "PO_NO=000052 EXCHG_RATE=0.900000 VAL_GOODS=400.00 VAL_EURO=150.00");
+    EXPECT_EQ(heads.back(), "PO_NO=000052 EXCHG_RATE=0.900000 VAL_GOODS=400.00 VAL_EURO=360.00");
+    EXPECT_EQ(root.records("xkd", {"KDNR", "UMSATZLFDJ"})[0], "KDNR=600001 UMSATZLFDJ=1210.00");
 }
 
 // Answers every lock question with its second button ("no", "Abbruch") on a clock that runs fast.

@@ -1,0 +1,423 @@
+#include "chainbill/invoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chainbill/lookups.h"
+#include "chainbill/order.h"
+#include "chainbill/pricing.h"
+#include "common/fields.h"
+#include "common/keepposition.h"
+#include "platform/settings/settings.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+
+namespace xq::chainbill {
+
+namespace fs = std::filesystem;
+using common::FieldChange;
+using common::FieldRaw;
+using common::IntentJournal;
+using common::JournalPlan;
+using common::JournalRunner;
+using common::JournalStep;
+using common::StepKind;
+using common::StepResult;
+using xbase::Table;
+
+namespace {
+
+const settings::Setting kNoBankFee{"chainbill", "no_bankfee_customers", "",
+                                   "customer numbers that pay no bank fee on chain invoices (comma-separated)"};
+const settings::Setting kNoVat{"chainbill", "no_vat_customers", "",
+                               "customer numbers never charged VAT on chain invoices (comma-separated)"};
+const settings::Setting kJournalFolder{"chainbill", "journal_folder", "journal/chain",
+                                       "folder of the chain invoices' booking journals (relative: in the data root)"};
+// The comments per customer: section [chainbill_comments], key = customer number.
+constexpr std::string_view kCommentSection = "chainbill_comments";
+
+bool listed(const settings::Setting& s, std::string_view kdnr) {
+    std::string k = xq::alltrim(kdnr);
+    if (k.empty()) return false;
+    for (const auto& v : settings::current().list(s))
+        if (xq::alltrim(v) == k) return true;
+    return false;
+}
+
+std::string trimmed(const Table& t, const char* f) { return xq::trim(common::fieldText(t, f)); }
+
+double cents(double v) { return xq::round(v, 2); }
+
+FieldChange setTo(const Table& t, std::string_view field, const xq::Value& v) {
+    FieldChange c;
+    c.field = std::string(field);
+    c.after = common::rawValue(t, field, v).raw;
+    return c;
+}
+
+FieldChange addTo(std::string_view field, double delta) {
+    FieldChange c;
+    c.field = std::string(field);
+    c.numeric = true;
+    c.delta = delta;
+    return c;
+}
+
+bool seekCustomer(ChainBill& cb, std::string_view kdnr) {
+    Table& kd = cb.area("KD");
+    kd.setOrder("xkdnum");
+    return kd.seek(xq::Value(xq::padr(kdnr, 6)), false);
+}
+
+std::string journalName(const std::string& poNo) { return "FX-" + xq::alltrim(poNo); }
+
+bool journalOpen(const ChainBill& cb, const std::string& poNo) {
+    std::error_code ec;
+    return fs::exists(chainJournalFolder(cb) / (journalName(poNo) + ".jrn"), ec);
+}
+
+common::TableResolver resolver(ChainBill& cb) {
+    return [&cb](const std::string& table) -> Table* {
+        const char* alias = table == "fx_head" ? "AU" : table == "fx_pos" ? "PO" : table == "xkd" ? "KD" : nullptr;
+        if (!alias) return nullptr;
+        return cb.session.find(alias);
+    };
+}
+
+common::ActionHandler noActions() {
+    return [](const JournalStep&, bool) { return common::ActionResult::Done; };
+}
+
+// The customer's step: the turnover moved by `delta`, and the fields of `more`. nullopt when there
+// is nothing to write or no such customer.
+std::optional<JournalStep> customerStep(ChainBill& cb, std::string_view kdnr, double delta,
+                                        std::vector<FieldChange> more) {
+    if (!seekCustomer(cb, kdnr)) return std::nullopt;
+    Table& kd = cb.area("KD");
+    JournalStep s;
+    s.kind = StepKind::Update;
+    s.table = "xkd";
+    s.recno = kd.recno();
+    s.key = {common::rawOf(kd, "KDNR")};
+    if (std::fabs(delta) >= 0.005 && common::hasField(kd, "UMSATZLFDJ")) s.changes.push_back(addTo("UMSATZLFDJ", cents(delta)));
+    for (auto& c : more)
+        if (common::hasField(kd, c.field)) s.changes.push_back(std::move(c));
+    if (s.changes.empty()) return std::nullopt;
+    s.label = "Kunde " + xq::alltrim(kdnr);
+    return s;
+}
+
+// The positions of the order with their records and line totals.
+struct PosRef {
+    uint32_t recno = 0;
+    FieldRaw poNo, recId;
+    double total = 0;
+};
+std::vector<PosRef> positionsOf(ChainBill& cb, const std::string& poNo) {
+    std::vector<PosRef> out;
+    Table& po = cb.area("PO");
+    common::KeepPosition keep(po);
+    po.setOrder("aufnr");
+    std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
+    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
+        out.push_back({po.recno(), common::rawOf(po, "PO_NO"), common::rawOf(po, "REC_ID"), common::fieldNum(po, "N_TOTAL")});
+    return out;
+}
+
+// Writes the journal and carries out its steps. Step 0 not done: nothing was booked.
+InvoiceSaveResult runPlan(ChainBill& cb, const std::string& poNo, const JournalPlan& plan) {
+    InvoiceSaveResult out;
+    fs::path folder = chainJournalFolder(cb);
+    std::optional<IntentJournal> journal;
+    try {
+        journal.emplace(IntentJournal::create(folder, journalName(poNo), plan));
+    } catch (const common::JournalError& e) {
+        out.message = "The booking journal cannot be written:\r\n" + std::string(e.what()) + "\r\nNothing was saved.";
+        return out;
+    }
+    JournalRunner runner(*journal, resolver(cb), noActions());
+    for (int i = 0; i < int(plan.steps.size()); ++i) {
+        StepResult r = runner.run(i);
+        if (r == StepResult::Done) continue;
+        if (i == 0) {
+            common::writeJournalLog(folder, journalName(poNo) + ": " + plan.title + " nicht gebucht");
+            journal->remove();
+            out.message = r == StepResult::GivenUp ? "Nothing was saved."
+                                                   : "Order No. " + poNo + " was changed by another user meanwhile.\r\n"
+                                                     "Nothing was saved. Please open it again.";
+            return out;
+        }
+        std::string why = r == StepResult::GivenUp ? plan.steps[size_t(i)].label + ": given up" : runner.problem();
+        common::writeJournalLog(folder, journalName(poNo) + ": offen: " + why);
+        journal->release();
+        out.leftOpen = true;
+        out.message = plan.title + " is not completely booked:\r\n" + why +
+                      "\r\nThe rest is booked at the next start of the program.";
+        return out;
+    }
+    journal->remove();
+    out.saved = true;
+    return out;
+}
+
+}  // namespace
+
+bool paysNoBankFee(std::string_view kdnr) { return listed(kNoBankFee, kdnr); }
+bool neverChargedVat(std::string_view kdnr) { return listed(kNoVat, kdnr); }
+
+std::string CCREATECOMMENT(std::string_view kdnr) {
+    std::string c = settings::current().str(kCommentSection, xq::alltrim(kdnr));
+    return xq::padr(xq::left(c, 80), 80);
+}
+
+double invoiceVat(double total, std::string_view nation, bool noVatCustomer) {
+    if (noVatCustomer || xq::upper(xq::left(nation, 2)) != "DE") return 0;
+    return cents(total * 0.19);
+}
+
+std::string termsForFirstDays(int days) { return days == 0 ? kPaymentInAdvance : ""; }
+
+fs::path chainJournalFolder(const ChainBill& cb) {
+    fs::path f = settings::current().str(kJournalFolder);
+    return f.is_absolute() ? f : cb.workDir / f;
+}
+
+InvoiceData invoiceDefaults(ChainBill& cb, const std::string& poNo) {
+    InvoiceData d;
+    if (!seekHead(cb, poNo)) return d;
+    Table& au = cb.area("AU");
+    OrderHead h = readHead(au);
+    const bool stored = h.invoiced();
+    d.creditNote = h.creditNote;
+    d.poNoCust = h.poNoCust;
+    d.poDate = h.poDate;
+    d.currency = h.currency;
+    d.zz = h.zz;
+    d.valueOfGoods = common::fieldNum(au, "VAL_GOODS");
+    d.invDate = stored ? h.invDate : cb.today();
+    d.employee = stored ? trimmed(au, "EMPL_XQ") : xq::upper(cb.user.whole);
+    std::string comment = trimmed(au, "COMMENT");
+    d.comment = stored ? comment : xq::trim(CCREATECOMMENT(h.custId));
+    std::string fee = trimmed(au, "KLNEU_TEXT");
+    d.flatFeeText = fee.empty() ? kDefaultFlatFeeText : fee;
+    d.bankFee = h.creditNote ? 0 : stored ? common::fieldNum(au, "BANKFEE") : 10;
+    if (paysNoBankFee(h.custId)) d.bankFee = 0;
+    d.shipCond = stored ? trimmed(au, "SHIPCOND") : "FOB Shanghai";
+    d.shipDate = stored ? common::fieldDate(au, "SHIPDATE") : cb.today();
+    d.aquisit = trimmed(au, "C_AQUISIT");
+    d.proven = trimmed(au, "C_PROVEN");
+    d.grossWeight = common::fieldNum(au, "GRO_WEIGHT");
+    d.netWeight = common::fieldNum(au, "NET_WEIGHT");
+    std::string terms = trimmed(au, "PAYM_TERMS");
+    d.paymTerms = d.zz[0] != 0 && !stored ? "" : terms.empty() && !stored ? kPaymentInAdvance : terms;
+    double flat = h.creditNote ? 0 : h.fee.total;
+    d.total = d.valueOfGoods + d.bankFee + flat;
+    if (seekCustomer(cb, h.custId)) {
+        Table& kd = cb.area("KD");
+        for (int i = 0; i < 6; ++i) d.importers[size_t(i)] = trimmed(kd, ("IMPORTER" + std::to_string(i + 1)).c_str());
+    }
+    return d;
+}
+
+InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceData& d) {
+    InvoiceSaveResult out;
+    if (journalOpen(cb, poNo)) {
+        out.message = "A booking of Order No. " + poNo + " is not finished yet.\r\nPlease start the program again.";
+        return out;
+    }
+    if (!seekHead(cb, poNo)) {
+        out.message = "Order No. " + poNo + " is no longer there.\r\nNothing was saved.";
+        return out;
+    }
+    Table& au = cb.area("AU");
+    const uint32_t headRec = au.recno();
+    const OrderHead h = readHead(au);
+    const std::string storedNo = trimmed(au, "INV_NO");
+    const FieldRaw storedNoRaw = common::rawOf(au, "INV_NO");
+    const FieldRaw storedEuroRaw = common::rawOf(au, "VAL_EURO");
+    const double storedEuro = common::fieldNum(au, "VAL_EURO");
+    const bool numbering = storedNo.empty();
+    // The rate and the currency are fixed when the number is drawn.
+    const std::string currency = numbering ? d.currency : h.currency;
+    const double rate = numbering ? NGETEXRATE(currentRates(cb), currency) : common::fieldNum(au, "EXCHG_RATE");
+    std::string nation;
+    xq::Date lastSale;
+    if (seekCustomer(cb, h.custId)) {
+        nation = common::fieldText(cb.area("KD"), "NATION");
+        lastSale = common::fieldDate(cb.area("KD"), "LETZTVK");
+    }
+    const double vat = invoiceVat(d.total, nation, neverChargedVat(h.custId));
+    const double valEuro = cents(d.valueOfGoods * rate);
+    const double sign = h.creditNote ? -1 : 1;
+    const double delta = sign * (numbering ? valEuro : valEuro - storedEuro);
+    std::vector<PosRef> positions = positionsOf(cb, poNo);
+
+    std::string number = storedNo;
+    if (numbering) {
+        std::optional<std::string> n;
+        try {
+            n = CNEWINVID(cb, h.creditNote);
+        } catch (const NumbersExhausted& e) {
+            out.message = std::string(e.what()) + "\r\nNothing was saved.";
+            return out;
+        }
+        if (!n) {
+            out.message = "No number was drawn: nothing was saved.";
+            return out;
+        }
+        number = *n;
+    }
+    out.invNo = number;
+
+    JournalPlan plan;
+    plan.title = std::string(h.creditNote ? "Creditnote " : "Invoice ") + number + " (Order " + poNo + ")";
+    JournalStep head;
+    head.kind = StepKind::Update;
+    head.table = "fx_head";
+    head.recno = headRec;
+    seekHead(cb, poNo);
+    head.key = {common::rawOf(au, "PO_NO")};
+    head.expect = {storedNoRaw, storedEuroRaw};
+    head.label = "Order " + poNo;
+    auto& c = head.changes;
+    using V = xq::Value;
+    c.push_back(setTo(au, "PO_NO_CUST", V(d.poNoCust)));
+    c.push_back(setTo(au, "PO_DATE", V(d.poDate)));
+    if (numbering) c.push_back(setTo(au, "INV_NO", V(number)));
+    c.push_back(setTo(au, "INV_DATE", V(d.invDate)));
+    c.push_back(setTo(au, "EMPL_XQ", V(d.employee)));
+    c.push_back(setTo(au, "CURRENCY", V(currency)));
+    c.push_back(setTo(au, "VAL_GOODS", V(d.valueOfGoods)));
+    c.push_back(setTo(au, "EXCHG_RATE", V(rate)));
+    c.push_back(setTo(au, "VAL_EURO", V(valEuro)));
+    c.push_back(setTo(au, "SHIPCOND", V(d.shipCond)));
+    c.push_back(setTo(au, "SHIPDATE", V(d.shipDate)));
+    c.push_back(setTo(au, "BANKFEE", V(d.bankFee)));
+    c.push_back(setTo(au, "COMMENT", V(d.comment)));
+    c.push_back(setTo(au, "VAT", V(vat)));
+    c.push_back(setTo(au, "INV_TOTAL", V(cents(d.total + vat))));
+    c.push_back(setTo(au, "INV_EURO", V(cents((d.total + vat) * rate))));
+    c.push_back(setTo(au, "KLNEU_TEXT", V(d.flatFeeText)));
+    for (int i = 0; i < 4; ++i) c.push_back(setTo(au, "ZZ" + std::to_string(i + 1), V(double(d.zz[size_t(i)]))));
+    c.push_back(setTo(au, "C_AQUISIT", V(d.aquisit)));
+    c.push_back(setTo(au, "C_PROVEN", V(d.proven)));
+    c.push_back(setTo(au, "GRO_WEIGHT", V(d.grossWeight)));
+    c.push_back(setTo(au, "NET_WEIGHT", V(d.netWeight)));
+    c.push_back(setTo(au, "PAYM_TERMS", V(d.paymTerms)));
+    plan.steps.push_back(head);
+
+    std::vector<FieldChange> more;
+    if (!h.creditNote && seekCustomer(cb, h.custId)) {
+        Table& kd = cb.area("KD");
+        for (int i = 0; i < 6; ++i)
+            if (common::hasField(kd, "IMPORTER" + std::to_string(i + 1)))
+                more.push_back(setTo(kd, "IMPORTER" + std::to_string(i + 1), V(d.importers[size_t(i)])));
+        if (!d.invDate.empty() && (lastSale.empty() || lastSale < d.invDate) && common::hasField(kd, "LETZTVK"))
+            more.push_back(setTo(kd, "LETZTVK", V(d.invDate)));
+    }
+    if (auto s = customerStep(cb, h.custId, delta, std::move(more))) plan.steps.push_back(*s);
+
+    Table& po = cb.area("PO");
+    for (const PosRef& p : positions) {
+        JournalStep s;
+        s.kind = StepKind::Update;
+        s.table = "fx_pos";
+        s.recno = p.recno;
+        s.key = {p.poNo, p.recId};
+        s.label = "Pos. " + xq::trim(p.recId.raw);
+        s.changes = {setTo(po, "INV_NO", V(number)), setTo(po, "INV_DATE", V(d.invDate)),
+                     setTo(po, "EXCHG_RATE", V(rate)), setTo(po, "VAL_EURO", V(cents(p.total * rate)))};
+        plan.steps.push_back(s);
+    }
+    InvoiceSaveResult run = runPlan(cb, poNo, plan);
+    run.invNo = number;
+    if (!run.saved && !run.leftOpen && numbering)
+        run.message += "\r\nThe number " + number + " stays unused.";
+    seekHead(cb, poNo);
+    return run;
+}
+
+InvoiceSaveResult followInvoicedValue(ChainBill& cb, const std::string& poNo) {
+    InvoiceSaveResult out;
+    if (!seekHead(cb, poNo)) return out;
+    Table& au = cb.area("AU");
+    const OrderHead h = readHead(au);
+    out.invNo = h.invNo;
+    if (!h.invoiced()) return out;
+    const double rate = common::fieldNum(au, "EXCHG_RATE");
+    const double valEuro = cents(common::fieldNum(au, "VAL_GOODS") * rate);
+    const double stored = common::fieldNum(au, "VAL_EURO");
+    if (std::fabs(valEuro - stored) < 0.005) {
+        out.saved = true;
+        return out;
+    }
+    if (journalOpen(cb, poNo)) {
+        out.message = "A booking of Order No. " + poNo + " is not finished yet.\r\nPlease start the program again.";
+        return out;
+    }
+    JournalPlan plan;
+    plan.title = std::string(h.creditNote ? "Creditnote " : "Invoice ") + xq::trim(h.invNo) + " (Order " + poNo + ")";
+    JournalStep head;
+    head.kind = StepKind::Update;
+    head.table = "fx_head";
+    head.recno = au.recno();
+    head.key = {common::rawOf(au, "PO_NO")};
+    head.expect = {common::rawOf(au, "VAL_EURO"), common::rawOf(au, "EXCHG_RATE")};
+    head.changes = {setTo(au, "VAL_EURO", xq::Value(valEuro))};
+    head.label = "Order " + poNo;
+    plan.steps.push_back(head);
+    if (auto s = customerStep(cb, h.custId, (h.creditNote ? -1 : 1) * (valEuro - stored), {})) plan.steps.push_back(*s);
+    out = runPlan(cb, poNo, plan);
+    out.invNo = h.invNo;
+    seekHead(cb, poNo);
+    return out;
+}
+
+bool deleteInvoicedHead(ChainBill& cb, const std::string& poNo, std::string& message) {
+    if (journalOpen(cb, poNo)) {
+        message = "A booking of Order No. " + poNo + " is not finished yet.\r\nPlease start the program again.";
+        return false;
+    }
+    if (!seekHead(cb, poNo)) return false;
+    Table& au = cb.area("AU");
+    const OrderHead h = readHead(au);
+    JournalStep del;
+    del.kind = StepKind::Delete;
+    del.table = "fx_head";
+    del.recno = au.recno();
+    del.key = {common::rawOf(au, "PO_NO")};
+    del.label = "Order " + poNo;
+    JournalPlan plan;
+    plan.title = "Deletion of Order " + poNo;
+    // The customer first: the anchor. Void, the order stays whole and can be deleted again.
+    if (auto s = customerStep(cb, h.custId, (h.creditNote ? 1 : -1) * h.valEuro, {})) plan.steps.push_back(*s);
+    plan.steps.push_back(del);
+    InvoiceSaveResult r = runPlan(cb, poNo, plan);
+    message = r.message;
+    return r.saved || r.leftOpen;
+}
+
+std::vector<std::string> recoverChainJournals(ChainBill& cb) {
+    std::vector<std::string> out;
+    fs::path folder = chainJournalFolder(cb);
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return out;
+    for (const auto& file : common::journalFiles(folder)) {
+        std::optional<IntentJournal> j;
+        try {
+            j = IntentJournal::claim(file);
+        } catch (const common::JournalError& e) {
+            common::writeJournalLog(folder, e.what());
+            out.push_back("Damaged booking journal: " + file.filename().string());
+            continue;
+        }
+        if (!j) continue;   // another user's program is booking it right now
+        JournalRunner runner(*j, resolver(cb), noActions());
+        common::RecoveryResult r = runner.recover(folder);
+        if (r.outcome == common::RecoveryResult::LeftOpen) out.push_back(r.message);
+    }
+    return out;
+}
+
+}  // namespace xq::chainbill

@@ -1,0 +1,362 @@
+// Chain invoices and credit notes: VAT and totals, numbering from the shared counters, the turnover
+// that follows the invoiced value at the frozen rate, the deletion of an invoiced order, a booking
+// killed after each of its writes, and the invoice dialog.
+#include "chainbill/invoice.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <fstream>
+#include <set>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+#include "chainbill/chainbill_testsupport.h"
+#include "chainbill/invoicedialog.h"
+#include "chainbill/lookups.h"
+#include "chainbill/notice.h"
+#include "chainbill/orderstore.h"
+#include "chainbill/startup.h"
+#include "common/config.h"
+#include "common/fields.h"
+#include "common/intentjournal.h"
+#include "platform/settings/settings.h"
+#include "platform/values/children_testsupport.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
+
+using namespace xq::chainbill;
+using xq::chainbill::testing::ChainRoot;
+namespace fs = std::filesystem;
+namespace common = xq::common;
+
+namespace {
+
+void useSettings(const std::string& ini) {
+    xq::settings::setCurrent(xq::settings::Settings(xq::settings::IniFile::parse(ini)));
+}
+
+// Types into a field as a person does (the dialog reacts to edits, not to programmed texts).
+void type(xq::winui::Dialog& d, int id, const QString& text) {
+    auto* e = d.controlAs<QLineEdit>(id);
+    e->setFocus();
+    e->selectAll();
+    e->del();
+    QTest::keyClicks(e, text);
+}
+
+struct SettingsReset {
+    ~SettingsReset() { xq::settings::setCurrent(xq::settings::Settings()); }
+};
+
+// A root with the German customer 600001 (turnover 1,000.00), the Austrian 600002, and the order
+// 000101 of 600001: two lines, 1,000.00 USD at the stored rate 0.9.
+class ChainInvoice : public ::testing::Test {
+protected:
+    ChainRoot root;
+    SettingsReset reset;
+    void SetUp() override {
+        root.customer("600001", "Alpha Music");
+        root.customer("600002", "Beta Klang");
+        root.order("600001", "000101", {{"GT-1", 10, 60, "001", "001", "00010101"}, {"GT-2", 20, 20, "001", "001", "00010102"}});
+        root.order("600002", "000102", {{"GT-1", 10, 100, "001", "001", "00010201"}});
+        root.order("600001", "000103", {{"GT-1", 5, 100, "001", "001", "00010301"}}, false, true);
+        nation("600001", "de ");
+        nation("600002", "AT ");
+    }
+    void nation(const std::string& kdnr, const std::string& n) {
+        auto t = xq::xbase::Table::open(root.path() / "xkd.dbf", {});
+        for (t->goTop(); !t->eof(); t->skip())
+            if (xq::trim(t->str(t->field("KDNR"))) == kdnr) {
+                t->lockRecord();
+                t->put(t->field("NATION"), xq::Value(n));
+                t->commit();
+                t->unlock();
+            }
+    }
+    double turnover(const std::string& kdnr) {
+        for (const auto& r : root.records("xkd", {"KDNR", "UMSATZLFDJ"}))
+            if (r.rfind("KDNR=" + kdnr + " ", 0) == 0) return xq::val(r.substr(r.find("UMSATZLFDJ=") + 11));
+        return -1;
+    }
+    std::string head(const std::string& poNo, const std::vector<std::string>& fields) {
+        std::vector<std::string> f = {"PO_NO"};
+        f.insert(f.end(), fields.begin(), fields.end());
+        for (const auto& r : root.records("fx_head", f))
+            if (r.rfind("PO_NO=" + poNo, 0) == 0) return r;
+        return {};
+    }
+    InvoiceData data(ChainBill& cb, const std::string& poNo) {
+        InvoiceData d = invoiceDefaults(cb, poNo);
+        d.invDate = xq::Date::fromYmd(2026, 12, 17);
+        return d;
+    }
+    void setRate(double usd) {
+        auto t = xq::xbase::Table::open(root.path() / "xq_cnf.dbf", {});
+        t->goTop();
+        t->lockRecord();
+        t->put(t->field("USD_KURS"), xq::Value(usd, 12, 6));
+        t->commit();
+        t->unlock();
+    }
+};
+
+TEST(ChainInvoiceTotals, VatOnlyForGermanCustomersNotOnTheList) {
+    struct Case {
+        double total;
+        const char* nation;
+        bool noVat;
+        double vat;
+    } cases[] = {
+        {1019.00, "de ", false, 193.61}, {1019.00, "DE", false, 193.61}, {1019.00, "AT ", false, 0},
+        {1019.00, "De", true, 0},        {0.05, "DE", false, 0.01},       {100, "", false, 0},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(invoiceVat(c.total, c.nation, c.noVat), c.vat) << c.nation;
+    EXPECT_EQ(termsForFirstDays(0), "payment in advance");
+    EXPECT_EQ(termsForFirstDays(30), "");
+}
+
+TEST_F(ChainInvoice, FirstSaveDrawsTheNumberBooksHeadPositionsAndTurnoverOnce) {
+    ChainBill& cb = root.start();
+    InvoiceData d = data(cb, "000101");
+    EXPECT_DOUBLE_EQ(d.bankFee, 10);
+    d.total = 1000 + 10 + 9;   // goods, bank fee, flat fee
+    d.importers[0] = "Import GmbH";
+    InvoiceSaveResult r = SAVEINV(cb, "000101", d);
+    ASSERT_TRUE(r.saved) << r.message;
+    EXPECT_EQ(r.invNo, "000001");
+    EXPECT_EQ(head("000101", {"INV_NO", "VAT", "INV_TOTAL", "EXCHG_RATE", "VAL_EURO", "INV_EURO"}),
+              "PO_NO=000101 INV_NO=000001 VAT=193.61 INV_TOTAL=1212.61 EXCHG_RATE=0.900000 VAL_EURO=900.00 INV_EURO=1091.35");
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1900);
+    for (const auto& p : root.records("fx_pos", {"PO_NO", "INV_NO", "INV_DATE", "VAL_EURO"}))
+        if (p.find("PO_NO=000101") == 0) {
+            EXPECT_NE(p.find("INV_NO=000001 INV_DATE=20261217"), std::string::npos) << p;
+        }
+    EXPECT_EQ(root.records("xkd", {"KDNR", "IMPORTER1", "LETZTVK"})[0], "KDNR=600001 IMPORTER1=Import GmbH LETZTVK=20261217");
+    EXPECT_EQ(root.records("xq_cnf", {"LASTWBGRG", "LASTWBGGS"})[0], "LASTWBGRG=1 LASTWBGGS=");
+    EXPECT_TRUE(common::journalFiles(chainJournalFolder(cb)).empty());
+
+    // The Austrian customer pays no VAT.
+    InvoiceData a = data(cb, "000102");
+    a.total = 1019;
+    ASSERT_TRUE(SAVEINV(cb, "000102", a).saved);
+    EXPECT_EQ(head("000102", {"INV_NO", "VAT", "INV_TOTAL"}), "PO_NO=000102 INV_NO=000002 VAT=0.00 INV_TOTAL=1019.00");
+}
+
+TEST_F(ChainInvoice, CreditNoteDrawsItsOwnCounterAndLowersTheTurnover) {
+    ChainBill& cb = root.start();
+    InvoiceData d = data(cb, "000103");
+    EXPECT_TRUE(d.creditNote);
+    EXPECT_DOUBLE_EQ(d.bankFee, 0);
+    InvoiceSaveResult r = SAVEINV(cb, "000103", d);
+    ASSERT_TRUE(r.saved) << r.message;
+    EXPECT_EQ(root.records("xq_cnf", {"LASTWBGRG", "LASTWBGGS"})[0], "LASTWBGRG= LASTWBGGS=1");
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1000 - 450);
+    for (const auto& p : root.records("fx_pos", {"PO_NO", "VAL_EURO"}))
+        if (p.find("PO_NO=000103") == 0) {
+            EXPECT_EQ(p, "PO_NO=000103 VAL_EURO=-450.00");
+        }
+}
+
+TEST_F(ChainInvoice, ResavesKeepTheRateAndBookOnlyTheDifference) {
+    ChainBill& cb = root.start();
+    InvoiceData d = data(cb, "000101");
+    ASSERT_TRUE(SAVEINV(cb, "000101", d).saved);
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1900);
+    // The rate of the configuration record changes: the document keeps its own.
+    setRate(1.5);
+    d = data(cb, "000101");
+    d.currency = "EUR";   // the currency is fixed with the number
+    ASSERT_TRUE(SAVEINV(cb, "000101", d).saved);
+    EXPECT_EQ(head("000101", {"INV_NO", "CURRENCY", "EXCHG_RATE", "VAL_EURO"}),
+              "PO_NO=000101 INV_NO=000001 CURRENCY=USD EXCHG_RATE=0.900000 VAL_EURO=900.00");
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1900);
+    // A price change in the editor: the EUR value follows at the frozen rate, the turnover by the
+    // difference, once.
+    auto e = loadOrder(cb, "000101");
+    ASSERT_TRUE(e);
+    e->positions[0].gross = e->positions[0].net = 70;
+    e->positions[0].total = 700;
+    e->modified = true;
+    ASSERT_TRUE(saveOrder(cb, *e));
+    EXPECT_EQ(head("000101", {"VAL_GOODS", "EXCHG_RATE", "VAL_EURO"}),
+              "PO_NO=000101 VAL_GOODS=1100.00 EXCHG_RATE=0.900000 VAL_EURO=990.00");
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1990);
+    ASSERT_TRUE(SAVEINV(cb, "000101", data(cb, "000101")).saved);
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1990);
+    EXPECT_EQ(root.records("xq_cnf", {"LASTWBGRG"})[0], "LASTWBGRG=1");
+}
+
+TEST_F(ChainInvoice, DeletingAnInvoicedOrderGivesItsValueBackOnce) {
+    ChainBill& cb = root.start();
+    ASSERT_TRUE(SAVEINV(cb, "000101", data(cb, "000101")).saved);
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1900);
+    ASSERT_TRUE(seekHead(cb, "000101"));
+    ASSERT_TRUE(AUFDEL(cb, true));
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1000);
+    EXPECT_EQ(head("000101", {"INV_NO"}), "");
+}
+
+TEST_F(ChainInvoice, NoBankFeeCommentAndPaymentTermsFromTheSettings) {
+    useSettings("[chainbill]\nno_bankfee_customers = 600009, 600001\n[chainbill_comments]\n600001 = Thank you\n");
+    ChainBill& cb = root.start();
+    InvoiceData d = invoiceDefaults(cb, "000101");
+    EXPECT_DOUBLE_EQ(d.bankFee, 0);
+    EXPECT_DOUBLE_EQ(d.total, 1000);
+    EXPECT_EQ(d.comment, "Thank you");
+    EXPECT_EQ(CCREATECOMMENT("600002"), std::string(80, ' '));
+    EXPECT_EQ(d.paymTerms, "payment in advance");   // ZZ1 of the order is 0
+}
+
+// A booking killed after one of its flushed markers (the plan, then arm and done of each step: head,
+// customer, two positions), or in the middle of a step's write: the next start leaves one number,
+// every position numbered and the turnover added once, or, killed before the head was armed,
+// nothing at all.
+struct KillPoint {
+    int dieAfterMarker = 0;   // 0: not after a marker
+    int dieInWrite = -1;      // the step whose write is cut
+    bool whole = true;
+};
+
+class ChainInvoiceKilled : public ::testing::TestWithParam<KillPoint> {};
+
+TEST_P(ChainInvoiceKilled, NextStartFinishesOrVoidsTheBooking) {
+    const KillPoint k = GetParam();
+    ChainRoot r;
+    r.customer("600001", "Alpha Music");
+    r.order("600001", "000101", {{"GT-1", 10, 60, "001", "001", "00010101"}, {"GT-2", 20, 20, "001", "001", "00010102"}});
+    r.start().session.closeAll();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        common::setJournalSeam([k](int) {
+            static int markers = 0;
+            if (++markers == k.dieAfterMarker) ::_exit(0);
+        });
+        common::setJournalWriteSeam([k](int step) {
+            if (step == k.dieInWrite) ::_exit(0);
+        });
+        ChainBill& cb = r.start();
+        InvoiceData d = invoiceDefaults(cb, "000101");
+        d.invDate = xq::Date::fromYmd(2026, 12, 17);
+        SAVEINV(cb, "000101", d);
+        ::_exit(3);   // not killed: the kill point is wrong
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ChainBill& cb = r.start();
+    EXPECT_TRUE(recoverChainJournals(cb).empty());
+    EXPECT_TRUE(common::journalFiles(chainJournalFolder(cb)).empty());
+    std::string no = k.whole ? "000001" : "";
+    EXPECT_EQ(r.records("fx_head", {"INV_NO", "VAL_EURO"}), std::vector<std::string>{"INV_NO=" + no + " VAL_EURO=900.00"});
+    EXPECT_EQ(r.records("fx_pos", {"INV_NO"}), std::vector<std::string>(2, "INV_NO=" + no));
+    EXPECT_EQ(r.records("xkd", {"UMSATZLFDJ"}), std::vector<std::string>{k.whole ? "UMSATZLFDJ=1900.00" : "UMSATZLFDJ=1000.00"});
+    EXPECT_EQ(r.records("xq_cnf", {"LASTWBGRG"}), std::vector<std::string>{"LASTWBGRG=1"});   // a void booking: a gap
+    if (k.whole) {
+        // Saving it again books nothing more.
+        ASSERT_TRUE(SAVEINV(cb, "000101", invoiceDefaults(cb, "000101")).saved);
+        EXPECT_EQ(r.records("xkd", {"UMSATZLFDJ"}), std::vector<std::string>{"UMSATZLFDJ=1900.00"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, ChainInvoiceKilled,
+                         ::testing::Values(KillPoint{1, -1, false}, KillPoint{2, -1}, KillPoint{3, -1}, KillPoint{5, -1},
+                                           KillPoint{4, -1}, KillPoint{0, 0}, KillPoint{0, 1}, KillPoint{0, 3}));
+
+// Two programs drawing chain invoice numbers at once never get the same number.
+TEST_F(ChainInvoice, ConcurrentNumbersNeverRepeat) {
+    root.start();
+    root.cb().session.closeAll();
+    std::vector<pid_t> children;
+    fs::path out = root.path() / "numbers";
+    fs::create_directories(out);
+    for (int c = 0; c < 2; ++c) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ChainBill cb;
+            cb.user = {c ? "DEB" : "DEA", c ? "DEB" : "DEA"};
+            cb.workDir = root.path();
+            if (OPENDBFS(cb)) ::_exit(2);
+            std::string all;
+            for (int i = 0; i < 20; ++i) all += CNEWINVID(cb, false).value_or("none") + "\n";
+            std::FILE* f = std::fopen((out / std::to_string(c)).c_str(), "w");
+            std::fputs(all.c_str(), f);
+            std::fclose(f);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    xq::testkit::expectChildrenSucceed(children);
+    std::set<std::string> seen;
+    for (int c = 0; c < 2; ++c) {
+        std::ifstream f(out / std::to_string(c));
+        for (std::string l; std::getline(f, l);) EXPECT_TRUE(seen.insert(l).second) << l;
+    }
+    EXPECT_EQ(seen.size(), 40u);
+    EXPECT_EQ(*seen.rbegin(), "000040");
+}
+
+// ---- the dialog ------------------------------------------------------------------------------------
+
+TEST_F(ChainInvoice, DialogSavesEnablesPrintAndAChangeDisablesIt) {
+    ChainBill& cb = root.start();
+    InvoiceDialog dlg(cb, "000101");
+    EXPECT_EQ(dlg.windowTitle(), " 3Way INVOICE");
+    EXPECT_EQ(dlg.text(inv::kTotal).trimmed(), "1.010,00");
+    EXPECT_EQ(dlg.text(inv::kShipCond), "FOB Shanghai");
+    // Payment days: 0 fills the terms, 30 clears them.
+    type(dlg, inv::kZz1, "30");
+    EXPECT_EQ(dlg.text(inv::kTerms), "");
+    type(dlg, inv::kZz1, "0");
+    EXPECT_EQ(dlg.text(inv::kTerms), "payment in advance");
+    type(dlg, inv::kBankFee, "0");
+    EXPECT_EQ(dlg.text(inv::kTotal).trimmed(), "1.000,00");
+    type(dlg, inv::kBankFee, "10");
+    EXPECT_FALSE(dlg.control(inv::kPrint)->isEnabled());
+    ASSERT_TRUE(dlg.save());
+    EXPECT_EQ(dlg.text(inv::kInvNo), "000001");
+    EXPECT_TRUE(dlg.control(inv::kPrint)->isEnabled());
+    EXPECT_TRUE(dlg.controlAs<QLineEdit>(inv::kCurrency)->isReadOnly());
+    EXPECT_NE(std::find(root.boxes.begin(), root.boxes.end(), " INFO|Invoice has been saved.|OK"), root.boxes.end());
+    type(dlg, inv::kComment, "changed");
+    EXPECT_FALSE(dlg.control(inv::kPrint)->isEnabled());
+    // Printing after a save hands the mode to the documents and shows the notice.
+    ASSERT_TRUE(dlg.save());
+    std::vector<int> modes;
+    std::string notice;
+    cb.calls.document = [&](ChainBill&, const std::string& poNo, int mode) {
+        EXPECT_EQ(poNo, "000101");
+        modes.push_back(mode);
+        return true;
+    };
+    NoticeHook old = setNoticeHook([&](const std::string& t, double s) { notice = t + "/" + std::to_string(int(s)); });
+    dlg.print(PrintChoice{2, 4});
+    setNoticeHook(old);
+    EXPECT_EQ(modes, std::vector<int>{2});
+    EXPECT_EQ(notice, "OK, Printjob Done/4");
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1900);
+
+    QImage shot(dlg.size(), QImage::Format_ARGB32);
+    dlg.render(&shot);
+    if (const char* dir = std::getenv("XQ_SCREENSHOTS")) shot.save(QString::fromUtf8(dir) + "/invoice_dialog.png");
+}
+
+TEST_F(ChainInvoice, CreditNoteDialogOffersNoInvoiceFields) {
+    ChainBill& cb = root.start();
+    InvoiceDialog dlg(cb, "000103");
+    EXPECT_EQ(dlg.windowTitle(), " 3Way CREDITNOTE");
+    EXPECT_EQ(dlg.text(inv::kNoLabel), "Creditnote No.");
+    EXPECT_FALSE(dlg.control(inv::kBankFee)->isEnabled());
+    EXPECT_FALSE(dlg.control(inv::kImporter1)->isEnabled());
+    ASSERT_TRUE(dlg.save());
+    EXPECT_NE(std::find(root.boxes.begin(), root.boxes.end(), " INFO|Credinote has been saved.|OK"), root.boxes.end());
+}
+
+}  // namespace
