@@ -6,7 +6,9 @@
 
 #include <fstream>
 
+#include "common/catalogue.h"
 #include "platform/settings/inifile.h"
+#include "platform/values/number.h"
 #include "platform/xbase/table.h"
 
 namespace xq::caretaker::testing {
@@ -26,6 +28,30 @@ ProgramFolder::ProgramFolder() : testkit::TempFolder("caretaker") {
     cnf->commit();
     cnf->close();
     makeDictionary(data());
+}
+
+void ProgramFolder::addMarketTables() const {
+    const fs::path home = data();
+    for (fs::path dir : {home, home / "XQ_ENG", home / "XQ_CZ", home / "XQ_PL", home / "XQ_BN", us()}) {
+        fs::create_directories(dir);
+        createLike(dir / "AUFTRAG.DBF", "auftrag");
+        createLike(dir / "AU_DEPOT.DBF", "au_depot");
+    }
+    for (fs::path dir : {home, us()}) {
+        createLike(dir / "XQ_CNF.DBF", "xq_cnf");
+        createLike(dir / "ARTIKEL.DBF", "artikel");
+        createLike(dir / "BESTPOS.DBF", "bestpos");
+        createLike(dir / "BESTSYS.DBF", "bestsys");
+    }
+    for (const char* t : {"XAUFTRAG.DBF", "AUVVJ.DBF", "POSVORJ.DBF"}) createLike(home / t, "auftrag");
+    createLike(home / "FX_POS.DBF", "fx_pos");
+    addRecord(home / "XQ_CNF.DBF", {{"FAX_PFAD", "G:\\BRELTON\\mail\\"}, {"ATTACHMENT", "G:\\BRELTON\\attach\\"},
+                                    {"CONST_USD", "2"}, {"CONST_GBP", "0.5"}, {"CONST_PLN", "0"}});
+    addRecord(us() / "XQ_CNF.DBF", {{"CONST_USD", "1"}});
+    fs::create_directories(path() / "Telefonliste");
+    Table::create(path() / "Telefonliste" / "TAUSW_JJ.DBF", "ID,C,10;KDNR,C,6;DATUM,D,8;XQ_NAME,C,3",
+                  xbase::MemoKind::Fpt);
+    setField(home / "XQ_IDX.DBF", 3, "IDX_BLOCK", "artcode");
 }
 
 settings::Settings ProgramFolder::settings(const std::string& extra) const {
@@ -112,6 +138,55 @@ void deleteFrom(const fs::path& table, uint32_t from) {
         t->deleteRecord();
         t->commit();
     }
+}
+
+uint32_t addRecord(const fs::path& table, std::initializer_list<std::pair<const char*, std::string>> values,
+                   bool deleted) {
+    auto t = Table::open(table);
+    t->append();
+    for (const auto& [name, v] : values) {
+        int f = t->field(name);
+        switch (t->fieldDef(f).type) {
+            case 'L': t->putLogical(f, v == "T"); break;
+            case 'N': t->putNum(f, std::stod(v)); break;
+            case 'D':
+                t->putDate(f, v.empty() ? Date() : Date::fromYmd(std::stoi(v.substr(0, 4)), std::stoi(v.substr(4, 2)),
+                                                                 std::stoi(v.substr(6, 2))));
+                break;
+            default: t->putStr(f, v);
+        }
+    }
+    if (deleted) t->deleteRecord();
+    t->commit();
+    return t->recno();
+}
+
+std::string fieldOf(const fs::path& table, uint32_t recno, const char* name) {
+    xbase::TableOptions o;
+    o.readOnly = true;
+    auto t = Table::open(table, o);
+    t->goTo(recno);
+    int f = t->field(name);
+    switch (t->fieldDef(f).type) {
+        case 'L': return t->logical(f) ? "T" : "F";
+        case 'N': return xq::str(t->num(f), 0, t->fieldDef(f).decimals);
+        case 'D': {
+            Date d = t->date(f);
+            if (d.empty()) return "";
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+            return buf;
+        }
+        default: {
+            std::string v = t->str(f);
+            size_t e = v.find_last_not_of(' ');
+            return e == std::string::npos ? "" : v.substr(0, e + 1);
+        }
+    }
+}
+
+void createLike(const fs::path& table, const char* layout) {
+    common::createTable(table, *common::tableLayout(layout));
 }
 
 uint32_t recordCount(const fs::path& table) {

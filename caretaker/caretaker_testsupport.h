@@ -17,6 +17,12 @@ public:
     std::filesystem::path mail() const { return path() / "mail"; }
     std::filesystem::path attachments() const { return path() / "attach"; }
     std::filesystem::path logs() const { return path() / "Frisch_LOG"; }
+    std::filesystem::path us() const { return data() / "XQ_US"; }
+    // Everything the revenue, last-call and article steps of the domestic and US data sets read,
+    // empty but for the configuration records with their rates: the order-line tables of the
+    // domestic, branch and US data sets, chain-sale positions, purchase orders, the call table, and
+    // article tables of the catalogue's layout (the dictionary's article index then keys on it).
+    void addMarketTables() const;
     // The settings of a run from this folder ("G:\BRELTON\" mapped onto it).
     settings::Settings settings(const std::string& extra = {}) const;
 };
@@ -30,6 +36,15 @@ void makeDictionary(const std::filesystem::path& folder);
 void setField(const std::filesystem::path& table, uint32_t recno, const char* field, const std::string& value);
 // Marks records from..lastRec deleted.
 void deleteFrom(const std::filesystem::path& table, uint32_t from);
+
+// Appends a record to a table (opened shared): C fields as given, N through their number, D as
+// YYYYMMDD, L "T" for true. Returns its record number.
+uint32_t addRecord(const std::filesystem::path& table,
+                   std::initializer_list<std::pair<const char*, std::string>> values, bool deleted = false);
+// A field of a record as text: C trimmed, N as Str() without padding, D as YYYYMMDD, L "T"/"F".
+std::string fieldOf(const std::filesystem::path& table, uint32_t recno, const char* field);
+// Creates an empty table with the catalogue's layout of `layout` (replacing it).
+void createLike(const std::filesystem::path& table, const char* layout);
 
 // Records of a table, deleted ones included.
 uint32_t recordCount(const std::filesystem::path& table);

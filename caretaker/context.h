@@ -72,6 +72,8 @@ struct RunContext {
     std::string mailFolder;                 // trimmed FAX_PFAD of the domestic configuration
     std::string attachmentFolder;           // trimmed ATTACHMENT
     std::string cleanupProblems;
+    bool notice = false;                    // a step reported a notice (the run went on)
+    bool mailFailed = false;                // a notice mail could not be written
     bool live = false;                      // the program folder is the live one
     std::vector<std::string> recipients;
     std::string sender;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "caretaker/artstats.h"
 #include "caretaker/backup.h"
+#include "caretaker/custrevenue.h"
 #include "caretaker/reorg.h"
 #include "caretaker/services.h"
 #include "common/timehelpers.h"
@@ -79,6 +81,22 @@ std::string dateText(Date d) {
     return buf;
 }
 
+// Purchase-order lines without their order head: reported, and the run goes on.
+void reportDeliveryNotice(RunContext& ctx, const std::string& market, const std::string& text, const Ui& ui) {
+    ctx.notice = true;
+    if (!ctx.mail) {
+        if (ui.box) ui.box("Reorg", market + "_Reorg; Fehler in Lieferdaten ( BestSYS, BestPOS )\r\n\r\n" + text);
+        return;
+    }
+    common::JobWriteResult sent = ASENDE_MAIL_TOBIT(
+        ctx, ctx.recipients, "Reorg  -  " + market + "  -  Fehler in Lieferdaten ( BestSYS, BestPOS )",
+        "\r\ncaretaker.Exe  -  Reorg; Fehler in Lieferdaten ( BestSYS, BestPOS )\r\n\r\n" + text, {}, true);
+    if (!sent) {
+        ctx.log.log("\r\n Hinweis-Mail nicht geschrieben: " + sent.error + "\r\n");
+        ctx.mailFailed = true;
+    }
+}
+
 }  // namespace
 
 bool startContext(RunContext& ctx, const settings::Settings& s, std::string* message) {
@@ -146,8 +164,17 @@ int runRows(RunContext& ctx, const std::vector<const Branch*>& rows, const Ui& u
             if (r.code == 1) return PRGR_ENDE(ctx, r, codes, ui);
             ctx.log.log(" " + archive.filename().string() + "  angelegt\r\n\r\n");
         }
-        Result r = AREORG_DATA(ctx, ctx.local(b->folder), b->code);
+        Result r = ACREATE_KDGRPUMS(ctx, b->row);
+        if (r.code > 0) return PRGR_ENDE(ctx, r, codes, ui);
+        r = ACREATE_LASTCALL(ctx, b->row);
+        if (r.code > 0) return PRGR_ENDE(ctx, r, codes, ui);
+        r = AREORG_DATA(ctx, ctx.local(b->folder), b->code);
         if (r.code == 1) return PRGR_ENDE(ctx, r, codes, ui);
+        if (b->row == 5 || b->row == 6) {
+            r = b->row == 5 ? AUPDARTDATA_GER(ctx) : AUPDARTDATA_US(ctx);
+            if (r.code == 1) return PRGR_ENDE(ctx, r, codes, ui);
+            if (r.code == 2) reportDeliveryNotice(ctx, b->row == 5 ? "GER" : "US", r.text, ui);
+        }
         ctx.log.log("\r\n" + title + " FERTIG  " + b->label + "  -  " + b->folder + "\r\n\r\n");
     }
     pause(ui, 1);
@@ -168,7 +195,7 @@ int PRGR_ENDE(RunContext& ctx, const Result& result, const std::string& codes, c
     const std::string folderLine = "\r\nPrgr-Verzeichnis:        " + ctx.programFolder + "\r\n";
     std::vector<std::filesystem::path> logs;
     if (!ctx.log.file().empty()) logs.push_back(ctx.log.file());
-    int exit = result.code == 1 ? kAborted : result.code == 2 ? kNotice : kDone;
+    int exit = result.code == 1 ? kAborted : (result.code == 2 || ctx.notice) ? kNotice : kDone;
     common::JobWriteResult sent;
     if (result.code == 1) {
         ctx.log.log("\r\n.\r\n" + result.text + "\r\n");
@@ -200,7 +227,28 @@ int PRGR_ENDE(RunContext& ctx, const Result& result, const std::string& codes, c
         std::cerr << "caretaker: result mail not written: " << sent.error << "\n";
         return kMailNotWritten;
     }
-    return exit;
+    return ctx.mailFailed ? kMailNotWritten : exit;
+}
+
+Result REORG_ARTIKELDATEN(RunContext& ctx, const Ui& ui) {
+    ctx.log.setView(ui.infoView);
+    Result start = readMailFolders(ctx);
+    const std::string logName = "XQ_Sicher_" + ctx.stamp + ".log";
+    ctx.log.setFile(ctx.local("Frisch_LOG\\") / logName);
+    ctx.log.log(" GER_Reorg ARTIKELdaten  durchführen " + std::string(12, ' ') + dateText(Date::today()) + " " +
+                common::timeOfDay().substr(0, 5) + " " + ctx.xqName + "\r\n\r\n");
+    ctx.log.log(" Prgr-Verzeichnis:    " + ctx.programFolder + "\r\n" + " Name_Logfile:        " + logName +
+                "\r\n\r\n\r\n");
+    pause(ui, 1);
+    const std::string title = padStars(" ****** Reorg ARTIKELdaten ", 72);
+    ctx.log.log("\r\n" + title + " START " + "GER/XP" + "  -  " + "XQ93\\" + "\r\n\r\n");
+    Result r = start.code != 0 ? start : AUPDARTDATA_GER(ctx);
+    if (r.code > 0) {
+        if (r.code == 1) ctx.log.log(" Reorg-Fehler " + std::string(47, '*') + "\r\n\r\n" + r.text + "\r\n\r\n");
+        if (ui.box) ui.box("Cancel - Error", r.text);
+    }
+    ctx.log.log("\r\n" + title + " Ende  " + "GER/XP" + "  -  " + "XQ93\\" + "\r\n\r\n");
+    return r;
 }
 
 int runCommandLine(const std::vector<std::string>& args, const settings::Settings& s, const Ui& ui) {

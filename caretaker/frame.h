@@ -37,6 +37,10 @@ int runRows(RunContext& ctx, const std::vector<const Branch*>& rows, const Ui& u
 // The command-line run (arguments without the program name); returns the exit code.
 int runCommandLine(const std::vector<std::string>& args, const settings::Settings& s, const Ui& ui = {});
 
+// The article-only run: the domestic article statistics without backup, packing or mail, logged to
+// Frisch_LOG\XQ_Sicher_<stamp>.log. Returns the statistics' result.
+Result REORG_ARTIKELDATEN(RunContext& ctx, const Ui& ui);
+
 // The end of a run: result box or mail; returns the exit code.
 int PRGR_ENDE(RunContext& ctx, const Result& result, const std::string& codes, const Ui& ui);
 

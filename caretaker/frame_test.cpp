@@ -48,6 +48,7 @@ TEST(CaretakerCommandLine, StartIsRefusedWithoutProgramFolderOrWithAnUnknownCode
 
 TEST(CaretakerCommandLine, RunWithoutBackupPacksLogsAndMailsTheResult) {
     ProgramFolder pf;
+    pf.addMarketTables();
     ASSERT_EQ(runCommandLine({"XQ", "x"}, pf.settings(), quiet()), kDone);
     auto logs = filesIn(pf.logs());
     ASSERT_EQ(logs.size(), 1u);
@@ -73,6 +74,7 @@ TEST(CaretakerCommandLine, RunWithoutBackupPacksLogsAndMailsTheResult) {
 
 TEST(CaretakerCommandLine, AbortedRunLogsAndMailsTheErrorWithoutABox) {
     ProgramFolder pf;
+    pf.addMarketTables();
     testing::setField(pf.data() / "XQ_IDX.DBF", 1, "IDX_BLOCK", "kdnr+");
     Ui ui = quiet();   // no box hook: a box would hang a night run
     ASSERT_EQ(runCommandLine({"XQ", "x"}, pf.settings(), ui), kAborted);
@@ -84,14 +86,34 @@ TEST(CaretakerCommandLine, AbortedRunLogsAndMailsTheErrorWithoutABox) {
     EXPECT_NE(readAll(jobs[0]).find("@@BETREFF Reorg  -  XQ  -  Fehler@@"), std::string::npos);
 }
 
+TEST(CaretakerCommandLine, PurchaseLinesWithoutHeadAreMailedAndTheRunEndsWithANotice) {
+    ProgramFolder pf;
+    pf.addMarketTables();
+    testing::addRecord(pf.data() / "ARTIKEL.DBF", {{"ARTCODE", "A1"}});
+    testing::addRecord(pf.data() / "BESTPOS.DBF", {{"BESTNR", "H00042"}, {"ARTNR", "A1"}, {"BESTANZ", "3"}});
+    ASSERT_EQ(runCommandLine({"XQ", "x"}, pf.settings(), quiet()), kNotice);
+    std::string subjects;
+    for (const fs::path& job : filesIn(pf.mail())) {
+        std::string text = readAll(job);
+        size_t at = text.find("@@BETREFF ");
+        subjects += text.substr(at, text.find("@@\r\n", at) - at) + "|";
+    }
+    EXPECT_NE(subjects.find("@@BETREFF Reorg  -  GER  -  Fehler in Lieferdaten ( BestSYS, BestPOS )|"), std::string::npos)
+        << subjects;
+    EXPECT_NE(subjects.find("@@BETREFF Reorg  -  XQ  -  OK|"), std::string::npos) << subjects;
+    EXPECT_EQ(testing::fieldOf(pf.data() / "ARTIKEL.DBF", 1, "SUPPBO"), "3");
+}
+
 TEST(CaretakerCommandLine, MailThatCannotBeWrittenGivesItsOwnExitCode) {
     ProgramFolder pf;
+    pf.addMarketTables();
     fs::remove_all(pf.mail());
     EXPECT_EQ(runCommandLine({"XQ", "x"}, pf.settings(), quiet()), kMailNotWritten);
 }
 
 TEST(CaretakerCommandLine, TestFolderMailsTheTestRecipient) {
     ProgramFolder pf;
+    pf.addMarketTables();
     settings::Settings other(settings::IniFile::parse(
         "[caretaker]\nprogram_folder = G:\\BRELTON\\\nlive_program_folder = H:\\BRELTON\\\n"
         "live_recipients = it@example.com\ntest_recipient = test@example.com\n[paths]\nG:\\BRELTON\\ = " +

@@ -41,6 +41,10 @@ SelectionDialog::SelectionDialog(const RunContext& ctx, QWidget* parent) : QDial
     start_ = new QPushButton(QStringLiteral("Start Reorg"));
     for (auto* b : {all, clear_, cancel, start_}) row->addWidget(b);
     lay->addLayout(row);
+    articles_ = new QPushButton(QStringLiteral("Reorg  ARTIKEL  VK-, BO-, Lieferdaten      GER"));
+    lay->addWidget(articles_);
+    connect(articles_, &QPushButton::clicked, this, [this] { done(kArticleOnly); });
+    connect(backup_, &QCheckBox::toggled, this, [this] { updateButtons(); });
     connect(all, &QPushButton::clicked, this, [this] { setAll(true); });
     connect(clear_, &QPushButton::clicked, this, [this] { setAll(false); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -70,6 +74,7 @@ void SelectionDialog::updateButtons() {
     bool any = !chosen().empty();
     start_->setEnabled(any);
     clear_->setEnabled(any);
+    articles_->setEnabled(!any && !backup_->isChecked());
 }
 
 InfoWindow::InfoWindow(QWidget* parent) : QDialog(parent) {
@@ -100,7 +105,20 @@ int runWindowed(const settings::Settings& s) {
         return kRefused;
     }
     SelectionDialog dlg(ctx);
-    if (dlg.exec() != QDialog::Accepted) {
+    dlg.setModal(true);
+    const int chosen = dlg.exec();
+    Ui ui;
+    ui.box = [](const std::string& title, const std::string& text) {
+        winui::msgInfo(winui::messageText(text), q(title));
+    };
+    if (chosen == SelectionDialog::kArticleOnly) {
+        InfoWindow info;
+        info.show();
+        ui.infoView = [&info](const std::string& t) { info.setInfo(t); };
+        Result r = REORG_ARTIKELDATEN(ctx, ui);
+        return r.code == 1 ? kAborted : r.code == 2 ? kNotice : kDone;
+    }
+    if (chosen != QDialog::Accepted) {
         winui::msgInfo(QStringLiteral(" Abbruch durch User !"), QStringLiteral("Info"));
         return kDone;
     }
@@ -114,11 +132,7 @@ int runWindowed(const settings::Settings& s) {
     ctx.mail = false;
     InfoWindow info;
     info.show();
-    Ui ui;
     ui.infoView = [&info](const std::string& t) { info.setInfo(t); };
-    ui.box = [](const std::string& title, const std::string& text) {
-        winui::msgInfo(winui::messageText(text), q(title));
-    };
     int rc = runRows(ctx, dlg.chosen(), ui);
     info.close();
     return rc;

@@ -18,6 +18,9 @@ namespace xq::caretaker {
 class SelectionDialog : public QDialog {
     Q_OBJECT
 public:
+    // exec() gives this when the article-only run was chosen.
+    static constexpr int kArticleOnly = 2;
+
     SelectionDialog(const RunContext& ctx, QWidget* parent = nullptr);
     std::vector<const Branch*> chosen() const;
     bool backup() const;
@@ -29,6 +32,7 @@ private:
     QCheckBox* backup_;
     QPushButton* start_;
     QPushButton* clear_;
+    QPushButton* articles_;
 };
 
 // The info window: the last lines of the run log in a fixed font.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -33,6 +34,27 @@ TEST(CaretakerWindow, SelectionDialogListsTheEightRowsAndEnablesStartWhenAnyIsCh
     EXPECT_EQ(dlg.chosen().size(), 8u);
     dlg.setAll(false);
     EXPECT_FALSE(start->isEnabled());
+}
+
+TEST(CaretakerWindow, ArticleOnlyRunOnlyWithoutRowsAndBackup) {
+    RunContext ctx;
+    ctx.programFolder = "G:\\BRELTON\\";
+    SelectionDialog dlg(ctx);
+    QPushButton* articles = button(dlg, QStringLiteral("Reorg  ARTIKEL  VK-, BO-, Lieferdaten      GER"));
+    ASSERT_NE(articles, nullptr);
+    EXPECT_TRUE(articles->isEnabled());
+    auto* backup = dlg.findChild<QCheckBox*>();
+    ASSERT_NE(backup, nullptr);
+    backup->setChecked(true);
+    EXPECT_FALSE(articles->isEnabled());
+    backup->setChecked(false);
+    dlg.findChild<QListWidget*>()->item(0)->setCheckState(Qt::Checked);
+    EXPECT_FALSE(articles->isEnabled());
+    dlg.setAll(false);
+    EXPECT_TRUE(articles->isEnabled());
+    dlg.show();
+    articles->click();
+    EXPECT_EQ(dlg.result(), SelectionDialog::kArticleOnly);
 }
 
 TEST(CaretakerWindow, InfoWindowShowsTheLogWithoutCarriageReturns) {

@@ -1,0 +1,425 @@
+#include "caretaker/artstats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "common/catalogue.h"
+#include "common/tableopen.h"
+#include "platform/values/number.h"
+#include "platform/xbase/session.h"
+#include "platform/xbase/table.h"
+
+namespace xq::caretaker {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+
+namespace {
+
+enum Market { GER, EXP, UK, CZ, PL, BE, FX, kMarkets };
+const char* const kSuffix[kMarkets] = {"GER", "EXP", "UK", "CZ", "PL", "BE", "FX"};
+
+std::string rtrim(std::string_view s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string() : rtrim(s.substr(b));
+}
+
+// What a run computes for one article.
+struct Figures {
+    double vk[kMarkets]{};
+    double bo[kMarkets]{};
+    double ums = 0;
+    double suppbo = 0;
+    Date next;
+    double nextQty = 0;
+};
+
+struct Article {
+    uint32_t recno;
+    std::string code;       // ARTCODE as stored, trailing blanks cut
+    double lfUnit;
+    Figures f;
+};
+
+struct Articles {
+    std::vector<Article> list;
+    std::unordered_map<std::string, size_t> byCode;
+
+    Article* find(std::string_view rawCode) {
+        std::string k = rtrim(rawCode);
+        if (k.empty()) return nullptr;
+        auto it = byCode.find(k);
+        return it == byCode.end() ? nullptr : &list[it->second];
+    }
+};
+
+// One open supplier line of an article.
+struct OpenLine {
+    Date date;
+    std::string order;
+    double qty;
+};
+
+class Run {
+public:
+    Run(RunContext& ctx, const ArtStatsOptions& opt, std::string marketOfCnf, std::string catalogue)
+        : ctx_(ctx), opt_(opt), cnfMarket_(std::move(marketOfCnf)), catalogue_(std::move(catalogue)) {
+        today_ = opt.today.empty() ? Date::today() : opt.today;
+    }
+
+    // Opens a table shared for reading; sets `r` to the Part's text when it is missing or refused.
+    std::unique_ptr<Table> open(const fs::path& folder, const std::string& file, const std::string& market,
+                                Result& r) {
+        fs::path p = folder / file;
+        if (!Table::exists(p)) {
+            r = {1, shown(file, market) + "  nicht gefunden !"};
+            return nullptr;
+        }
+        try {
+            xbase::TableOptions o;
+            o.readOnly = true;
+            return Table::open(p, o);
+        } catch (const std::exception&) {
+            r = {1, shown(file, market) + "  -  NetError !"};
+            return nullptr;
+        }
+    }
+
+    // Opens a table shared for writing with every index the order desk keeps on it (some of their
+    // conditions read the fields written here), as the catalogue lists them.
+    Table* openForWriting(const fs::path& folder, const std::string& file, const std::string& market,
+                          const std::string& table, Result& r) {
+        try {
+            const common::TableDef& def = common::catalogueOf(catalogue_).table(table);
+            common::OpenOptions o;
+            o.alias = table;
+            return &common::openTable(session_, common::Place{folder, &ctx_.paths}, def, o);
+        } catch (const common::OpenError& e) {
+            r = {1, shown(file, market) + (e.kind == common::OpenError::Kind::Missing ? "  nicht gefunden !"
+                                                                                     : "  -  NetError !")};
+        } catch (const std::exception&) {
+            r = {1, shown(file, market) + "  -  NetError !"};
+        }
+        return nullptr;
+    }
+
+    Result readConfiguration(const fs::path& folder) {
+        Result r;
+        auto cnf = open(folder, "XQ_CNF.DBF", cnfMarket_, r);
+        if (!cnf) return r;
+        cnf->goTop();
+        if (!cnf->eof()) {
+            auto num = [&](const char* name) {
+                int f = cnf->fieldIndex(name);
+                return f < 0 ? 0.0 : cnf->num(f);
+            };
+            rates_ = {num("CONST_USD"), num("CONST_RMB"), num("CONST_GBP"), num("CONST_SFR"),
+                      num("CONST_CZK"), num("CONST_SKK"), num("CONST_PLN")};
+        }
+        return {};
+    }
+
+    Result readArticles(const fs::path& folder) {
+        Result r;
+        articleFolder_ = folder;
+        auto art = open(folder, "ARTIKEL.DBF", cnfMarket_, r);
+        if (!art) return r;
+        int code = art->field("ARTCODE"), lf = art->fieldIndex("LF_UNIT");
+        for (art->goTop(); !art->eof(); art->skip()) {
+            Article a{art->recno(), rtrim(art->raw(code)), lf >= 0 ? art->num(lf) : 0, {}};
+            if (a.code.empty()) continue;
+            // The first record of a code wins, as an exact seek in the article index finds it.
+            if (articles_.byCode.emplace(a.code, articles_.list.size()).second) articles_.list.push_back(std::move(a));
+        }
+        return {};
+    }
+
+    // One pass over customer order lines into the market's fields.
+    Result orderPass(const fs::path& folder, const std::string& file, const std::string& market, Market m,
+                     bool depot, const std::string& logLine) {
+        ctx_.log.log(logLine);
+        Result r;
+        auto t = open(folder, file, market, r);
+        if (!t) return r;
+        int artnr = t->field("ARTNR"), anz = t->field("ANZ"), fakt = t->field("FAKT_NR"), total = t->field("GESAMT"),
+            curr = t->field("CURR");
+        for (t->goTop(); !t->eof(); t->skip()) {
+            Article* a = articles_.find(t->raw(artnr));
+            if (!a) continue;
+            bool invoiced = !trim(t->raw(fakt)).empty();
+            if (!invoiced) {
+                a->f.bo[m] += t->num(anz);
+            } else if (!depot) {
+                a->f.ums += NCOMPEURO(t->num(total), t->raw(curr), rates_);
+                a->f.vk[m] += t->num(anz);
+            }
+        }
+        return {};
+    }
+
+    Result chainPass(const fs::path& folder) {
+        ctx_.log.log(" Dreiecksverkäufe beim Artikel kumulieren\r\n");
+        Result r;
+        auto t = open(folder, "FX_POS.DBF", "", r);
+        if (!t) return r;
+        int artnr = t->field("ARTNR"), qty = t->field("ORDER_QTY"), inv = t->field("INV_NO"),
+            invDate = t->field("INV_DATE"), euro = t->field("VAL_EURO");
+        for (t->goTop(); !t->eof(); t->skip()) {
+            Article* a = articles_.find(t->raw(artnr));
+            if (!a) continue;
+            if (trim(t->raw(inv)).empty()) {
+                a->f.bo[FX] += t->num(qty);
+            } else if (t->date(invDate).year() == today_.year()) {
+                a->f.ums += t->num(euro);
+                a->f.vk[FX] += t->num(qty);
+            }
+        }
+        return {};
+    }
+
+    // Completes finished lines from their heads, finds lines without a head and gathers the open
+    // lines of every article. `notice` becomes the code-2 result when heads are missing.
+    Result supplierPasses(const fs::path& folder, const std::string& noticeHead, Result& notice) {
+        ctx_.log.log("\r\n Lieferanten-Rückstände beim Artikel kumulieren\r\n");
+        Result r;
+        Table* pos = openForWriting(folder, "BESTPOS.DBF", "", "bestpos", r);
+        if (!pos) return r;
+        pos->setOrder(0);
+        ctx_.log.log("\r\n Bestellpositionen aktualisieren\r\n");
+        std::map<std::string, Date> heads;
+        {
+            auto sys = open(folder, "BESTSYS.DBF", "", r);
+            if (!sys) return r;
+            int nr = sys->field("BESTNR"), done = sys->field("ERLEDIGTAM");
+            for (sys->goTop(); !sys->eof(); sys->skip()) heads.emplace(trim(sys->raw(nr)), sys->date(done));
+        }
+        ctx_.log.log("    Satzanzahl gesamt:  " + str(double(pos->lastRec()), 6) + "\r\n");
+
+        int nr = pos->field("BESTNR"), artnr = pos->field("ARTNR"), anz = pos->field("BESTANZ"),
+            conf = pos->field("CONF_DATE"), entered = pos->field("ENTREEDONE"), done = pos->field("ERLEDIGTAM");
+        std::vector<std::pair<uint32_t, Date>> complete;
+        std::set<std::string> orphans;
+        std::map<size_t, std::vector<OpenLine>> open;
+        const Date farAway = Date::fromYmd(2050, 12, 31);
+        for (pos->goTop(); !pos->eof(); pos->skip()) {
+            const std::string order = trim(pos->raw(nr));
+            Date finished = pos->date(done);
+            auto head = heads.find(order);
+            if (head != heads.end()) {
+                if (pos->logical(entered) && finished.empty() && !head->second.empty()) {
+                    complete.emplace_back(pos->recno(), head->second);
+                    finished = head->second;
+                }
+            } else if (finished.empty()) {
+                orphans.insert(order);
+            }
+            if (!finished.empty()) continue;
+            Article* a = articles_.find(pos->raw(artnr));
+            if (!a) continue;
+            Date d = pos->date(conf);
+            double qty = std::trunc(pos->num(anz) / std::max(1.0, a->lfUnit));
+            open[size_t(a - articles_.list.data())].push_back({d.empty() ? farAway : d, order, qty});
+        }
+        for (const auto& [recno, date] : complete) {
+            if (!lock(*pos, recno)) return {1, " Bestellposition Satz " + std::to_string(recno) + " gesperrt !"};
+            pos->goTo(recno);
+            pos->putDate(done, date);
+            pos->commit();
+            pos->unlock();
+        }
+        session_.close("bestpos");
+        if (!orphans.empty()) {
+            std::string text = noticeHead;
+            for (const std::string& o : orphans) text += "\r\n      " + o;
+            notice = {2, text};
+            ctx_.log.log("\r\n\r\n" + text);
+        }
+        ctx_.log.log("\r\n.\r\n Bestellte Positionen  Artikeln zuordnen\r\n");
+        for (auto& [i, lines] : open) {
+            // Equal dates in order of their purchase orders, so the next delivery does not depend
+            // on where a line happens to lie in the file.
+            std::stable_sort(lines.begin(), lines.end(), [](const OpenLine& x, const OpenLine& y) {
+                return x.date != y.date ? x.date < y.date : x.order < y.order;
+            });
+            Figures& f = articles_.list[i].f;
+            for (const OpenLine& l : lines) f.suppbo += l.qty;
+            f.next = lines.front().date == farAway ? Date() : lines.front().date;
+            f.nextQty = lines.front().qty;
+        }
+        return {};
+    }
+
+    // Writes every article whose stored figures differ, each under its record lock.
+    Result writeArticles() {
+        Result r;
+        Table* art = openForWriting(articleFolder_, "ARTIKEL.DBF", cnfMarket_, "artikel", r);
+        if (!art) return r;
+        art->setOrder(0);
+        int code = art->field("ARTCODE");
+        std::vector<int> vk(kMarkets), bo(kMarkets);
+        for (int m = 0; m < kMarkets; ++m) {
+            vk[m] = art->fieldIndex(std::string("ANZ_VK_") + kSuffix[m]);
+            bo[m] = art->fieldIndex(std::string("ANZ_BO_") + kSuffix[m]);
+        }
+        int ums = art->fieldIndex("UMS_LFDJ"), supp = art->fieldIndex("SUPPBO"), next = art->fieldIndex("NXT_DELIV"),
+            nextQty = art->fieldIndex("NXT_LF_QTY");
+        for (const Article& a : articles_.list) {
+            auto differs = [&] {
+                for (int m = 0; m < kMarkets; ++m) {
+                    if (vk[m] >= 0 && art->num(vk[m]) != a.f.vk[m]) return true;
+                    if (bo[m] >= 0 && art->num(bo[m]) != a.f.bo[m]) return true;
+                }
+                return (ums >= 0 && art->num(ums) != round(a.f.ums, 2)) ||
+                       (supp >= 0 && art->num(supp) != a.f.suppbo) || (next >= 0 && art->date(next) != a.f.next) ||
+                       (nextQty >= 0 && art->num(nextQty) != a.f.nextQty);
+            };
+            art->goTo(a.recno);
+            if (!differs()) continue;
+            if (!lock(*art, a.recno)) return {1, " Artikel '" + a.code + "' gesperrt !"};
+            art->goTo(a.recno);
+            // Renamed or deleted by a user meanwhile: the figures belong to no article any more.
+            if (art->deleted() || rtrim(art->raw(code)) != a.code) {
+                art->unlock();
+                continue;
+            }
+            for (int m = 0; m < kMarkets; ++m) {
+                if (vk[m] >= 0) art->putNum(vk[m], a.f.vk[m]);
+                if (bo[m] >= 0) art->putNum(bo[m], a.f.bo[m]);
+            }
+            if (ums >= 0) art->putNum(ums, a.f.ums);
+            if (supp >= 0) art->putNum(supp, a.f.suppbo);
+            if (next >= 0) art->putDate(next, a.f.next);
+            if (nextQty >= 0) art->putNum(nextQty, a.f.nextQty);
+            art->commit();
+            art->unlock();
+        }
+        session_.close("artikel");
+        return {};
+    }
+
+private:
+    static std::string shown(const std::string& file, const std::string& market) {
+        return "Tabelle '" + file + "'" + (market.empty() ? "" : " / " + market);
+    }
+
+    bool lock(Table& t, uint32_t recno) {
+        const auto end = std::chrono::steady_clock::now() + opt_.lockBudget;
+        for (;;) {
+            if (t.lockRecord(recno)) return true;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    RunContext& ctx_;
+    const ArtStatsOptions& opt_;
+    std::string cnfMarket_;
+    std::string catalogue_;
+    xbase::Session session_;
+    Date today_;
+    CnfRates rates_;
+    Articles articles_;
+    fs::path articleFolder_;
+};
+
+// Runs a step and turns an engine failure (a damaged file, a value too wide) into an abort.
+template <typename F>
+Result guarded(F&& f) {
+    try {
+        return f();
+    } catch (const std::exception& e) {
+        return {1, " Artikeldaten / " + std::string(e.what()) + " !"};
+    }
+}
+
+#define XQ_STEP(expr)               \
+    do {                            \
+        Result r_ = (expr);         \
+        if (r_.code != 0) return r_; \
+    } while (0)
+
+}  // namespace
+
+double NCOMPEURO(double amount, std::string_view currency, const CnfRates& rates) {
+    std::string c(currency.substr(0, 3));
+    double rate;
+    if (c == "USD") rate = rates.usd;
+    else if (c == "RMB") rate = rates.rmb;
+    else if (c == "GBP" || c == "EP ") rate = rates.gbp;
+    else if (c == "SFR") rate = rates.sfr;
+    else if (c == "CZK") rate = rates.czk;
+    else if (c == "SKK") rate = rates.skk;
+    else if (c == "PLN") rate = rates.pln;
+    else return amount;
+    return rate == 0 ? 0 : amount / rate;
+}
+
+Result AUPDARTDATA_GER(RunContext& ctx, const ArtStatsOptions& opt) {
+    return guarded([&]() -> Result {
+        Run run(ctx, opt, "GER", "deskhome");
+        const fs::path home = ctx.local("XQ93\\");
+        XQ_STEP(run.readConfiguration(home));
+        XQ_STEP(run.readArticles(home));
+        ctx.log.log("\r\n Artikeldaten mit VK-Zahlen aktualisieren\r\n");
+        struct Pass {
+            const char* folder;
+            const char* file;
+            const char* market;
+            Market m;
+            bool depot;
+            const char* log;
+        };
+        const Pass passes[] = {
+            {"XQ93\\", "AUFTRAG.DBF", "GER", GER, false, " Rückstände deutscher Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\", "AU_DEPOT.DBF", "GER", GER, true, " Depot - Rückstände der Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\XQ_ENG\\", "AUFTRAG.DBF", "ENG", UK, false, " Rückstände der England-Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\XQ_ENG\\", "AU_DEPOT.DBF", "ENG", UK, true,
+             " Depot-Rückstände der England-Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\XQ_CZ\\", "AUFTRAG.DBF", "CZ", CZ, false, " Rückstände der Tschechien-Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\XQ_CZ\\", "AU_DEPOT.DBF", "CZ", CZ, true,
+             " Depot-Rückstände der Czechien-Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\XQ_PL\\", "AUFTRAG.DBF", "PL", PL, false, " Rückstände der Polen-Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\XQ_PL\\", "AU_DEPOT.DBF", "PL", PL, true, " Depot-Rückstände der Polen-Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\XQ_BN\\", "AUFTRAG.DBF", "BN", BE, false, " Rückstände der BeNeLux-Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\XQ_BN\\", "AU_DEPOT.DBF", "BN", BE, true,
+             " Depot-Rückstände der BeNeLux-Kunden beim Artikel kumulieren\r\n"},
+            {"XQ93\\", "XAUFTRAG.DBF", "EXP", EXP, false, " Rückstände von Export-Kunden beim Artikel kumulieren\r\n"},
+        };
+        for (const Pass& p : passes) XQ_STEP(run.orderPass(ctx.local(p.folder), p.file, p.market, p.m, p.depot, p.log));
+        XQ_STEP(run.chainPass(home));
+        Result notice;
+        XQ_STEP(run.supplierPasses(home, "  BO_GER - Folgende PO(s) haben keinen Kopfsatz:", notice));
+        XQ_STEP(run.writeArticles());
+        return notice;
+    });
+}
+
+Result AUPDARTDATA_US(RunContext& ctx, const ArtStatsOptions& opt) {
+    return guarded([&]() -> Result {
+        Run run(ctx, opt, "US", "deskusa");
+        const fs::path us = ctx.local("XQ93\\XQ_US\\");
+        XQ_STEP(run.readConfiguration(us));
+        XQ_STEP(run.readArticles(us));
+        ctx.log.log("\r\n Artikeldaten mit VK-Zahlen aktualisieren\r\n");
+        XQ_STEP(run.orderPass(us, "AUFTRAG.DBF", "US", GER, false, " Rückstände Kunden beim Artikel kumulieren\r\n"));
+        XQ_STEP(run.orderPass(us, "AU_DEPOT.DBF", "US", GER, true,
+                              " Depot-Rückstände der Kunden beim Artikel kumulieren\r\n"));
+        Result notice;
+        XQ_STEP(run.supplierPasses(us, "  BO_US - Folgende PO(s) haben keinen Kopfsatz:", notice));
+        XQ_STEP(run.writeArticles());
+        return notice;
+    });
+}
+
+}  // namespace xq::caretaker
