@@ -6,6 +6,7 @@
 #include "console/articles/article_startup.h"
 #include "console/branch/branch_utilities.h"
 #include "console/branch/us_customer_types.h"
+#include "console/branch/warehouses.h"
 #include "console/branch/branch_articles.h"
 #include "console/branch/us_articles.h"
 #include "console/core/buildprofile.h"
@@ -64,6 +65,7 @@ void installBranchSubsystems(Desk& d) {
     branch::installBranchUtilities(d);
     installCustomerScreen(d);
     branch::installUsCustomerTypes(d);
+    branch::installWarehouses(d);
     if (d.profile.kind == BuildKind::Usa) d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCSUS(desk); };
     else d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCS(desk); };
     orders::installOrders(d);

@@ -58,6 +58,8 @@ struct CustomerHooks {
     std::function<void(Desk&, bool isNew)> KDEDWHOUSE;
     // Whether the current customer has a warehouse record (positions that table on it).
     std::function<bool(Desk&)> LSYNC2WH;
+    // The warehouse page's labels and the customer's warehouse address, shown on the highlight.
+    std::function<void(Desk&)> warehousePage;
     // The US customer types: the type letters of a customer chosen from the type list.
     std::function<void(Desk&, std::string& letters)> pickCustomerTypes;
     std::function<void(Desk&)> deliveryAddresses;            // edit menu, "Adressen"

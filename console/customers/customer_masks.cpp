@@ -903,6 +903,7 @@ uint32_t pageMenu(Desk& d) {
         } else {
             s.scroll(1, 0, s.maxRow(), s.maxCol(), 0);
             if (e.act == Act::Domains && customerHooks().domainPage) customerHooks().domainPage(d);
+            if (e.act == Act::Warehouse && customerHooks().warehousePage) customerHooks().warehousePage(d);
         }
         int k = s.inkey(0);
         if (k == key::kEsc) break;

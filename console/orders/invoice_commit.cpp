@@ -207,6 +207,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     reg.num("GESBETRAG", dr.totals.net).num("MWST_SATZ", dr.vatRate).num("MWST", dr.totals.vat).num("TOTAL", dr.totals.gross);
     reg.set("TEXT", Value(dr.text)).set("BEARBEITER", Value(d.userCode)).set("DEPOTINV", Value(double(depotInv(dr.kind)), 1, 0));
     reg.set("DVERSAND", Value(dr.directDispatch)).set("LF_ADR", Value(dr.lfAdr));
+    reg.set("WH_SHIP", Value(dr.warehouseShipment));   // the branch and US registers only
     if (bookedAtOnce) {
         reg.set("DFUE", Value(true)).set("RAUS_PER", Value(dr.versandart)).set("RAUS_VON", Value(std::string("CMP")));
         reg.set("RAUS_AM", Value(today));

@@ -49,6 +49,7 @@ struct InvoiceDraft {
     bool directDispatch = false;
     std::optional<DocumentAddress> dispatch; // the address of the first marked line that has one
     std::string lfAdr;                       // delivery address of the run
+    bool warehouseShipment = false;          // the goods go to the customer's warehouse (WH_SHIP)
     std::string text;                        // remark
     bool deductionApplied = false, surchargeApplied = false;
     // filled by the commit

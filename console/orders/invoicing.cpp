@@ -13,6 +13,7 @@
 #include "console/core/kit_browse.h"
 #include "console/core/kit_menu.h"
 #include "console/customers/customer_desk.h"
+#include "console/orders/goods_issue.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
 #include "console/orders/screen_helpers.h"
@@ -165,6 +166,30 @@ std::optional<std::string> kindRefusal(const std::vector<DraftLine>& marked, Doc
     }
     return std::nullopt;
 }
+
+namespace {
+
+// The address lines of the customer's warehouse, or nothing when the customer has none.
+std::optional<std::string> warehouseAddress(Desk& d, std::string_view kdnr) {
+    Table* wh = d.session.find("WH");
+    if (!wh || !LFINDWHOUSE(d, kdnr)) return std::nullopt;
+    common::KeepPosition keep(*wh);
+    wh->setOrder(std::min(1, wh->orderCount()));
+    if (!wh->seek(Value(std::string(xq::alltrim(kdnr))), false)) return std::nullopt;
+    std::string lines;
+    auto add = [&lines](const std::string& t) {
+        if (!t.empty()) lines += t + ";";
+    };
+    add(rec::trimmed(*wh, "NAME1"));
+    add(rec::trimmed(*wh, "NAME2"));
+    add(rec::trimmed(*wh, "ADR1"));
+    add(rec::trimmed(*wh, "ADR2"));
+    std::string nation = rec::trimmed(*wh, "NATION");
+    add(xq::alltrim((nation.empty() ? "" : nation + "-") + rec::trimmed(*wh, "PLZ") + " " + rec::trimmed(*wh, "ORT")));
+    return lines;
+}
+
+}  // namespace
 
 void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     const InvoiceProfile& ip = invoiceProfile(d.profile);
@@ -319,6 +344,17 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
                                      " !;Beträge werden nicht umgerechnet."),
                            {"OK ┘"});
             return;
+        }
+    }
+
+    // The branch and US customers with a warehouse of their own: do the goods go there?
+    const bool ownWarehouses = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    if (ownWarehouses && !credit && kind != DocKind::DepotSale && !dr.directDispatch) {
+        std::optional<std::string> address = warehouseAddress(d, kdnr);
+        if (address) {
+            int a = desk::NMYALERT(d.kit, "Shipment to Warehouse Address;;" + *address, {"Yes", "No"});
+            if (a == 0) return;
+            dr.warehouseShipment = a == 1;
         }
     }
 

@@ -197,5 +197,43 @@ TEST_F(Invoicing, TheUsTotalsWindowTakesATaxPercentageAndSpeaksEnglish) {
         << x.text();
 }
 
+// The branch and US customers with a warehouse are asked whether the goods go there; the answer
+// is recorded in the register.
+TEST_F(Invoicing, WarehouseCustomersAreAskedWhereTheGoodsGo) {
+    struct Case {
+        const char* name;
+        bool hasWarehouse;
+        std::vector<int> answer;   // keys in the box; none: no box
+        const char* whShip;
+    } cases[] = {{"yes", true, {key::kEnter}, "T"},
+                 {"no", true, {key::kRight, key::kEnter}, "F"},
+                 {"none", false, {}, "F"}};
+    for (const Case& c : cases) {
+        InvoiceDesk x(dir.path() / c.name, "deskusa");
+        seed(x, "Invoice", "USD");
+        if (c.hasWarehouse)
+            addRecord(x.t("WH"), {{"KDNR", "100001"}, {"NAME1", "Demo Depot"}, {"ADR1", "Dock Road 7"},
+                                  {"NATION", "US"}, {"PLZ", "10001"}, {"ORT", "New York"}});
+        addRecord(x.t("WH"), {{"KDNR", "100002"}, {"NAME1", "Other Depot"}, {"ADR1", "Pier 1"}});
+        x.backend.feed({' ', key::kEnd, key::kEnter});
+        if (c.hasWarehouse) {
+            ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); }));
+            std::string screen = x.text();
+            for (const char* t : {"Shipment to Warehouse Address", "Demo Depot", "Dock Road 7", "US-10001 New York",
+                                  "Yes", "No"})
+                EXPECT_NE(screen.find(t), std::string::npos) << t << "\n" << screen;
+            x.screen.closeAll();
+            x.backend.feed({' ', key::kEnd, key::kEnter});
+            for (int k : c.answer) x.backend.feed(k);
+        }
+        for (int i = 0; i < 10; ++i) x.backend.feed(key::kEnter);
+        x.backend.feed({key::kPgDn, key::kEnter});   // "OK to proceed ?" yes
+        tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); });
+        EXPECT_EQ(rows(dir.path() / c.name / "faktsys", {"BELEGART", "WH_SHIP"}),
+                  (std::vector<std::string>{std::string("R|") + c.whShip}))
+            << c.name << "\n" << x.text();
+    }
+}
+
 }  // namespace
 }  // namespace xq::orders

@@ -23,6 +23,7 @@ const std::vector<std::pair<const char*, const char*>> kTables = {
     {"auftrag", "AUF"},    {"faktsys", "FAKT"}, {"fakt_dv", "DV"},     {"fakt2gls", "GLS"},
     {"kdumsgrp", "KDU"},   {"sk_lager", "SKP"}, {"logaudel", "AUDEL"}, {"auftxt", "AUTXT"},
     {"lf_adr", "ADR"},     {"auf_dv", "AV"},    {"au_depot", ""},      {"inv_pool", ""},
+    {"w_houses", "WH"},
 };
 
 }  // namespace
@@ -50,12 +51,13 @@ std::vector<std::string> rows(const fs::path& table, const std::vector<std::stri
     return out;
 }
 
-void createInvoiceTables(const fs::path& dir) {
+void createInvoiceTables(const fs::path& dir, const desk::BuildProfile* build) {
     fs::create_directories(dir);
     for (const auto& [name, alias] : kTables) {
         fs::path p = dir / (std::string(name) + ".dbf");
         if (fs::exists(p)) continue;
-        const common::TableLayout* l = common::tableLayout(name);
+        const common::TableDef* def = build ? build->catalogue.find(name) : nullptr;
+        const common::TableLayout* l = common::tableLayout(def ? def->layoutName() : std::string(name));
         if (!l) throw std::runtime_error(std::string("no layout for ") + name);
         common::createTable(p, *l);
     }
@@ -69,7 +71,7 @@ void createInvoiceTables(const fs::path& dir) {
 InvoiceDesk::InvoiceDesk(const fs::path& dir, std::string_view program) {
     const desk::BuildProfile* p = desk::buildProfile(program);
     if (!p) throw std::runtime_error("unknown build");
-    createInvoiceTables(dir);
+    createInvoiceTables(dir, p);
     desk = std::make_unique<desk::Desk>(*p, screen);
     desk->userCode = "DEM";
     desk->xqName = "DEM";

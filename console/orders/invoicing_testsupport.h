@@ -25,8 +25,9 @@ using testing::setFields;
 // Every visible record of a table file as "F1|F2|..." of the named fields, trimmed.
 std::vector<std::string> rows(const std::filesystem::path& table, const std::vector<std::string>& fields);
 
-// Creates the tables in `dir` (empty) when they do not exist.
-void createInvoiceTables(const std::filesystem::path& dir);
+// Creates the tables in `dir` (empty) when they do not exist, in the layouts of the build's
+// catalogue when a build is named (the branch and US registers have fields of their own).
+void createInvoiceTables(const std::filesystem::path& dir, const desk::BuildProfile* build = nullptr);
 
 class InvoiceDesk {
 public:

@@ -156,6 +156,46 @@ void addCustomerExtras(Table& t, std::string_view table, std::string_view first,
         put(t, "ZIP", "04109");
         put(t, "CITY", "Leipzig");
         t.commit();
+    } else if (table == "w_houses") {
+        // The first customer of each branch and the US set runs a warehouse.
+        struct W {
+            const char* first;
+            const char* nation;
+            const char* zip;
+            const char* town;
+            const char* country;
+        } ws[] = {{"400001", "PL", "02-001", "Warszawa", "Poland"},  {"500001", "BE", "2000", "Antwerpen", "Belgium"},
+                  {"300001", "GB", "RM18 7", "Tilbury", "United Kingdom"}, {"200001", "CZ", "110 00", "Praha", "Czech Republic"},
+                  {"700001", "US", "10001", "New York", "USA"}};
+        for (const W& w : ws) {
+            if (first != w.first) continue;
+            append(t);
+            put(t, "KDNR", first);
+            put(t, "NAME1", "Central Warehouse");
+            put(t, "NAME2", "Goods Receipt");
+            put(t, "ADR1", "Dock Road 7");
+            put(t, "NATION", w.nation);
+            put(t, "PLZ", w.zip);
+            put(t, "ORT", w.town);
+            put(t, "LAND", w.country);
+            put(t, "AP_NAME", "Warehouse Manager");
+            put(t, "VORWAHL", "01375");
+            put(t, "TELEFON", "845000");
+            t.commit();
+        }
+    } else if (table == "cutypdis") {
+        // The US customers' type assignments: "A" valid into next year, "D" ended last year.
+        struct A {
+            const char* type;
+            Date end;
+        } as[] = {{"A", Date::fromYmd(year + 1, 12, 31)}, {"D", Date::fromYmd(year - 1, 6, 30)}};
+        for (const auto& a : as) {
+            append(t);
+            put(t, "CUST_ID", first);
+            put(t, "CU_TYPE", a.type);
+            put(t, "END", a.end);
+            t.commit();
+        }
     } else if (table == "kd_dom") {
         // The root's links serve the home and the export customers.
         std::vector<std::pair<std::string, const char*>> links = {{std::string(first), "001"}, {std::string(first), "003"},

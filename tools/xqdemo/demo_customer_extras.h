@@ -3,7 +3,8 @@
 // revenue per article group over three years (two groups of one master group and a group the
 // article groups do not know), invoiced lines of the current year (one in francs), of the previous
 // year and of the year before, group and article discounts (one of each ended), nine delivery
-// addresses and two web channels; the second customer has used delivery address "99".
+// addresses and two web channels; the second customer has used delivery address "99". The first
+// customer of each branch and the US set has a warehouse; the US one has type assignments (one ended).
 #include <filesystem>
 #include <string_view>
 

@@ -296,6 +296,11 @@ void customers(Table& t, Ctx& c, const DataSet& ds, bool exportTwin) {
         r.s("VERSANDPER", "01").l("KDSPERRE", i >= 5 && c.chance(5)).l("AUSBLENDEN", i >= 5 && c.chance(5));
         r.s("DEPO_TYPE", c.chance(5) ? "K" : "").d("ERFASSTAM", Date::fromYmd(2015 + c.pick(10), 1 + c.pick(12), 1));
         r.n("UMSATZLFDJ", c.pick(50000)).n("UMSLAST_Y", c.pick(60000));
+        // The export customers' display colours run through 1..6; every other one has a second
+        // address line.
+        if (exportTwin) r.n("DISP_COLOR", 1 + i % 6).s("ADR2", i % 2 == 0 ? "Building " + std::to_string(1 + i) : "");
+        // The first US customers: a type dealer with consignment stock, and an unknown type letter.
+        if (ds.kind == Set::Usa && i < 2) r.s("DEPO_TYPE", i == 0 ? "AK" : "Z");
     }
 }
 
@@ -385,7 +390,7 @@ void rateHistory(Table& t, const DemoOptions& o) {
         .d("AB_AUFDAT", Date::fromYmd(o.today.year(), 1, 1)).d("BIS_AUFDAT", Date::fromYmd(o.today.year(), 12, 31));
 }
 
-const char* kUsTypes[][2] = {{"D", "Dealer"}, {"C", "Chain store"}, {"O", "Online"}};
+const char* kUsTypes[][2] = {{"A", "Authorized Händler"}, {"D", "Dealer"}, {"C", "Chain store"}, {"O", "Online"}};
 
 void usCustomerTypes(Table& def) {
     for (auto& x : kUsTypes) Rec(def).s("LETTER", x[0]).s("DESCR", x[1]);
