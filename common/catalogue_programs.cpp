@@ -175,20 +175,6 @@ Catalogue orderpad() {
     return numbered(c);
 }
 
-// The sales statistics: the group tables for the lookups, and the users table whose statistics
-// rights its settings window maintains.
-Catalogue salesboard() {
-    Catalogue c;
-    c.program = "salesboard";
-    const std::string home = "deskhome";
-    c.tables.push_back(reading(fromDesk(home, "atgrpneu", "AG"), {"atgrpneu"}));
-    c.tables.push_back(reading(fromDesk(home, "atgrpmap", "MAP"), {"artgrp", "master"}));
-    c.tables.back().focus = "artgrp";
-    c.tables.push_back(writing(home, "secfor", "SEC", "sec_usr"));
-    c.tables.push_back(reading(fromDesk(home, "xq_cnf", "CNF"), {}));
-    return numbered(c);
-}
-
 // The branch folders the statistics read side by side, with the desk build that keeps each.
 struct BranchSet {
     const char* desk;
@@ -200,6 +186,32 @@ TableDef inBranch(TableDef t, const BranchSet& b) {
     t.folder = deskList(b.desk).folder;
     t.alias += b.suffix;
     return t;
+}
+
+// The sales statistics: the group tables for the lookups, the users table whose statistics
+// rights its settings window maintains, and the order lines of every market it evaluates (this
+// year along the two date orders, the previous year read whole), the export customers and the
+// chain-sale positions.
+Catalogue salesboard() {
+    Catalogue c;
+    c.program = "salesboard";
+    const std::string home = "deskhome";
+    c.tables.push_back(reading(fromDesk(home, "atgrpneu", "AG"), {"atgrpneu"}));
+    c.tables.push_back(reading(fromDesk(home, "atgrpmap", "MAP"), {"artgrp", "master"}));
+    c.tables.back().focus = "artgrp";
+    c.tables.push_back(writing(home, "secfor", "SEC", "sec_usr"));
+    c.tables.push_back(reading(fromDesk(home, "xq_cnf", "CNF"), {}));
+    c.tables.push_back(reading(fromDesk(home, "posvorj", "POVJ"), {}));
+    c.tables.push_back(reading(fromDesk(home, "auftrag", "AUF"), {"aufktdat", "audatum"}));
+    for (const auto& b : kBranchSets) {
+        c.tables.push_back(inBranch(reading(fromDesk(b.desk, "posvorj", "POVJ"), {}), b));
+        c.tables.push_back(inBranch(reading(fromDesk(b.desk, "auftrag", "AUF"), {"aufktdat", "audatum"}), b));
+    }
+    c.tables.push_back(reading(fromDesk("deskexport", "xposvorj", "XPOVJ"), {"xpovkdnr"}));
+    c.tables.push_back(reading(fromDesk("deskexport", "xauftrag", "XAUF"), {"xaufkdat", "xaudatum"}));
+    c.tables.push_back(reading(fromDesk("deskexport", "xkd", "XKD"), {"xkdsuch"}));
+    c.tables.push_back(reading(fromDesk(home, "fx_pos", "FXP"), {"cust_id"}));
+    return numbered(c);
 }
 
 // The revenue list: the invoice registers and customers of every data set, read only. (The chain

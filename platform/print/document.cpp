@@ -106,7 +106,8 @@ public:
 
 std::string dumpDocument(const Document& doc) {
     DumpSink sink;
-    sink.out = "document \"" + doc.name() + "\" " + (doc.paper() == Paper::Letter ? "Letter" : "A4") + " pages " +
+    sink.out = "document \"" + doc.name() + "\" " + (doc.paper() == Paper::Letter ? "Letter" : "A4") +
+               (doc.landscape() ? " landscape" : "") + " pages " +
                std::to_string(doc.pageCount()) + "\n";
     doc.render(sink);
     return sink.out;

@@ -66,6 +66,9 @@ public:
 
     Paper paper() const { return paper_; }
     void setPaper(Paper p) { paper_ = p; }
+    // Wide lists are laid out on the paper turned sideways.
+    bool landscape() const { return landscape_; }
+    void setLandscape(bool on) { landscape_ = on; }
 
     void setFont(const Font& f) { font_ = f; }
     void setFont(std::string family, double points, bool bold = false, bool italic = false);
@@ -97,6 +100,7 @@ private:
 
     std::string name_;
     Paper paper_ = Paper::A4;
+    bool landscape_ = false;
     Font font_;
     int page_ = 0;        // 0 until something is placed
     int pages_ = 0;
@@ -124,7 +128,7 @@ public:
 };
 
 // The document as text, one run per line in drawing order, for golden files and logs:
-//   document "LagerList" A4 pages 2
+//   document "LagerList" A4 pages 2        (a landscape document: "A4 landscape pages 2")
 //   page 1
 //   text 10.00 14.00 left Arial 12 bold "XQ - Lagerliste"
 //   line 15.00 30.00 185.00 30.00 0.20

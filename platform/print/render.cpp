@@ -104,6 +104,7 @@ void preparePrinter(QPrinter& printer, const Document& doc, std::string_view pri
     printer.setDocName(q(doc.name()));
     printer.setFullPage(false);   // origin at the top-left corner of the printable area
     printer.setPageSize(pageSize(doc));
+    printer.setPageOrientation(doc.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
 std::filesystem::path& scriptLogPath() {
@@ -200,7 +201,7 @@ PrintResult writePdf(const Document& doc, const std::filesystem::path& file, dou
     writer.setTitle(q(doc.name()));
     writer.setCreator(QStringLiteral("xq"));
     writer.setResolution(600);
-    writer.setPageLayout(QPageLayout(pageSize(doc), QPageLayout::Portrait,
+    writer.setPageLayout(QPageLayout(pageSize(doc), doc.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
                                      QMarginsF(marginMm, marginMm, marginMm, marginMm), QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer)) {
