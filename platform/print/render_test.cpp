@@ -172,6 +172,12 @@ TEST(PrintPdf, LetterPaper) {
     doc.setPaper(Paper::A4);
     ASSERT_TRUE(writePdf(doc, tmp.path() / "a4.pdf").ok);
     EXPECT_NE(run("pdfinfo '" + (tmp.path() / "a4.pdf").string() + "'").find("(A4)"), std::string::npos);
+    // Turned sideways: the page is wider than high.
+    doc.setLandscape(true);
+    ASSERT_TRUE(writePdf(doc, tmp.path() / "wide.pdf").ok);
+    std::string info = run("pdfinfo '" + (tmp.path() / "wide.pdf").string() + "'");
+    EXPECT_NE(info.find("842 x 595 pts"), std::string::npos) << info;
+    EXPECT_NE(dumpDocument(doc).find("A4 landscape pages 2"), std::string::npos);
 }
 
 TEST(PrintPdfPrinter, MapsToTheConfiguredFolder) {
