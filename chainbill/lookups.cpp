@@ -5,8 +5,10 @@
 
 #include "common/config.h"
 #include "common/fields.h"
+#include "common/jobfile.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
+#include "common/valuehelpers.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 #include "platform/xbase/table.h"
@@ -91,6 +93,56 @@ std::string CGETKDNAME(ChainBill& cb, std::string_view kdnr) {
     kd.setOrder("xkdnum");
     if (!kd.seek(xq::Value(xq::padr(kdnr, 6)), false)) return "unknown Customer";
     return xq::trim(common::fieldText(kd, "NAME1"));
+}
+
+std::string CGETLFNAME(ChainBill& cb, std::string_view lfnr) {
+    xbase::Table& lf = cb.area("LF");
+    if (xq::empty(lfnr) || !seekIn(lf, "lfnr", xq::padr(lfnr, size_t(common::fieldWidth(lf, "LFNR")))))
+        return "unknown Supplier";
+    return xq::trim(common::fieldText(lf, "NAME1"));
+}
+
+std::string CGETARTLFNR(ChainBill& cb, std::string_view artcode) {
+    xbase::Table& at = cb.area("AT");
+    common::KeepPosition keep(at);
+    if (!seekIn(at, "artnr", xq::padr(artcode, size_t(common::fieldWidth(at, "ARTCODE"))))) return "000";
+    return "0" + common::fieldText(at, "LIEFERANT");
+}
+
+std::string CGET_ISN(ChainBill& cb, std::string_view artcode) {
+    xbase::Table& at = cb.area("AT");
+    common::KeepPosition keep(at);
+    if (!seekIn(at, "artnr", xq::padr(artcode, size_t(common::fieldWidth(at, "ARTCODE"))))) return std::string(10, ' ');
+    return common::fieldText(at, "ARTCODE_US");
+}
+
+std::string CGETAUFTXT(ChainBill& cb, std::string_view recId) {
+    xbase::Table& tx = cb.area("TX");
+    common::KeepPosition keep(tx);
+    size_t width = size_t(common::fieldWidth(tx, "TEXT"));
+    if (xq::empty(recId) || !seekIn(tx, "ponr", xq::padr(recId, size_t(common::fieldWidth(tx, "REC_ID")))))
+        return std::string(width, ' ');
+    return common::fieldText(tx, "TEXT");
+}
+
+std::filesystem::path CATTACHFILE(ChainBill& cb, std::string_view name) {
+    xbase::Table& cf = cb.area("CF");
+    cf.goTop();
+    std::string folder = cf.eof() ? std::string() : xq::alltrim(common::fieldText(cf, "ATTACHMENT"));
+    return common::pickupFolder(folder, cb.paths) / std::string(name);
+}
+
+bool LVALIDMAIL(std::string_view text) {
+    return text.size() >= 5 && text.find('.') != std::string_view::npos && text.find('@') != std::string_view::npos;
+}
+
+std::string CGETONLYNUMS(std::string_view text) {
+    std::string digits = common::CGETONLYNUMS(text);
+    return digits.size() <= 2 ? std::string() : digits;
+}
+
+bool LVALIDUSTID(std::string_view number, bool placeholder) {
+    return common::LVALIDUSTID(number, placeholder, common::VatIdRules::chain());
 }
 
 std::string noteForDisplay(std::string_view stored) {

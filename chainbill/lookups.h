@@ -1,6 +1,7 @@
 #pragma once
 // The counters of chain sales and the small look-ups the order editor uses. Each works on the
 // program's open tables (aliases of the catalogue's list).
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,26 @@ std::string CGETSHIPADR(ChainBill& cb, std::string_view kdnr, std::string_view a
 std::string CGETBROKER(ChainBill& cb, std::string_view brokerId);
 // NAME1 of the customer (trimmed) or "unknown Customer"; the customer position is kept.
 std::string CGETKDNAME(ChainBill& cb, std::string_view kdnr);
+
+// NAME1 of the supplier (trimmed) or "unknown Supplier"; leaves the supplier table on it.
+std::string CGETLFNAME(ChainBill& cb, std::string_view lfnr);
+// "0" + LIEFERANT of the article; "000" when it is not found.
+std::string CGETARTLFNR(ChainBill& cb, std::string_view artcode);
+// ARTCODE_US of the article; 10 blanks when it is not found.
+std::string CGET_ISN(ChainBill& cb, std::string_view artcode);
+// The text of a position (ANSI as the documents use it); blanks when there is none.
+std::string CGETAUFTXT(ChainBill& cb, std::string_view recId);
+// The attachment folder of the configuration record (ATTACHMENT, through the path map) with the
+// name inside it.
+std::filesystem::path CATTACHFILE(ChainBill& cb, std::string_view name);
+
+// The value checks of chain sales: a mail address (at least 5 characters, "." and "@"), the
+// digits of a text (empty when 2 digits or fewer: no usable number), a VAT identification number
+// under the chain rules (no "GST ", no "NOVAT", no HR row; a leading ".", "-", "x", "X" gives
+// `placeholder`).
+bool LVALIDMAIL(std::string_view text);
+std::string CGETONLYNUMS(std::string_view text);
+bool LVALIDUSTID(std::string_view number, bool placeholder = false);
 
 // The customer's chain-sales note: line feeds removed, "<br>" turned into CR LF.
 std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr);

@@ -120,3 +120,61 @@ TEST(ChainLookups, TheChainSalesNote) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChainValueChecks, VatIdsUnderTheChainRules) {
+    struct Case {
+        const char* id;
+        bool placeholder;
+        bool valid;
+    } cases[] = {
+        {"ATU12345678", false, true},  {"ATU1234567", false, false}, {"DE123456789", false, true},
+        {"de123456789", false, true},  {"xDE123", true, true},       {"xDE123", false, false},
+        {"-", true, true},             {"HR12345678901", false, false}, {"GST 1234567", false, false},
+        {"NOVAT", false, false},       {"NL123456789B01", false, true}, {"NL123456789C01", false, false},
+        {"RO1234567", false, true},    {"RO0234567", false, false},  {"ESX1234567Y", false, true},
+        {"QQ123", false, false},       {"DE12345", false, false},    {"GB123456789", false, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LVALIDUSTID(c.id, c.placeholder), c.valid) << c.id;
+    EXPECT_EQ(CGETONLYNUMS("+49 (0)"), "490");
+    EXPECT_EQ(CGETONLYNUMS("12"), "");
+    EXPECT_EQ(CGETONLYNUMS("0033 - 1 23"), "0033123");
+    EXPECT_TRUE(LVALIDMAIL("a@b.c"));
+    EXPECT_FALSE(LVALIDMAIL("a@bc"));
+    EXPECT_FALSE(LVALIDMAIL("a.b"));
+}
+
+TEST(ChainLookups, SuppliersArticlesTextsAndAttachments) {
+    ChainRoot root;
+    root.supplier("0A1", "sales@a1.example");
+    root.article("GT-1", "001", "A1", 10);
+    root.add("fx_postx", {{"CUST_ID", xq::Value("600001")}, {"REC_ID", xq::Value("00010101")}, {"TEXT", xq::Value("Gold finish")}});
+    ChainBill& cb = root.start();
+    EXPECT_EQ(CGETLFNAME(cb, "0A1"), "Supplier 0A1");
+    EXPECT_EQ(CGETLFNAME(cb, "0ZZ"), "unknown Supplier");
+    EXPECT_EQ(CGETARTLFNR(cb, "GT-1"), "0A1");
+    EXPECT_EQ(CGETARTLFNR(cb, "NONE"), "000");
+    EXPECT_EQ(CGET_ISN(cb, "NONE"), std::string(10, ' '));
+    EXPECT_EQ(xq::trim(CGETAUFTXT(cb, "00010101")), "Gold finish");
+    EXPECT_EQ(xq::trim(CGETAUFTXT(cb, "00010199")), "");
+    cb.paths.add("g:\\david\\attach\\", root.path() / "attach");
+    {
+        auto t = xq::xbase::Table::open(root.path() / "xq_cnf.dbf", {});
+        t->goTop();
+        t->lockRecord();
+        t->put(t->field("ATTACHMENT"), xq::Value("g:\\david\\attach\\"));
+        t->commit();
+        t->unlock();
+    }
+    cb.area("CF").skip(0);
+    EXPECT_EQ(CATTACHFILE(cb, "R000001.pdf"), root.path() / "attach" / "R000001.pdf");
+    // Broker, ship-to and document numbers each from their own counter.
+    EXPECT_EQ(CNEWBROID(cb).value_or(""), "000001");
+    EXPECT_EQ(CNEWBROID(cb).value_or(""), "000002");
+    EXPECT_EQ(CNEWSHIPID(cb).value_or(""), "000001");
+    EXPECT_EQ(CNEWINVID(cb, true).value_or(""), "000001");
+    EXPECT_EQ(CNEWINVID(cb, false).value_or(""), "000001");
+}
+
+}  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // The order editor's pickers: the customer's contact ("SEL_AP"), the customer's ship-to addresses
 // ("SEL_SHIP_ADR") and the brokers ("EDIT_LIST"). A choice that differs from the order's value
-// marks the order modified; "E&xit" keeps what it held. (Keeping brokers and ship-to addresses up
-// to date is done in their own dialogs, which these lists do not offer yet.)
+// marks the order modified; "E&xit" keeps what it held. The address and broker lists open the
+// record under the cursor in its own dialog with "E&dit". And the contact whose mail address or fax
+// number a document goes to ("CONTACTS").
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct PickRow {
     std::string key;                 // contact name, address number or broker id
     std::vector<std::string> cells;  // the columns shown
     std::string phone, fax, mail;    // contacts only
+    uint32_t recno = 0;              // addresses and brokers: the record
 };
 
 // The rows of each list.
@@ -32,5 +34,20 @@ bool CSELAP(ChainBill& cb, OrderHead& h);
 bool CSELSHIPADR(ChainBill& cb, OrderHead& h);
 bool CSELBROKER(ChainBill& cb, OrderHead& h);
 void installPickers(CallPoints& calls);
+
+// One contact of the customer for CGETCONTACT.
+struct ContactChoice {
+    std::string name;       // AP_ANREDE and AP_NAME
+    std::string function;   // AP_FUER
+    std::string email;      // trimmed
+    std::string prefix, fax;   // VORWAHL, TELEFAX
+};
+std::vector<ContactChoice> contactChoices(ChainBill& cb, const std::string& kdnr);
+// What OK returns: the mail address, or the digits of VORWAHL followed by those of TELEFAX.
+std::string contactValue(const ContactChoice& c, bool forMail);
+// What the dialog shows under the list for the contact.
+std::string contactShown(const std::string& customerName, const ContactChoice& c, bool forMail);
+// The dialog: the address or number, an empty text when cancelled.
+std::string CGETCONTACT(ChainBill& cb, const std::string& kdnr, bool forMail, bool forCC = false);
 
 }  // namespace xq::chainbill

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <cstdlib>
+
 #include "chainbill/chainbill_testsupport.h"
 
 using namespace xq::chainbill;
@@ -43,6 +48,35 @@ TEST(ChainPickers, ContactsAddressesAndBrokers) {
     EXPECT_TRUE(takeBroker(h, brokers[0]));
     EXPECT_EQ(h.brokerId, "000002");
     EXPECT_FALSE(takeBroker(h, brokers[0]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ChainPickers, TheContactForAMailOrAFax) {
+    ChainRoot root;
+    root.customer("600001", "Alpha Music");
+    root.add("xkdtelnr", {{"KDNR", xq::Value("600001")}, {"AP_FUER", xq::Value("Purchase")}, {"AP_ANREDE", xq::Value("Mme")},
+                          {"AP_NAME", xq::Value("Marie Curie")}, {"VORWAHL", xq::Value("+33 (0)4")},
+                          {"TELEFAX", xq::Value("12 34-56")}, {"EMAIL", xq::Value(" marie@alpha.example ")}});
+    ChainBill& cb = root.start();
+    auto c = contactChoices(cb, "600001");
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].name, "Mme Marie Curie");
+    EXPECT_EQ(contactValue(c[0], true), "marie@alpha.example");
+    EXPECT_EQ(contactValue(c[0], false), "3304123456");
+    EXPECT_EQ(contactShown("Alpha Music", c[0], false), "\r\nAlpha Music\r\n3304 - 123456");
+    EXPECT_EQ(contactShown("Alpha Music", c[0], true), "\r\nAlpha Music\r\nmarie@alpha.example");
+    // The dialog, looked at and cancelled.
+    QTimer::singleShot(50, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), " Please Select Fax Number");
+        if (const char* dir = std::getenv("XQ_SCREENSHOTS")) w->grab().save(QString::fromUtf8(dir) + "/contacts.png");
+        static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(CGETCONTACT(cb, "600001", false), "");
 }
 
 }  // namespace

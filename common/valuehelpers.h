@@ -104,6 +104,8 @@ struct VatIdRules {
 
     static VatIdRules home() { return {}; }
     static VatIdRules usa() { return {false, false, ".-", false}; }
+    // The chain-sales program: no "GST ", no "NOVAT", no HR row.
+    static VatIdRules chain() { return {false, false, ".-xX", false}; }
 };
 
 // The helpers' differences between the order desk's builds in one place, for the build profile:
