@@ -12,7 +12,12 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const auto& settings = xq::settings::current();
-    if (!args.empty()) return xq::caretaker::runCommandLine(args, settings);
+    if (!args.empty()) {
+        // No window to follow: the run goes through without the operator's pauses.
+        xq::caretaker::Ui ui;
+        ui.waits = false;
+        return xq::caretaker::runCommandLine(args, settings, ui);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("caretaker"));
     return xq::caretaker::runWindowed(settings);

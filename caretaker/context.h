@@ -72,6 +72,7 @@ struct RunContext {
     std::string mailFolder;                 // trimmed FAX_PFAD of the domestic configuration
     std::string attachmentFolder;           // trimmed ATTACHMENT
     std::string cleanupProblems;
+    bool pauses = false;                    // the short waits that let an operator follow the info window
     bool notice = false;                    // a step reported a notice (the run went on)
     bool mailFailed = false;                // a notice mail could not be written
     bool live = false;                      // the program folder is the live one

@@ -169,7 +169,7 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
 
     try {
         if (!row.notToPack) {
-            common::WAITINGSEC(0.3);
+            if (ctx.pauses) common::WAITINGSEC(0.3);
             ctx.log.log("\r\n " + row.fileName + " wird gepackt ...\r\n");
             t->pack();
         } else {

@@ -104,6 +104,7 @@ int runWindowed(const settings::Settings& s) {
         winui::msgStop(q(message));
         return kRefused;
     }
+    ctx.pauses = true;   // the operator follows the run in the info window
     SelectionDialog dlg(ctx);
     dlg.setModal(true);
     const int chosen = dlg.exec();

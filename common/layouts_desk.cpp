@@ -297,6 +297,9 @@ std::vector<TableLayout> deskLayouts() {
         // Statistics and maintenance.
         of("kdumsgrp",
            "KDNR,C,6,0;ARTGRP,C,3,0;UMS_VVJ,N,10,2;UMS_VORJ,N,10,2;UMS_LFDJ,N,10,2;ZULETZT,D,8,0"),
+        // The data dictionary of a data set: its tables and their indexes (the maintenance program).
+        of("xq_dbf", "FILENAME,C,12,0;PATH,C,20,0;RDDNAME,C,12,0;HAS_MEMO,L,1,0;NOT2PACK,L,1,0;SAVE_DATE,D,8,0;"
+                     "SAVE_TIME,C,8,0"),
         of("xq_idx",
            "FILENAME,C,12,0;IDX_NAME,C,12,0;IDX_BLOCK,C,120,0;FOR_BLOCK,C,120,0;IS_UNIQUE,L,1,0;IDX_DATE,D,8,0;"
            "IDX_TIME,C,8,0"),

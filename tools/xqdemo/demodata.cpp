@@ -21,6 +21,7 @@
 #include "tools/xqdemo/demo_printhub.h"
 #include "tools/xqdemo/demo_invoicing.h"
 #include "tools/xqdemo/demo_lists.h"
+#include "tools/xqdemo/demo_maintenance.h"
 #include "tools/xqdemo/demo_orders.h"
 #include "tools/xqdemo/demo_article_side.h"
 #include "tools/xqdemo/demo_production.h"
@@ -534,6 +535,7 @@ std::string demoSettings(const fs::path& root) {
     s += "g:\\david\\fax\\ = " + r + "/fax\n";
     s += "g:\\david\\attach\\ = " + r + "/attach\n";
     s += "..\\prod\\ = " + r + "/prod\n";
+    s += demoMaintenancePaths(r);
     s += "\n[desk]\n";
     for (const auto& p : desk::allBuildProfiles())
         s += "folder_" + p.program + " = " + p.dataFolder + "\n";
@@ -581,6 +583,7 @@ std::string demoSettings(const fs::path& root) {
     s += demoPurchaseSettings();
     s += demoChainSalesSettings();
     s += demoSalesStatsSettings();
+    s += demoMaintenanceSettings();
     return s;
 }
 
@@ -672,6 +675,8 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     addDemoChainSales(root, options.today);
     addDemoExportFeatures(root, options.today);
     addDemoArticleSide(root, options.today);
+    // Last: the data dictionaries describe the files as they now are.
+    addDemoMaintenance(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");
 }
 
