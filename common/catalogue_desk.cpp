@@ -559,6 +559,8 @@ Catalogue branchCatalogue(Flavour flavour) {
     if (flavour != Flavour::Czech) c.tables.push_back(from(countryDef(next()), ".."));
     c.tables.push_back(shared(logaudelDef(next())));
     c.tables.push_back(prConfDef(next()));
+    // The stock journal of the data root, opened for each record written.
+    c.tables.push_back(with(from(skLagerDef(next()), ".."), TableRole::OnDemand));
     return c;
 }
 
@@ -602,6 +604,8 @@ Catalogue usaCatalogue() {
     c.tables.push_back(layout(lfAdrDef(next()), "lf_adr@us"));
     c.tables.push_back(logaudelDef(next()));
     c.tables.push_back(prConfDef(next()));
+    // The US data set's own stock journal, opened for each record written.
+    c.tables.push_back(with(skLagerDef(next()), TableRole::OnDemand));
     return c;
 }
 

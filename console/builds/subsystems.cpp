@@ -35,6 +35,9 @@ void installLists(Desk& d) {
     if (d.profile.kind != BuildKind::Export) o.PRAUFLIST = lists::PRAUFLIST;
     // F3 of the customer's turnover detail view prints its lines through the print program.
     customerHooks().PRARTUMS = lists::PRARTUMS;
+    // F3 of the export conditions: the list of the customer's conditions.
+    if (d.profile.kind == BuildKind::Export)
+        customerHooks().PRKDKOND = [](Desk& desk, std::string_view) { lists::PRKDKOND(desk); };
     // The article screens' lists: backorders by article, their sums, the hit list of a group.
     articles::backorderListHooks().byArticle = [](articles::ArticleCtx& c) { lists::PRARTBO(c.desk); };
     articles::backorderListHooks().sums = [](articles::ArticleCtx& c) { lists::ATBOSUMMLIST(c.desk); };

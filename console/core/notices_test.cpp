@@ -293,6 +293,41 @@ TEST(DeskNotices, BirthdayListShowsThreeLinesPerContact) {
     EXPECT_EQ(readFile(n.jobs()[0]).substr(0, 20), "@@NUMMER 02214711\r\n\r");
 }
 
+// The branch builds read two-digit birth years around today, the US build takes the stored date;
+// both list in English and put the build's date format back afterwards.
+TEST(DeskNotices, BirthdayListOfTheBranchAndUsBuilds) {
+    struct Case {
+        const char* program;
+        Date stored;
+        const char* line;
+    } cases[] = {{"deskbritain", Date::fromYmd(2065, 12, 18), "18.12.1965  61 Years Mr  Anna"},
+                 {"deskpoland", Date::fromYmd(1976, 12, 18), "18.12.1976  50 Years Mr  Anna"},
+                 {"deskusa", Date::fromYmd(1976, 12, 18), "18.12.1976  50 Years Mr  Anna"}};
+    for (const Case& c : cases) {
+        NoticeDesk n(c.program);
+        n.indexCustomers();
+        n.add("KD", {{"KDNR", "300001"}, {"NAME1", "Music Shop"}, {"ORT", "Leeds"}});
+        n.add("TEL", {{"KDNR", "300001"}, {"AP_NAME", "Anna"}, {"AP_ANREDE", "Mr"}, {"GEBDAT", c.stored},
+                      {"EMAIL", "anna@shop.example"}});
+        try {
+            CHK4GEBDAT(*n.d);
+            ADD_FAILURE() << c.program << ": no list";
+        } catch (const tui::ScriptExhausted&) {
+            std::string dump = n.screen.dump();
+            EXPECT_NE(dump.find("Birthdays of the next 5 Days"), std::string::npos) << c.program << "\n" << dump;
+            EXPECT_NE(dump.find(c.line), std::string::npos) << c.program << "\n" << dump;
+            EXPECT_NE(dump.find("               Cust. Music Shop"), std::string::npos) << c.program << "\n" << dump;
+            EXPECT_NE(dump.find("               done at     16.12.2026"), std::string::npos) << c.program;
+        }
+        n.screen.closeAll();
+        n.backend.feed({tui::key::kEsc});
+        CHK4GEBDAT(*n.d);   // nothing due any more: the format is put back at the end
+        EXPECT_EQ(n.d->session.settings().dateFormat.pattern, n.d->profile.dateFormat.pattern) << c.program;
+        EXPECT_NE(n.d->profile.dateFormat.pattern, "dd.mm.yyyy");
+        EXPECT_EQ(n.jobs().size(), 1u) << c.program;
+    }
+}
+
 TEST(DeskNotices, CustomerDescription) {
     NoticeDesk n("deskhome", "[desk]\ndiagnostic_user = ADM\n");
     n.indexCustomers();

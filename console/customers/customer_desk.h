@@ -62,6 +62,8 @@ struct CustomerHooks {
     std::function<void(Desk&)> warehousePage;
     // The US customer types: the type letters of a customer chosen from the type list.
     std::function<void(Desk&, std::string& letters)> pickCustomerTypes;
+    // The twelve 16-character descriptor lines of the customer screen (unset: AGETKDDESCR).
+    std::function<std::vector<std::string>(Desk&)> descriptorLines;
     std::function<void(Desk&)> deliveryAddresses;            // edit menu, "Adressen"
     std::function<void(Desk&, const ListRequest&)> printList;   // the list printers
     // The dispatch-kind pick list (PICKVERSART) under a field at (row, col) of the selected window;

@@ -332,7 +332,7 @@ void CustomerScreen::drawPanel() {
     // kind and descriptor cells
     s.say(12, kPanel, xq::trim(CKDTYP(kd)), A("GR+/B"));
     s.say(12, 58, "Rabatt-Anzeige mit F2", A(kLabelColour));
-    auto descr = AGETKDDESCR(d);
+    auto descr = customerHooks().descriptorLines ? customerHooks().descriptorLines(d) : AGETKDDESCR(d);
     for (size_t i = 0; i < descr.size() && i < 12; ++i)
         s.say(13 + int(i % 4), kPanel + int(i / 4) * 17, padChars(descr[i], 16), A("N/BG"));
 

@@ -42,17 +42,6 @@ std::string logNation(Desk& d) {
     return CGETKDNAT(nat >= 0 && !kd.eof() ? kd.str(nat) : std::string());
 }
 
-common::ChangeProtocol changeProtocol(Desk& d) {
-    switch (d.profile.kind) {
-        case BuildKind::Home: return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
-        case BuildKind::Export:
-            return common::ChangeProtocol(d.session, common::ProtocolSetup::exportBuild(d.userCode, d.xqName));
-        case BuildKind::Branch: return common::ChangeProtocol(d.session, common::ProtocolSetup::branch(d.userCode));
-        case BuildKind::Usa: return common::ChangeProtocol(d.session, common::ProtocolSetup::usa(d.userCode));
-    }
-    return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
-}
-
 void deleteProductionDate(Desk& d, std::string_view aufNr) {
     const common::TableDef* def = d.profile.catalogue.find("prodterm");
     if (!def) return;
@@ -77,6 +66,25 @@ void deleteProductionDate(Desk& d, std::string_view aufNr) {
 }
 
 }  // namespace
+
+common::ChangeProtocol changeProtocol(Desk& d) {
+    switch (d.profile.kind) {
+        case BuildKind::Home: return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
+        case BuildKind::Export:
+            return common::ChangeProtocol(d.session, common::ProtocolSetup::exportBuild(d.userCode, d.xqName));
+        case BuildKind::Branch:
+        case BuildKind::Usa: {
+            // The branch builds journal into the data root's table, the US build into its own:
+            // where the build's catalogue puts it.
+            const common::TableDef* def = d.profile.catalogue.find("sk_lager");
+            auto setup = d.profile.kind == BuildKind::Usa ? common::ProtocolSetup::usa(d.userCode)
+                                                          : common::ProtocolSetup::branch(d.userCode);
+            if (def) setup.journalFile = common::tableFile({d.dataDir, &d.paths}, *def);
+            return common::ChangeProtocol(d.session, setup);
+        }
+    }
+    return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
+}
 
 bool AUDELPROT(Desk& d, common::LockUi& ui) {
     xbase::Table& auf = orderTable(d);

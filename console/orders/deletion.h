@@ -12,12 +12,17 @@
 #include <string_view>
 
 #include "common/netlock.h"
+#include "common/protocol.h"
 #include "console/orders/order_screen.h"
 
 namespace xq::orders {
 
 // The production-nation code of a customer's NATION: "AU" for A/AT, "CH" for CH, otherwise "DE".
 std::string CGETKDNAT(std::string_view nation);
+
+// The change protocol and stock journal of the build (the branch builds' journal in the data
+// root, the US build's in its own data set).
+common::ChangeProtocol changeProtocol(Desk& d);
 
 // Appends the log record of the current AUF line (the customer is KD's current record); false
 // when the append was given up.

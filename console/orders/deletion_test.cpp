@@ -4,7 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/catalogue.h"
 #include "common/orders.h"
+#include "console/core/buildprofile.h"
+#include "platform/textui/memory_backend.h"
+#include "platform/values/temp_folder_testsupport.h"
+#include "platform/values/text.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/values/children_testsupport.h"
@@ -21,6 +26,38 @@ TEST(Deletion, ProductionNationOfTheCustomer) {
     } cases[] = {{"AT", "AU"}, {"A", "AU"}, {"at ", "AU"}, {"", "DE"}, {"D", "DE"}, {"DE", "DE"}, {"LU", "DE"},
                  {"CZ", "DE"}, {"CH", "CH"}, {"FR", "DE"}};
     for (const auto& c : cases) EXPECT_EQ(CGETKDNAT(c.nation), c.code) << "'" << c.nation << "'";
+}
+
+// The stock journal of the build: the branch builds write the data root's, the US build its own.
+TEST(Deletion, TheStockJournalOfTheBranchAndUsBuilds) {
+    struct Case {
+        const char* program;
+        const char* folder;
+        const char* journalFolder;
+    } cases[] = {{"deskbritain", "xq_eng", ""}, {"deskusa", "xq_us", "xq_us"}};
+    for (const Case& c : cases) {
+        testkit::TempFolder root{"journal"};
+        std::filesystem::path data = root.path() / c.folder;
+        std::filesystem::create_directories(data);
+        std::filesystem::path journal = root.path() / c.journalFolder / "sk_lager.dbf";
+        common::createTable(journal, *common::tableLayout("sk_lager"));
+        common::createTable(data / "artikel.dbf", *common::tableLayout("artikel"));
+        tui::MemoryBackend dev{43, 80};
+        tui::Screen screen{dev};
+        desk::Desk d{*desk::buildProfile(c.program), screen};
+        d.dataDir = data;
+        d.userCode = "DEM";
+        xbase::TableOptions o;
+        o.alias = "ART";
+        xbase::Table& art = d.session.open(data / "artikel.dbf", o);
+        testing::addRecord(art, {{"ARTCODE", "GIT-100"}, {"AKTBESTAND", "7"}});
+        ASSERT_TRUE(changeProtocol(d).PROTSTOCK(10, -3, "Inv", "XQ-UK")) << c.program;
+        auto t = xbase::Table::open(journal);
+        ASSERT_EQ(t->lastRec(), 1u) << c.program;
+        EXPECT_EQ(xq::alltrim(t->str(t->field("ARTNR"))), "GIT-100");
+        EXPECT_EQ(t->num(t->field("STOCK_NEW")), 7);
+        d.session.closeAll();
+    }
 }
 
 // The customer 100001 (nation `nation`) with the open line 00A01: 3 x GIT-100, article backorder 7.

@@ -13,6 +13,7 @@
 #include "console/core/kit_browse.h"
 #include "console/core/kit_menu.h"
 #include "console/customers/customer_desk.h"
+#include "console/orders/deletion.h"
 #include "console/orders/goods_issue.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
@@ -739,7 +740,7 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
             if (art->fieldIndex(ip.vkCounter.c_str()) >= 0) art->putNum(art->field(ip.vkCounter.c_str()), rec::number(*art, ip.vkCounter.c_str()) - anz);
             art->putNum(art->field("AKTBESTAND"), old + anz);
             art->commit();
-            common::ChangeProtocol prot(d.session, common::ProtocolSetup::home(d.userCode));
+            common::ChangeProtocol prot = changeProtocol(d);
             prot.PROTSTOCK(old, anz, " UpdStatistik ( Proc: " + std::string(text) + " )", ip.journalProgram);
             art->unlock();
         }
