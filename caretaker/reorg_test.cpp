@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "caretaker/caretaker_testsupport.h"
 #include "platform/values/children_testsupport.h"
+#include "platform/xbase/cdx.h"
+#include "platform/xbase/ntx.h"
 #include "platform/xbase/table.h"
 
 namespace xq::caretaker {
@@ -156,6 +159,59 @@ TEST_F(ReorgTest, LeftoversOfAKilledRunAreClearedAndNotUsed) {
     ASSERT_EQ(run().code, 0);
     EXPECT_FALSE(anyTempFile());
     EXPECT_EQ(keysOf("KUNDEN.DBF", "kdnr.ntx", "KDNR").size(), 3u);
+}
+
+// Records whose key an index must hold: every record (deleted ones too, as the classic engines
+// index them) that meets the condition.
+uint64_t expectedKeys(const fs::path& table, const std::string& condition) {
+    auto t = Table::open(table);
+    t->setDeletedHidden(false);
+    uint64_t n = 0;
+    for (t->goTop(); !t->eof(); t->skip())
+        if (condition.empty() || t->evaluate(condition).logical()) ++n;
+    return n;
+}
+
+// A run killed at any point leaves every index of the dictionary either sound and complete or
+// absent (the next open builds it), and the reorganisation date unstamped; the next run finishes.
+TEST_F(ReorgTest, RunKilledMidRebuildLeavesEachIndexValidOrAbsent) {
+    for (const char* killAt : {"Index kdname", "ARTIKEL      wird gepackt", "Index callkd"}) {
+        SCOPED_TRACE(killAt);
+        ProgramFolder fresh;
+        const fs::path data = fresh.data();
+        int status = testkit::inChild([&] {
+            RunContext child;
+            child.log.setView([&](const std::string& info) {
+                if (info.find(killAt) != std::string::npos) std::raise(SIGKILL);
+            });
+            AREORG_DATA(child, data, "BN", {kDay, "02:15:00"});
+            return 0;
+        });
+        EXPECT_EQ(status, 254);   // ended by the signal
+        struct Ntx {
+            const char* file;
+            const char* table;
+            const char* condition;
+        };
+        for (const Ntx& n : {Ntx{"kdnr.ntx", "KUNDEN.DBF", ""}, Ntx{"kdname.ntx", "KUNDEN.DBF", "!empty(name)"},
+                             Ntx{"callkd.ntx", "CALLS.DBF", ""}}) {
+            if (!fs::exists(data / n.file)) continue;
+            xbase::ntx::CheckResult c = xbase::ntx::check(data / n.file);
+            EXPECT_TRUE(c.ok()) << n.file;
+            EXPECT_EQ(c.keys, expectedKeys(data / n.table, n.condition)) << n.file;
+        }
+        if (fs::exists(data / "ARTIKEL.cdx")) {
+            EXPECT_TRUE(xbase::cdx::check(data / "ARTIKEL.cdx").empty());
+        }
+        {
+            auto t = Table::open(data / "XQ_IDX.DBF");
+            t->goTo(1);
+            EXPECT_TRUE(t->date(t->field("IDX_DATE")).empty());
+        }
+        RunContext again;
+        ASSERT_EQ(AREORG_DATA(again, data, "BN", {kDay, "02:15:00"}).code, 0);
+        for (const char* f : {"kdnr.ntx", "kdname.ntx", "callkd.ntx", "ARTIKEL.cdx"}) EXPECT_TRUE(fs::exists(data / f)) << f;
+    }
 }
 
 TEST_F(ReorgTest, MissingDictionaryIsReported) {

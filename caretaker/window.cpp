@@ -5,7 +5,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,13 +25,37 @@ SelectionDialog::SelectionDialog(const RunContext& ctx, QWidget* parent) : QDial
     auto* lay = new QVBoxLayout(this);
     lay->addWidget(new QLabel(QStringLiteral("Verzeichnis für  XQger & Co.  ( ...\\BRELTON\\ )")));
     lay->addWidget(new QLabel(q(" " + ctx.programFolder)));
-    list_ = new QListWidget;
-    for (const Branch& b : GADIRLIST()) {
-        auto* item = new QListWidgetItem(q(b.label + "   " + b.folder), list_);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-        item->setCheckState(Qt::Unchecked);
+    // The branch table: the chosen mark, the label and the data folder, rows in alternating colours.
+    list_ = new QTableWidget(int(GADIRLIST().size()), 3);
+    list_->setHorizontalHeaderLabels({QStringLiteral(" "), QStringLiteral("Distribution"), QStringLiteral(" SubDir")});
+    list_->verticalHeader()->hide();
+    list_->setColumnWidth(0, 24);
+    list_->setColumnWidth(1, 110);
+    list_->setColumnWidth(2, 132);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
+    list_->setStyleSheet(QStringLiteral("QTableWidget { color: rgb(0,54,135); background: white; "
+                                        "alternate-background-color: rgb(206,239,255); }"));
+    list_->setAlternatingRowColors(true);
+    for (int r = 0; r < list_->rowCount(); ++r) {
+        const Branch& b = GADIRLIST()[size_t(r)];
+        auto* mark = new QTableWidgetItem;
+        mark->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        mark->setCheckState(Qt::Unchecked);
+        list_->setItem(r, 0, mark);
+        for (int c : {1, 2}) {
+            auto* item = new QTableWidgetItem(q(c == 1 ? b.label : b.folder));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            list_->setItem(r, c, item);
+        }
     }
-    list_->setCurrentRow(0);
+    const int height = list_->horizontalHeader()->height() + list_->rowCount() * list_->verticalHeader()->defaultSectionSize() + 4;
+    list_->setFixedSize(24 + 110 + 132 + 4, height);
+    list_->setCurrentCell(0, 1);
     lay->addWidget(list_);
     backup_ = new QCheckBox(QStringLiteral("  BackUp ausführen"));
     lay->addWidget(backup_);
@@ -47,10 +72,11 @@ SelectionDialog::SelectionDialog(const RunContext& ctx, QWidget* parent) : QDial
     connect(backup_, &QCheckBox::toggled, this, [this] { updateButtons(); });
     connect(all, &QPushButton::clicked, this, [this] { setAll(true); });
     connect(clear_, &QPushButton::clicked, this, [this] { setAll(false); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(start_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(list_, &QListWidget::itemChanged, this, [this] { updateButtons(); });
-    connect(list_, &QListWidget::itemDoubleClicked, this, [](QListWidgetItem* i) {
+    connect(list_, &QTableWidget::itemChanged, this, [this] { updateButtons(); });
+    connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int r, int) {
+        QTableWidgetItem* i = list_->item(r, 0);
         i->setCheckState(i->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     });
     updateButtons();
@@ -58,15 +84,15 @@ SelectionDialog::SelectionDialog(const RunContext& ctx, QWidget* parent) : QDial
 
 std::vector<const Branch*> SelectionDialog::chosen() const {
     std::vector<const Branch*> out;
-    for (int i = 0; i < list_->count(); ++i)
-        if (list_->item(i)->checkState() == Qt::Checked) out.push_back(&GADIRLIST()[size_t(i)]);
+    for (int i = 0; i < list_->rowCount(); ++i)
+        if (list_->item(i, 0)->checkState() == Qt::Checked) out.push_back(&GADIRLIST()[size_t(i)]);
     return out;
 }
 
 bool SelectionDialog::backup() const { return backup_->isChecked(); }
 
 void SelectionDialog::setAll(bool on) {
-    for (int i = 0; i < list_->count(); ++i) list_->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < list_->rowCount(); ++i) list_->item(i, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     updateButtons();
 }
 

@@ -8,7 +8,7 @@
 #include "platform/settings/settings.h"
 
 class QCheckBox;
-class QListWidget;
+class QTableWidget;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -25,10 +25,12 @@ public:
     std::vector<const Branch*> chosen() const;
     bool backup() const;
     void setAll(bool on);
+    // Esc does not close the dialog: only "Abbruch" cancels.
+    void reject() override {}
 
 private:
     void updateButtons();
-    QListWidget* list_;
+    QTableWidget* list_;
     QCheckBox* backup_;
     QPushButton* start_;
     QPushButton* clear_;

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QListWidget>
+#include <QTest>
+#include <QTableWidget>
 #include <QPushButton>
 
 namespace xq::caretaker {
@@ -19,14 +20,16 @@ TEST(CaretakerWindow, SelectionDialogListsTheEightRowsAndEnablesStartWhenAnyIsCh
     RunContext ctx;
     ctx.programFolder = "G:\\BRELTON\\";
     SelectionDialog dlg(ctx);
-    auto* list = dlg.findChild<QListWidget*>();
+    auto* list = dlg.findChild<QTableWidget*>();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->count(), 8);
-    EXPECT_TRUE(list->item(4)->text().startsWith(QStringLiteral("GER/XP")));
+    ASSERT_EQ(list->rowCount(), 8);
+    EXPECT_EQ(list->item(4, 1)->text(), QStringLiteral("GER/XP"));
+    EXPECT_EQ(list->item(4, 2)->text(), QStringLiteral("XQ93\\"));
+    EXPECT_EQ(list->item(7, 2)->text(), QStringLiteral("XQ_LNY\\"));
     QPushButton* start = button(dlg, QStringLiteral("Start Reorg"));
     ASSERT_NE(start, nullptr);
     EXPECT_FALSE(start->isEnabled());
-    list->item(6)->setCheckState(Qt::Checked);
+    list->item(6, 0)->setCheckState(Qt::Checked);
     EXPECT_TRUE(start->isEnabled());
     ASSERT_EQ(dlg.chosen().size(), 1u);
     EXPECT_EQ(dlg.chosen()[0]->code, "PR");
@@ -48,11 +51,13 @@ TEST(CaretakerWindow, ArticleOnlyRunOnlyWithoutRowsAndBackup) {
     backup->setChecked(true);
     EXPECT_FALSE(articles->isEnabled());
     backup->setChecked(false);
-    dlg.findChild<QListWidget*>()->item(0)->setCheckState(Qt::Checked);
+    dlg.findChild<QTableWidget*>()->item(0, 0)->setCheckState(Qt::Checked);
     EXPECT_FALSE(articles->isEnabled());
     dlg.setAll(false);
     EXPECT_TRUE(articles->isEnabled());
     dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
     articles->click();
     EXPECT_EQ(dlg.result(), SelectionDialog::kArticleOnly);
 }
