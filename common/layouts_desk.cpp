@@ -273,7 +273,8 @@ std::vector<TableLayout> deskLayouts() {
         of("faktsys", kInvoice),
         // The branch and US registers record whether the goods go to the customer's warehouse.
         of("faktsys@branch", std::string(kInvoice) + ";WH_SHIP,L,1,0"),
-        of("xfaktsys", kInvoice),
+        // The export register keeps the carbon-neutral instrument rates with their currencies.
+        of("xfaktsys", std::string(kInvoice) + ";KLNEU_CUDE,C,3,0;KLNEU_CUPS,C,3,0;KLNEU_CUCN,C,3,0"),
         of("fakt_dv", faktDv),
         of("fakt_dv@branch", withAddressLines(faktDv)),
         of("fakt2gls",

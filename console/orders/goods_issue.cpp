@@ -542,8 +542,16 @@ bool LISDVERSAND(Desk& d, std::string_view invoice) {
     return onInvoice(d, invoice, [](xbase::Table& fakt, bool found) { return found && logical(fakt, "DVERSAND"); });
 }
 
+// The register record is a depot document of the home build (its lines are in the depot table).
+static bool depotDocument(Desk& d, xbase::Table& fakt) {
+    return invoiceProfile(d.profile).registerKind(int(number(fakt, "DEPOTINV"))) == RegisterKind::Depot;
+}
+
 bool LISDEPOT(Desk& d, std::string_view invoice) {
-    return onInvoice(d, invoice, [](xbase::Table& fakt, bool found) { return found && number(fakt, "DEPOTINV") == 1; });
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    return onInvoice(d, invoice, [&ip](xbase::Table& fakt, bool found) {
+        return found && ip.registerKind(int(number(fakt, "DEPOTINV"))) == RegisterKind::Depot;
+    });
 }
 
 bool LFINDDVDATA(Desk& d, std::string_view invoice) {
@@ -655,7 +663,9 @@ bool findDocument(Desk& d) {
 bool PUTINV2DACHS(Desk& d, bool onlyOnce) {
     xbase::Table& fakt = register_(d);
     auto folder = carrierFolder(d);
-    if (!folder || !isInvoice(fakt) || number(fakt, "DEPOTINV") == 2) return false;
+    // Goods that never leave our stores go to no carrier: depot sales, trans documents.
+    RegisterKind rk = invoiceProfile(d.profile).registerKind(int(number(fakt, "DEPOTINV")));
+    if (!folder || !isInvoice(fakt) || rk == RegisterKind::DepotSale || rk == RegisterKind::Trans) return false;
     std::string invoice = documentNumber(fakt);
     CarrierFile file(*folder, d.userCode);
     RecipientLookup r = recipientOf(d, fakt);
@@ -755,7 +765,7 @@ void AURAUS(Desk& d, bool pen) {
     std::string per = xq::padr(xq::left(text(fakt, "RAUS_PER"), 13), 13);
     std::string von = issued ? text(fakt, "RAUS_VON") : std::string();
     std::vector<std::string> rows;
-    for (const auto& l : linesOf(d, invoice, number(fakt, "DEPOTINV") == 1))
+    for (const auto& l : linesOf(d, invoice, depotDocument(d, fakt)))
         rows.push_back(xq::padr(l.artnr, 20) + " " + xq::str(l.anz, 5) + "  " + dtoc(l.lftermin, d.profile.dateFormat) +
                        "  " + rausAm + "  " + per + "   " + von);
     std::string title = customerOf(d, text(fakt, "KDNR")) + t.listTail;
@@ -773,7 +783,7 @@ void VERSARTEDIT(Desk& d) {
     const Texts& t = texts(d);
     std::string invoice = documentNumber(fakt);
     std::vector<std::string> rows;
-    for (const auto& l : linesOf(d, invoice, number(fakt, "DEPOTINV") == 1))
+    for (const auto& l : linesOf(d, invoice, depotDocument(d, fakt)))
         rows.push_back(xq::padr(l.artnr, 20) + " " + xq::str(l.anz, 5) + "  " + dtoc(l.lftermin, d.profile.dateFormat));
     if (!lineList(d, customerOf(d, text(fakt, "KDNR")) + t.editTail, t.editHeader, rows, false)) return;
 

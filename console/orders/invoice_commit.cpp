@@ -112,7 +112,7 @@ std::string postcodeOf(std::string_view plz, bool country) {
 }  // namespace
 
 bool movesStock(const InvoiceDraft& draft) {
-    if (draft.kind == DocKind::DepotSale) return false;
+    if (draft.kind == DocKind::DepotSale || isTrans(draft.kind)) return false;
     return !(!isCredit(draft.kind) && xq::alltrim(draft.versandart).substr(0, 2) == "07");
 }
 
@@ -124,7 +124,8 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     const bool sale = dr.kind == DocKind::DepotSale;
     const bool depotTable = dr.kind == DocKind::DepotInvoice || dr.kind == DocKind::DepotCredit || sale;
     const bool stock = movesStock(dr);
-    const bool bookedAtOnce = credit || sale || xq::alltrim(dr.versandart).substr(0, 2) == "07";
+    // Trans documents are never shipped by us: nothing waits for goods issue.
+    const bool bookedAtOnce = credit || sale || isTrans(dr.kind) || xq::alltrim(dr.versandart).substr(0, 2) == "07";
     const Date today = d.today;
     const std::string now = hhmmss();
     JournalPlan plan;
@@ -202,10 +203,17 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     reg.num("KLNEU_INDE", dr.charges.inDe).num("KLNEU_PRDE", dr.charges.prDe);
     reg.num("KLNEU_INPS", dr.charges.inPs).num("KLNEU_PRPS", dr.charges.prPs);
     reg.num("KLNEU_INCN", dr.charges.inCn).num("KLNEU_PRCN", dr.charges.prCn);
+    if (ip.instrumentRates.size() == 3) {
+        // The rates as agreed in their own currencies; the charges above are converted.
+        const char* rate[] = {"KLNEU_PRDE", "KLNEU_PRPS", "KLNEU_PRCN"};
+        const char* curr[] = {"KLNEU_CUDE", "KLNEU_CUPS", "KLNEU_CUCN"};
+        for (size_t i = 0; i < 3; ++i)
+            reg.num(rate[i], ip.instrumentRates[i].rate).set(curr[i], Value(ip.instrumentRates[i].currency));
+    }
     if (dr.deductionApplied) reg.num("CURR_MINUS", dr.totals.currMinus);
     if (dr.surchargeApplied) reg.num("CURR_PLUS", dr.totals.currPlus);
     reg.num("GESBETRAG", dr.totals.net).num("MWST_SATZ", dr.vatRate).num("MWST", dr.totals.vat).num("TOTAL", dr.totals.gross);
-    reg.set("TEXT", Value(dr.text)).set("BEARBEITER", Value(d.userCode)).set("DEPOTINV", Value(double(depotInv(dr.kind)), 1, 0));
+    reg.set("TEXT", Value(dr.text)).set("BEARBEITER", Value(d.userCode)).set("DEPOTINV", Value(double(ip.depotInvOf(dr.kind)), 1, 0));
     reg.set("DVERSAND", Value(dr.directDispatch)).set("LF_ADR", Value(dr.lfAdr));
     reg.set("WH_SHIP", Value(dr.warehouseShipment));   // the branch and US registers only
     if (bookedAtOnce) {
@@ -269,6 +277,8 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
                                            setTo(rawValue(*lines, "CURR", Value(dr.currency))),
                                            setTo(rawValue(*lines, "ANZ", Value(anz, 5, 0))),
                                            setTo(rawValue(*lines, "GESAMT", Value(ges, 12, 2)))};
+            if (dr.kind == DocKind::TransCredit && lines->fieldIndex("GSART") >= 0)
+                ch.push_back(setTo(rawValue(*lines, "GSART", Value(9.0, 1, 0))));
             JournalStep st = updateStep(lineTable, recno, {src.of("AUF_NR")}, ch, "Auftragszeile " + l.aufNr);
             // The number goes only on a line still open (or already ours after a crash).
             st.expect = {rawValue(*lines, "FAKT_NR", Value(std::string()))};
@@ -292,7 +302,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             if (Table* txt = tables("auftxt")) {
                 Image t(*txt);
                 t.set("KDNR", Value(dr.kdnr)).set("AUF_NR", Value(nr));
-                t.set("TEXT", Value("Rest aus Auftrag " + l.aufNr + " vom " + xq::dtoc(l.aufVom, d.kit.entry.dateFormat)));
+                t.set("TEXT", Value(ip.restText + l.aufNr + ip.restDate + xq::dtoc(l.aufVom, d.kit.entry.dateFormat)));
                 plan.steps.push_back(appendStep("auftxt", t.fields(), {t.of("KDNR"), t.of("AUF_NR")}, "Text " + nr));
             }
             // The rest keeps the line's direct-dispatch address.
@@ -310,7 +320,13 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
 
     // The customer: revenue and balance, last sale.
     {
-        double amount = ip.convertToEuro ? documentEuro(d, warenwert, dr.currency) : warenwert;
+        double amount = 0;
+        if (ip.customerPerLine) {
+            for (const DraftLine& dl : dr.lines) amount += customerEuro(d, lineAmount(dl.line), dl.line.curr);
+            amount = money(amount);
+        } else {
+            amount = customerEuro(d, warenwert, dr.currency);
+        }
         double delta = credit ? -amount : amount;
         std::vector<FieldChange> ch = {add("UMSATZLFDJ", delta), add("SALDO", delta),
                                        setTo(rawValue(*kd, "LETZTVK", Value(dr.date)))};
@@ -361,10 +377,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
                 }
             }
         }
-        if (depotInv(dr.kind) != 1) {
-            double v = amountInvoiced(l);
-            perGroup[l.artgrp].first += ip.convertToEuro ? documentEuro(d, v, l.curr) : v;
-        }
+        if (depotInv(dr.kind) != 1 && ip.revenuePerGroup) perGroup[l.artgrp].first += customerEuro(d, amountInvoiced(l), l.curr);
     }
     // Revenue per group (not for depot invoices and depot credit notes).
     if (kdu) {
@@ -473,7 +486,8 @@ CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
     const bool credit = isCredit(dr.kind);
     try {
         // Numbers first: a crash from here on leaves a gap, never a number twice.
-        auto n = common::advanceCounter(cnf, credit ? common::counter::LASTGUTSCH : common::counter::LASTRECHNG);
+        const InvoiceProfile& ip = invoiceProfile(d.profile);
+        auto n = common::advanceCounter(cnf, credit ? ip.creditCounter : ip.invoiceCounter);
         if (!n) {
             out.message = "Keine Belegnummer: es wurde nichts gebucht.";
             return out;

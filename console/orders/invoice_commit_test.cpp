@@ -21,6 +21,8 @@
 #include "common/orders.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
+#include "console/orders/invoice_register.h"
+#include "console/orders/invoice_rules.h"
 #include "console/orders/invoicing_testsupport.h"
 #include "platform/values/children_testsupport.h"
 #include "platform/values/text.h"
@@ -39,7 +41,8 @@ void seed(InvoiceDesk& x) {
                            {"ART_ID", "00000000001"}});
     addRecord(x.t("ART"), {{"ARTCODE", "STR 1"}, {"ARTGRP", "050"}, {"AKTBESTAND", "50"}, {"ANZ_BO_GER", "2"},
                            {"ART_ID", "00000000002"}});
-    addRecord(x.t("KDU"), {{"KDNR", "100001"}, {"ARTGRP", "050"}, {"UMS_LFDJ", "100"}});
+    // The export build keeps no revenue per group.
+    if (x.d().session.find("KDU")) addRecord(x.t("KDU"), {{"KDNR", "100001"}, {"ARTGRP", "050"}, {"UMS_LFDJ", "100"}});
     auto line = [&](const char* nr, const char* art, const char* grp, const char* anz, const char* ges) {
         addRecord(x.t("AUF"), {{"KDNR", "100001"}, {"AUF_NR", nr}, {"ARTNR", art}, {"ARTGRP", grp}, {"ANZ", anz},
                                {"GESAMT", ges}, {"CURR", "EUR"}, {"AUF_VOM", "20261201"}, {"AUF_ART", "TEL"},
@@ -47,7 +50,7 @@ void seed(InvoiceDesk& x) {
     };
     line("00101", "EG 100", "001", "5", "50");
     line("00102", "STR 1", "050", "2", "8");
-    addRecord(x.t("AV"), {{"AUFNR", "00101"}, {"KDNR", "100001"}, {"NAME", "Endkunde Meier"}, {"STRASSE", "Weg 1"},
+    if (x.d().session.find("AV")) addRecord(x.t("AV"), {{"AUFNR", "00101"}, {"KDNR", "100001"}, {"NAME", "Endkunde Meier"}, {"STRASSE", "Weg 1"},
                           {"PLZ", "D-10115"}, {"ORT", "Berlin"}, {"LAND", "Deutschland"}});
 }
 
@@ -61,7 +64,7 @@ InvoiceDraft draftOf(InvoiceDesk& x, DocKind kind, const char* table, std::vecto
     dr.customerName = "Musikhaus Demo";
     dr.customerTown = "Köln";
     dr.zahlart = "Rechnung";
-    auto opened = Table::open(x.d().dataDir / table);
+    auto opened = Table::open(x.d().dataDir / invoiceProfile(x.d().profile).tableName(table));
     Table& auf = *opened;
     for (const std::string& nr : nrs) {
         bool found = false;
@@ -92,6 +95,7 @@ InvoiceDraft draftOf(InvoiceDesk& x, DocKind kind, const char* table, std::vecto
     TotalsInput in;
     in.kind = dr.kind;
     in.charges = invoiceProfile(x.d().profile).chargesFor("EUR", false);
+    applyChargeRules(in, invoiceProfile(x.d().profile), "EUR", false, {});
     in.vatRate = 19;
     dr.vatRate = 19;
     dr.charges = initialCharges(dr.goodsValue, countInstruments(ml), in);
@@ -170,11 +174,18 @@ void PrintTo(const Books& b, std::ostream* os) {
     }
 }
 
-Books books(const fs::path& dir) {
+// The tables of the build (the export twins under their names); a table the build lacks reads empty.
+Books books(const fs::path& dir, std::string_view program = "deskhome") {
+    const InvoiceProfile& ip = invoiceProfile(*desk::buildProfile(program));
+    auto rows = [&](const fs::path& table, const std::vector<std::string>& fields) {
+        fs::path file = table.parent_path() / ip.tableName(table.filename().string());
+        if (!fs::exists(file.string() + ".dbf")) return std::vector<std::string>{};
+        return invoicetest::rows(file, fields);
+    };
     Books b;
-    b.auf = rows(dir / "auftrag", {"AUF_NR", "ARTNR", "ANZ", "GESAMT", "FAKT_NR", "FAKT_DATUM"});
+    b.auf = rows(dir / "auftrag", {"AUF_NR", "ARTNR", "ANZ", "GESAMT", "FAKT_NR", "FAKT_DATUM", "GSART"});
     b.txt = rows(dir / "auftxt", {"TEXT"});
-    b.art = rows(dir / "artikel", {"ARTCODE", "AKTBESTAND", "ANZ_BO_GER", "ANZ_VK_GER", "LETZT_VK"});
+    b.art = rows(dir / "artikel", {"ARTCODE", "AKTBESTAND", ip.boCounter, ip.vkCounter, "LETZT_VK"});
     b.kd = rows(dir / "kunden", {"KDNR", "UMSATZLFDJ", "SALDO", "LETZTVK", "LETZTARTNR"});
     b.kdu = rows(dir / "kdumsgrp", {"ARTGRP", "UMS_LFDJ"});
     b.fakt = rows(dir / "faktsys", {"BELEGNUM", "BELEGART", "KDNR", "CURRENCY", "WARENWERT", "VERPACK", "MINDZUSCHL",
@@ -189,7 +200,7 @@ Books books(const fs::path& dir) {
 }
 
 const Books kWhole = {
-    {"00101|EG 100|3|30.00|003001|20261216", "00102|STR 1|2|8.00|003001|20261216", "00001|EG 100|2|20.00||"},
+    {"00101|EG 100|3|30.00|003001|20261216|0", "00102|STR 1|2|8.00|003001|20261216|0", "00001|EG 100|2|20.00|||0"},
     {"Rest aus Auftrag 00101 vom 01.12.26"},
     {"EG 100|7|4|3|20261216", "STR 1|48|0|2|20261216"},
     {"100001|1038.00|538.00|20261216|EG 100"},
@@ -288,32 +299,64 @@ struct CrashCase {
     void (*seedMore)(InvoiceDesk&);
     InvoiceDraft (*draft)(InvoiceDesk&);
     const Books* golden;   // the whole state when recorded, else taken from a clean booking
+    const char* program = "deskhome";
 };
 
 void PrintTo(const CrashCase& c, std::ostream* os) { *os << c.name; }
 
 void noMore(InvoiceDesk&) {}
 
+// The export build: an invoice numbered from the counter shared with chain sales, by parcel, with
+// a split line (crashed below); a trans invoice that moves no stock (booked and deleted below).
+InvoiceDraft exportDraft(InvoiceDesk& x) { return draftOf(x, DocKind::Invoice, "auftrag", {"00101", "00102"}, true); }
+
+InvoiceDraft transDraft(InvoiceDesk& x) {
+    InvoiceDraft dr = draftOf(x, DocKind::TransInvoice, "auftrag", {"00101", "00102"}, false);
+    dr.versandart = "Proforma";
+    return dr;
+}
+
+const Books kExportWhole = {
+    {"00101|EG 100|3|30.00|005001|20261216|0", "00102|STR 1|2|8.00|005001|20261216|0", "00001|EG 100|2|20.00|||0"},
+    {"Rest of Order # 00101 as at 01.12.26"},
+    {"EG 100|7|-3|3|20261216", "STR 1|48|-2|2|20261216"},
+    {"100001|1038.00|538.00|20261216|EG 100"},
+    {},
+    // No flat fee without VERPACK, the small-order surcharge, 3 x 3.50 EUR for instruments and
+    // the bank fee of 10.00 EUR: 73.50 net.
+    {"005001|R|100001|EUR|38.00|0.00|15.00|0.00|3|3.50|73.50|19.00|13.97|87.47|F|1|30|F|T"},
+    {},
+    {"005001|100001|||50667|Köln|D|EXP|||F|F|0"},
+    {},
+    {"EG 100|10|-3|7|XQ-EXP|XQ-Exp Fakturierung Rg.-Nr. 005001 ( Proc: MachStatistik )",
+     "STR 1|50|-2|48|XQ-EXP|XQ-Exp Fakturierung Rg.-Nr. 005001 ( Proc: MachStatistik )"},
+};
+
 const CrashCase kCrashCases[] = {
     {"invoice", noMore, referenceDraft, &kWhole},
     {"credit note", seedCreditLines, creditDraft, nullptr},
     {"depot sale", seedDepotLines, depotSaleDraft, nullptr},
+    {"export invoice", noMore, exportDraft, &kExportWhole, "deskexport"},
 };
 
 // The depot lines by number and, for those copied to the order lines, their document number.
-std::vector<std::string> depotRows(const fs::path& dir) { return rows(dir / "au_depot", {"AUF_NR", "FAKT_NR"}); }
+// (The export build has no depot.)
+std::vector<std::string> depotRows(const fs::path& dir) {
+    if (!fs::exists(dir / "au_depot.dbf")) return {};
+    return rows(dir / "au_depot", {"AUF_NR", "FAKT_NR"});
+}
 
 class CommitCrash : public ::testing::TestWithParam<CrashCase> {
 protected:
     void SetUp() override {
         testkit::TempFolder ref{"commitref"};
-        InvoiceDesk x(ref.path());
+        InvoiceDesk x(ref.path(), GetParam().program);
         seed(x);
         GetParam().seedMore(x);
         InvoiceDraft dr = GetParam().draft(x);
         CommitResult r = commitInvoice(x.d(), dr);
         ASSERT_TRUE(r.booked) << r.message;
-        whole = books(ref.path());
+        whole = books(ref.path(), GetParam().program);
         wholeDepot = depotRows(ref.path());
         if (GetParam().golden) {
             EXPECT_EQ(whole, *GetParam().golden);
@@ -329,10 +372,10 @@ protected:
         Books untouched;
         std::vector<std::string> untouchedDepot;
         {
-            InvoiceDesk x(folder.path());
+            InvoiceDesk x(folder.path(), c.program);
             seed(x);
             c.seedMore(x);
-            untouched = books(folder.path());
+            untouched = books(folder.path(), c.program);
             untouchedDepot = depotRows(folder.path());
         }
         pid_t pid = ::fork();
@@ -345,7 +388,7 @@ protected:
             common::setJournalWriteSeam([dieInWrite](int step) {
                 if (step == dieInWrite) ::_exit(0);
             });
-            InvoiceDesk x(folder.path());
+            InvoiceDesk x(folder.path(), c.program);
             InvoiceDraft dr = c.draft(x);
             commitInvoice(x.d(), dr);
             ::_exit(0);
@@ -357,9 +400,9 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
-        InvoiceDesk y(folder.path());
+        InvoiceDesk y(folder.path(), c.program);
         recoverInvoiceJournals(y.d());
-        Books b = books(folder.path());
+        Books b = books(folder.path(), c.program);
         std::vector<std::string> depot = depotRows(folder.path());
         if (b.fakt.empty()) {
             EXPECT_EQ(b, untouched);   // no document: a gap
@@ -389,7 +432,7 @@ TEST_P(CommitCrash, DiesAfterEveryMarker) {
     int steps = 0;
     {
         testkit::TempFolder folder{"commitsteps"};
-        InvoiceDesk x(folder.path());
+        InvoiceDesk x(folder.path(), GetParam().program);
         seed(x);
         GetParam().seedMore(x);
         InvoiceDraft dr = GetParam().draft(x);
@@ -413,7 +456,7 @@ TEST_P(CommitCrash, DiesInTheMiddleOfEveryWrite) {
     int steps = 0;
     {
         testkit::TempFolder folder{"commitsteps"};
-        InvoiceDesk x(folder.path());
+        InvoiceDesk x(folder.path(), GetParam().program);
         seed(x);
         GetParam().seedMore(x);
         InvoiceDraft dr = GetParam().draft(x);
@@ -498,6 +541,60 @@ TEST(CommitTwoDesks, DistinctNumbersAndALineBookedOnce) {
     ::waitpid(c, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
     EXPECT_EQ(rows(folder.path() / "faktsys", {"BELEGNUM"}).size(), 2u);
+}
+
+}  // namespace
+}  // namespace xq::orders
+
+namespace xq::orders {
+namespace {
+
+// The export build's register: DEPOTINV 1 for an ordinary document, 2 for a trans document; the
+// numbers come from the counter shared with chain sales; deleting either takes back what its
+// booking did (the revenue by its amount, never 1; stock only where it moved) without the
+// depot table.
+TEST(ExportCommit, OrdinaryAndTransDocumentsBookAndDeleteByTheirKind) {
+    struct Case {
+        const char* name;
+        InvoiceDraft (*draft)(InvoiceDesk&);
+        const char* number;
+        const char* depotinv;
+        std::vector<std::string> stockAfter;
+    };
+    const Case cases[] = {
+        {"invoice", exportDraft, "005001", "1", {"EG 100|7", "STR 1|48"}},
+        {"trans invoice", transDraft, "005001", "2", {"EG 100|10", "STR 1|50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder folder{"exportdoc"};
+        InvoiceDesk x(folder.path(), "deskexport");
+        seed(x);
+        Books before = books(folder.path(), "deskexport");
+        InvoiceDraft dr = c.draft(x);
+        CommitResult r = commitInvoice(x.d(), dr);
+        ASSERT_TRUE(r.booked) << r.message;
+        EXPECT_EQ(r.message, "");
+        EXPECT_EQ(dr.number, c.number);
+        EXPECT_EQ(rows(folder.path() / "xfaktsys", {"BELEGNUM", "DEPOTINV", "KLNEU_PRDE", "KLNEU_CUDE", "KLNEU_PRCN",
+                                                     "KLNEU_CUCN"}),
+                  (std::vector<std::string>{std::string(c.number) + "|" + c.depotinv + "|3.50|EUR|0.90|USD"}));
+        EXPECT_EQ(rows(folder.path() / "artikel", {"ARTCODE", "AKTBESTAND"}), c.stockAfter);
+        EXPECT_EQ(rows(folder.path() / "xq_cnf", {"LASTWBGRG", "LASTRECHNG"}), (std::vector<std::string>{"5001|3000"}));
+
+        Table& fakt = x.t("FAKT");
+        fakt.goTop();
+        RegisterDoc doc = readRegisterDoc(fakt);
+        PlanRun run = runDocumentPlan(x.d(), documentJournalName(x.d(), 'R', doc.belegnum), deletionPlan(x.d(), doc));
+        ASSERT_EQ(run.outcome, PlanOutcome::Done) << run.message;
+        Books after = books(folder.path(), "deskexport");
+        EXPECT_EQ(after.art.size(), before.art.size());
+        EXPECT_EQ(rows(folder.path() / "artikel", {"ARTCODE", "AKTBESTAND"}),
+                  (std::vector<std::string>{"EG 100|10", "STR 1|50"}));
+        EXPECT_EQ(rows(folder.path() / "xkd", {"UMSATZLFDJ"}), (std::vector<std::string>{"1000.00"}));
+        EXPECT_TRUE(after.fakt.empty());
+        EXPECT_FALSE(fs::exists(folder.path() / "xau_depot.dbf"));
+    }
 }
 
 }  // namespace

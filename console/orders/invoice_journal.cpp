@@ -42,6 +42,26 @@ double documentEuro(Desk& d, double amount, std::string_view currency, bool swis
     return common::NCOMPEURO(amount, currency, swissTable, *cnf, c ? common::statisticsRatesOf(*c) : common::EuroRates{});
 }
 
+double customerEuro(Desk& d, double amount, std::string_view currency) {
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    if (ip.euroTable == common::EuroTable::Export) {
+        Table* cnf = d.session.find("CNF");
+        if (!cnf) return amount;
+        common::KeepPosition keep(*cnf);
+        auto c = common::readConfigRecord(*cnf);
+        return common::MACHEURO(amount, currency, c ? common::euroRatesOf(*c) : common::EuroRates{});
+    }
+    return ip.convertToEuro ? documentEuro(d, amount, currency) : amount;
+}
+
+common::EuroRates exportRates(Desk& d) {
+    Table* cnf = d.session.find("CNF");
+    if (!cnf) return {};
+    common::KeepPosition keep(*cnf);
+    auto c = common::readConfigRecord(*cnf);
+    return c ? common::euroRatesOf(*c) : common::EuroRates{};
+}
+
 InvoiceHooks& invoiceHooks() {
     static InvoiceHooks h;
     return h;
@@ -62,13 +82,16 @@ PlanTables::~PlanTables() {
     for (const auto& alias : opened_) d_.session.close(alias);
 }
 
-fs::path PlanTables::pathOf(const std::string& table) const {
+fs::path PlanTables::pathOf(const std::string& name) const {
+    const std::string table = invoiceProfile(d_.profile).tableName(name);
     if (sameName(table, "inv_pool")) return d_.dataDir / invoiceProfile(d_.profile).poolFolder / "inv_pool";
     if (const auto* def = d_.profile.catalogue.find(table)) return common::tableFile({d_.dataDir, &d_.paths}, *def);
     return d_.dataDir / table;
 }
 
-Table* PlanTables::operator()(const std::string& table) {
+Table* PlanTables::operator()(const std::string& name) {
+    // Plans name the order tables by their home names; the export build keeps its own twins.
+    const std::string table = invoiceProfile(d_.profile).tableName(name);
     // A work area of the desk that holds the file: its indexes are attached and kept.
     for (const auto& alias : d_.session.aliases()) {
         Table* t = d_.session.find(alias);
@@ -89,11 +112,13 @@ Table* PlanTables::operator()(const std::string& table) {
         o.alias = alias;
         Table& t = d_.session.open(path, o);
         opened_.push_back(alias);
-        // The pool's owner keeps its indexes; ours are kept where they exist.
-        for (const char* name : {"prnatdoc", "pr_zeit"}) {
+        // The pool's owner keeps its indexes; ours are kept where they exist (only the pool's: a
+        // table opened by path here must not take another table's index file of the folder).
+        if (sameName(table, "inv_pool"))
+            for (const char* name : {"prnatdoc", "pr_zeit"}) {
             fs::path f = t.indexPath(name);
-            if (fs::exists(f)) t.attachIndex(f);
-        }
+                if (fs::exists(f)) t.attachIndex(f);
+            }
         return &t;
     } catch (const std::exception&) {
         return nullptr;

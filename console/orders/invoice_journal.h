@@ -29,6 +29,12 @@ using desk::Desk;
 // `swissTable` francs count by the statistics rate of the franc, else as euros.
 double documentEuro(Desk& d, double amount, std::string_view currency, bool swissTable = false);
 
+// A document's amount as the customer's revenue counts it: the export build's multipliers, the
+// home conversion, or unchanged (branch builds).
+double customerEuro(Desk& d, double amount, std::string_view currency);
+// The multipliers of the configuration record (CNF), for the export build's conversions.
+common::EuroRates exportRates(Desk& d);
+
 // The journal folder (setting [orders] journal_folder, relative to the data folder).
 std::filesystem::path invoiceJournalFolder(const Desk& d);
 std::string documentJournalName(const Desk& d, char docType, std::string_view number);

@@ -27,6 +27,32 @@ InvoiceProfile exportBuild() {
     p.vkCounter = "ANZ_VK_EXP";
     p.journalProgram = "XQ-EXP";
     p.runOutCode = "EXP";
+    p.invoiceText = "XQ-Exp Fakturierung Rg.-Nr. ";
+    p.creditText = "XQ-EXp Gutschrift Gs.-Nr. ";
+    // The numbers are shared with the chain-sales program.
+    p.invoiceCounter = "LASTWBGRG";
+    p.creditCounter = "LASTWBGGS";
+    p.transDocuments = true;
+    p.depotInvOrdinary = 1;
+    p.currencies = {"EUR", "USD", "GBP", "RMB", "Abbruch"};
+    p.charges = {{"", {7.00, 15.00, 100, 0, false, 3.50, 1.90, 0.90, 1.00}}};
+    p.swissCharges.clear();
+    p.instrumentRates = {{3.50, "EUR"}, {1.90, "EUR"}, {0.90, "USD"}};
+    p.invoiceFees = {{"USD", 10.00, "Bank Charges"}, {"EUR", 10.00, "Bank Fee"}, {"RMB", 80.00, "Bank Fee"}};
+    p.packingByFlag = true;
+    p.printedInvoiceFee = false;
+    p.revenuePerGroup = false;
+    p.customerPerLine = true;
+    p.euroTable = common::EuroTable::Export;
+    p.brokerWay = true;
+    p.codText = "Collection Fee  ";
+    p.handlingText = "Handling Charge";
+    p.restText = "Rest of Order # ";
+    p.restDate = " as at ";
+    p.savedMessage = "Die Rechnung wurde gespeichert;;";
+    p.tableNames = {{"auftrag", "xauftrag"}, {"auftxt", "xauftxt"},   {"kunden", "xkd"},
+                    {"fakt_dv", "xfakt_dv"}, {"auf_dv", "xauf_dv"},   {"au_depot", "xau_depot"},
+                    {"faktsys", "xfaktsys"}, {"lf_adr", "xlf_adr"}};
     return p;
 }
 
@@ -65,6 +91,25 @@ InvoiceProfile usa() {
 }
 
 }  // namespace
+
+RegisterKind InvoiceProfile::registerKind(int depotinv) const {
+    if (transDocuments) return depotinv == 2 ? RegisterKind::Trans : RegisterKind::Ordinary;
+    if (depotinv == 1) return RegisterKind::Depot;
+    if (depotinv == 2) return RegisterKind::DepotSale;
+    return RegisterKind::Ordinary;
+}
+
+int InvoiceProfile::depotInvOf(DocKind k) const {
+    if (transDocuments) return isTrans(k) ? 2 : depotInvOrdinary;
+    int v = depotInv(k);
+    return v == 0 ? depotInvOrdinary : v;
+}
+
+std::string InvoiceProfile::tableName(std::string_view home) const {
+    for (const auto& [from, to] : tableNames)
+        if (from == home) return to;
+    return std::string(home);
+}
 
 const ChargeTable& InvoiceProfile::chargesFor(std::string_view currency, bool swiss) const {
     const auto& list = swiss && !swissCharges.empty() ? swissCharges : charges;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
 #include "console/orders/invoice_totals.h"
 
@@ -29,6 +30,21 @@ struct TotalsTexts {
     int wayCol = 13;
 };
 const TotalsTexts& totalsTexts(bool english);
+
+// What a register record's DEPOTINV says about the document in a build.
+enum class RegisterKind {
+    Ordinary,    // lines in the order table, stock moved unless the way is "07"
+    Depot,       // home 1: goods placed at the customer's depot (lines in the depot table, amount 1)
+    DepotSale,   // home 2: goods sold from the depot (no stock, no sales counter)
+    Trans,       // export 2: goods that never pass our stores (no stock)
+};
+
+// A carbon-neutral instrument charge per piece in its own currency (export: converted into the
+// document currency, the register keeps rate and currency).
+struct InstrumentRate {
+    double rate = 0;
+    std::string currency;
+};
 
 struct InvoiceProfile {
     std::string code;                 // journal names and the parcel-service build code ("GER", "PL ")
@@ -54,6 +70,30 @@ struct InvoiceProfile {
     bool codLimit = true;                           // 2,500 EUR with VAT
     std::vector<std::string> limitExempt;           // payment ways (contained) that skip the credit limit
 
+    // Document numbers and the register's DEPOTINV.
+    std::string invoiceCounter = "LASTRECHNG";
+    std::string creditCounter = "LASTGUTSCH";
+    bool transDocuments = false;                    // export: trans invoices and credit notes
+    int depotInvOrdinary = 0;                       // DEPOTINV of an ordinary document (export 1)
+    // Document currencies offered (the last entry cancels); empty: the home choice.
+    std::vector<std::string> currencies;
+    std::vector<InstrumentRate> instrumentRates;    // made in DE, "DE / Pro S", CN/KR; empty: the charge table's
+    std::vector<CurrencyFee> invoiceFees;           // an invoice's fee by currency when not cash on delivery
+    bool packingByFlag = false;                     // the flat fee only for customers flagged VERPACK
+    bool printedInvoiceFee = true;                  // the additional printed invoice costs one euro
+    bool revenuePerGroup = true;                    // kdumsgrp is kept
+    bool customerPerLine = false;                   // customer revenue as the sum of the lines in EUR
+    common::EuroTable euroTable = common::EuroTable::Home;
+    bool brokerWay = false;                         // the way starts as EXTRBROKER(VERSANDPER)
+    std::string restText = "Rest aus Auftrag ";     // + number + restDate + order date
+    std::string restDate = " vom ";
+    std::string savedMessage;                       // told after a document was booked; "" none
+    // The build's file of a table the plans name by its home name (export: "auftrag" -> "xauftrag").
+    std::vector<std::pair<std::string, std::string>> tableNames;
+
+    RegisterKind registerKind(int depotinv) const;
+    int depotInvOf(DocKind k) const;
+    std::string tableName(std::string_view home) const;
     const ChargeTable& chargesFor(std::string_view currency, bool swiss) const;
     double codFeeFor(std::string_view currency) const;   // the currency's own fee, else codFee
     std::string docWord(bool credit) const;         // "Rechnung" / "Gutschrift" ("Invoice" / "Creditnote")

@@ -73,9 +73,10 @@ JournalStep removal(std::string table, const Table& t, std::vector<FieldRaw> key
 
 FieldChange add(std::string field, double delta) { return {std::move(field), true, delta, ""}; }
 
-// Whether the document booked stock: not a depot sale, not an invoice whose way begins "07".
-bool stockMoved(const RegisterDoc& doc) {
-    if (doc.depotinv == 2) return false;
+// Whether the document booked stock: not a depot sale or trans document, not an invoice whose
+// way begins "07".
+bool stockMoved(const RegisterDoc& doc, RegisterKind kind) {
+    if (kind == RegisterKind::DepotSale || kind == RegisterKind::Trans) return false;
     return !(doc.belegart == 'R' && xq::alltrim(doc.versandart).substr(0, 2) == "07");
 }
 
@@ -102,7 +103,11 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     JournalPlan plan;
     bool credit = doc.belegart == 'G';
     plan.title = ip.docWord(credit) + " " + doc.belegnum + " löschen";
-    const std::string lineTable = doc.depotinv == 1 ? "au_depot" : "auftrag";
+    // What DEPOTINV means depends on the build: the home build's depot documents, the export
+    // build's ordinary (1) and trans (2) documents.
+    const RegisterKind rk = ip.registerKind(doc.depotinv);
+    const bool depot = rk == RegisterKind::Depot;
+    const std::string lineTable = depot ? "au_depot" : "auftrag";
     Table* auf = tables(lineTable);
     Table* art = d.session.find("ART");
     Table* kd = d.session.find("KD");
@@ -165,8 +170,9 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
             art->setOrder(common::orders::ART_CODE);
             if (art->seek(Value(l.artnr))) {
                 std::vector<FieldChange> ch;
-                if (doc.depotinv != 2 && art->fieldIndex(ip.vkCounter.c_str()) >= 0) ch.push_back(add(ip.vkCounter, -l.anz));
-                bool stock = stockMoved(doc);
+                if (rk != RegisterKind::DepotSale && art->fieldIndex(ip.vkCounter.c_str()) >= 0)
+                    ch.push_back(add(ip.vkCounter, -l.anz));
+                bool stock = stockMoved(doc, rk);
                 if (stock) ch.push_back(add("AKTBESTAND", l.anz));
                 if (!ch.empty()) {
                     int stepNo = int(plan.steps.size());
@@ -188,8 +194,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
                 }
             }
         }
-        if (doc.depotinv != 1)
-            perGroup[l.artgrp] += ip.convertToEuro ? documentEuro(d, l.gesamt, l.curr) : l.gesamt;
+        if (!depot && ip.revenuePerGroup) perGroup[l.artgrp] += customerEuro(d, l.gesamt, l.curr);
     }
 
     // Revenue per group where the booking added it; a record left at 0 in all three years goes.
@@ -212,8 +217,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
-            double booked = doc.depotinv == 1 ? 1.0
-                                              : (ip.convertToEuro ? documentEuro(d, doc.warenwert, doc.currency) : doc.warenwert);
+            double booked = depot ? 1.0 : customerEuro(d, doc.warenwert, doc.currency);
             double delta = credit ? booked : -booked;
             plan.steps.push_back(update("kunden", *kd, {rawOf(*kd, "KDNR")}, {add("UMSATZLFDJ", delta)}, "Kunde " + doc.kdnr));
         }

@@ -17,7 +17,9 @@ bool oneOf(std::string_view g, std::initializer_list<std::string_view> list) {
 
 }  // namespace
 
-bool isCredit(DocKind k) { return k == DocKind::CreditNote || k == DocKind::DepotCredit; }
+bool isCredit(DocKind k) { return k == DocKind::CreditNote || k == DocKind::DepotCredit || k == DocKind::TransCredit; }
+
+bool isTrans(DocKind k) { return k == DocKind::TransInvoice || k == DocKind::TransCredit; }
 
 int depotInv(DocKind k) {
     if (k == DocKind::DepotInvoice || k == DocKind::DepotCredit) return 1;
@@ -78,10 +80,13 @@ Charges initialCharges(double goodsValue, const InstrumentCounts& counts, const 
     } else if (isCredit(in.kind)) {
         c.zuschl1 = in.handlingFee;
         c.zustxt1 = in.handlingText;
+    } else if (in.invoiceFee) {
+        c.zuschl1 = in.invoiceFee->amount;
+        c.zustxt1 = in.invoiceFee->text;
     }
     if (isCredit(in.kind)) return c;
     bool sale = in.kind == DocKind::DepotSale;
-    if (!sale) c.verpack = t.flatFee;
+    if (!sale && in.packing) c.verpack = t.flatFee;
     if (!in.noSmallOrder && goodsValue < t.smallOrderBelow) c.mindzuschl = t.smallOrder;
     if (t.hasCarbonShipping) c.klneuVers = t.carbonShipping;
     c.inDe = counts.de;

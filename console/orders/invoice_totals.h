@@ -18,9 +18,12 @@ enum class DocKind {
     DepotInvoice,   // goods placed at the customer
     DepotCredit,    // depot goods taken back
     DepotSale,      // goods sold from the depot
+    TransInvoice,   // export: an invoice of goods that do not pass through our stores
+    TransCredit,    // export: its credit note
 };
-bool isCredit(DocKind k);                 // credit note or depot credit note
-int depotInv(DocKind k);                  // DEPOTINV: 1 depot invoice / credit, 2 depot sale, 0
+bool isCredit(DocKind k);                 // credit note, depot credit note or trans credit note
+bool isTrans(DocKind k);                  // trans invoice or trans credit note
+int depotInv(DocKind k);                  // home DEPOTINV: 1 depot invoice / credit, 2 depot sale, 0
 char docType(DocKind k);                  // 'R' or 'G'
 
 // The charges of a build in one currency.
@@ -32,6 +35,13 @@ struct ChargeTable {
     bool hasCarbonShipping = true;
     double rateDe = 0, ratePs = 0, rateCn = 0;   // per instrument: made in DE, "DE / Pro S", CN/KR
     double insuranceMin = 0;       // insurance: max(min, 0.5 % of the goods value)
+};
+
+// A fee by document currency (the export build's bank charges).
+struct CurrencyFee {
+    std::string currency;
+    double amount = 0;
+    std::string text;
 };
 
 // An order line marked for the document, as the work table holds it.
@@ -78,6 +88,8 @@ struct TotalsInput {
     double handlingFee = -30.00;       // credit notes
     std::string handlingText = "Bearbeitungsgebühr";
     bool noSmallOrder = false;         // internal customers
+    bool packing = true;               // the flat fee applies (export: customers flagged VERPACK)
+    std::optional<CurrencyFee> invoiceFee;   // an invoice's extra charge when not cash on delivery
     bool insured = false;              // customer's VERSICH
     double printedInvoiceFee = 0;      // 1 EUR in the document currency when the customer's PRINT_INV is set
     double vatRate = 0;                // percent

@@ -17,6 +17,7 @@
 #include "console/orders/goods_issue.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
+#include "console/orders/invoice_rules.h"
 #include "console/orders/screen_helpers.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/order_screen.h"
@@ -248,27 +249,18 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     // The kind of document.
     DocKind kind = DocKind::Invoice;
     {
-        std::vector<std::pair<std::string, std::optional<DocKind>>> choices;
-        if (depot) {
-            choices.push_back({en ? "FOC-Invoice" : "Depot-Rechnung", DocKind::DepotInvoice});
-            if (inList(d, kDepotCreditWriters)) choices.push_back({en ? "Creditnote" : "Gutschrift", DocKind::DepotCredit});
-            choices.push_back({en ? "Invoice Products" : "Abverkaufs-Rechnung", DocKind::DepotSale});
-            choices.push_back({en ? "Escape" : "Abbruch", std::nullopt});
-        } else if (inList(d, kCreditNoteWriters)) {
-            choices.push_back({en ? "Invoice" : "Rechnung", DocKind::Invoice});
-            choices.push_back({en ? "Creditnote" : "Gutschrift", DocKind::CreditNote});
-            choices.push_back({en ? "Escape" : "Abbruch", std::nullopt});
-        }
+        std::vector<KindChoice> choices =
+            documentKindChoices(ip, depot, inList(d, kCreditNoteWriters), inList(d, kDepotCreditWriters));
         if (choices.empty()) {
             int a = desk::ABFRBOX(d.kit, {en ? "Create Invoice?" : "Rechnung schreiben ?"},
                                   {en ? "yes" : " ja ", en ? "Escape" : "Abbruch"});
             if (a != 1) return;
         } else {
             std::vector<std::string> buttons;
-            for (const auto& c : choices) buttons.push_back(c.first);
+            for (const auto& c : choices) buttons.push_back(c.label);
             int a = desk::ABFRBOX(d.kit, {en ? "Please select Document Type ..." : "Bitte Belegart angeben ..."}, buttons);
-            if (a < 1 || !choices[size_t(a - 1)].second) return;
-            kind = *choices[size_t(a - 1)].second;
+            if (a < 1 || !choices[size_t(a - 1)].kind) return;
+            kind = *choices[size_t(a - 1)].kind;
         }
     }
     if (kind == DocKind::DepotInvoice && anyOnDepot) {
@@ -330,7 +322,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     if (d.profile.kind == desk::BuildKind::Usa) {
         dr.currency = "USD";
     } else {
-        std::vector<std::string> cur = swiss ? std::vector<std::string>{"SFR", "EUR", "USD", "GBP", "Abbruch"}
+        std::vector<std::string> cur = !ip.currencies.empty() ? ip.currencies : swiss ? std::vector<std::string>{"SFR", "EUR", "USD", "GBP", "Abbruch"}
                                              : std::vector<std::string>{"EUR", "SFR", "USD", "GBP", "Abbruch"};
         if (d.profile.kind == desk::BuildKind::Branch) cur = {marked.front().line.curr, "Cancel"};
         int a = desk::ABFRBOX(d.kit, {en ? "Document Currency" : "Beleg-Währung ?"}, cur);
@@ -375,7 +367,8 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     in.noSmallOrder = kdnr == "900001" || kdnr == "900002" || kdnr == "900004" || kdnr == "900009";
     in.insured = rec::logical(kd, "VERSICH");
     in.vatRate = dr.vatRate;
-    if (rec::logical(kd, "PRINT_INV")) {
+    applyChargeRules(in, ip, dr.currency, rec::logical(kd, "VERPACK"), exportRates(d));
+    if (ip.printedInvoiceFee && rec::logical(kd, "PRINT_INV")) {
         // One euro in the document currency; francs of Swiss and Liechtenstein customers by the
         // statistics rate of the franc.
         std::string nation = xq::upper(rec::trimmed(kd, "NATION"));
@@ -403,7 +396,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
                 break;
             }
     }
-    dr.versandart = credit ? std::string() : way;
+    dr.versandart = startWay(ip, kind, rec::text(kd, "VERSANDPER"), way);
     dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
 
     // The totals window.
@@ -473,7 +466,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         };
     }
     tui::Get* wayGet = nullptr;
-    if (!credit) {
+    if (!credit && !isTrans(kind)) {
         wayGet = &read.add(6, tx.wayCol, Value(xq::padr(dr.versandart, 20)));
         if (invoiceHooks().PICKVERSART)
             wayGet->when = [&d, &dr](tui::Read&, tui::Get& g) {
@@ -482,6 +475,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
                 return false;
             };
     }
+    if (!wayGet && !dr.versandart.empty()) s.say(6, tx.wayCol, xq::padr(dr.versandart, 20));
     moneyGet(7, tx.chargeCol, dr.charges.mindzuschl);
     moneyGet(8, tx.chargeCol, dr.charges.zuschl1);
     tui::Get& zustxt = read.add(8, 16, Value(xq::padr(dr.charges.zustxt1, 20)));
@@ -525,6 +519,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     if (!dr.directDispatch) dr.dispatch.reset();
     dr.lines = std::move(marked);
     CommitResult r = commitInvoice(d, dr);
+    if (r.booked && r.message.empty() && !ip.savedMessage.empty()) desk::NMYALERT(d.kit, ip.savedMessage, {"OK ┘"});
     if (!r.message.empty()) {
         std::string text = r.message;
         if (text.find("Druckpool") != std::string::npos)

@@ -5,6 +5,7 @@
 #include "common/catalogue.h"
 #include "console/core/buildprofile.h"
 #include "common/tableopen.h"
+#include "console/orders/invoice_profile.h"
 #include "platform/values/date.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -53,11 +54,15 @@ std::vector<std::string> rows(const fs::path& table, const std::vector<std::stri
 
 void createInvoiceTables(const fs::path& dir, const desk::BuildProfile* build) {
     fs::create_directories(dir);
-    for (const auto& [name, alias] : kTables) {
-        fs::path p = dir / (std::string(name) + ".dbf");
+    const InvoiceProfile& ip = invoiceProfile(build ? *build : *desk::buildProfile("deskhome"));
+    for (const auto& [home, alias] : kTables) {
+        // The build's own file of the table (the export twins); one it does not have is left out.
+        const std::string name = ip.tableName(home);
+        fs::path p = dir / (name + ".dbf");
         if (fs::exists(p)) continue;
         const common::TableDef* def = build ? build->catalogue.find(name) : nullptr;
         const common::TableLayout* l = common::tableLayout(def ? def->layoutName() : std::string(name));
+        if (!l && name != home) continue;
         if (!l) throw std::runtime_error(std::string("no layout for ") + name);
         common::createTable(p, *l);
     }
@@ -82,8 +87,10 @@ InvoiceDesk::InvoiceDesk(const fs::path& dir, std::string_view program) {
     desk->session.setDateFormat(p->dateFormat);
     fs::create_directories(dir / "pickup");
     desk->paths.add("g:\\david\\fax\\", dir / "pickup");
-    for (const auto& [name, alias] : kTables) {
+    const InvoiceProfile& ip = invoiceProfile(*p);
+    for (const auto& [home, alias] : kTables) {
         if (!*alias) continue;
+        const std::string name = ip.tableName(home);
         // a build without the table (deskusa has no parcel service) does not open it
         if (const common::TableDef* def = p->catalogue.find(name))
             common::openTable(desk->session, {dir, &desk->paths}, *def);
@@ -92,7 +99,8 @@ InvoiceDesk::InvoiceDesk(const fs::path& dir, std::string_view program) {
     if (sec.lastRec() == 0) addRecord(sec, {{"USR_NAME", "DEM"}, {"FK_DELETE", "J"}, {"AU_DELETE", "J"}});
     sec.goTop();
     Table& cnf = desk->session.area("CNF");
-    if (cnf.lastRec() == 0) addRecord(cnf, {{"FAX_PFAD", "g:\\david\\fax\\"}, {"LASTRECHNG", "3000"}, {"LASTGUTSCH", "3000"}});
+    if (cnf.lastRec() == 0) addRecord(cnf, {{"FAX_PFAD", "g:\\david\\fax\\"}, {"LASTRECHNG", "3000"}, {"LASTGUTSCH", "3000"},
+                            {"LASTWBGRG", "5000"}, {"LASTWBGGS", "5000"}, {"USD_KURS", "0.9"}});
     cnf.goTop();
 }
 

@@ -26,7 +26,8 @@ using testing::setFields;
 std::vector<std::string> rows(const std::filesystem::path& table, const std::vector<std::string>& fields);
 
 // Creates the tables in `dir` (empty) when they do not exist, in the layouts of the build's
-// catalogue when a build is named (the branch and US registers have fields of their own).
+// catalogue when a build is named (the branch and US registers have fields of their own) and
+// under the build's own names (the export twins).
 void createInvoiceTables(const std::filesystem::path& dir, const desk::BuildProfile* build = nullptr);
 
 class InvoiceDesk {
