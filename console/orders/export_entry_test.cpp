@@ -17,6 +17,7 @@ namespace xq::orders {
 namespace {
 
 using testing::OrderDesk;
+using testing::setFields;
 namespace key = tui::key;
 
 std::vector<int> typed(std::string_view text) {
@@ -126,6 +127,43 @@ TEST_F(ExportEntry, WithoutEndorsementOrF9TheLineIsPlain) {
                      pt.goTop();
                      return !pt.eof();
                  }());
+}
+
+// The second pass of customers in the USA and Canada searches the US article code, shows both
+// codes, and refuses an article locked for export sale with its message; the search goes on.
+TEST_F(ExportEntry, TheIsnPassSearchesTheUsCodeAndRefusesArticlesLockedForExport) {
+    setFields(od.area("ART"), {{"ARTCODE_US", "A100"}});   // XG-100
+    od.addArticle({{"ARTCODE", "ZZ-LOCKED"}, {"ARTGRP", "005"}, {"ARTCODE_US", "A050"}, {"VKLOCKEXP", "J"}});
+    od.addArticle({{"ARTCODE", "NO-US"}, {"ARTGRP", "005"}});
+    std::vector<int> search = typed("A0");
+    search.push_back(key::kEnter);
+    od.screen.keyboard(search);
+    bool waited = od.runUntilWaiting([&] { AUFNEU_ISN(od.d(), v); });
+    ASSERT_TRUE(waited);
+    std::string screen = od.text();
+    EXPECT_NE(screen.find("bitte Auftrag ausfüllen  ( ISN )"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Dieser Artikel ist für den Export-Verkauf gesperrt!"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("ZZ-LOCKED"), std::string::npos) << screen;   // the article code beside the US code
+
+    // After the message, Down takes the next US code; the pass writes its line as the first pass does.
+    std::vector<int> keys = typed("A0");
+    keys.push_back(key::kEnter);
+    keys.push_back(key::kEnter);   // the message
+    keys.push_back(key::kDown);
+    std::vector<int> rest = pass(false, false);
+    rest.erase(rest.begin(), rest.begin() + 2);   // the typed "XG"
+    keys.insert(keys.end(), rest.begin(), rest.end());
+    od.screen.keyboard(keys);
+    waited = od.runUntilWaiting([&] { AUFNEU_ISN(od.d(), v); });
+    ASSERT_FALSE(waited) << od.text();
+    xbase::Table& auf = od.area("AUF");
+    LineFields f(auf);
+    auf.goTop();
+    ASSERT_FALSE(auf.eof());
+    EXPECT_EQ(xq::trim(auf.str(f.ARTNR)), "XG-100");
+    EXPECT_NEAR(auf.num(f.GESAMT), 207.90, 1e-9);
+    auf.skip();
+    EXPECT_TRUE(auf.eof());
 }
 
 TEST(ExportEntryRules, InstrumentGroups) {

@@ -177,7 +177,11 @@ std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view
 
 // ---- article search ----------------------------------------------------------------------------------------
 
-bool SUCHGET(Desk& d, int row, int col, int width, bool swiss) {
+namespace {
+
+// The incremental search of SUCHGET (on the article code) and SUCHGET_ISN (on the US article
+// code, showing both codes and refusing articles locked for export sale).
+bool searchArticle(Desk& d, int row, int col, int width, bool swiss, bool isn) {
     xbase::Table& art = d.session.area("ART");
     tui::Screen& s = d.screen();
     common::KeepPosition keepOrder(art);
@@ -187,7 +191,9 @@ bool SUCHGET(Desk& d, int row, int col, int width, bool swiss) {
     int ws = kd.fieldIndex("WERKSTATT");
     bool workshop = ws >= 0 && kd.logical(ws);
     // 4 vt_artnr: open for sale; 5 vt_rshop: the repair-shop range
-    bool fallback = articles::useArticleOrder(d, workshop ? 5 : 4);
+    // 8 art_isn: the articles with a US code
+    bool fallback = articles::useArticleOrder(d, isn ? common::orders::ART_ISN.number : workshop ? 5 : 4);
+    const int usCode = art.fieldIndex("ARTCODE_US");
     struct Restore {
         xbase::Table& art;
         int order;
@@ -216,10 +222,17 @@ bool SUCHGET(Desk& d, int row, int col, int width, bool swiss) {
             s.say(row + 2, col, en ? "!! No quantity discount !!" : "!! Kein Mengenrabatt !!", tui::attr("GR+/R"));
         else if (art.logical(art.field("AUSLAUF")))
             s.say(row + 2, col, en ? "!! DISCONTINUED !!" : "!! AUSLAUFARTIKEL !!", tui::attr("GR+/R"));
-        s.say(row, col, customers::cutChars(code, width));
-        s.say(row, 27, customers::cutChars(art.str(art.field("BEZ")), 29));
+        if (isn && usCode >= 0) {
+            // Both codes: the US code where the code stands, the article code beside it.
+            s.say(row, col, customers::cutChars(art.str(usCode), width));
+            s.say(row, 27, customers::cutChars(code, 29));
+            s.say(row + 1, 27, customers::cutChars(art.str(art.field("BEZ")), 35));
+        } else {
+            s.say(row, col, customers::cutChars(code, width));
+            s.say(row, 27, customers::cutChars(art.str(art.field("BEZ")), 29));
+            s.say(row + 1, 27, customers::cutChars(art.str(art.field("ZUSTEXT")), 35));
+        }
         s.say(row + 1, 63, xq::str(art.num(art.field("AKTBESTAND")), 6));
-        s.say(row + 1, 27, customers::cutChars(art.str(art.field("ZUSTEXT")), 35));
         if (rights.lgFmShow) s.say(row + 2, 63, xq::str(art.num(art.field("EXPSTOCK")), 6));
         double price = art.num(art.field(swiss ? "CH_SFR" : "EURO_GER"));
         double vpe = std::max(1.0, art.num(art.field("VPE")));
@@ -240,7 +253,15 @@ bool SUCHGET(Desk& d, int row, int col, int width, bool swiss) {
         show();
         int k = s.inkey(0);
         if (k == key::kEsc) return false;
-        if (k == key::kEnter) return !art.eof();
+        if (k == key::kEnter) {
+            if (art.eof()) return false;
+            int lock = art.fieldIndex("VKLOCKEXP");
+            if (isn && lock >= 0 && art.logical(lock)) {
+                desk::NMYALERT(d.kit, "Dieser Artikel ist für den Export-Verkauf gesperrt!; ", {"OK ┘"});
+                continue;
+            }
+            return true;
+        }
         if (k == key::kDown) {
             if (art.skip(1) == 0 || art.eof()) art.goBottom();
             continue;
@@ -275,6 +296,12 @@ bool SUCHGET(Desk& d, int row, int col, int width, bool swiss) {
         }
     }
 }
+
+}  // namespace
+
+bool SUCHGET(Desk& d, int row, int col, int width, bool swiss) { return searchArticle(d, row, col, width, swiss, false); }
+
+bool SUCHGET_ISN(Desk& d, int row, int col, int width) { return searchArticle(d, row, col, width, false, true); }
 
 // ---- the mask ------------------------------------------------------------------------------------------------
 
@@ -459,7 +486,11 @@ void addExportFields(Mask& m, tui::Read& read, tui::ReadOptions& o, tui::Get& te
 
 }  // namespace
 
-void AUFNEU(Desk& d, OrderVisit& v) {
+void AUFNEU(Desk& d, OrderVisit& v) { AUFNEU(d, v, false); }
+
+void AUFNEU_ISN(Desk& d, OrderVisit& v) { AUFNEU(d, v, true); }
+
+void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     xbase::Table& kd = d.session.area("KD");
     xbase::Table& art = d.session.area("ART");
     Mask m(d, v);
@@ -520,7 +551,7 @@ void AUFNEU(Desk& d, OrderVisit& v) {
     a.left = 1;
     a.height = 18;
     a.width = 71;
-    a.title = m.en ? "please enter order data" : "bitte Auftrag ausfüllen";
+    a.title = m.en ? "please enter order data" : isn ? "bitte Auftrag ausfüllen  ( ISN )" : "bitte Auftrag ausfüllen";
     a.colour = "W+/B,N/W,,,W+/B";
     a.frame = true;
     int win = desk::MWIN(d.kit, a);
@@ -567,7 +598,7 @@ void AUFNEU(Desk& d, OrderVisit& v) {
     caption(false);
 
     // step 4: the article
-    if (!SUCHGET(d, 6, 6, 20, m.swiss)) return;
+    if (!(isn ? SUCHGET_ISN(d, 6, 6, 20) : SUCHGET(d, 6, 6, 20, m.swiss))) return;
     // step 5: run out without stock and supplier order, or the internal group
     std::string artnr = art.str(art.field("ARTCODE"));
     m.runOut = art.logical(art.field("AUSLAUF"));

@@ -509,7 +509,7 @@ void OrderScreen::runItem(Act act) {
             checkMemo();
             AUFNEU(d, v);
             if (d.profile.kind == BuildKind::Export && usCanadaCustomer(d))
-                h.AUFNEU_ISN ? h.AUFNEU_ISN(d, v) : desk::notAvailable(d);
+                AUFNEU_ISN(d, v);
             v.total = lineTotal(d, v.kdnr);
             toBottom();
             break;

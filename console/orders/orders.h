@@ -66,9 +66,7 @@ struct OrderHooks {
     // Articles: an open supplier-order line for the article (unset: none open).
     std::function<bool(Desk&, std::string_view artnr)> LOPENSUPPO;
 
-    // The export build's second entry pass by US article code (customers flagged IS4USCA), and its
-    // items "C" (chain-sale lines) and "U" (release from production).
-    std::function<void(Desk&, OrderVisit&)> AUFNEU_ISN;
+    // The export build's items "C" (chain-sale lines) and "U" (release from production).
     std::function<void(Desk&)> itemChina;
     std::function<void(Desk&, std::string_view aufNr)> itemUnProd;
 };
