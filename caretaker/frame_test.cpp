@@ -72,6 +72,24 @@ TEST(CaretakerCommandLine, RunWithoutBackupPacksLogsAndMailsTheResult) {
     EXPECT_TRUE(fs::exists(pf.attachments() / logs[0].filename()));
 }
 
+TEST(CaretakerCommandLine, RunWithBackupLeavesTheZipTheLogAndTheMail) {
+    ProgramFolder pf;
+    pf.addMarketTables();
+    // Enough tables for a backup list of at least ten files.
+    for (const char* t : {"AUFTRAG", "AU_DEPOT", "AUVVJ", "POSVORJ", "BESTPOS"})
+        testing::addRecord(pf.data() / "XQ_DBF.DBF", {{"FILENAME", t}, {"RDDNAME", "DBFNTX"}});
+    ASSERT_EQ(runCommandLine({"XQ"}, pf.settings(), quiet()), kDone);
+    auto zips = filesIn(pf.path() / "FRISCH");
+    ASSERT_EQ(zips.size(), 1u);
+    EXPECT_EQ(zips[0].extension(), ".zip");
+    EXPECT_EQ(zips[0].filename().string().substr(0, 3), "XQ_");
+    auto logs = filesIn(pf.logs());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].stem(), zips[0].stem());   // one time stamp for the run's files
+    EXPECT_NE(readAll(logs[0]).find(" " + zips[0].filename().string() + "  angelegt\r\n"), std::string::npos);
+    EXPECT_EQ(filesIn(pf.mail()).size(), 1u);
+}
+
 TEST(CaretakerCommandLine, AbortedRunLogsAndMailsTheErrorWithoutABox) {
     ProgramFolder pf;
     pf.addMarketTables();
