@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "chainbill/documents.h"
 #include "chainbill/editor.h"
 #include "chainbill/invoice.h"
 #include "chainbill/invoicedialog.h"
@@ -309,6 +310,8 @@ int runChainBill() {
     cb.paths = settings::pathMap();
     installPickers(cb.calls);
     installInvoicing(cb.calls);
+    installDocuments(cb.calls);
+    cb.calls.cancellationDocument = [&cb](const std::string& poNo) { DOCPRINT(cb, poNo, 9, false); };
     if (auto bad = checkUserCode(cb.user)) {
         winui::msgStop(mt(bad->text, winui::LineBreaks::Semicolons), q(bad->title));
         return 1;

@@ -32,6 +32,59 @@ void Document::line(double x1, double y1, double x2, double y2, double w) {
     lines_.push_back(LineRun{page_, x1, y1, x2, y2, w});
 }
 
+void Document::image(double y, double x, double w, double h, std::string file) {
+    touch();
+    images_.push_back(ImageRun{page_, x, y, w, h, std::move(file)});
+}
+
+const bool* code39Pattern(char c) {
+    // Each character: nine elements, bar and space alternating, three of them wide.
+    struct Entry {
+        char c;
+        const char* wide;
+    };
+    static const Entry table[] = {
+        {'0', "000110100"}, {'1', "100100001"}, {'2', "001100001"}, {'3', "101100000"}, {'4', "000110001"},
+        {'5', "100110000"}, {'6', "001110000"}, {'7', "000100101"}, {'8', "100100100"}, {'9', "001100100"},
+        {'A', "100001001"}, {'B', "001001001"}, {'C', "101001000"}, {'D', "000011001"}, {'E', "100011000"},
+        {'F', "001011000"}, {'G', "000001101"}, {'H', "100001100"}, {'I', "001001100"}, {'J', "000011100"},
+        {'K', "100000011"}, {'L', "001000011"}, {'M', "101000010"}, {'N', "000010011"}, {'O', "100010010"},
+        {'P', "001010010"}, {'Q', "000000111"}, {'R', "100000110"}, {'S', "001000110"}, {'T', "000010110"},
+        {'U', "110000001"}, {'V', "011000001"}, {'W', "111000000"}, {'X', "010010001"}, {'Y', "110010000"},
+        {'Z', "011010000"}, {'-', "010000101"}, {'.', "110000100"}, {' ', "011000100"}, {'*', "010010100"},
+        {'$', "010101000"}, {'/', "010100010"}, {'+', "010001010"}, {'%', "000101010"},
+    };
+    static bool patterns[sizeof table / sizeof table[0]][9];
+    static bool ready = [] {
+        for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i)
+            for (int e = 0; e < 9; ++e) patterns[i][e] = table[i].wide[e] == '1';
+        return true;
+    }();
+    (void)ready;
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    for (size_t i = 0; i < sizeof table / sizeof table[0]; ++i)
+        if (table[i].c == c) return patterns[i];
+    return nullptr;
+}
+
+double Document::code39(double y, double x, std::string_view text, double height, double module) {
+    std::string all = "*";
+    for (char c : text)
+        if (c != '*' && code39Pattern(c)) all += c;
+    all += "*";
+    double at = x;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const bool* p = code39Pattern(all[i]);
+        for (int e = 0; e < 9; ++e) {
+            double w = p[e] ? 3 * module : module;
+            if (e % 2 == 0) line(at + w / 2, y, at + w / 2, y + height, w);   // a bar: a line as wide as it
+            at += w;
+        }
+        if (i + 1 < all.size()) at += module;   // the gap between characters
+    }
+    return at - x;
+}
+
 void Document::newPage() {
     // A page break on an empty page still gives a page, as a printer would feed one.
     if (!pageOpen_) touch();
@@ -56,6 +109,8 @@ void Document::render(Sink& sink) const {
             sink.text(c);
         }
         for (; li < lines_.size() && lines_[li].page == p; ++li) sink.line(lines_[li]);
+        for (const ImageRun& im : images_)
+            if (im.page == p) sink.image(im);
         sink.endPage(p);
     }
 }
@@ -97,6 +152,9 @@ public:
     }
     void line(const LineRun& r) override {
         out += "line " + mm(r.x1) + " " + mm(r.y1) + " " + mm(r.x2) + " " + mm(r.y2) + " " + mm(r.width) + "\n";
+    }
+    void image(const ImageRun& r) override {
+        out += "image " + mm(r.y) + " " + mm(r.x) + " " + mm(r.width) + " " + mm(r.height) + " \"" + r.file + "\"\n";
     }
     void endPage(int) override {}
     std::string out;

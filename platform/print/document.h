@@ -44,6 +44,15 @@ struct LineRun {
     double width = 0.2;                      // mm
 };
 
+// A picture file placed in a box (the file is read when the page is drawn; a missing or unreadable
+// file draws nothing).
+struct ImageRun {
+    int page = 1;
+    double x = 0, y = 0;            // mm; top-left corner
+    double width = 0, height = 0;   // mm
+    std::string file;
+};
+
 // Receives a document page by page (a printer, a PDF file, a recording for tests).
 class Sink {
 public:
@@ -51,6 +60,7 @@ public:
     virtual void beginPage(int page) = 0;
     virtual void text(const TextRun& run) = 0;
     virtual void line(const LineRun& run) = 0;
+    virtual void image(const ImageRun&) {}
     virtual void endPage(int page) = 0;
 };
 
@@ -81,6 +91,12 @@ public:
     // A rule of `count` copies of `ch` ("_" or "-") as a text run.
     void rule(double yMm, double xMm, int count, char ch = '_');
     void line(double x1, double y1, double x2, double y2, double widthMm = 0.2);
+    // A picture file in the box at top `yMm`, left `xMm`.
+    void image(double yMm, double xMm, double widthMm, double heightMm, std::string file);
+    // A Code 39 bar code of `text` (the start and stop "*" are added) drawn as bars from top `yMm`,
+    // left `xMm`, `heightMm` high, with narrow elements `moduleMm` wide and wide ones three times
+    // that. Characters Code 39 cannot encode are left out. Returns the width drawn.
+    double code39(double yMm, double xMm, std::string_view text, double heightMm, double moduleMm = 0.3);
 
     // Ends the current page; the next text goes to a new page.
     void newPage();
@@ -91,6 +107,7 @@ public:
 
     const std::vector<TextRun>& texts() const { return texts_; }
     const std::vector<LineRun>& lines() const { return lines_; }
+    const std::vector<ImageRun>& images() const { return images_; }
 
     // Draws every page in order; kPageCount in a text becomes the page count.
     void render(Sink& sink) const;
@@ -107,7 +124,12 @@ private:
     bool pageOpen_ = false;
     std::vector<TextRun> texts_;
     std::vector<LineRun> lines_;
+    std::vector<ImageRun> images_;
 };
+
+// The nine elements (bar, space, ... bar) of a Code 39 character, true for a wide one; nullptr for
+// a character Code 39 has not.
+const bool* code39Pattern(char c);
 
 // Records what a document draws: the placed runs with their page, in drawing order.
 class RecordingSink : public Sink {
@@ -115,9 +137,11 @@ public:
     void beginPage(int page) override { pages.push_back(page); }
     void text(const TextRun& r) override { texts.push_back(r); }
     void line(const LineRun& r) override { lines.push_back(r); }
+    void image(const ImageRun& r) override { images.push_back(r); }
     void endPage(int) override {}
 
     std::vector<int> pages;
+    std::vector<ImageRun> images;
     std::vector<TextRun> texts;
     std::vector<LineRun> lines;
 
@@ -132,6 +156,7 @@ public:
 //   page 1
 //   text 10.00 14.00 left Arial 12 bold "XQ - Lagerliste"
 //   line 15.00 30.00 185.00 30.00 0.20
+//   image 7.00 7.00 80.00 27.48 "XQ_LOGO.BMP"
 std::string dumpDocument(const Document& doc);
 
 }  // namespace xq::print

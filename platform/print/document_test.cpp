@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/print/stamp.h"
 
 using namespace xq::print;
@@ -64,3 +66,32 @@ TEST(PrintStamp, TheUserIsShownWhole) {
     std::string now = pageStampNow("Mkl Lager 2");
     EXPECT_EQ(now.substr(now.size() - 12), " Mkl Lager 2") << now;
 }
+
+namespace {
+
+TEST(PrintDocument, Code39BarsAndImages) {
+    // Every character has three wide elements of nine; lower case reads as upper case.
+    for (char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. *$/+%")) {
+        const bool* p = xq::print::code39Pattern(c);
+        ASSERT_NE(p, nullptr) << c;
+        EXPECT_EQ(std::count(p, p + 9, true), 3) << c;
+    }
+    EXPECT_EQ(xq::print::code39Pattern('a'), xq::print::code39Pattern('A'));
+    EXPECT_EQ(xq::print::code39Pattern('#'), nullptr);
+    xq::print::Document doc("bars");
+    // "*1*" (a "#" cannot be encoded): three characters of 15 modules and two gaps.
+    double w = doc.code39(10, 20, "1#", 8, 0.5);
+    EXPECT_DOUBLE_EQ(w, 47 * 0.5);
+    ASSERT_EQ(doc.lines().size(), 15u);   // five bars a character
+    // The start character "*": narrow bar, wide space, narrow bar, narrow space, wide bar, ...
+    EXPECT_DOUBLE_EQ(doc.lines()[0].x1, 20.25);
+    EXPECT_DOUBLE_EQ(doc.lines()[0].width, 0.5);
+    EXPECT_DOUBLE_EQ(doc.lines()[1].x1, 20 + 0.5 + 1.5 + 0.25);
+    EXPECT_DOUBLE_EQ(doc.lines()[2].x1, 20 + 0.5 + 1.5 + 0.5 + 0.5 + 0.75);
+    EXPECT_DOUBLE_EQ(doc.lines()[2].width, 1.5);
+    EXPECT_DOUBLE_EQ(doc.lines()[0].y2 - doc.lines()[0].y1, 8);
+    doc.image(7, 7, 80, 27.48, "XQ_LOGO.BMP");
+    EXPECT_NE(xq::print::dumpDocument(doc).find("image 7.00 7.00 80.00 27.48 \"XQ_LOGO.BMP\"\n"), std::string::npos);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintPreviewWidget>
@@ -86,6 +87,11 @@ public:
         pen.setWidthF(std::max(1.0, r.width * pxY_));
         p_.setPen(pen);
         p_.drawLine(QPointF(r.x1 * pxX_, r.y1 * pxY_), QPointF(r.x2 * pxX_, r.y2 * pxY_));
+    }
+    void image(const ImageRun& r) override {
+        QImage img(QString::fromStdString(r.file));
+        if (img.isNull()) return;
+        p_.drawImage(QRectF(r.x * pxX_, r.y * pxY_, r.width * pxX_, r.height * pxY_), img);
     }
     void endPage(int) override {}
 
