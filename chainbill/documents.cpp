@@ -30,12 +30,10 @@ namespace {
 const settings::Setting kArchiveId{"chainbill", "archive_id", "", "the document archive's target archive id (GUID)"};
 const settings::Setting kLetterhead{"chainbill", "letterhead", "",
                                     "letterhead line of chain documents (company, address and VAT number)"};
-const settings::Setting kSender{"chainbill", "sender", "", "sender address (@@VON) of chain document mails"};
-const settings::Setting kSigContact{"chainbill", "signature_contact", "", "contact person in chain document mails"};
-const settings::Setting kSigCompany{"chainbill", "signature_company", "", "company name in chain document mails"};
-const settings::Setting kSigOffice{"chainbill", "signature_china_office", "", "China office in chain document mails"};
-const settings::Setting kSigPhone{"chainbill", "signature_phone", "", "phone line in chain document mails"};
-const settings::Setting kSigFax{"chainbill", "signature_fax", "", "fax line in chain document mails"};
+// The mail signature shares the supplier mails' settings (sender, contact, company, China office,
+// phone and fax numbers).
+const settings::Setting kSender{"chainbill", "sender", "", "sender address of the chain mails"};
+std::string signature(const char* key) { return settings::current().str("chainbill", key); }
 // The bank block: five "label|value" pairs for USD documents and for the other currencies.
 const settings::Setting kBankUsd{"chainbill", "bank_usd", "", "bank block of USD documents: label|value;label|value;..."};
 const settings::Setting kBankOther{"chainbill", "bank_other", "", "bank block of other currencies: label|value;..."};
@@ -405,7 +403,7 @@ print::Document layoutCopy(ChainBill& cb, const std::string& poNo, const Copy& c
     xbase::Table& au = cb.area("AU");
     const OrderHead h = readHead(au);
     const Customer cust = customerOf(cb, h.custId);
-    doc.setName(copyFileName(poNo, h.invNo, copy));
+    doc.setName(fs::path(copyFileName(poNo, h.invNo, copy)).stem().string());
     const int pages = CHECK4PAGES(lines);
     const Font capture{"TIFFMAKER Control", 8};
     if (copy.mode == 4) {
@@ -498,9 +496,9 @@ common::JobFile customerMail(ChainBill& cb, const OrderHead& h, const Copy& firs
     }
     if (conf) job.line("Delivery Date of Shipment will be " + day(h.delivDate) + ".").line();
     job.line("Your internal order number : " + xq::trim(h.poNoCust) + ".").line();
-    job.line("If you have questions about this document, please contact").line(cfg(kSigContact)).line();
-    job.line("With best regards,").line(cfg(kSigCompany)).line(cfg(kSigOffice)).line();
-    job.line("Export Department").line(cfg(kSigPhone)).line(cfg(kSigFax)).line(cfg(kSender));
+    job.line("If you have questions about this document, please contact").line(signature("contact")).line();
+    job.line("With best regards,").line(signature("company")).line(signature("china_office")).line();
+    job.line("Export Department").line("Phone " + signature("phone")).line("Fax " + signature("fax")).line(cfg(kSender));
     job.noFinalLineEnd();
     (void)cb;
     return job;

@@ -56,8 +56,8 @@ protected:
         root.add("fx_postx", {{"CUST_ID", xq::Value("600001")}, {"REC_ID", xq::Value("00010102")}, {"TEXT", xq::Value("Red & gold")}});
         std::string ini = "[print]\npdf_folder = " + (root.path() / "pdf").string() +
                           "\n[chainbill]\narchive_id = {A&B-1}\nletterhead = XQ Musik GmbH, Am Markt 1, DE123456789\n"
-                          "sender = export@xq.example\nsignature_contact = Anna Berg\nsignature_company = XQ Musik GmbH\n"
-                          "signature_china_office = XQ Shanghai Office\nsignature_phone = Phone +49 1\nsignature_fax = Fax +49 2\n"
+                          "sender = export@xq.example\ncontact = Anna Berg\ncompany = XQ Musik GmbH\n"
+                          "china_office = XQ Shanghai Office\nphone = +49 1\nfax = +49 2\n"
                           "bank_usd = Bank|Hansabank;IBAN|DE00 1234;BIC|HANSDEFF;Account|1234;Currency|USD\n";
         xq::settings::setCurrent(xq::settings::Settings(xq::settings::IniFile::parse(ini)));
         oldNotice = setNoticeHook([](const std::string&, double) {});

@@ -114,6 +114,34 @@ const std::vector<Address> kBrokers = {
 
 }  // namespace
 
+// A small 24-bit BMP: the company's initials as blocks on a blue band (a stand-in for the logo).
+static void writeLogo(const fs::path& file) {
+    const int w = 240, h = 80, row = (w * 3 + 3) & ~3;
+    std::string px(size_t(row * h), '\0');
+    // "XQ" in a 5x5 block font, bottom-up rows as BMP stores them.
+    const char* glyphs[5] = {"X...X .QQQ.", ".X.X. Q...Q", "..X.. Q...Q", ".X.X. Q..QQ", "X...X .QQQQ"};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned char b = 160, g = 90, r = 20;   // the blue band
+            int gx = (x - 20) / 12, gy = (y - 10) / 12;
+            if (gx >= 0 && gx < 11 && gy >= 0 && gy < 5 && glyphs[4 - gy][gx] != '.' && glyphs[4 - gy][gx] != ' ')
+                b = g = r = 255;
+            size_t at = size_t(y * row + x * 3);
+            px[at] = char(b);
+            px[at + 1] = char(g);
+            px[at + 2] = char(r);
+        }
+    auto le = [](uint32_t v, int n) {
+        std::string o;
+        for (int i = 0; i < n; ++i) o += char((v >> (8 * i)) & 0xff);
+        return o;
+    };
+    std::string bmp = "BM" + le(uint32_t(54 + px.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(uint32_t(w), 4) +
+                      le(uint32_t(h), 4) + le(1, 2) + le(24, 2) + le(0, 4) + le(uint32_t(px.size()), 4) + le(2835, 4) +
+                      le(2835, 4) + le(0, 4) + le(0, 4) + px;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bmp;
+}
+
 void addChainArticleFields(Table& art) {
     for (art.goTop(); !art.eof(); art.skip()) {
         uint32_t n = art.recno();
@@ -292,6 +320,9 @@ void addDemoChainSales(const fs::path& rootIn, Date today) {
         m.closeAll();
     }
 
+    // The letterhead logo of the chain documents.
+    writeLogo(root / "XQ_LOGO.BMP");
+
     // The demo user's printers.
     std::ofstream ini(root / "DEM_prnt.ini", std::ios::binary | std::ios::trunc);
     ini << "[Rechnungs-Drucker]\r\nLokal=FreePDF XP\r\nEmpfang=FreePDF XP\r\nLager=FreePDF XP\r\nPDF=FreePDF XP\r\n"
@@ -307,7 +338,19 @@ std::string demoChainSalesSettings() {
            "phone = +49 123 4567-10\n"
            "fax = +49 123 4567-19\n"
            "china_office = Brelton Shanghai Office\n"
-           "archive_printer = FreePDF XP\n";
+           "archive_printer = FreePDF XP\n"
+           "; the chain invoices and their documents\n"
+           "no_bankfee_customers = 600003\n"
+           "no_vat_customers =\n"
+           "journal_folder = journal/chain\n"
+           "archive_id = {5C0DE2A1-0000-4000-8000-000000000001}\n"
+           "letterhead = Brelton Musikinstrumente GmbH - Hafenstrasse 5 - 20457 Hamburg - VAT DE123456789\n"
+           "bank_usd = Bank|Hanse Handelsbank;Account|0012 3456 78;IBAN|DE00 2004 0000 0012 3456 78;BIC|HANSDEHHXXX;"
+           "Currency|USD account\n"
+           "bank_other = Bank|Hanse Handelsbank;Account|0012 3456 00;IBAN|DE00 2004 0000 0012 3456 00;BIC|HANSDEHHXXX;"
+           "Currency|EUR account\n"
+           "\n[chainbill_comments]\n"
+           "600001 = Thank you for your order. Please quote the invoice number with your payment.\n";
 }
 
 }  // namespace xq::demo
