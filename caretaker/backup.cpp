@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/archive/archiver.h"
 #include "platform/archive/zipfile.h"
 #include "platform/launch/launch.h"
 #include "platform/settings/pathmap.h"
@@ -116,26 +117,9 @@ Result ABACKUP_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_vie
         fs::create_directories(target.parent_path(), ec);
         const fs::path logFile = ctx.local("Frisch_LOG\\") / ("RAR_" + ctx.stamp + ".LOG");
         fs::create_directories(logFile.parent_path(), ec);
-        std::vector<std::string> words;
-        for (size_t pos = 0; pos < ctx.archiverArgs.size();) {
-            size_t b = ctx.archiverArgs.find_first_not_of(' ', pos);
-            if (b == std::string::npos) break;
-            size_t e = ctx.archiverArgs.find(' ', b);
-            std::string w = ctx.archiverArgs.substr(b, e == std::string::npos ? std::string::npos : e - b);
-            const std::vector<std::pair<std::string, std::string>> fill = {
-                {"{archive}", target.string()}, {"{list}", listFile.string()}, {"{log}", logFile.string()}};
-            for (const auto& [k, v] : fill) {
-                // Replaced left to right, never inside a value put in before.
-                for (size_t at = w.find(k); at != std::string::npos; at = w.find(k, at + v.size()))
-                    w.replace(at, k.size(), v);
-            }
-            words.push_back(w);
-            pos = e == std::string::npos ? ctx.archiverArgs.size() : e;
-        }
-        launch::Command c;
-        c.program = launch::resolveProgram(ctx.archiver);
-        c.args = words;
-        c.workDir = dataFolder;
+        const launch::Command c = archive::archiverCommand(
+            ctx.archiver, ctx.archiverArgs,
+            {{"{archive}", target.string()}, {"{list}", listFile.string()}, {"{log}", logFile.string()}}, dataFolder);
         launch::Result r = launch::run(c);
         if (!r.ok()) return {1, " BackUp / Archivierer fehlgeschlagen: " + r.detail};
         if (!fs::is_regular_file(target, ec)) return {1, " BackUp / Archiv '" + target.string() + "' fehlt !"};
