@@ -26,8 +26,6 @@ int numberOf(std::string_view s) {
     return v;
 }
 
-bool inPeriod(Date d, Date from, Date to) { return !d.empty() && d >= from && d <= to; }
-
 // The fields of an order line, resolved once per table.
 struct LineFields {
     int kdnr, vknr, artgrp, anz, gesamt, curr, provision, faktDatum, aufVom;
@@ -88,16 +86,18 @@ class CustomerMarket {
 public:
     CustomerMarket(std::string market, std::string own) : market_(std::move(market)), own_(std::move(own)) {}
     bool operator()(std::string_view kdnr) {
-        auto it = cache_.find(std::string(kdnr));
+        uint64_t k = 0;
+        for (char c : kdnr.substr(0, 8)) k = (k << 8) | uint8_t(c);
+        auto it = cache_.find(k);
         if (it != cache_.end()) return it->second;
         bool b = LKDISNAT(kdnr, market_, own_);
-        cache_.emplace(std::string(kdnr), b);
+        cache_.emplace(k, b);
         return b;
     }
 
 private:
     std::string market_, own_;
-    std::unordered_map<std::string, bool> cache_;
+    std::unordered_map<uint64_t, bool> cache_;
 };
 
 }  // namespace
@@ -148,11 +148,14 @@ std::vector<RunSeller> tickedSellers(const std::vector<Salesperson>& list) {
     return out;
 }
 
-void GETVK_EU(Aggregation& agg, const common::GroupLookups& groups, std::string_view artgrp,
-              const std::vector<RunSeller>& sellers, std::string_view vknr, double value, bool previousYear,
-              double quantity, bool summary) {
+namespace {
+
+// The sums a market line adds to: its master group and salesperson key; nullptr for a group
+// excluded from statistics.
+Sums* marketSums(Aggregation& agg, const common::GroupLookups& groups, std::string_view artgrp,
+                 const std::vector<RunSeller>& sellers, std::string_view vknr, bool summary) {
     std::string group = groups.CGETGRPNUM(artgrp);
-    if (!groups.LIS4STAT(group)) return;
+    if (!groups.LIS4STAT(group)) return nullptr;
     std::string key;
     if (summary) {
         key = "ZZ";
@@ -166,22 +169,89 @@ void GETVK_EU(Aggregation& agg, const common::GroupLookups& groups, std::string_
                 break;
             }
     }
-    Sums& s = agg.at(group, key, groups.CGETAGSFELD(group));
+    return &agg.at(group, key, groups.CGETAGSFELD(group));
+}
+
+Sums* exportSums(Aggregation& agg, const common::GroupLookups& groups, std::string_view artgrp, std::string_view kdnr) {
+    std::string group = common::GroupLookups::key(artgrp);
+    if (!groups.LIS4STAT(group)) return nullptr;
+    return &agg.at(group, std::string(kdnr), groups.CGETAGSFELD(group));
+}
+
+void addTo(Sums* s, double value, bool previousYear, double quantity) {
+    if (!s) return;
     if (previousYear) {
-        s.salesPy += value;
-        s.qtyPy += quantity;
+        s->salesPy += value;
+        s->qtyPy += quantity;
     } else {
-        s.salesRy += value;
-        s.qtyRy += quantity;
+        s->salesRy += value;
+        s->qtyRy += quantity;
     }
+}
+
+// Up to eight bytes as one number (the raw field bytes of a group, a salesperson or a customer).
+uint64_t pack(std::string_view a, std::string_view b = {}) {
+    uint64_t k = 0;
+    for (char c : a) k = (k << 8) | uint8_t(c);
+    for (char c : b) k = (k << 8) | uint8_t(c);
+    return k;
+}
+
+// The look-ups of GETVK_EU done once per article group and salesperson of a run.
+class MarketSink {
+public:
+    MarketSink(Aggregation& agg, const common::GroupLookups& groups, const std::vector<RunSeller>& sellers,
+               bool summary)
+        : agg_(agg), groups_(groups), sellers_(sellers), summary_(summary) {}
+    void add(std::string_view artgrp, std::string_view vknr, double value, bool previousYear, double quantity) {
+        const uint64_t k = pack(artgrp.substr(0, 3), vknr.substr(0, 2));
+        auto it = cache_.find(k);
+        if (it == cache_.end()) it = cache_.emplace(k, marketSums(agg_, groups_, artgrp, sellers_, vknr, summary_)).first;
+        addTo(it->second, value, previousYear, quantity);
+    }
+
+private:
+    Aggregation& agg_;
+    const common::GroupLookups& groups_;
+    const std::vector<RunSeller>& sellers_;
+    bool summary_;
+    std::unordered_map<uint64_t, Sums*> cache_;
+};
+
+class ExportSink {
+public:
+    ExportSink(Aggregation& agg, const common::GroupLookups& groups, std::string key)
+        : agg_(agg), groups_(groups), key_(std::move(key)) {}
+    void add(std::string_view artgrp, double value, bool previousYear) {
+        const uint64_t k = pack(artgrp.substr(0, 3));
+        auto it = cache_.find(k);
+        if (it == cache_.end()) it = cache_.emplace(k, exportSums(agg_, groups_, artgrp, key_)).first;
+        addTo(it->second, value, previousYear, 0);
+    }
+
+private:
+    Aggregation& agg_;
+    const common::GroupLookups& groups_;
+    std::string key_;
+    std::unordered_map<uint64_t, Sums*> cache_;
+};
+
+// A date field's stored text "YYYYMMDD" within a period given as the same texts; blank is never.
+bool inRawPeriod(std::string_view raw, const std::string& from, const std::string& to) {
+    return raw[0] != ' ' && raw >= from && raw <= to;
+}
+
+}  // namespace
+
+void GETVK_EU(Aggregation& agg, const common::GroupLookups& groups, std::string_view artgrp,
+              const std::vector<RunSeller>& sellers, std::string_view vknr, double value, bool previousYear,
+              double quantity, bool summary) {
+    addTo(marketSums(agg, groups, artgrp, sellers, vknr, summary), value, previousYear, quantity);
 }
 
 void PUTVK_XP(Aggregation& agg, const common::GroupLookups& groups, std::string_view artgrp, std::string_view kdnr,
               double value, bool previousYear) {
-    std::string group = common::GroupLookups::key(artgrp);
-    if (!groups.LIS4STAT(group)) return;
-    Sums& s = agg.at(group, std::string(kdnr), groups.CGETAGSFELD(group));
-    (previousYear ? s.salesPy : s.salesRy) += value;
+    addTo(exportSums(agg, groups, artgrp, kdnr), value, previousYear, 0);
 }
 
 MarketSources sourcesOf(std::string_view market) {
@@ -194,23 +264,48 @@ MarketSources sourcesOf(std::string_view market) {
 
 namespace {
 
+// Periods longer than this are read as one sequential pass over the current table: fetching most
+// of a table record by record in date order costs many times what reading it in place does.
+constexpr int kSequentialDays = 45;
+
+// Calls `line` for every record of the current table whose date field (stored "YYYYMMDD") lies in
+// the period: along the date order from the first day for a short period, else in one pass.
+template <class F>
+void forPeriod(const RunContext& ctx, Table& t, int dateField, const std::string& order, Date from, Date to, F&& line) {
+    const std::string f = xq::dtos(from), l = xq::dtos(to);
+    Pulse pulse{ctx};
+    if (to - from > kSequentialDays || order.empty() || !t.setOrder(order)) {
+        t.setOrder(0);
+        for (t.goTop(); !t.eof(); t.skip()) {
+            pulse();
+            if (inRawPeriod(t.raw(dateField), f, l)) line();
+        }
+        return;
+    }
+    t.seek(xq::Value(from), true);
+    for (; !t.eof(); t.skip()) {
+        pulse();
+        std::string_view d = t.raw(dateField);
+        if (d[0] != ' ' && d > l) break;
+        if (inRawPeriod(d, f, l)) line();
+    }
+}
+
 // The chain-sale positions of the South American sales area in a period, to the first salesperson
 // of the market's list.
-void addChainSales(const RunContext& ctx, Table& fx, MarketRun& run, const std::string& firstSeller, Date from,
-                   Date to, DateKind kind, bool previousYear, bool summary) {
+void addChainSales(const RunContext& ctx, Table& fx, MarketSink& sink, const std::string& firstSeller, Date from,
+                   Date to, DateKind kind, bool previousYear) {
     const ChainFields f(fx);
     const int df = f.date(kind);
+    const std::string first = xq::dtos(from), last = xq::dtos(to);
     Pulse pulse{ctx};
-    const int keep = fx.order();
     fx.setOrder(0);
     for (fx.goTop(); !fx.eof(); fx.skip()) {
         pulse();
         if (rtrimView(fx.raw(f.salesArea)) != "5") continue;
-        if (!inPeriod(fx.date(df), from, to)) continue;
-        GETVK_EU(run.sums, *ctx.groups, fx.raw(f.artgrp), run.sellers, firstSeller, fx.num(f.valEuro), previousYear,
-                 0, summary);
+        if (!inRawPeriod(fx.raw(df), first, last)) continue;
+        sink.add(fx.raw(f.artgrp), firstSeller, fx.num(f.valEuro), previousYear, 0);
     }
-    fx.setOrder(keep);
 }
 
 }  // namespace
@@ -260,23 +355,25 @@ MarketOutcome STAT_EU(const RunContext& ctx, const std::vector<Salesperson>& lis
         return true;
     };
 
+    MarketSink sink(run.sums, *ctx.groups, run.sellers, c.summary);
     // The previous year: the whole table, read once.
     if (prev) {
         const Date from = previousFrom(c), to = previousTo(c);
         const LineFields f(*prev);
         const int df = f.date(c.kind);
+        const std::string first = xq::dtos(from), last = xq::dtos(to);
         Pulse pulse{ctx};
         prev->setOrder(0);
         for (prev->goTop(); !prev->eof(); prev->skip()) {
             pulse();
-            if (!inPeriod(prev->date(df), from, to) || !lineCounts(*prev, f)) continue;
-            GETVK_EU(run.sums, *ctx.groups, prev->raw(f.artgrp), run.sellers, prev->raw(f.vknr),
-                     common::NCOMPEURO(prev->num(f.gesamt), prev->raw(f.curr), *ctx.rates), true, 0, c.summary);
+            if (!inRawPeriod(prev->raw(df), first, last) || !lineCounts(*prev, f)) continue;
+            sink.add(prev->raw(f.artgrp), prev->raw(f.vknr),
+                     common::NCOMPEURO(prev->num(f.gesamt), prev->raw(f.curr), *ctx.rates), true, 0);
         }
-        if (fx) addChainSales(ctx, *fx, run, firstSeller, from, to, c.kind, true, c.summary);
+        if (fx) addChainSales(ctx, *fx, sink, firstSeller, from, to, c.kind, true);
     }
 
-    // The chosen period along the date order.
+    // The chosen period along the date order (or in one pass, see forPeriod).
     {
         const LineFields f(*cur);
         const int df = f.date(c.kind);
@@ -284,20 +381,12 @@ MarketOutcome STAT_EU(const RunContext& ctx, const std::vector<Salesperson>& lis
         const std::string order = (def && def->indexes.size() >= 2)
                                       ? def->indexes[c.kind == DateKind::Invoice ? 0 : 1].name
                                       : std::string();
-        Pulse pulse{ctx};
-        if (!order.empty() && cur->setOrder(order)) {
-            cur->seek(xq::Value(c.from), true);
-            for (; !cur->eof(); cur->skip()) {
-                pulse();
-                Date d = cur->date(df);
-                if (d > c.to) break;
-                if (d.empty() || d < c.from || !lineCounts(*cur, f)) continue;
-                GETVK_EU(run.sums, *ctx.groups, cur->raw(f.artgrp), run.sellers, cur->raw(f.vknr),
-                         common::NCOMPEURO(cur->num(f.gesamt), cur->raw(f.curr), *ctx.rates), false,
-                         cur->num(f.anz), c.summary);
-            }
-        }
-        if (fx) addChainSales(ctx, *fx, run, firstSeller, c.from, c.to, c.kind, false, c.summary);
+        forPeriod(ctx, *cur, df, order, c.from, c.to, [&] {
+            if (!lineCounts(*cur, f)) return;
+            sink.add(cur->raw(f.artgrp), cur->raw(f.vknr),
+                     common::NCOMPEURO(cur->num(f.gesamt), cur->raw(f.curr), *ctx.rates), false, cur->num(f.anz));
+        });
+        if (fx) addChainSales(ctx, *fx, sink, firstSeller, c.from, c.to, c.kind, false);
     }
     closeSource(ctx, prev);
     closeSource(ctx, cur);
@@ -329,15 +418,16 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
         out.error = err;
         return out;
     }
+    ExportSink sink(agg, *ctx.groups, key);
     if (prev) {
-        const Date from = previousFrom(c), to = previousTo(c);
         const LineFields f(*prev);
         const int df = f.date(c.kind);
+        const std::string first = xq::dtos(previousFrom(c)), last = xq::dtos(previousTo(c));
         Pulse pulse{ctx};
         auto take = [&] {
-            if (inPeriod(prev->date(df), from, to))
-                PUTVK_XP(agg, *ctx.groups, prev->raw(f.artgrp), key,
-                         common::NCOMPEURO(prev->num(f.gesamt), prev->raw(f.curr), *ctx.rates), true);
+            if (inRawPeriod(prev->raw(df), first, last))
+                sink.add(prev->raw(f.artgrp), common::NCOMPEURO(prev->num(f.gesamt), prev->raw(f.curr), *ctx.rates),
+                         true);
         };
         if (all) {
             prev->setOrder(0);
@@ -355,30 +445,21 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
     if (cur) {
         const LineFields f(*cur);
         const int df = f.date(c.kind);
-        Pulse pulse{ctx};
-        if (cur->setOrder(c.kind == DateKind::Invoice ? "xaufkdat" : "xaudatum")) {
-            cur->seek(xq::Value(c.from), true);
-            for (; !cur->eof(); cur->skip()) {
-                pulse();
-                Date d = cur->date(df);
-                if (d > c.to) break;
-                if (d.empty() || d < c.from) continue;
-                if (!all && cur->raw(f.kdnr) != kdnr) continue;
-                PUTVK_XP(agg, *ctx.groups, cur->raw(f.artgrp), key,
-                         common::NCOMPEURO(cur->num(f.gesamt), cur->raw(f.curr), *ctx.rates), false);
-            }
-        }
+        forPeriod(ctx, *cur, df, c.kind == DateKind::Invoice ? "xaufkdat" : "xaudatum", c.from, c.to, [&] {
+            if (!all && cur->raw(f.kdnr) != kdnr) return;
+            sink.add(cur->raw(f.artgrp), common::NCOMPEURO(cur->num(f.gesamt), cur->raw(f.curr), *ctx.rates), false);
+        });
     }
     if (fx) {
         const ChainFields f(*fx);
         const int df = f.date(c.kind);
-        const Date pfrom = previousFrom(c), pto = previousTo(c);
+        const std::string pfrom = xq::dtos(previousFrom(c)), pto = xq::dtos(previousTo(c));
+        const std::string from = xq::dtos(c.from), to = xq::dtos(c.to);
         Pulse pulse{ctx};
         auto take = [&] {
-            Date d = fx->date(df);
-            if (c.comparison && inPeriod(d, pfrom, pto))
-                PUTVK_XP(agg, *ctx.groups, fx->raw(f.artgrp), key, fx->num(f.valEuro), true);
-            if (inPeriod(d, c.from, c.to)) PUTVK_XP(agg, *ctx.groups, fx->raw(f.artgrp), key, fx->num(f.valEuro), false);
+            std::string_view d = fx->raw(df);
+            if (c.comparison && inRawPeriod(d, pfrom, pto)) sink.add(fx->raw(f.artgrp), fx->num(f.valEuro), true);
+            if (inRawPeriod(d, from, to)) sink.add(fx->raw(f.artgrp), fx->num(f.valEuro), false);
         };
         if (all) {
             fx->setOrder(0);
