@@ -139,8 +139,10 @@ public:
         for (art->goTop(); !art->eof(); art->skip()) {
             Article a{art->recno(), rtrim(art->raw(code)), lf >= 0 ? art->num(lf) : 0, {}};
             if (a.code.empty()) continue;
-            // The first record of a code wins, as an exact seek in the article index finds it.
-            if (articles_.byCode.emplace(a.code, articles_.list.size()).second) articles_.list.push_back(std::move(a));
+            // The first record of a code gets the figures, as an exact seek in the article index
+            // finds it; a second record of the code is written with cleared figures.
+            articles_.byCode.emplace(a.code, articles_.list.size());
+            articles_.list.push_back(std::move(a));
         }
         return {};
     }

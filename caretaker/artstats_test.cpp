@@ -123,6 +123,7 @@ TEST_F(ArtStatsTest, AbortKeepsEveryArticleAsItWas) {
 
 TEST_F(ArtStatsTest, UsFiguresFromTheUsDataSetAlone) {
     addRecord(us / "ARTIKEL.DBF", {{"ARTCODE", "U1"}, {"ANZ_BO_EXP", "3"}});
+    addRecord(us / "ARTIKEL.DBF", {{"ARTCODE", "U1"}, {"ANZ_BO_GER", "5"}, {"SUPPBO", "4"}});   // same code again
     addRecord(home / "ARTIKEL.DBF", {{"ARTCODE", "U1"}});
     addRecord(us / "AUFTRAG.DBF", {{"ARTNR", "U1"}, {"ANZ", "4"}, {"FAKT_NR", "1"}, {"GESAMT", "12"}, {"CURR", "USD"}});
     addRecord(us / "AU_DEPOT.DBF", {{"ARTNR", "U1"}, {"ANZ", "2"}});
@@ -137,6 +138,8 @@ TEST_F(ArtStatsTest, UsFiguresFromTheUsDataSetAlone) {
     EXPECT_EQ(art(us, 1, "ANZ_BO_EXP"), "0");
     EXPECT_EQ(art(us, 1, "SUPPBO"), "9");
     EXPECT_EQ(art(us, 1, "NXT_DELIV"), "20260401");
+    EXPECT_EQ(art(us, 2, "ANZ_BO_GER"), "0");
+    EXPECT_EQ(art(us, 2, "SUPPBO"), "0");
     EXPECT_EQ(art(home, 1, "ANZ_BO_GER"), "0");
 }
 
