@@ -18,7 +18,7 @@ bool sameName(std::string_view a, std::string_view b) {
 
 std::vector<TableLayout> collect() {
     std::vector<TableLayout> all;
-    for (auto group : {configLayouts(), deskLayouts(), purchaseLayouts(), chainSalesLayouts(), articleLayouts()}) {
+    for (auto group : {configLayouts(), deskLayouts(), purchaseLayouts(), chainSalesLayouts(), articleLayouts(), planningLayouts()}) {
         for (auto& l : group) {
             // The first group that defines a table owns its layout.
             if (std::none_of(all.begin(), all.end(), [&](const TableLayout& o) { return sameName(o.table, l.table); }))

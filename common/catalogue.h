@@ -137,5 +137,6 @@ std::vector<TableLayout> deskLayouts();     // the other tables the order desk o
 std::vector<TableLayout> purchaseLayouts(); // purchase-order headers and texts
 std::vector<TableLayout> chainSalesLayouts(); // chain orders, positions, addresses, brokers, counters
 std::vector<TableLayout> articleLayouts();  // storage places, transfer comments
+std::vector<TableLayout> planningLayouts(); // parts lists, sales targets and master groups
 
 }  // namespace xq::common

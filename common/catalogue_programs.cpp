@@ -320,6 +320,68 @@ Catalogue chainbill() {
     return numbered(c);
 }
 
+// A table read in record order only: no index file is attached (a read-only open never changes
+// one), so none needs to exist.
+TableDef inRecordOrder(TableDef t) {
+    t = reading(std::move(t), {});
+    t.driver = Driver::Ntx;
+    return t;
+}
+
+// The parts-list program, in the data root: its four tables (tags built where missing), the
+// articles for the article choice (read in record order; the article order by lower-case code is
+// kept in memory), and the open chain positions and supplier-order lines of the requirement lists.
+Catalogue bomkeeper() {
+    Catalogue c;
+    c.program = "bomkeeper";
+    c.tables.push_back(cdx(0, "qk_model", "INST", {tag("model", "model"), tag("descr", "lower( descr )")}, "model"));
+    c.tables.push_back(cdx(0, "qk_parts", "PARTS", {tag("part", "part")}, "part"));
+    c.tables.push_back(cdx(0, "qk_plst", "LST", {tag("model", "model + part"), tag("part", "part")}, "model"));
+    c.tables.push_back(cdx(0, "qk_supl", "SUPL", {tag("lfnr", "lfnr"), tag("name", "lower( name1 )")}, "name"));
+    c.tables.push_back(inRecordOrder(fromDesk("deskhome", "artikel", "ART")));
+    const Catalogue chain = chainbill();
+    c.tables.push_back(inRecordOrder(chain.table("fx_pos")));
+    c.tables.back().alias = "FXP";
+    c.tables.push_back(reading(chain.table("fx_head"), {"aufno"}));
+    c.tables.back().alias = "FXH";
+    c.tables.push_back(inRecordOrder(fromDesk("deskhome", "bestpos", "BP")));
+    for (auto& t : c.tables)
+        if (t.failMessage.empty()) t.failMessage = genericFailMessage(t.table);
+    return numbered(c);
+}
+
+// The sales-target program, in the data root beside the export build: the targets and the master
+// groups it keeps (created with their tags where missing), the sort numbers it writes into the
+// article groups, and the export customer, order and chain tables it reads.
+Catalogue targets() {
+    Catalogue c;
+    c.program = "targets";
+    const std::string home = "deskhome", exp = "deskexport";
+    c.tables.push_back(cdx(0, "xtargets", "TGT", {tag("kdag", "kdnr+artgrp")}, "kdag"));
+    c.tables.push_back(cdx(0, "buy_map", "MAP",
+                           {tagFor("u_master", "master_grp", "left( artgrp, 1 ) == \"A\""),
+                            tagFor("master", "master_grp", "left( artgrp, 1 ) <> \"A\""), tag("alle", "master_grp"),
+                            tagFor("artgrp", "artgrp", "left( artgrp, 1 ) <> \"A\"")},
+                           "master"));
+    c.tables.push_back(writing(home, "atgrpneu", "AG", "atgrpneu"));
+    c.tables.push_back(reading(fromDesk(exp, "xkd", "XKD"), {"xkdnum"}));
+    c.tables.push_back(reading(fromDesk(exp, "xauvvj", "PVV"), {"xauvvjkd"}));
+    c.tables.push_back(reading(fromDesk(exp, "xposvorj", "POVJ"), {"xpovkdnr"}));
+    c.tables.push_back(reading(fromDesk(exp, "xauftrag", "AUF"), {"xaukdfkt", "xaukd"}));
+    const Catalogue chain = chainbill();
+    c.tables.push_back(reading(chain.table("fx_pos"), {"cust_id"}));
+    c.tables.push_back(reading(fromDesk(home, "xq_cnf", "CNF"), {}));
+    TableDef curr;
+    curr.table = "xq_curr";
+    curr.alias = "CURR";
+    curr.readOnly = true;
+    curr.buildsIndexes = false;
+    c.tables.push_back(curr);
+    for (auto& t : c.tables)
+        if (t.failMessage.empty()) t.failMessage = genericFailMessage(t.table);
+    return numbered(c);
+}
+
 }  // namespace
 
 std::vector<Catalogue> windowedCatalogues() {
@@ -332,7 +394,9 @@ std::vector<Catalogue> windowedCatalogues() {
             repboard(),
             vendorboard(),
             turnoverboard(),
-            chainbill()};
+            chainbill(),
+            bomkeeper(),
+            targets()};
 }
 
 }  // namespace xq::common

@@ -1,6 +1,9 @@
 #include "common/tableopen.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "common/orders.h"
 
@@ -124,6 +127,19 @@ xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& d
         throw OpenError(OpenError::Kind::IndexDamaged, def.table, e.what());
     }
     return *t;
+}
+
+bool createMissingTable(const Place& where, const TableDef& def) {
+    if (fs::exists(tableFile(where, def))) return true;
+    const TableLayout* layout = tableLayout(def.layoutName());
+    if (!layout) return false;
+    const fs::path folder = folderOf(where, def);
+    const fs::path tmp = folder / (def.table + ".dbf.new" + std::to_string(::getpid()));
+    createTable(tmp, *layout);
+    bool ok = ::link(tmp.c_str(), (folder / (def.table + ".dbf")).c_str()) == 0 || errno == EEXIST;
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    return ok;
 }
 
 bool selectOrder(xbase::Table& t, const TableDef& def, std::string_view order) {

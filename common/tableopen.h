@@ -73,6 +73,11 @@ std::filesystem::path tableFile(const Place& where, const TableDef& def);
 // and selects the controlling order. Throws OpenError; the session holds no area of the alias then.
 xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& def, const OpenOptions& o = {});
 
+// Creates the entry's table from its catalogue layout when the file is missing, never replacing a
+// file another process created meanwhile (made under a name of its own and linked into place).
+// true when the table exists afterwards.
+bool createMissingTable(const Place& where, const TableDef& def);
+
 // Selects an order by name and, where the entry gives this program a selection of its own on
 // that order (IndexDef::filter), sets it as the table's filter (else clears the filter).
 // false when the table has no such order.

@@ -24,6 +24,7 @@
 #include "tools/xqdemo/demo_maintenance.h"
 #include "tools/xqdemo/demo_orders.h"
 #include "tools/xqdemo/demo_article_side.h"
+#include "tools/xqdemo/demo_partslists.h"
 #include "tools/xqdemo/demo_production.h"
 #include "tools/xqdemo/demo_purchase.h"
 #include "tools/xqdemo/demo_salesstats.h"
@@ -675,6 +676,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     addDemoChainSales(root, options.today);
     addDemoExportFeatures(root, options.today);
     addDemoArticleSide(root, options.today);
+    addDemoPartsLists(root, options.today);
     // Last: the data dictionaries describe the files as they now are.
     addDemoMaintenance(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");

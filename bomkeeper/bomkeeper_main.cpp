@@ -1,0 +1,16 @@
+// bomkeeper: the parts lists of the instrument models; no arguments, works in the data root.
+//
+// XQ_SCRIPT_LOG names a log file for scripted runs: message boxes are logged and answered with
+// their default button.
+#include <QApplication>
+#include <cstdlib>
+
+#include "bomkeeper/windows.h"
+#include "platform/winui/scripted.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("bomkeeper"));
+    if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
+    return xq::bomkeeper::runBomKeeper();
+}
