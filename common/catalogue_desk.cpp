@@ -523,6 +523,16 @@ Catalogue exportCatalogue() {
                                 "Endorser < - > Communcation Datei nicht zugänglich !", Driver::Cdx),
                             TableRole::OnDemand));
     for (auto& t : articleSideDefs(n)) c.tables.push_back(std::move(t));
+    n += 3;
+    // The chain-sale heads and position texts, read by the order screen's view of the chain-sale
+    // positions (the chain-sales program's tags).
+    c.tables.push_back(with(tab(n++, "fx_head", "FXH",
+                                {ix("cust_id", "cust_id"), ix("aufno", "po_no"), ix("inv_date", "inv_date")},
+                                "Dreiecks-Auftragsdatei nicht zugänglich !", Driver::Cdx),
+                            TableRole::OnDemand));
+    c.tables.push_back(with(tab(n++, "fx_postx", "FXT", {ix("ponr", "rec_id")}, "Dreiecks-Textdatei nicht zugänglich !",
+                                Driver::Cdx),
+                            TableRole::OnDemand));
     return c;
 }
 

@@ -16,6 +16,7 @@
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
 #include "console/orders/deletion.h"
+#include "console/orders/chain_positions.h"
 #include "console/orders/order_entry.h"
 #include "console/orders/order_lines.h"
 #include "platform/textui/browse_table.h"
@@ -551,7 +552,7 @@ void OrderScreen::runItem(Act act) {
             h.KDAUPRODBROW ? h.KDAUPRODBROW(d) : desk::notAvailable(d);
             break;
         case Act::China:
-            h.itemChina ? h.itemChina(d) : desk::notAvailable(d);
+            h.itemChina ? h.itemChina(d) : KDAUCHNBROW(d);
             break;
         case Act::UnProd:
             if (!auf.eof()) h.itemUnProd ? h.itemUnProd(d, auf.str(f.AUF_NR)) : KDAUFREEPROD(d, auf.str(f.AUF_NR));

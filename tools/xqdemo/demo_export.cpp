@@ -4,9 +4,43 @@
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "console/orders/endorsers.h"
+#include "platform/values/text.h"
 
 namespace xq::demo {
 namespace fs = std::filesystem;
+
+namespace {
+
+// Order entry by US article code: the second export customer is flagged for the USA and Canada
+// and packs its goods (the invoice's flat fee); six articles get US codes, the third of them
+// locked for export sale (the search refuses it).
+template <class Open>
+void addIsnDemo(Open& open) {
+    xbase::Table& kd = open("xkd");
+    kd.setOrder(0);
+    kd.goTop();
+    if (!kd.eof()) kd.skip();
+    if (!kd.eof() && kd.lockRecord()) {
+        kd.putLogical(kd.field("IS4USCA"), true);
+        kd.putLogical(kd.field("VERPACK"), true);
+        kd.commit();
+        kd.unlock();
+    }
+    xbase::Table& art = open("artikel");
+    art.setOrder(0);
+    int n = 0;
+    for (art.goTop(); !art.eof() && n < 6; art.skip()) {
+        if (!xq::alltrim(art.str(art.field("ARTCODE_US"))).empty()) continue;
+        if (!art.lockRecord()) continue;
+        art.putStr(art.field("ARTCODE_US"), "ISN" + std::to_string(1001 + n));
+        art.putLogical(art.field("VKLOCKEXP"), n == 2);
+        art.commit();
+        art.unlock();
+        ++n;
+    }
+}
+
+}  // namespace
 
 void addDemoExportFeatures(const fs::path& root, Date today) {
     (void)today;
@@ -72,6 +106,7 @@ void addDemoExportFeatures(const fs::path& root, Date today) {
             kond.unlock();
         }
     }
+    addIsnDemo(open);
     s.closeAll();
 }
 
