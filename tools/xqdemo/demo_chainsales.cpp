@@ -50,6 +50,10 @@ std::vector<Article> chainArticles(const fs::path& root) {
 Table& create(xbase::Session& s, const fs::path& root, const char* table, const char* alias) {
     const common::TableLayout* l = common::tableLayout(table);
     if (!l) throw std::runtime_error(std::string("no layout for ") + table);
+    // A compound index left by an earlier step would describe the table made here wrongly: the
+    // tags are built anew at the end.
+    std::error_code ec;
+    fs::remove(root / (std::string(table) + ".cdx"), ec);
     common::createTable(root / (std::string(table) + ".dbf"), *l);
     xbase::TableOptions o;
     o.alias = alias;

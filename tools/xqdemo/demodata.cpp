@@ -173,6 +173,8 @@ void users(Table& t) {
         {"XYZ", "Xander", "Yvonne", true, "", 5, 0, false, false, {"", "", "", "", "", "", ""}},
         // The house account: order entry offers its salesperson number "00" for every new line.
         {"HAU", "Innendienst", "Ina", true, "00", 5, 0, false, false, {"", "", "", "", "", "", ""}},
+        // The export department: export order entry offers its salesperson number "10".
+        {"EXP", "Export", "Erik", false, "10", 9, 0, true, true, {"", "", "", "", "", "", ""}},
     };
     const char* sellerFields[] = {"VKBNR_DE", "VKBNR_AT", "VKBNR_CH", "VKBNR_CZ", "VKBNR_GB", "VKBNR_PL", "VKBNR_BN"};
     const char* rights[] = {"AT_EDIT", "AT_DELETE", "AT_PR_BROW", "AT_UMBUCH", "SHOW_EK", "SHOW_LF", "LG_FM_SHOW",
