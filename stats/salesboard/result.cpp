@@ -243,7 +243,10 @@ print::Document PRINTSTAT(const ResultGrid& g, std::string_view market, const st
             for (int c = c0; c < c1; ++c)
                 doc.text(7.3 * h, (35 + 14 * (c - c0)) * w, padLeft(trimmed(g.cols[size_t(c)].title) + "    ", 11));
             const double right = (35 + 13.5 * n) * w;
-            doc.line(5 * w, 8.3 * h, right, 8.3 * h);
+            // The rules lie a little lower than the old positions: a text run's y is the top of its
+            // line, and 8 pt text is taller than the row pitch of 72 rows a page.
+            const double drop = 0.3 * h;
+            doc.line(5 * w, 8.3 * h + drop, right, 8.3 * h + drop);
             // The rows; the totals under the last row of the grid.
             double y = 8.5 * h;
             auto values = [&](const std::vector<double>* row, bool footer) {
@@ -260,16 +263,16 @@ print::Document PRINTSTAT(const ResultGrid& g, std::string_view market, const st
             for (int r = r0; r < r1; ++r) {
                 doc.text(y, 5 * w, g.labels[size_t(r)]);
                 values(&g.rows[size_t(r)], false);
-                doc.line(5 * w, y + 1.1 * h, right, y + 1.1 * h);
+                doc.line(5 * w, y + 1.0 * h + drop, right, y + 1.0 * h + drop);
                 y += 1.2 * h;
             }
             if (rp == rowPages - 1) {
                 doc.text(y, 5 * w, "Totals ->");
                 values(nullptr, true);
-                doc.line(5 * w, y + 1.1 * h, right, y + 1.1 * h);
+                doc.line(5 * w, y + 1.0 * h + drop, right, y + 1.0 * h + drop);
                 y += 1.2 * h;
             }
-            const double bottom = y - 0.1 * h;
+            const double bottom = y - 0.2 * h + drop;
             for (int k = 0; k <= n; ++k) {
                 const int c = c0 + k;
                 const bool tripleStart = supers && (k == n || g.cols[size_t(c)].tripleStart);
