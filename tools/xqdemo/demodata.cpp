@@ -27,6 +27,7 @@
 #include "tools/xqdemo/demo_partslists.h"
 #include "tools/xqdemo/demo_production.h"
 #include "tools/xqdemo/demo_purchase.h"
+#include "tools/xqdemo/demo_targets.h"
 #include "tools/xqdemo/demo_salesstats.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
@@ -679,6 +680,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     addDemoExportFeatures(root, options.today);
     addDemoArticleSide(root, options.today);
     addDemoPartsLists(root, options.today);
+    addDemoTargets(root, options.today);
     // Last: the data dictionaries describe the files as they now are.
     addDemoMaintenance(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");

@@ -1,0 +1,17 @@
+// targets: the sales targets of one export customer, started by the export build of the order desk
+// with the argument "<customer number><name>"; works in the data root.
+//
+// XQ_SCRIPT_LOG names a log file for scripted runs: message boxes are logged and answered with
+// their default button.
+#include <QApplication>
+#include <cstdlib>
+
+#include "platform/winui/scripted.h"
+#include "targets/windows.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("targets"));
+    if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
+    return xq::targets::runTargets(argc, argv);
+}
