@@ -10,6 +10,7 @@
 //   <root>/prod              production folder; <root>/fax the mail server's pick-up folder;
 //   <root>/temp              what the programs call "c:\temp\" (one folder per user inside)
 //   <root>/pdf               where the PDF printer of the print program writes
+//   <root>/log               the statistics programs' run log (log/Stat_Prgr.log)
 //   <root>/.xqdemo           written last: the root is complete
 //
 // Every table of every build's table catalogue exists with its index files. Data are made with a
