@@ -143,6 +143,22 @@ TEST_F(ArtStatsTest, UsFiguresFromTheUsDataSetAlone) {
     EXPECT_EQ(art(home, 1, "ANZ_BO_GER"), "0");
 }
 
+// The article table is written with every index the order desk keeps on it: the selection of
+// sellable articles reads SUPPBO in its condition.
+TEST_F(ArtStatsTest, OrderDeskIndexesFollowTheNewFigures) {
+    addRecord(home / "ARTIKEL.DBF", {{"ARTCODE", "A1"}, {"AUSLAUF", "T"}});   // run out: not sellable
+    addRecord(home / "ARTIKEL.DBF", {{"ARTCODE", "A2"}, {"AUSLAUF", "T"}, {"SUPPBO", "5"}});
+    addRecord(home / "BESTSYS.DBF", {{"BESTNR", "H00001"}});
+    addRecord(home / "BESTPOS.DBF", {{"BESTNR", "H00001"}, {"ARTNR", "A1"}, {"BESTANZ", "3"}});
+    ASSERT_EQ(AUPDARTDATA_GER(ctx, {kDay}).code, 0);
+    auto t = xbase::Table::open(home / "ARTIKEL.DBF");
+    ASSERT_EQ(t->attachIndex(home / "vt_artnr.ntx"), 1);
+    t->setOrder(1);
+    std::vector<std::string> sellable;
+    for (t->goTop(); !t->eof(); t->skip()) sellable.push_back(t->str(t->field("ARTCODE")).substr(0, 2));
+    EXPECT_EQ(sellable, std::vector<std::string>{"A1"});
+}
+
 TEST(ArtStatsEuro, ConfigurationRatesDivide) {
     const CnfRates rates{2, 8, 0.5, 1.6, 25, 30, 0};
     struct Case {

@@ -104,7 +104,8 @@ void SelectionDialog::updateButtons() {
 }
 
 InfoWindow::InfoWindow(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral(" Reorg [ / BackUp ] - deskhome & Co."));
+    setWindowTitle(QStringLiteral(" Reorg [ / BackUp ] - deskhome & Co.") + QString(60, QChar(' ')) +
+                   QStringLiteral("caretaker " XQ_CARETAKER_VERSION));
     auto* lay = new QVBoxLayout(this);
     view_ = new QPlainTextEdit;
     view_->setReadOnly(true);
