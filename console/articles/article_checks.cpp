@@ -301,23 +301,23 @@ void ATBO(ArticleCtx& ctx) {
     if (!hooks.sums && ctx.notAvailable) ctx.notAvailable();
 }
 
-std::string CGETEXTKDDATA(xbase::Table& kd, std::string_view kdnr) {
+std::string CGETEXTKDDATA(xbase::Table& kd, std::string_view kdnr, bool english) {
     common::KeepPosition keep(kd);
     std::string nr = xq::alltrim(kdnr);
     int w = common::fieldWidth(kd, "KDNR");
     if (!nr.empty() && kd.order() > 0 && kd.seek(Value(xq::padr(nr, size_t(w > 0 ? w : 6))), false))
         return fieldText(kd, "KDNR") + " " + fieldText(kd, "NAME1");
-    return "Kunde Nr. " + nr + " nicht gefunden !!!  ";
+    return english ? "Customer #" + nr + " not found !!!  " : "Kunde Nr. " + nr + " nicht gefunden !!!  ";
 }
 
 void GETATBOS(xbase::Table& auf, xbase::Table& kd, std::string_view type, std::string_view code,
-              std::vector<std::string>& lines, const DateFormat& df) {
+              std::vector<std::string>& lines, const DateFormat& df, bool english) {
     common::KeepPosition keep(auf);
     std::string key = artKey(auf, code);
     auf.seek(Value(key), true);
     for (; !auf.eof() && fieldText(auf, "ARTNR") == key; auf.skip()) {
         if (!xq::alltrim(fieldText(auf, "FAKT_NR")).empty()) continue;
-        lines.push_back(CGETEXTKDDATA(kd, fieldText(auf, "KDNR")) + "│" + dtoc(fieldDate(auf, "AUF_VOM"), df) + "│" +
+        lines.push_back(CGETEXTKDDATA(kd, fieldText(auf, "KDNR"), english) + "│" + dtoc(fieldDate(auf, "AUF_VOM"), df) + "│" +
                         dtoc(fieldDate(auf, "LFTERMIN"), df) + "│" + std::string(type) + "│" +
                         xq::str(fieldNum(auf, "ANZ"), 5) + "│" +
                         xq::transform(Value(fieldNum(auf, "GESAMT"), 10, 2), "@E 999,999.99"));

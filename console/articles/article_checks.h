@@ -88,13 +88,14 @@ struct BackorderListHooks {
 BackorderListHooks& backorderListHooks();
 void ATBO(ArticleCtx& ctx);
 
-// Customer number + " " + NAME1, or "Kunde Nr. <nr> nicht gefunden !!!  ".
-std::string CGETEXTKDDATA(xbase::Table& kd, std::string_view kdnr);
+// Customer number + " " + NAME1, or "Kunde Nr. <nr> nicht gefunden !!!  " ("Customer #<nr> not
+// found !!!  " in the English builds).
+std::string CGETEXTKDDATA(xbase::Table& kd, std::string_view kdnr, bool english = false);
 // Appends one display line per open line of the article in one data set (orders `auf` in an order
 // on ARTNR, customers `kd` in an order on KDNR): customer text │ order date │ delivery date │ type
 // │ quantity │ total.
 void GETATBOS(xbase::Table& auf, xbase::Table& kd, std::string_view type, std::string_view code,
-              std::vector<std::string>& lines, const DateFormat& df);
+              std::vector<std::string>& lines, const DateFormat& df, bool english = false);
 // The same with the tables opened shared by file (each with the index file given) and closed
 // again; false when one of them cannot be opened.
 bool GETATBOS(const std::filesystem::path& orderTable, const std::filesystem::path& customerTable,

@@ -5,11 +5,14 @@
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
+#include "common/tableopen.h"
+#include "console/articles/article_checks.h"
 #include "console/articles/article_frame.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/article_screen.h"
 #include "console/articles/stock_entry.h"
 #include "console/branch/branch_articles.h"
+#include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_browse.h"
 #include "console/core/kit_menu.h"
@@ -291,6 +294,35 @@ void ATOUT(ArticleCtx& ctx) {
         std::string group = numbers[size_t(g - 1)].empty() ? "000" : numbers[size_t(g - 1)];
         lists::PRLAGERWERTE(d, double(b), group, names[size_t(g - 1)]);
     }
+}
+
+std::vector<std::string> usOpenLines(ArticleCtx& ctx, std::string_view code) {
+    std::vector<std::string> lines;
+    desk::Desk& d = ctx.desk;
+    xbase::Table* kd = d.session.find("KD");
+    if (!kd) return lines;
+    common::KeepPosition keepKd(*kd);
+    kd->setOrder(common::orders::KD_NUMBER);
+    const DateFormat& df = d.profile.dateFormat;
+    if (xbase::Table* auf = d.session.find("AUF")) {
+        common::KeepPosition keep(*auf);
+        auf->setOrder(common::orders::AUF_ARTICLE);
+        articles::GETATBOS(*auf, *kd, "DE ", code, lines, df, true);
+    }
+    // The depot lines, from the depot table of the build, opened for the view under an alias of its
+    // own (the catalogue gives it the order table's alias, under which the depot screens open it).
+    if (const common::TableDef* def = d.profile.catalogue.find("au_depot")) {
+        common::OpenOptions o;
+        o.alias = "US_DEPOT";
+        try {
+            xbase::Table& dep = common::openTable(d.session, {d.dataDir, &d.paths}, *def, o);
+            dep.setOrder(std::string_view("dp_art"));
+            articles::GETATBOS(dep, *kd, "DED", code, lines, df, true);
+        } catch (const std::exception&) {
+        }
+        if (d.session.find("US_DEPOT")) d.session.close("US_DEPOT");
+    }
+    return lines;
 }
 
 std::string backorderTitle(size_t count, std::string_view code) {

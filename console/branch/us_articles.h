@@ -61,6 +61,9 @@ void ATGETALARM(ArticleCtx& ctx);
 void ATGETSUPPL(ArticleCtx& ctx);
 void ATOUT(ArticleCtx& ctx);
 void SHOWATBO(ArticleCtx& ctx, std::string_view code);
+// The lines of the customer-order view: the article's open lines of the build's order table (type
+// "DE ") and of its depot table ("DED"), with the customers of the working folder.
+std::vector<std::string> usOpenLines(ArticleCtx& ctx, std::string_view code);
 
 // The title of the customer-order view: count + " Backorders " (" Backorder " for one) + "for : " + code.
 std::string backorderTitle(size_t count, std::string_view code);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/catalogue.h"
 #include "common/fields.h"
+#include "common/tableopen.h"
+#include "console/articles/article_screen.h"
+#include "console/core/buildprofile.h"
 #include "console/branch/branch_articles.h"
 #include "console/branch/branch_testsupport.h"
 #include "platform/textui/keys.h"
@@ -113,6 +117,42 @@ TEST_F(UsScreen, F7ShowsTheOpenOrdersOfTheArticle) {
     EXPECT_NE(screen.find("3 Backorders for : US-1"), std::string::npos) << screen;
     EXPECT_EQ(backorderTitle(1, "US-1 "), "1 Backorder for : US-1");
     branchArticleCalls().GETATBOS = nullptr;
+}
+
+// F7's lines: the article's open order lines ("DE ") and depot lines ("DED") of the US data set,
+// each once, with the customer's name or the English note of a customer that is gone.
+TEST_F(UsScreen, TheOrderViewListsOpenOrderAndDepotLines) {
+    common::Place place{ad.d().dataDir, &ad.d().paths};
+    auto make = [&](const char* name, const char* alias) -> xbase::Table& {
+        const common::TableDef* def = ad.d().profile.catalogue.find(name);
+        common::createTable(common::tableFile(place, *def), *common::tableLayout(def->layoutName()));
+        common::OpenOptions o;
+        o.alias = alias;
+        return common::openTable(ad.d().session, place, *def, o);
+    };
+    xbase::Table& kd = make("kunden", "KD");
+    xbase::Table& auf = make("auftrag", "AUF");
+    xbase::Table& dep = make("au_depot", "DEPOT");
+    addRecord(kd, {{"KDNR", "100001"}, {"NAME1", "Guitar Center"}});
+    auto line = [](xbase::Table& t, const char* nr, const char* kdnr, const char* art, const char* fakt) {
+        addRecord(t, {{"KDNR", kdnr}, {"AUF_NR", nr}, {"ARTNR", art}, {"ANZ", "2"}, {"GESAMT", "300"},
+                      {"AUF_VOM", "20260105"}, {"FAKT_NR", fakt}});
+    };
+    line(auf, "U0001", "100001", "US-1", "");
+    line(auf, "U0002", "100009", "US-1", "");
+    line(auf, "U0003", "100001", "US-1", "700001");   // invoiced
+    line(auf, "U0004", "100001", "US-2", "");
+    line(dep, "D0001", "100001", "US-1", "");
+    const std::string depotAlias = dep.alias();
+    ad.d().session.close(depotAlias);
+    ArticleCtx ctx = articles::articleContext(ad.d());
+    std::vector<std::string> lines = usOpenLines(ctx, "US-1");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("100001 Guitar Center", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("│DE │"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("Customer #100009 not found !!!  ", 0), 0u) << lines[1];
+    EXPECT_NE(lines[2].find("│DED│"), std::string::npos) << lines[2];
+    EXPECT_EQ(ad.d().session.find("US_DEPOT"), nullptr);   // opened for the view only
 }
 
 TEST_F(UsScreen, AnEditKeepsABookingMadeMeanwhileAndWritesOnlyWhatChanged) {

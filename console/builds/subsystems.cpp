@@ -69,6 +69,11 @@ void installBranchSubsystems(Desk& d) {
     installCustomerScreen(d);
     branch::installUsCustomerTypes(d);
     branch::installWarehouses(d);
+    if (d.profile.kind == BuildKind::Usa) {
+        xq::branch::branchArticleCalls().GETATBOS = [](xq::articles::ArticleCtx& ctx, std::string_view code) {
+            return xq::branch::usOpenLines(ctx, code);
+        };
+    }
     if (d.profile.kind == BuildKind::Usa) d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCSUS(desk); };
     else d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCS(desk); };
     orders::installOrders(d);
