@@ -147,6 +147,11 @@ IndexDef tagFor(std::string name, std::string key, std::string condition) {
     return i;
 }
 
+TableDef onDemand(TableDef t) {
+    t.role = TableRole::OnDemand;
+    return t;
+}
+
 Catalogue orderpad() {
     Catalogue c;
     c.program = "orderpad";
@@ -170,6 +175,10 @@ Catalogue orderpad() {
     c.tables.push_back(writing(home, "bestpos", "BP", "bsnr"));
     c.tables.back().buildsIndexes = true;
     c.tables.push_back(workTable("_BST", "WRK", {tag("art", "artnr")}, "bestpos", genericFailMessage("_BST")));
+    // Opened only while the customers are told of later delivery dates: the customers are read,
+    // the promised dates of the order lines written (so every order index of the lines is kept).
+    c.tables.push_back(onDemand(reading(fromDesk(home, "kunden", "KD"), {"kdnum"})));
+    c.tables.push_back(onDemand(writing(home, "auftrag", "AUF", "aufart")));
     for (auto& t : c.tables)
         if (t.failMessage.empty()) t.failMessage = genericFailMessage(t.table);
     return numbered(c);

@@ -21,16 +21,6 @@ bool PUTBS2XQ(OrderPad& p, const std::string& bestnr, bool announce) {
 
 void MAIL2CHINA(OrderPad& p, const std::string&) { notYet(p, "Die China-Mappe"); }
 
-void ASK4MAIL(OrderPad& p, Date, Date, const std::string&) { notYet(p, "Die Benachrichtigung der Kunden"); }
-
-void LDELIVINFO(OrderPad& p, const std::vector<std::string>&, Date, Date, const std::string&) {
-    notYet(p, "Die Benachrichtigung der Kunden");
-}
-
-bool LFADMIN(OrderPad& p) {
-    notYet(p, "Die Verwaltung der Lieferantendaten");
-    return false;
-}
 
 void SALESCHART(OrderPad& p, const std::string&) { notYet(p, "Die Verkaufs-Statistik"); }
 

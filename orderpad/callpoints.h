@@ -15,13 +15,6 @@ namespace xq::orderpad {
 bool PUTBS2XQ(OrderPad& p, const std::string& bestnr, bool announce = true);
 // The China workbook of an order and its mail.
 void MAIL2CHINA(OrderPad& p, const std::string& bestnr);
-// The delay notices of one line whose confirmed date moved from `before` to `after`.
-void ASK4MAIL(OrderPad& p, Date before, Date after, const std::string& bestnr);
-// The delay notices for the articles of the lines whose date was confirmed anew.
-void LDELIVINFO(OrderPad& p, const std::vector<std::string>& articles, Date before, Date after,
-                const std::string& bestnr);
-// The supplier administration; true when suppliers may have changed.
-bool LFADMIN(OrderPad& p);
 // The sales chart of a proposal line.
 void SALESCHART(OrderPad& p, const std::string& artnr);
 

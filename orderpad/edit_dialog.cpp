@@ -12,6 +12,7 @@
 #include "orderpad/gridcolumns.h"
 #include "orderpad/editing.h"
 #include "orderpad/formats.h"
+#include "orderpad/notices.h"
 #include "orderpad/orderprint.h"
 #include "orderpad/proposal.h"
 #include "platform/values/text.h"
@@ -197,7 +198,7 @@ bool EditDialog::setCell(int row, int col, const QString& value) {
         std::string artnr = orderpad::text(bp, "ARTNR");
         done = !setDeliveryDate(p_, bestnr_, rec, d, false).empty();
         // A date not earlier than before, for an article no other order brings: tell the customers.
-        if (done && !d.empty() && d >= before && !LOTHERBESTOPEN(p_, bestnr_, artnr)) ASK4MAIL(p_, before, d, bestnr_);
+        if (done && !d.empty() && d >= before && !LOTHERBESTOPEN(p_, bestnr_, artnr)) ASK4MAIL(p_, artnr, before, d, bestnr_);
     }
     QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
     return done;
@@ -238,7 +239,7 @@ void PUTDELIVDATE(OrderPad& p, const std::string& bestnr, uint32_t recno, Date c
                   winui::msgYesNo(winui::messageText(std::string("Sollen die Kunden über die neue Lieferzeit\r\nper Email informiert werden ?")),
                                   QStringLiteral(" ACHTUNG"), false, parent);
     std::vector<std::string> articles = setDeliveryDate(p, bestnr, recno, chosen, !one->isChecked());
-    if (notify && !articles.empty()) LDELIVINFO(p, articles, current, chosen, bestnr);
+    if (notify && !articles.empty()) INFO_MAIL(p, articles, current, chosen, bestnr);
 }
 
 int NBSSEARCH(OrderPad& p, OrderListWindow& list) {

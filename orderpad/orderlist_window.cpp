@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "common/keepposition.h"
 #include "orderpad/callpoints.h"
 #include "orderpad/dialogs.h"
 #include "orderpad/gridcolumns.h"
 #include "orderpad/editing.h"
 #include "orderpad/formats.h"
+#include "orderpad/supplier_dialog.h"
 #include "platform/values/text.h"
 #include "platform/winui/msgbox.h"
 
@@ -169,7 +171,10 @@ OrderListWindow::OrderListWindow(OrderPad& p, QWidget* parent)
     onClick(kSearch, [this] { search(); });
     onClick(kPending, [this] { refreshAll(); });
     onClick(kSuppliersButton, [this] {
-        LFADMIN(p_);
+        {
+            common::KeepPosition keep(p_.area("LF"));
+            LFADMIN(p_);
+        }
         refreshAll();
     });
     onClick(kChina, [this] {
@@ -251,6 +256,11 @@ void OrderListWindow::refreshAll() {
     supplierRows_.load(p_.area("LF"));
     suppliers_->refresh();
     showSupplier(lfnr, rec);
+    if (lfnr.empty() || currentLfnr() != lfnr) {   // the supplier is gone (deleted): the list's top
+        scopedLfnr_ = "\x01";
+        suppliers_->setCurrentRow(0);
+        supplierChanged();
+    }
 }
 
 void OrderListWindow::showSupplier(const std::string& lfnr, uint32_t orderRecno) {

@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "orderpad/orderpad_testsupport.h"
 #include "orderpad/purchase.h"
+#include "orderpad/suppliers.h"
 #include "orderpad/tables.h"
 #include "platform/values/children_testsupport.h"
 #include "platform/values/number.h"
@@ -131,6 +132,43 @@ TEST_F(Processes, SupplierBackorderAgainstADeskWritingTheArticle) {
     testkit::expectChildrenSucceed(children);
     ASSERT_TRUE(a.seek(xq::Value(art), false));
     EXPECT_EQ(number(a, "SUPPBO"), before + 2 * n);
+}
+
+TEST_F(Processes, TwoBuyersSavingANewSupplierAtOnceGetTwoNumbers) {
+    // Both dialogs showed 009; each save draws its number under the supplier table's file lock,
+    // the later one is told and takes the next.
+    const int rounds = 4;
+    std::vector<pid_t> children;
+    for (int who = 0; who < 2; ++who) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            int rc = 1;
+            try {
+                auto q = openAs(who == 0 ? "SUA" : "SUB");
+                for (int i = 0; i < rounds; ++i) {
+                    SupplierValues v;
+                    v.lfnr = CMAKENEWLFNR(*q);
+                    v.name1 = who == 0 ? "First Buyer's Supplier" : "Second Buyer's Supplier";
+                    v.strasse = v.zip = v.ort = "x";
+                    if (!SUPLSAVE(*q, v, true)) throw std::runtime_error("not saved");
+                }
+                rc = 0;
+            } catch (...) {
+            }
+            ::_exit(rc);
+        }
+        children.push_back(pid);
+    }
+    testkit::expectChildrenSucceed(children);
+    xbase::Table& lf = p.area("LF");
+    lf.clearFilter();
+    lf.setOrder("lfnr");
+    std::set<std::string> numbers;
+    size_t all = 0;
+    for (lf.goTop(); !lf.eof(); lf.skip(), ++all) numbers.insert(text(lf, "LFNR"));
+    EXPECT_EQ(numbers.size(), all);
+    EXPECT_EQ(all, 8u + 2 * rounds);
+    EXPECT_EQ(*numbers.rbegin(), "00" + std::string(1, "0123456789ABCDEFG"[8 + 2 * rounds]));
 }
 
 TEST_F(Processes, AStoringProgramKilledAtAnyMomentLeavesNoLineWithoutItsHeader) {

@@ -108,6 +108,7 @@ StartResult OPENDBF(OrderPad& p, const std::string& user) {
     p.session.setDateFormat(DateFormat{"dd.mm.yyyy", 1990});
     p.user = xq::upper(xq::left(user, 3));
     for (const auto& def : cat.tables) {
+        if (def.role == common::TableRole::OnDemand) continue;
         try {
             if (def.role == common::TableRole::WorkTable) {
                 if (def.table == "_POB" && user.empty()) {

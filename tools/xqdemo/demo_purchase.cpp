@@ -191,6 +191,15 @@ std::string demoPurchaseSettings() {
     s += "china_office = shanghai@brelton.example\n";
     s += "partner_copy = partner@brelton.example\n";
     s += "printer = FreePDF XP\n";
+    s += "china_closing = Brelton Musikinstrumente GmbH|Purchasing Department\n";
+    s += "head_office_recipients = office@brelton.example, import@brelton.example\n";
+    s += "handover_greeting = Hallo liebes Office-Team,\n";
+    s += "handover_signoff = Viele Grüße aus dem Einkauf\n";
+    s += "delay_recipients = telemarketing@brelton.example, einkauf@brelton.example\n";
+    s += "notice_contact_lines = Frau Demo    Tel. 0123 4567-10  Fax 0123 4567-99  demo@brelton.example|"
+         "Herr Muster  Tel. 0123 4567-11  Fax 0123 4567-99  muster@brelton.example\n";
+    s += "notice_company_lines = Brelton Musikinstrumente GmbH|Musterstraße 1, 12345 Musterstadt|"
+         "Kostenlose Bestell-Hotline 0800 1234567|info@brelton.example\n";
     return s;
 }
 
