@@ -12,6 +12,7 @@
 #include "chainbill/order.h"
 #include "chainbill/pickers.h"
 #include "chainbill/startup.h"
+#include "chainbill/workbooks.h"
 #include "common/fields.h"
 #include "common/winkit/lockui.h"
 #include "platform/values/number.h"
@@ -311,6 +312,7 @@ int runChainBill() {
     installPickers(cb.calls);
     installInvoicing(cb.calls);
     installDocuments(cb.calls);
+    installWorkbooks(cb.calls);
     cb.calls.cancellationDocument = [&cb](const std::string& poNo) { DOCPRINT(cb, poNo, 9, false); };
     if (auto bad = checkUserCode(cb.user)) {
         winui::msgStop(mt(bad->text, winui::LineBreaks::Semicolons), q(bad->title));

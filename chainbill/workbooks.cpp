@@ -1,0 +1,409 @@
+#include "chainbill/workbooks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "chainbill/lookups.h"
+#include "chainbill/notice.h"
+#include "chainbill/order.h"
+#include "common/fields.h"
+#include "common/jobfile.h"
+#include "common/keepposition.h"
+#include "common/netlock.h"
+#include "common/winkit/sheetops.h"
+#include "platform/settings/settings.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/winui/msgbox.h"
+#include "platform/xbase/table.h"
+
+namespace xq::chainbill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g(const xbase::Table& t, const char* f) { return common::hasField(t, f) ? xq::trim(common::fieldText(t, f)) : ""; }
+std::string setting(const char* key) { return settings::current().str("chainbill", key); }
+std::string day(xq::Date d) { return d.empty() ? "" : xq::dtoc(d, {"dd.mm.yyyy", 1990}); }
+void attention(ChainBill& cb, const std::string& text) {
+    winui::msgStop(winui::messageText(text, winui::LineBreaks::CrLf), QStringLiteral(" ATTENTION"), cb.parent);
+}
+
+bool seekSupplier(ChainBill& cb, const std::string& lfnr) {
+    xbase::Table& lf = cb.area("LF");
+    lf.setOrder("lfnr");
+    return lf.seek(xq::Value(xq::padr(lfnr, size_t(common::fieldWidth(lf, "LFNR")))), false);
+}
+
+bool seekPos(ChainBill& cb, const std::string& recId) {
+    xbase::Table& po = cb.area("PO");
+    po.setOrder("ponr");
+    return po.seek(xq::Value(xq::padr(recId, size_t(common::fieldWidth(po, "REC_ID")))), false);
+}
+
+// The supplier's currency: IMPCURR of its first article; "USD" when none.
+std::string supplierCurrency(ChainBill& cb, const std::string& lfnr) {
+    xbase::Table& at = cb.area("AT");
+    common::KeepPosition keep(at);
+    at.setOrder("artlf");
+    std::string two = xq::right(lfnr, 2);
+    if (at.seek(xq::Value(two), false) && xq::trim(common::fieldText(at, "LIEFERANT")) == two) {
+        std::string c = g(at, "IMPCURR");
+        if (!c.empty()) return c;
+    }
+    return "USD";
+}
+
+struct Supplier {
+    std::string name, ap, street, zipCity, country, phone, fax, salutation, closing1, closing2, noPrice;
+    std::vector<std::string> mails;
+    bool copyPartner = false;
+};
+
+Supplier supplierOf(ChainBill& cb) {
+    xbase::Table& lf = cb.area("LF");
+    Supplier s{xq::trim(g(lf, "NAME1") + " " + g(lf, "NAME2")), g(lf, "AP"), g(lf, "STRASSE"), xq::trim(g(lf, "ZIP") + " " + g(lf, "ORT")),
+               g(lf, "LAND"), g(lf, "PHONE"), g(lf, "FAX"), g(lf, "ANREDE1"), g(lf, "ENDETXT1"), g(lf, "ENDETXT2"),
+               g(lf, "CP_NOPRICE"), {}, common::hasField(lf, "COPY2PTN") && common::fieldFlag(lf, "COPY2PTN")};
+    for (const char* f : {"EMAIL1", "EMAIL2", "EMAIL3", "EMAIL4", "EMAIL5"})
+        if (!g(lf, f).empty()) s.mails.push_back(g(lf, f));
+    return s;
+}
+
+common::JobFile supplierMail(const OrderHead& h, const std::string& country, const Supplier& s,
+                             const std::vector<std::string>& to, const std::string& file) {
+    common::JobFile job;
+    job.email();
+    for (const auto& a : to) job.listRecipient(a);
+    job.from(setting("sender"));
+    job.subject("Brelton PO " + h.poNo + " for " + country + " from " + day(h.poDate));
+    job.attach(file);
+    job.line(s.salutation).line().line("attached you will find our order PO# " + h.poNo + ".");
+    job.line("Customer Order Number : " + xq::trim(h.poNoCust) + ".").line();
+    job.line(s.closing1).line(s.closing2).line();
+    job.line("If you have questions about this document, please contact").line(setting("contact")).line();
+    job.line("With best regards,").line(setting("company")).line();
+    job.line("Export Department").line(setting("phone") + " Phone").line(setting("fax") + " Fax").line(setting("sender"));
+    return job;
+}
+
+}  // namespace
+
+VolumeWeight AGETVOLWEIGHT(ChainBill& cb, const std::string& lfnr, const std::vector<SupplierLine>& lines) {
+    VolumeWeight out;
+    xbase::Table& po = cb.area("PO");
+    common::KeepPosition keep(po);
+    for (const auto& l : lines) {
+        if (l.lfnr != lfnr || !seekPos(cb, l.recId)) continue;
+        double boxes = std::fabs(common::fieldNum(po, "MBOX_QTY"));
+        out.volume += boxes * common::fieldNum(po, "MB_VOLUME");
+        out.weight += boxes * common::fieldNum(po, "MB_WEIGHT");
+    }
+    return out;
+}
+
+fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<SupplierLine>& lines, const std::string& lfnr,
+                     const std::vector<std::string>& allSuppliers) {
+    if (!seekSupplier(cb, lfnr)) {
+        attention(cb, "A supplier with number '" + lfnr + "' does not exist.\r\nIt's not possible to send an email.\r\n");
+        return {};
+    }
+    const Supplier sup = supplierOf(cb);
+    if (sup.mails.empty()) {
+        attention(cb, "The supplier with number '" + lfnr + "' has no email address in our system.\r\n");
+        return {};
+    }
+    if (!seekHead(cb, poNo)) return {};
+    xbase::Table& au = cb.area("AU");
+    const OrderHead h = readHead(au);
+    const double headVolume = common::fieldNum(au, "VOLUME_CBM"), headWeight = common::fieldNum(au, "WEIGHT_KG");
+    xbase::Table& kd = cb.area("KD");
+    common::KeepPosition keepKd(kd);
+    kd.setOrder("xkdnum");
+    kd.seek(xq::Value(xq::padr(h.custId, 6)), false);
+    const bool is4UsCa = common::hasField(kd, "IS4USCA") && common::fieldFlag(kd, "IS4USCA");
+    const std::string country = g(kd, "LAND");
+
+    xq::SheetApp app(cb.user.whole);
+    app.setVisible(false);
+    app.setDisplayAlerts(false);
+    app.addWorkbook();
+    while (app.sheetCount() > 1) app.deleteSheet(1);
+    xq::SheetOps s = app.activeSheet();
+    s.setName("PO-No. " + poNo);
+    s.setAllFont("Arial", 10);
+    auto big = [&](int r, int c, const std::string& v) {
+        s.setValue(r, c, v);
+        s.setFontSize(r, c, 12);
+        s.setBold(r, c);
+    };
+    big(1, 1, "Our Order Number");
+    big(1, 2, poNo + ", " + g(kd, "NAME1") + ", " + country);
+    big(1, 4, "Customer Order Number : " + xq::trim(h.poNoCust));
+    s.setAlignment(1, 4, xq::xlLeft);
+    s.setValue(3, 1, "Container Size");
+    s.setValue(3, 2, xq::trim(h.container));
+    big(4, 1, "Delivery Date");
+    big(4, 2, day(h.delivDate));
+    const std::vector<std::pair<std::string, std::string>> customer = {
+        {"Customer Number", h.custId}, {g(kd, "NAME1"), ""}, {"att.", h.emplCust}, {g(kd, "STRASSE"), ""},
+        {xq::trim(g(kd, "PLZ") + " " + g(kd, "ORT")), ""}, {country, ""}, {"Phone", h.apPhone}, {"Fax", h.apFax},
+        {"Email", h.apEmail}};
+    for (size_t i = 0; i < customer.size(); ++i) {
+        s.setValue(int(5 + i), 1, customer[i].first);
+        if (!customer[i].second.empty()) s.setValue(int(5 + i), 2, xq::trim(customer[i].second));
+    }
+    // The broker.
+    s.setValue(15, 1, "Broker Address");
+    s.setBold(15, 1);
+    xbase::Table& bro = cb.area("BRO");
+    bool broker = !xq::empty(h.brokerId) && !xq::empty(CGETBROKER(cb, h.brokerId));
+    auto bf = [&](const char* f) { return broker ? g(bro, f) : std::string(); };
+    const std::vector<std::pair<std::string, std::string>> brokerRows = {
+        {xq::trim(bf("NAME1") + " " + bf("NAME2")), ""}, {"att:", bf("CONTACT")}, {bf("ADR1"), ""}, {bf("ADR2"), ""},
+        {bf("ADR3"), ""}, {xq::trim(bf("ZIPCODE") + " " + bf("CITY")), ""}, {bf("COUNTRY"), ""},
+        {"Phone", bf("PHONE")}, {"Fax", bf("FAX")}, {"Email", bf("EMAIL")}};
+    for (size_t i = 0; i < brokerRows.size(); ++i) {
+        if (!brokerRows[i].first.empty()) s.setValue(int(16 + i), 1, brokerRows[i].first);
+        if (!brokerRows[i].second.empty()) s.setValue(int(16 + i), 2, brokerRows[i].second);
+    }
+    // The ship-to address, else the customer's.
+    s.setValue(27, 1, "Shipping Address");
+    s.setBold(27, 1);
+    xbase::Table& adr = cb.area("ADR");
+    adr.setOrder("adr");
+    std::vector<std::string> ship;
+    if (!xq::empty(h.delivAdr) && adr.seek(xq::Value(xq::padr(h.delivAdr, 6)), false) && g(adr, "CUST_ID") == xq::trim(h.custId))
+        ship = {xq::trim(g(adr, "NAME1") + " " + g(adr, "NAME2")), g(adr, "ADR1"), g(adr, "ADR2"), g(adr, "ADR3"),
+                xq::trim(g(adr, "ZIPCODE") + " " + g(adr, "CITY")), g(adr, "COUNTRY")};
+    else
+        ship = {"", g(kd, "NAME1"), g(kd, "NAME2"), g(kd, "STRASSE"), xq::trim(g(kd, "PLZ") + " " + g(kd, "ORT")), country};
+    for (size_t i = 0; i < ship.size(); ++i)
+        if (!ship[i].empty()) s.setValue(int(28 + i), 1, ship[i]);
+    // The supplier.
+    auto supplierBlock = [&](int row, const Supplier& x, const std::string& no) {
+        s.setValue(row, 2, "Supplier No. " + no);
+        s.setBold(row, 2);
+        const std::vector<std::pair<std::string, std::string>> rows = {
+            {x.name, ""}, {"att:", x.ap}, {x.street, ""}, {x.zipCity, ""}, {x.country, ""},
+            {"Phone", x.phone}, {"Fax", x.fax}, {"Email", x.mails.empty() ? "" : x.mails.front()}};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!rows[i].first.empty()) s.setValue(row + 1 + int(i), 1, rows[i].first);
+            if (!rows[i].second.empty()) s.setValue(row + 1 + int(i), 2, rows[i].second);
+        }
+        return row + int(rows.size());
+    };
+    s.setValue(35, 1, "Order To");
+    s.setBold(35, 1);
+    supplierBlock(35, sup, lfnr);
+    s.setValue(45, 1, "Description");
+    for (int i = 0; i < 3; ++i)
+        if (!xq::trim(h.descr[size_t(i)]).empty()) s.setValue(45 + i, 2, xq::trim(h.descr[size_t(i)]));
+    // The line columns.
+    const std::string currency = supplierCurrency(cb, lfnr);
+    struct Col {
+        const char* head;
+        double width;
+        const char* format;
+        int align;
+    };
+    const std::string totalHead = "Total " + currency + "\nSummery";
+    const Col cols[11] = {{"\nProduct Number", 20.5, "@", xq::xlLeft},
+                          {"\nProduct Description", 30, "@", xq::xlLeft},
+                          {"Single\nPrice", 10.5, "#.##0,0000", xq::xlRight},
+                          {"Pcs. in one\nMasterbox", 9.7, "#.##0", xq::xlRight},
+                          {"Volume (cbm)\nper Masterbox", 13.5, "#.##0,000", xq::xlRight},
+                          {"Weight (kg)\nper Masterbox", 13.5, "#.##0,000", xq::xlRight},
+                          {"Order Qty.\nin Pieces", 10, "#.##0", xq::xlRight},
+                          {totalHead.c_str(), 13.5, "#.##0,0000", xq::xlRight},
+                          {"Qty. of\nM-Boxes", 8.5, "#.##0", xq::xlRight},
+                          {"Total (cbm)\nVolume", 10.7, "#.##0,000", xq::xlRight},
+                          {"Total (kg)\nWeight", 10.7, "#.##0,000", xq::xlRight}};
+    for (int c = 0; c < 11; ++c) {
+        s.setColumnWidth(c + 1, cols[c].width);
+        s.setColumnNumberFormat(c + 1, cols[c].format);
+        s.setColumnAlignment(c + 1, cols[c].align);
+        s.setValue(49, c + 1, cols[c].head);
+        s.setFontSize(49, c + 1, 9);
+        s.setBold(49, c + 1);
+        s.setWrapText(49, c + 1);
+        s.setAlignment(49, c + 1, xq::xlCenter);
+    }
+    s.setBottomBorder("A49:K49");
+    int row = 50;
+    double sumQty = 0, sumValue = 0, sumBoxes = 0, sumVol = 0, sumWeight = 0;
+    xbase::Table& po = cb.area("PO");
+    xbase::Table& at = cb.area("AT");
+    for (const auto& l : lines) {
+        if (!seekPos(cb, l.recId)) continue;
+        at.setOrder("artnr");
+        bool art = at.seek(xq::Value(xq::padr(l.artnr, size_t(common::fieldWidth(at, "ARTCODE")))), false);
+        const double price = art ? common::fieldNum(at, "IMPPREISLW") : 0;
+        const double qty = std::fabs(common::fieldNum(po, "ORDER_QTY")), boxes = std::fabs(common::fieldNum(po, "MBOX_QTY"));
+        const double vol = common::fieldNum(po, "MB_VOLUME"), weight = common::fieldNum(po, "MB_WEIGHT");
+        std::string us = art ? g(at, "ARTCODE_US") : "";
+        s.setValue(row, 1, is4UsCa && !us.empty() ? us + "   ( " + l.artnr + " )" : l.artnr);
+        s.setValue(row, 2, art ? g(at, "BEZ") : "");
+        s.setValue(row, 3, price);
+        s.setValue(row, 4, common::fieldNum(po, "MB_CONT"));
+        s.setValue(row, 5, vol);
+        s.setValue(row, 6, weight);
+        s.setValue(row, 7, qty);
+        s.setValue(row, 8, price * qty);
+        s.setValue(row, 9, boxes);
+        s.setValue(row, 10, boxes * vol);
+        s.setValue(row, 11, boxes * weight);
+        sumQty += qty;
+        sumValue += price * qty;
+        sumBoxes += boxes;
+        sumVol += boxes * vol;
+        sumWeight += boxes * weight;
+        if (art && g(at, "ARTGRP") == "002" && !g(at, "ZUSTEXT").empty()) s.setValue(++row, 2, g(at, "ZUSTEXT"));
+        ++row;
+    }
+    s.setBottomBorder("A" + std::to_string(row - 1) + ":K" + std::to_string(row - 1));
+    s.setValue(row, 6, "Total Summery Of Order");
+    s.setAlignment(row, 6, xq::xlRight);
+    s.setBold(row, 6);
+    const double sums[5] = {sumQty, sumValue, sumBoxes, sumVol, sumWeight};
+    for (int i = 0; i < 5; ++i) {
+        s.setValue(row, 7 + i, sums[i]);
+        s.setBold(row, 7 + i);
+    }
+    row += 2;
+    // A reminder of every other supplier of the order.
+    std::vector<SupplierLine> all;
+    for (const auto& other : allSuppliers) {
+        if (other == lfnr) continue;
+        s.setValue(row, 1, "Reminder of Order is given to:");
+        s.setBold(row, 1);
+        Supplier o;
+        if (seekSupplier(cb, other)) o = supplierOf(cb);
+        int last = supplierBlock(row, o, other);
+        // Its volume and weight over all its lines of the order.
+        po.setOrder("aufnr");
+        std::vector<SupplierLine> its;
+        std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
+        for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
+            if (g(po, "LFNR") == other) its.push_back({other, g(po, "ARTNR"), g(po, "REC_ID")});
+        VolumeWeight vw = AGETVOLWEIGHT(cb, other, its);
+        s.setValue(last, 9, "Total Volume / Weight for this Supplier");
+        s.setAlignment(last, 9, xq::xlRight);
+        s.setBold(last, 9);
+        s.setValue(last, 10, vw.volume);
+        s.setValue(last, 11, vw.weight);
+        s.setBottomBorder("A" + std::to_string(last) + ":K" + std::to_string(last));
+        row = last + 2;
+    }
+    s.setValue(row, 9, "Total Volume / Weight Summery");
+    s.setAlignment(row, 9, xq::xlRight);
+    s.setBold(row, 9);
+    s.setValue(row, 10, headVolume);
+    s.setValue(row, 11, headWeight);
+    s.select(1, 1);
+
+    // Saved in "faxe", copied into the attachment folder, then the mail jobs.
+    const std::string two = xq::right(lfnr, 2);
+    fs::path dir = cb.workDir / "faxe";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    fs::path file = dir / (poNo + two + ".xlsx");
+    std::string error;
+    if (!app.saveAs(file, &error)) {
+        attention(cb, "The workbook cannot be written:\r\n" + file.string() + "\r\n" + error);
+        return {};
+    }
+    fs::path attach = CATTACHFILE(cb, "");
+    fs::create_directories(attach, ec);
+    if (!common::placeAttachment(file, attach, &error)) {
+        attention(cb, "The workbook cannot be copied:\r\n" + file.string() + "\r\n" + error);
+        return {};
+    }
+    std::vector<std::string> to = sup.mails;
+    if (sup.copyPartner && !setting("partner_copy").empty()) to.push_back(setting("partner_copy"));
+    xbase::Table& cf = cb.area("CF");
+    cf.goTop();
+    fs::path pickup = common::pickupFolder(cf.eof() ? "" : xq::alltrim(common::fieldText(cf, "FAX_PFAD")), cb.paths);
+    auto send = [&](const common::JobFile& job) {
+        common::writeJob(job, dir);
+        auto r = common::writeJob(job, pickup);
+        if (!r) attention(cb, "kann kein Textfile erstellen \r\n" + r.error);
+        return bool(r);
+    };
+    if (!send(supplierMail(h, country, sup, to, file.filename().string()))) return {};
+    if (!sup.noPrice.empty()) {
+        // The copy without prices: single price and purchase value removed.
+        s.deleteColumn(3);
+        s.deleteColumn(7);
+        fs::path npr = dir / (poNo + two + "_npr.xlsx");
+        if (!app.saveAs(npr, &error) || !common::placeAttachment(npr, attach, &error)) {
+            attention(cb, "The workbook cannot be written:\r\n" + npr.string() + "\r\n" + error);
+            return file;
+        }
+        send(supplierMail(h, country, sup, {sup.noPrice}, npr.filename().string()));
+    }
+    app.close();
+    return file;
+}
+
+bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool(const std::string&)>& askAgain) {
+    if (!seekHead(cb, poNo)) return false;
+    xbase::Table& au = cb.area("AU");
+    const OrderHead h = readHead(au);
+    if (!h.mail2chn.empty()) {
+        std::string text = "This PO has already been sent\r\n" + day(h.mail2chn) +
+                           "\r\nto Shanghai and it's suppliers.\r\n\r\nSend Everything again ?\r\n";
+        bool again = askAgain ? askAgain(text) : askYes(cb.parent, text, " Please confirm", false);
+        if (!again) return false;
+    }
+    INFOWAIT(cb.parent, "Please wait... Creating ExcelFiles ...", 0);
+    // Every position with its supplier refreshed from the article.
+    std::vector<SupplierLine> lines;
+    xbase::Table& po = cb.area("PO");
+    po.setOrder("aufnr");
+    std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
+    std::vector<uint32_t> recnos;
+    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
+        recnos.push_back(po.recno());
+    for (uint32_t r : recnos) {
+        po.goTo(r);
+        std::string lf = CGETARTLFNR(cb, g(po, "ARTNR"));
+        if (g(po, "LFNR") != lf && common::waitRecordLock(po)) {
+            common::putText(po, "LFNR", lf);
+            po.commit();
+            po.unlock();
+        }
+        lines.push_back({lf, g(po, "ARTNR"), g(po, "REC_ID")});
+    }
+    if (lines.empty()) {
+        attention(cb, "There were no items found to send emails about.\r\n");
+        return false;
+    }
+    std::sort(lines.begin(), lines.end(), [](const SupplierLine& a, const SupplierLine& b) {
+        return a.lfnr + a.artnr < b.lfnr + b.artnr;
+    });
+    std::vector<std::string> suppliers;
+    for (const auto& l : lines)
+        if (suppliers.empty() || suppliers.back() != l.lfnr) suppliers.push_back(l.lfnr);
+    for (const auto& lf : suppliers) {
+        INFOWAIT(cb.parent, "Please wait. Creating ExcelFile\r\nFor Supplier No. " + lf, 0);
+        std::vector<SupplierLine> its;
+        for (const auto& l : lines)
+            if (l.lfnr == lf) its.push_back(l);
+        MAKEXLSFILE(cb, poNo, its, lf, suppliers);
+    }
+    winui::msgInfo(QStringLiteral("Mails to Shanghai and Suppliers have been sent."), QStringLiteral(" INFO"), cb.parent);
+    if (seekHead(cb, poNo) && common::waitRecordLock(au)) {
+        common::putDay(au, "MAIL2CHN", cb.today());
+        au.commit();
+        au.unlock();
+    }
+    return true;
+}
+
+void installWorkbooks(CallPoints& calls) {
+    calls.mailToChina = [](ChainBill& cb, const std::string& poNo) { DOMAIL2CHN(cb, poNo); };
+}
+
+}  // namespace xq::chainbill
