@@ -1,6 +1,8 @@
 // Hand-overs to the parts of the program that are still to come.
 #include "orderpad/callpoints.h"
 
+#include "orderpad/chart_dialog.h"
+
 #include "platform/winui/msgbox.h"
 #include "platform/winui/scripted.h"
 
@@ -22,6 +24,6 @@ bool PUTBS2XQ(OrderPad& p, const std::string& bestnr, bool announce) {
 void MAIL2CHINA(OrderPad& p, const std::string&) { notYet(p, "Die China-Mappe"); }
 
 
-void SALESCHART(OrderPad& p, const std::string&) { notYet(p, "Die Verkaufs-Statistik"); }
+void SALESCHART(OrderPad& p, const std::string&) { DIAGRAMM(p, p.window); }
 
 }  // namespace xq::orderpad

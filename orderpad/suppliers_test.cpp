@@ -213,3 +213,39 @@ TEST_F(Suppliers, DeleteInTheDialogAsksTwiceForASupplierWithOpenOrders) {
 
 }  // namespace
 }  // namespace xq::orderpad
+
+#include "orderpad/chart_dialog.h"
+
+namespace xq::orderpad {
+namespace {
+
+// The sales chart of a proposal line (in January, so the months reach back into last year).
+TEST_F(Suppliers, TheSalesChartOfAProposalLine) {
+    p.today = [] { return Date::fromYmd(2027, 1, 15); };
+    xbase::Table& t = p.area("TMP");
+    ASSERT_TRUE(t.append());
+    put(t, "ARTNR", "ABC");
+    for (int m = 0; m <= 12; ++m) put(t, "VK" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "M", double(m * 10));
+    put(t, "VK_TOTAL", 1234.0);
+    t.commit();
+    SalesChartData data;
+    ASSERT_TRUE(salesChartData(p, data));
+    EXPECT_EQ(data.caption, "ABC has been sold   1234 times");
+    ASSERT_EQ(data.values.size(), 13u);
+    EXPECT_EQ(data.values.front(), 120);   // VK12M, the oldest month, on the left
+    EXPECT_EQ(data.values.back(), 0);      // VK00M, this month
+    const std::vector<std::string> months = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun", "Jul",
+                                             "Aug", "Sep", "Okt", "Nov", "Dez", "Jan"};
+    EXPECT_EQ(data.labels, months);
+    EXPECT_EQ(data.lastYear, "2026");
+    EXPECT_EQ(data.thisYear, "2027");
+    auto d = GRAPHWIN(data);
+    EXPECT_EQ(d->windowTitle(), "ABC has been sold   1234 times");
+    if (const char* dir = std::getenv("ORDERPAD_SHOTS"); dir && *dir) {
+        d->show();
+        d->grab().save(QString::fromStdString((fs::path(dir) / "graphwin.png").string()));
+    }
+}
+
+}  // namespace
+}  // namespace xq::orderpad
