@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/netlock.h"
+#include "console/orders/article_search.h"
 #include "console/orders/order_screen.h"
 #include "console/orders/pricing.h"
 #include "platform/values/date.h"
@@ -63,12 +64,6 @@ void AUFNEU(Desk& d, OrderVisit& v);
 void AUFNEU_ISN(Desk& d, OrderVisit& v);
 void AUFNEU(Desk& d, OrderVisit& v, bool isn);
 
-// The incremental article search at (row, col) of the selected window; true when an article was
-// taken with Enter (ART stands on it).
-bool SUCHGET(Desk& d, int row, int col, int width, bool swiss);
-// The same search on the US article code (both codes shown); an article locked for export sale
-// is refused with its message and the search goes on.
-bool SUCHGET_ISN(Desk& d, int row, int col, int width);
 
 // The delivery address as one line of text (the hook, else from the delivery-address table).
 std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view adrNo);
