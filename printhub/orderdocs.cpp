@@ -193,15 +193,9 @@ print::Document germanDocument(const PrintHub& h, const OrderDoc& d, int kind, c
             doc.text(122, 105, d.lastCurrency, R, kCourier);
             doc.text(122, 128, d.lastCurrency, R, kCourier);
             doc.text(122, 148, "sichtl.", R, kCourier);
-            doc.text(126, 14, "Auf-Nr.", L, kCourier);
-            doc.text(126, 30, "Artikel", L, kCourier);
-            doc.text(126, 85, "Anz.", R, kCourier);
-            doc.text(126, 105, "einzel", R, kCourier);
-            doc.text(126, 128, "gesamt", R, kCourier);
-            doc.text(126, 148, "Versand", R, kCourier);
-            doc.text(126, 156, "VK", R, kCourier);
-            doc.text(126, 167, "Skto", R, kCourier);
-            doc.text(126, 170, "Ziel", L, kCourier);
+            textRow(doc, 126, kCourier, {{14, "Auf-Nr."}, {30, "Artikel"}, {85, "Anz.", R}, {105, "einzel", R},
+                    {128, "gesamt", R}, {148, "Versand", R}, {156, "VK", R}, {167, "Skto", R},
+                    {170, "Ziel"}});
             doc.text(130, 14, std::string(82, '-'), L, kCourier);
             p.setCounter(24);
         });
@@ -312,12 +306,8 @@ print::Document englishDocument(const PrintHub& h, const OrderDoc& d, const Engl
                     "  Page # " + std::to_string(page));
         at(110, std::string("we ") + (cancellation ? "cancel " : "confirm ") + "your " + kindText(d.orderKind, true) +
                     " from " + xq::dtoc(d.orderDate, f.dates) + " as follows :");
-        doc.text(122, 10, "Order #", L, kCourier);
-        doc.text(122, 26, "item", L, kCourier);
-        doc.text(122, 71, "description", L, kCourier);
-        doc.text(122, 155, "qty.", R, kCourier);
-        doc.text(122, 175, "single", R, kCourier);
-        doc.text(122, 195, "delivery", R, kCourierBold);
+        textRow(doc, 122, kCourier, {{10, "Order #"}, {26, "item"}, {71, "description"}, {155, "qty.", R},
+                {175, "single", R}, {195, "delivery", R, &kCourierBold}});
         doc.text(126, 10, std::string(88, '-'), L, kCourier);
         p.setCounter(29);
     });

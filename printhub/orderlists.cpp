@@ -296,11 +296,8 @@ Result APRXKDKOND(PrintHub& h, const std::string& kdnr) {
         doc.text(10, 185, stamp, R, kCourier);
         doc.text(22, 15, "Art.", L, kCourier);
         doc.text(22, 185, "Preis-", R, kCourierBold);
-        doc.text(27, 15, "Grp.", L, kCourier);
-        doc.text(27, 35, "description", L, kCourier);
-        doc.text(27, 100, "R-1", R, kCourier);
-        doc.text(27, 145, "R-2", R, kCourier);
-        doc.text(27, 185, "Liste", R, kCourierBold);
+        textRow(doc, 27, kCourier, {{15, "Grp."}, {35, "description"}, {100, "R-1", R}, {145, "R-2", R},
+                {185, "Liste", R, &kCourierBold}});
         doc.text(30, 15, std::string(80, '-'), L, kCourier);
         p.setCounter(5);
     });

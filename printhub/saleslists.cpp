@@ -62,10 +62,8 @@ std::vector<HitRow> soldRows(PrintHub& h) {
 // The first head line of both hit lists: title, group, stamp and page number.
 void hitTitle(print::Document& doc, const std::string& title, const std::string& group, const std::string& name,
               const std::string& stamp, int page) {
-    doc.text(10, 14, title, L, kBold);
-    doc.text(10, 65, group + "  " + name, L, kBold);
-    doc.text(10, 180, stamp, R, kNormal);
-    doc.text(10, 190, std::to_string(page), R, kNormal);
+    textRow(doc, 10, kBold, {{14, title}, {65, group + "  " + name}, {180, stamp, R, &kNormal},
+            {190, std::to_string(page), R, &kNormal}});
 }
 
 }  // namespace

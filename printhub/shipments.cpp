@@ -88,10 +88,8 @@ Result APRAUSCHECK(PrintHub& h) {
                  L, kCourierBold);
         doc.text(30, 180, stamp, R, kCourier);
         doc.text(30, 190, std::to_string(page), R, kCourier);
-        doc.text(42, 14, de ? "Rg-Datum" : "Inv.Date", L, kCourier);
-        doc.text(42, 36, de ? "ReNr" : "InvNo.", L, kCourier);
-        doc.text(42, 56, de ? "Kunde" : "Customer", L, kCourier);
-        doc.text(42, 135, "Ort", L, kCourier);
+        textRow(doc, 42, kCourier, {{14, de ? "Rg-Datum" : "Inv.Date"}, {36, de ? "ReNr" : "InvNo."},
+                {56, de ? "Kunde" : "Customer"}, {135, "Ort"}});
         doc.text(45, 14, std::string(82, '-'), L, kCourier);
         p.setCounter(7);
     });
@@ -156,10 +154,8 @@ Result APRAUSGLIST(PrintHub& h) {
                  kCourierBold);
         doc.text(15, 180, stamp, R, kCourier);
         doc.text(15, 190, std::to_string(page), R, kCourier);
-        doc.text(32, 12, de ? "Rg-Datum" : "Inv.Date", L, kCourier);
-        doc.text(32, 36, de ? "ReNr" : "InvNo.", L, kCourier);
-        doc.text(32, 56, de ? "raus per" : "shipped via", L, kCourier);
-        doc.text(32, 100, de ? "Kunde / Ort" : "Customer / City", L, kCourier);
+        textRow(doc, 32, kCourier, {{12, de ? "Rg-Datum" : "Inv.Date"}, {36, de ? "ReNr" : "InvNo."},
+                {56, de ? "raus per" : "shipped via"}, {100, de ? "Kunde / Ort" : "Customer / City"}});
         doc.text(35, 12, std::string(84, '-'), L, kCourier);
         p.setCounter(5);
     });

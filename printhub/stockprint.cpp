@@ -66,4 +66,8 @@ print::Document printStock(const PrintHub& h, const StockForm& f, const std::vec
     return doc;
 }
 
+void textRow(print::Document& doc, double y, const print::Font& font, std::initializer_list<RowText> texts) {
+    for (const RowText& t : texts) doc.text(y, t.x, t.text, t.align, t.font ? *t.font : font);
+}
+
 }  // namespace xq::printhub

@@ -2,6 +2,7 @@
 // The printing engine of the stock and stock-value lists: rows collected in memory, printed by a
 // form that says where each column stands, which pictures it takes and how the totals close the
 // list. The lists differ only by their forms (see stocklists.cpp and stockvalues.cpp).
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,15 @@ inline const print::Font kTitle{"Arial", 12, true};
 // The order documents and the order lists.
 inline const print::Font kCourier{"Courier New", 10, false};
 inline const print::Font kCourierBold{"Courier New", 10, true};
+
+// One row of a head: texts at one height, in the row's font unless a text names its own.
+struct RowText {
+    double x = 0;
+    std::string text;
+    print::HAlign align = print::HAlign::Left;
+    const print::Font* font = nullptr;
+};
+void textRow(print::Document& doc, double y, const print::Font& font, std::initializer_list<RowText> texts);
 
 // A number in a picture ("99,999.99", "@E 9,999").
 std::string pictured(double v, const char* picture);

@@ -118,12 +118,7 @@ TagSource newTag(const IndexInfo& info, KeyBatch keys) {
     t.header.descending = info.descending;
     t.header.keyExpr = info.keyExpr;
     t.header.forExpr = info.forExpr;
-    if (keys.width() != info.keyLength || keys.pad() != t.pad) {
-        KeyBatch fitted(info.keyLength, t.pad);
-        fitted.reserve(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) fitted.push(keys.key(i), keys.recno(i));
-        keys = std::move(fitted);
-    }
+    keys = std::move(keys).fitted(info.keyLength, t.pad);
     // A compound file keeps every tag in ascending key order (a descending tag is read backwards).
     const std::vector<uint32_t> order = keys.sortedOrder(false, info.unique, true);
     auto held = std::make_shared<const KeyBatch>(std::move(keys));

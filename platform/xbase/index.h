@@ -39,6 +39,9 @@ public:
     KeyBatch(uint16_t width, char pad);
     static KeyBatch of(uint16_t width, char pad, const std::vector<KeyEntry>& entries);
 
+    // These keys at another width (cut, or padded with `pad`); the batch itself when it fits.
+    KeyBatch fitted(uint16_t width, char pad) &&;
+
     void reserve(size_t n);
     void push(std::string_view key, uint32_t recno);
     size_t size() const { return recnos_.size(); }

@@ -33,6 +33,14 @@ KeyBatch KeyBatch::of(uint16_t width, char pad, const std::vector<KeyEntry>& ent
     return b;
 }
 
+KeyBatch KeyBatch::fitted(uint16_t width, char pad) && {
+    if (width == width_ && pad == pad_) return std::move(*this);
+    KeyBatch out(width, pad);
+    out.reserve(size());
+    for (size_t i = 0; i < size(); ++i) out.push(key(i), recno(i));
+    return out;
+}
+
 void KeyBatch::reserve(size_t n) {
     keys_.reserve(n * width_);
     recnos_.reserve(n);

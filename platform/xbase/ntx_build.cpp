@@ -50,12 +50,7 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
     const uint16_t maxItems = fmt::maxItemsFor(kl);
     const uint16_t half = static_cast<uint16_t>(maxItems / 2);
 
-    if (batch.width() != kl) batch = [&] {
-        KeyBatch fitted(kl, ' ');
-        fitted.reserve(batch.size());
-        for (size_t i = 0; i < batch.size(); ++i) fitted.push(batch.key(i), batch.recno(i));
-        return fitted;
-    }();
+    if (batch.width() != kl) batch = std::move(batch).fitted(kl, ' ');
     const std::vector<uint32_t> order = batch.sortedOrder(info.descending, info.unique);
     const uint64_t n = order.size();
 

@@ -87,6 +87,22 @@ const char* const kBig[] = {"big_aukd", "big_aufnr", "big_aufart", "big_audatum"
 
 class NtxFixture : public ::testing::TestWithParam<const char*> {};
 
+// A batch made for one key width is cut or padded to another, keeping its record numbers.
+TEST(KeyBatchTest, FittedCutsOrPadsEveryKey) {
+    KeyBatch b(4, ' ');
+    b.push("AB", 7);
+    b.push("WXYZ", 3);
+    KeyBatch wide = KeyBatch(b).fitted(6, '\0');
+    ASSERT_EQ(wide.size(), 2u);
+    EXPECT_EQ(wide.key(0), std::string_view("AB  \0\0", 6));
+    EXPECT_EQ(wide.recno(1), 3u);
+    KeyBatch narrow = KeyBatch(b).fitted(3, ' ');
+    EXPECT_EQ(narrow.key(1), "WXY");
+    KeyBatch same = std::move(b).fitted(4, ' ');
+    EXPECT_EQ(same.key(0), "AB  ");
+    EXPECT_EQ(same.recno(0), 7u);
+}
+
 TEST_P(NtxFixture, GivesTheManifestOrderBothWays) {
     const ManifestOrder& m = manifest().at(GetParam());
     auto o = ntx::open(kFixtures / (m.name + ".ntx"), readOnly());
