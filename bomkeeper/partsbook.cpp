@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "common/tableopen.h"
 #include "platform/values/text.h"
 
@@ -86,7 +87,7 @@ void PartsBook::readArticles() {
     articles_.clear();
     xbase::Table& art = s_.area("ART");
     const int code = art.field("ARTCODE"), bez = art.field("BEZ"), grp = art.field("ARTGRP");
-    art.setOrder(0);
+    art.setOrder(common::orders::NATURAL);
     for (art.goTop(); !art.eof(); art.skip(1)) {
         ArticleEntry e;
         e.code = trim(art.str(code));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/orders.h"
 #include "platform/values/text.h"
 
 namespace xq::bomkeeper {
@@ -35,7 +36,7 @@ xq::Date DGETDELIVDATE(PartsBook& b, const std::string& poNo) {
 std::vector<ModelLine> chainModelLines(PartsBook& b, const ReqQuery& q, bool forParts, const ReqProgress& p) {
     std::vector<ModelLine> out;
     xbase::Table& t = b.session().area("FXP");
-    t.setOrder(0);
+    t.setOrder(common::orders::NATURAL);
     const int grp = t.field("ARTGRP"), inv = t.field("INV_DATE"), sub = t.field("SUB_DATE"), po = t.field("PO_NO"),
               art = t.field("ARTNR"), qty = t.field("ORDER_QTY");
     const long total = long(t.lastRec());
@@ -62,7 +63,7 @@ std::vector<ModelLine> chainModelLines(PartsBook& b, const ReqQuery& q, bool for
 std::vector<ModelLine> orderModelLines(PartsBook& b, const ReqQuery& q, bool forParts, const ReqProgress& p) {
     std::vector<ModelLine> out;
     xbase::Table& t = b.session().area("BP");
-    t.setOrder(0);
+    t.setOrder(common::orders::NATURAL);
     const int nr = t.field("BESTNR"), art = t.field("ARTNR"), done = t.field("ERLEDIGTAM"), am = t.field("BESTAM"),
               conf = t.field("CONF_DATE"), qty = t.field("BESTANZ");
     const long total = long(t.lastRec());

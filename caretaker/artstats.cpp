@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "common/tableopen.h"
 #include "platform/values/number.h"
 #include "platform/xbase/session.h"
@@ -197,7 +198,7 @@ public:
         Result r;
         Table* pos = openForWriting(folder, "BESTPOS.DBF", "", "bestpos", r);
         if (!pos) return r;
-        pos->setOrder(0);
+        pos->setOrder(common::orders::NATURAL);
         ctx_.log.log("\r\n Bestellpositionen aktualisieren\r\n");
         std::map<std::string, Date> heads;
         {
@@ -267,7 +268,7 @@ public:
         Result r;
         Table* art = openForWriting(articleFolder_, "ARTIKEL.DBF", cnfMarket_, "artikel", r);
         if (!art) return r;
-        art->setOrder(0);
+        art->setOrder(common::orders::NATURAL);
         int code = art->field("ARTCODE");
         std::vector<int> vk(kMarkets), bo(kMarkets);
         for (int m = 0; m < kMarkets; ++m) {

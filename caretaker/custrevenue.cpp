@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "platform/xbase/table.h"
 
 namespace xq::caretaker {
@@ -247,7 +248,7 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
         };
         std::unordered_map<std::string, Call> latest;
         const int ck = tel->field("KDNR"), cd = tel->field("DATUM"), cu = tel->field("XQ_NAME");
-        tel->setOrder(0);
+        tel->setOrder(common::orders::NATURAL);
         for (tel->goTop(); !tel->eof(); tel->skip()) {
             Call c{tel->date(cd), tel->recno(), rtrim(tel->str(cu))};
             Call& have = latest[trim(tel->raw(ck))];

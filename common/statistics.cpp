@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 
+#include "common/orders.h"
 #include "common/timehelpers.h"
 #include "platform/settings/pathmap.h"
 
@@ -141,7 +142,7 @@ GroupLookups GroupLookups::read(Table* map, Table* groups) {
         const int fd = map->fieldIndex("DESCR"), fs = map->fieldIndex("SFELD");
         // Natural order: of two records with one key the first one is what an exact seek finds.
         const int keep = map->order();
-        map->setOrder(0);
+        map->setOrder(orders::NATURAL);
         for (map->goTop(); !map->eof(); map->skip())
             g.addMap(map->str(fa), map->str(fm), fd < 0 ? "" : map->str(fd), fs < 0 ? "" : map->str(fs));
         map->setOrder(keep);
@@ -151,7 +152,7 @@ GroupLookups GroupLookups::read(Table* map, Table* groups) {
         const int fn = groups->fieldIndex("NAME"), fs = groups->fieldIndex("SFELD");
         const int fx = groups->fieldIndex("NO_STAT");
         const int keep = groups->order();
-        groups->setOrder(0);
+        groups->setOrder(orders::NATURAL);
         for (groups->goTop(); !groups->eof(); groups->skip())
             g.addGroup(groups->str(fa), fn < 0 ? "" : groups->str(fn), fs < 0 ? "" : groups->str(fs),
                        fx >= 0 && groups->logical(fx));

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "orderpad/formats.h"
 #include "orderpad/tables.h"
 #include "platform/settings/pathmap.h"
@@ -39,8 +40,8 @@ LineTable openLineTable(const fs::path& dir, const std::string& table, const std
         o.readOnly = true;
         lt.t = xbase::Table::open(file, o);
         lt.t->setDeletedHidden(true);
-        lt.t->attachIndex(settings::findNoCase(dir, index + ".ntx"));
-        lt.t->setOrder(1);
+        int added = lt.t->attachIndex(settings::findNoCase(dir, index + ".ntx"));
+        lt.t->setOrder(lt.t->orderCount() + 1 - added);   // the first order of that file
     } catch (const std::exception& e) {
         throw std::runtime_error("Die Datei " + file.string() + " kann nicht geöffnet werden.\r\n" + e.what());
     }

@@ -6,6 +6,7 @@
 #include "common/config.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "orderpad/formats.h"
 #include "orderpad/tables.h"
 #include "platform/values/codepage.h"
@@ -174,7 +175,7 @@ std::vector<OrderRow> rowsOfWork(OrderPad& p) {
     std::vector<OrderRow> rows;
     xbase::Table& wrk = p.area("WRK");
     common::KeepPosition keep(wrk);
-    wrk.setOrder(0);
+    wrk.setOrder(common::orders::NATURAL);
     for (wrk.goTop(); !wrk.eof(); wrk.skip())
         if (double q = number(wrk, "BESTANZ"); q > 0) rows.push_back(rowFor(p, text(wrk, "ARTNR"), q));
     return rows;
@@ -351,7 +352,7 @@ bool storeOrder(OrderPad& p, const Compose& c, std::vector<OrderRow>& rows) {
     std::vector<OrderRow> kept;
     xbase::Table& wrk = p.area("WRK");
     common::KeepPosition keepWrk(wrk);
-    wrk.setOrder(0);
+    wrk.setOrder(common::orders::NATURAL);
     const std::string stamp = xq::dtos(today) + p.hhmm();
     for (wrk.goTop(); !wrk.eof(); wrk.skip()) {
         double q = number(wrk, "BESTANZ");

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/company.h"
+#include "common/orders.h"
 #include "platform/print/pager.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -78,7 +79,7 @@ Result collect(PrintHub& h, const std::string& kdnr, const std::vector<std::stri
     if (english && !(r = AOPEN_ARTDBF(h)).ok()) return r;
     if (!(r = AOPEN_AUFTXTDBF(h)).ok()) return r;
     xbase::Table& auf = area(h, "auf");
-    auf.setOrder(3);
+    auf.setOrder(common::orders::AUF_ORDER_NO);
     const bool exportForm = h.branch == "EXP";
     for (const std::string& no : orderNumbers) {
         if (!auf.seek(xq::Value(no), false)) return Result::error("Auftrag mit AufNr '" + no + "' nicht gefunden !");

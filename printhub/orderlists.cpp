@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/orders.h"
 #include "platform/print/pager.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -91,7 +92,7 @@ Result APRARTBO(PrintHub& h, const std::string& table, const std::string& index,
     xbase::Table& kd = area(h, "kd");
     xbase::Table& art = area(h, "art");
     xbase::Table& bo = area(h, "botmp");
-    art.setOrder(1);
+    art.setOrder(common::orders::ART_CODE);
     std::vector<Row> rows;
     for (bo.goTop(); !bo.eof(); bo.skip()) {
         std::string kdnr = xq::alltrim(fieldText(bo, "KDNR"));
@@ -181,8 +182,8 @@ Result APRATBOSUMMLIST(PrintHub& h) {
     }
     xbase::Table& art = area(h, "art");
     xbase::Table& auf = area(h, "auf");
-    art.setOrder(1);
-    auf.setOrder(4);
+    art.setOrder(common::orders::ART_CODE);
+    auf.setOrder(common::orders::AUF_ARTICLE);
     std::vector<Row> rows;
     std::string current;
     bool counting = false;

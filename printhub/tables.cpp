@@ -7,6 +7,7 @@
 #include "common/handover.h"
 #include "common/tableopen.h"
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "platform/values/text.h"
 #include "platform/winui/msgbox.h"
 #include "platform/xbase/table.h"
@@ -103,7 +104,7 @@ template <typename Fn>
 auto onArticle(PrintHub& h, std::string_view artcode, Fn fn) {
     xbase::Table& art = area(h, "art");
     common::KeepPosition keep(art);
-    art.setOrder(1);
+    art.setOrder(common::orders::ART_CODE);
     bool found = art.seek(xq::Value(std::string(artcode)), false);
     return fn(art, found);
 }

@@ -5,6 +5,7 @@
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
+#include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
@@ -142,7 +143,7 @@ bool KDEDWHOUSE(Desk& d, bool isNew) {
         opt.start = bad;
     }
     int order = wh->order();
-    wh->setOrder(0);
+    wh->setOrder(common::orders::NATURAL);
     // Appended anew (nothing written when the append is given up) or the existing record locked.
     if (!fresh) wh->goTo(rec);
     common::TableLock lock = fresh ? common::heldAppend(*wh) : common::heldWaitingLock(*wh);

@@ -22,6 +22,7 @@
 #include "console/core/kit_menu.h"
 #include "console/core/notices.h"
 #include "platform/filelock/filelock.h"
+#include "platform/launch/launch.h"
 #include "platform/textui/curses_backend.h"
 #include "platform/textui/keys.h"
 #include "platform/textui/utf.h"
@@ -395,6 +396,8 @@ int runDesk(std::string_view program, const std::function<void(Desk&)>& install)
         std::error_code ec;
         fs::current_path(d.dataDir, ec);
         if (ec) failure = "cannot change into the data folder " + d.dataDir.string() + ": " + ec.message();
+        // The text screen owns the terminal: what the programs we start print goes beside our error log.
+        launch::setOutputLog(d.dataDir / "xqprograms.log");
         if (failure.empty()) {
             try {
                 MAIN(d);

@@ -75,7 +75,7 @@ std::optional<Result> prepare(const Command& c, Prepared& p) {
 }
 
 // In the child: plain signal state, the working folder, then the program. Never returns.
-[[noreturn]] void execChild(const Prepared& p, int errFd, int outFd, bool ownGroup) {
+[[noreturn]] void execChild(const Prepared& p, int errFd, int outFd, int logFd, bool ownGroup) {
     if (ownGroup) ::setpgid(0, 0);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -84,6 +84,10 @@ std::optional<Result> prepare(const Command& c, Prepared& p) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (logFd >= 0) {
+        if (outFd < 0) ::dup2(logFd, STDOUT_FILENO);
+        ::dup2(logFd, STDERR_FILENO);
+    }
     if (outFd >= 0 && outFd != STDOUT_FILENO) ::dup2(outFd, STDOUT_FILENO);
     ChildFailure f{0, 0};
     if (!p.workDir.empty() && ::chdir(p.workDir.c_str()) != 0) {
@@ -114,12 +118,33 @@ Result fromFailure(const Prepared& p, const ChildFailure& f) {
     return failure(s, p.program + ": " + std::strerror(f.err));
 }
 
+fs::path& processOutputLog() {
+    static fs::path log;
+    return log;
+}
+
+// The file the program's output goes to, opened before the fork (-1: ours). Closed on exec; the
+// program keeps its copies as stdout and stderr.
+int openOutputLog(const Command& c) {
+    const fs::path& log = c.outputLog.empty() ? processOutputLog() : c.outputLog;
+    if (log.empty()) return -1;
+    int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    return fd;
+}
+
+void closeIfOpen(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
 void waitBlocking(pid_t pid, int& status) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 }
 
 }  // namespace
+
+void setOutputLog(const fs::path& file) { processOutputLog() = file; }
 
 bool Result::started() const {
     return status == Status::Exited || status == Status::Signalled || status == Status::TimedOut ||
@@ -173,14 +198,15 @@ Result run(const Command& c) {
     // With a timeout the child leads its own process group, so that a timeout also ends what it
     // started (a shell script's children). Without one it stays in ours and keeps the terminal.
     const bool ownGroup = c.timeout.has_value();
+    const int logFd = openOutputLog(c);
     pid_t pid = ::fork();
     if (pid < 0) {
         int e = errno;
-        for (int fd : {errPipe[0], errPipe[1], outPipe[0], outPipe[1]})
-            if (fd >= 0) ::close(fd);
+        for (int fd : {errPipe[0], errPipe[1], outPipe[0], outPipe[1], logFd}) closeIfOpen(fd);
         return failure(Status::StartFailed, std::strerror(e));
     }
-    if (pid == 0) execChild(p, errPipe[1], outPipe[1], ownGroup);
+    if (pid == 0) execChild(p, errPipe[1], outPipe[1], logFd, ownGroup);
+    closeIfOpen(logFd);
     if (ownGroup) ::setpgid(pid, pid);   // also here, so the group exists before we might kill it
     ::close(errPipe[1]);
     if (outPipe[1] >= 0) ::close(outPipe[1]);
@@ -266,17 +292,17 @@ Result start(const Command& c) {
     if (::pipe2(errPipe, O_CLOEXEC) != 0) return failure(Status::StartFailed, std::strerror(errno));
     // Fork twice: the middle process ends at once, so the program is adopted by init and never
     // becomes a zombie of ours; setsid() keeps our terminal's signals away from it.
+    const int logFd = openOutputLog(c);
     pid_t mid = ::fork();
     if (mid < 0) {
         int e = errno;
-        ::close(errPipe[0]);
-        ::close(errPipe[1]);
+        for (int fd : {errPipe[0], errPipe[1], logFd}) closeIfOpen(fd);
         return failure(Status::StartFailed, std::strerror(e));
     }
     if (mid == 0) {
         ::setsid();
         pid_t child = ::fork();
-        if (child == 0) execChild(p, errPipe[1], -1, false);
+        if (child == 0) execChild(p, errPipe[1], -1, logFd, false);
         if (child < 0) {
             ChildFailure f{2, errno};
             ssize_t ignored = ::write(errPipe[1], &f, sizeof f);
@@ -285,6 +311,7 @@ Result start(const Command& c) {
         ::_exit(0);
     }
     ::close(errPipe[1]);
+    closeIfOpen(logFd);
     int st = 0;
     waitBlocking(mid, st);
     ChildFailure f{};

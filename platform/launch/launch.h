@@ -49,6 +49,7 @@ struct Command {
     std::filesystem::path workDir;                               // empty: ours
     std::optional<std::chrono::milliseconds> timeout;            // run(): kill after this long
     bool captureOutput = false;                                  // run(): collect stdout
+    std::filesystem::path outputLog;                             // empty: the process's (setOutputLog)
 };
 
 struct Result {
@@ -78,6 +79,12 @@ Result run(const Command& c);
 // Starts the program and leaves it running on its own (it is not our child: no zombie when it
 // ends). Returns Detached, or the reason it could not be started.
 Result start(const Command& c);
+
+// Where the programs this process starts write what they print (stdout unless captured, and
+// stderr): appended to this file. A program whose terminal belongs to its text screen sets it at
+// start, so that a started program's warnings never land on that screen. Empty (the default): they
+// write where this process does. A log that cannot be opened sends their output nowhere.
+void setOutputLog(const std::filesystem::path& file);
 
 // A short English text of a status, for logs.
 std::string_view describe(Status s);

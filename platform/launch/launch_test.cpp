@@ -118,6 +118,37 @@ TEST_F(Launch, DetachedProgramRunsOnItsOwn) {
     EXPECT_EQ(line, "0171 555");
 }
 
+// What a started program prints goes to the output log, never onto a terminal a text screen owns.
+TEST_F(Launch, OutputGoesToTheOutputLog) {
+    auto text = [](const fs::path& f) {
+        std::ifstream in(f);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    fs::path p = script("talk.sh", "echo out; echo err >&2");
+    Command c(p);
+    c.outputLog = dir_ / "own.log";
+    ASSERT_TRUE(run(c).ok());
+    EXPECT_EQ(text(c.outputLog), "out\nerr\n");
+
+    c.captureOutput = true;   // captured output stays the caller's; only stderr goes to the log
+    Result r = run(c);
+    EXPECT_EQ(r.output, "out\n");
+    EXPECT_EQ(text(c.outputLog), "out\nerr\nerr\n");
+
+    // The process's log serves every command without one, also a program left running.
+    fs::path log = dir_ / "programs.log";
+    setOutputLog(log);
+    ASSERT_EQ(start(Command(p)).status, Status::Detached);
+    for (int i = 0; i < 500 && text(log).size() < 8; ++i) std::this_thread::sleep_for(10ms);
+    setOutputLog({});
+    EXPECT_EQ(text(log), "out\nerr\n");
+
+    // A log that cannot be written sends the output nowhere rather than onto our terminal.
+    c.captureOutput = false;
+    c.outputLog = dir_ / "no" / "such" / "folder.log";
+    EXPECT_TRUE(run(c).ok());
+}
+
 TEST_F(Launch, ProgramsComeFromTheConfiguredPathOnly) {
     EXPECT_EQ(resolveProgram("/usr/bin/viewer"), fs::path("/usr/bin/viewer"));
     EXPECT_EQ(resolveProgram("  "), fs::path());

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 
 namespace xq::salesboard {
 
@@ -275,7 +276,7 @@ void forPeriod(const RunContext& ctx, Table& t, int dateField, const std::string
     const std::string f = xq::dtos(from), l = xq::dtos(to);
     Pulse pulse{ctx};
     if (to - from > kSequentialDays || order.empty() || !t.setOrder(order)) {
-        t.setOrder(0);
+        t.setOrder(common::orders::NATURAL);
         for (t.goTop(); !t.eof(); t.skip()) {
             pulse();
             if (inRawPeriod(t.raw(dateField), f, l)) line();
@@ -299,7 +300,7 @@ void addChainSales(const RunContext& ctx, Table& fx, MarketSink& sink, const std
     const int df = f.date(kind);
     const std::string first = xq::dtos(from), last = xq::dtos(to);
     Pulse pulse{ctx};
-    fx.setOrder(0);
+    fx.setOrder(common::orders::NATURAL);
     for (fx.goTop(); !fx.eof(); fx.skip()) {
         pulse();
         if (rtrimView(fx.raw(f.salesArea)) != "5") continue;
@@ -363,7 +364,7 @@ MarketOutcome STAT_EU(const RunContext& ctx, const std::vector<Salesperson>& lis
         const int df = f.date(c.kind);
         const std::string first = xq::dtos(from), last = xq::dtos(to);
         Pulse pulse{ctx};
-        prev->setOrder(0);
+        prev->setOrder(common::orders::NATURAL);
         for (prev->goTop(); !prev->eof(); prev->skip()) {
             pulse();
             if (!inRawPeriod(prev->raw(df), first, last) || !lineCounts(*prev, f)) continue;
@@ -430,7 +431,7 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
                          true);
         };
         if (all) {
-            prev->setOrder(0);
+            prev->setOrder(common::orders::NATURAL);
             for (prev->goTop(); !prev->eof(); prev->skip()) {
                 pulse();
                 take();
@@ -462,7 +463,7 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
             if (inRawPeriod(d, from, to)) sink.add(fx->raw(f.artgrp), fx->num(f.valEuro), false);
         };
         if (all) {
-            fx->setOrder(0);
+            fx->setOrder(common::orders::NATURAL);
             for (fx->goTop(); !fx->eof(); fx->skip()) {
                 pulse();
                 take();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/orders.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/text.h"
 
@@ -132,7 +133,7 @@ std::vector<RightsRow> rightsRows(Table& sec) {
     const int fv = sec.field("VKNR"), fu = sec.field("USR_NAME"), ff = sec.field("FULLNAME"),
               fr = sec.field("STATRIGHTS");
     const int keep = sec.order();
-    sec.setOrder(0);
+    sec.setOrder(common::orders::NATURAL);
     for (sec.goTop(); !sec.eof(); sec.skip()) {
         std::string vknr = rtrim(sec.str(fv));
         if (vknr.empty()) continue;
@@ -148,7 +149,7 @@ std::vector<Salesperson> AGETVKNR(Table& sec, std::string_view market) {
     std::vector<Salesperson> out;
     const int fv = sec.field("VKNR"), ff = sec.field("FULLNAME"), fr = sec.field("STATRIGHTS");
     const int keep = sec.order();
-    sec.setOrder(0);
+    sec.setOrder(common::orders::NATURAL);
     for (sec.goTop(); !sec.eof(); sec.skip()) {
         std::string vknr = sec.str(fv);
         if (rtrim(vknr).empty() || !vknrInMarket(vknr, market)) continue;
