@@ -223,8 +223,8 @@ Catalogue salesboard() {
     return numbered(c);
 }
 
-// The revenue list: the invoice registers and customers of every data set, read only. (The chain
-// invoices of `fx_head` join this list with the chain-sales layouts.)
+// The revenue list: the invoice registers and customers of every data set and the chain-sales
+// heads by invoice date, read only.
 Catalogue turnoverboard() {
     Catalogue c;
     c.program = "turnoverboard";
@@ -236,6 +236,7 @@ Catalogue turnoverboard() {
     }
     c.tables.push_back(reading(fromDesk("deskexport", "xfaktsys", "XFAKT"), {"xfaktdat"}));
     c.tables.push_back(reading(fromDesk("deskexport", "xkd", "XKD"), {"xkdnum"}));
+    c.tables.push_back(reading(cdx(0, "fx_head", "FXH", {tag("inv_date", "inv_date")}, "inv_date"), {"inv_date"}));
     return numbered(c);
 }
 

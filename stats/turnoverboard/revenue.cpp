@@ -1,0 +1,300 @@
+#include "stats/turnoverboard/revenue.h"
+
+#include <cmath>
+#include <optional>
+#include <system_error>
+
+#include "common/catalogue.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::turnoverboard {
+
+namespace fs = std::filesystem;
+
+const std::array<Area, kAreaCount> kAreas = {{{"DE", "01", "Deutschland"},
+                                              {"CH", "02", "Schweiz"},
+                                              {"AU", "03", "Österreich"},
+                                              {"CZ", "04", "Tschechien"},
+                                              {"PL", "05", "Polen"},
+                                              {"UK", "06", "Großbritanien"},
+                                              {"BN", "07", "BeNeLux"},
+                                              {"XP", "08", "Export"},
+                                              {"FX", "09", "Dreieck"}}};
+
+std::string areaName(std::string_view code) {
+    for (const auto& a : kAreas)
+        if (code == a.code) return a.name;
+    return " ???";
+}
+
+int areaIndex(std::string_view code) {
+    for (int i = 0; i < kAreaCount; ++i)
+        if (code == kAreas[i].code) return i;
+    return 0;
+}
+
+RevenueList::RevenueList() {
+    session.setDeletedHidden(true);
+    session.setSoftSeek(true);
+    session.setDateFormat({"dd.mm.yyyy", 1990});
+}
+
+std::string GETKURSE(RevenueList& list) {
+    common::StatisticsRateRules rules{common::StatisticsRateRules::OnZero::Keep, true};
+    common::StatisticsRatesResult r = common::loadStatisticsRates(common::statisticsRateTable(list.place.folder), rules);
+    if (!r.ok()) return r.message;
+    list.rates = r.rates;
+    return {};
+}
+
+fs::path workTablePath(const fs::path& folder, std::string_view userCode) {
+    return folder / ("ums_" + xq::lower(userCode) + ".dbf");
+}
+
+std::string openWorkTable(RevenueList& list, std::string_view userCode) {
+    const fs::path dbf = workTablePath(list.place.folder, userCode);
+    fs::path cdx = dbf;
+    cdx.replace_extension(".cdx");
+    if (list.session.find(kWorkAlias)) list.session.close(kWorkAlias);
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    o.alias = std::string(kWorkAlias);
+    try {
+        // A start under the same user code holds the table exclusively: leave its files alone.
+        if (xbase::Table::exists(dbf)) {
+            list.session.open(dbf, o);
+            list.session.close(kWorkAlias);
+        }
+        std::error_code ec;
+        fs::remove(cdx, ec);
+        xbase::Table::create(dbf,
+                             "KDNR,C,6,0;KUNDE,C,50,0;NAT,C,2,0;S_NAT,C,2,0;DOCNO,C,6,0;VALUE,N,10,2;CURR,C,3,0;"
+                             "EURO,N,10,2;DATUM,D,8,0");
+        xbase::Table& t = list.session.open(dbf, o);
+        t.createIndex({cdx, "nat", "s_nat + dtos( datum ) + docno", "", false, false});
+        t.setOrder(std::string_view("nat"));
+        return {};
+    } catch (const xbase::TableInUseError&) {
+        return std::string(kInUseMessage);
+    } catch (const std::exception& e) {
+        if (list.session.find(kWorkAlias)) list.session.close(kWorkAlias);
+        return "Die Tabelle " + dbf.string() + " kann nicht angelegt werden !;" + e.what();
+    }
+}
+
+namespace {
+
+bool seekCustomer(xbase::Table* customers, std::string_view kdnr) {
+    if (!customers) return false;
+    return customers->seek(Value(xq::padr(kdnr, 6)), false) && !customers->eof();
+}
+
+std::string fieldText(const xbase::Table& t, std::string_view name) {
+    int f = t.fieldIndex(name);
+    return f < 0 ? std::string() : xq::alltrim(t.str(f));
+}
+
+// The first `n` characters of a UTF-8 text.
+std::string cutChars(const std::string& s, size_t n) {
+    size_t chars = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == n) return s.substr(0, i);
+            ++chars;
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+int NKDNAT(xbase::Table* customers, std::string_view kdnr) {
+    if (!seekCustomer(customers, kdnr)) return 1;
+    std::string nation = xq::upper(fieldText(*customers, "NATION"));
+    if (nation == "CH") return 2;
+    if (nation == "AT") return 3;
+    return 1;
+}
+
+std::string CFINDKD(xbase::Table* customers, std::string_view kdnr) {
+    if (!seekCustomer(customers, kdnr)) return "Kunde Nr. " + std::string(kdnr) + " nicht zu finden !";
+    return cutChars(fieldText(*customers, "NAME1") + ", " + fieldText(*customers, "ORT"), 50);
+}
+
+std::string zeroRateMessage(std::string_view currency) {
+    return "XQ_Kurse - Kurs für " + std::string(currency) + " prüfen !";
+}
+
+std::optional<double> toEuro(double amount, std::string_view currency, const common::StatisticsRates& rates) {
+    const std::string code = xq::trim(currency);
+    const std::pair<const char*, double> known[] = {{"USD", rates.usd}, {"GBP", rates.gbp}, {"SFR", rates.sfr},
+                                                    {"CZK", rates.czk}, {"PLN", rates.pln}, {"RMB", rates.rmb}};
+    for (const auto& [c, rate] : known)
+        if (code == c && rate == 0) return std::nullopt;
+    common::StatisticsRates r = rates;
+    r.convertsRmb = true;
+    return common::NCOMPEURO(amount, code, r);
+}
+
+namespace {
+
+struct Stop {
+    std::string message;
+};
+
+struct Source {
+    const char* register_;   // alias of the register in the catalogue
+    const char* customers;   // alias of its customers
+    int area;                // 0: by the customer's nation (1..3)
+};
+
+const common::TableDef& def(std::string_view alias) {
+    for (const auto& t : common::catalogueOf("turnoverboard").tables)
+        if (t.alias == alias) return t;
+    throw std::logic_error("turnoverboard: no table " + std::string(alias));
+}
+
+xbase::Table& openSource(RevenueList& list, std::string_view alias) {
+    const common::TableDef& d = def(alias);
+    if (list.session.find(d.alias)) list.session.close(d.alias);
+    try {
+        common::OpenOptions o;
+        o.readOnly = true;
+        return common::openTable(list.session, list.place, d, o);
+    } catch (const std::exception& e) {
+        throw Stop{"Die Tabelle " + common::tableFile(list.place, d).string() + " kann nicht geöffnet werden !;" +
+                   e.what()};
+    }
+}
+
+struct Row {
+    std::string kdnr, kunde, docno, curr;
+    int area = 0;   // 0-based
+    double value = 0, euro = 0;
+    Date datum;
+};
+
+void append(xbase::Table& w, const Row& r) {
+    w.append();
+    w.putStr(w.field("KDNR"), r.kdnr);
+    w.putStr(w.field("KUNDE"), r.kunde);
+    w.putStr(w.field("NAT"), kAreas[r.area].code);
+    w.putStr(w.field("S_NAT"), kAreas[r.area].sortKey);
+    w.putStr(w.field("DOCNO"), r.docno);
+    w.putNum(w.field("VALUE"), xq::round(r.value, 2));
+    w.putStr(w.field("CURR"), r.curr);
+    w.putNum(w.field("EURO"), xq::round(r.euro, 2));
+    w.putDate(w.field("DATUM"), r.datum);
+    w.commit();
+}
+
+class Runner {
+public:
+    Runner(RevenueList& l, const RunInput& in, const std::function<void(int, double)>& cb, RunResult& res)
+        : list_(l), in_(in), changed_(cb), res_(res) {}
+
+    // An invoice register: `area` < 0 takes the area from the customer's nation.
+    void invoices(const char* reg, const char* cust, int area) {
+        xbase::Table& f = openSource(list_, reg);
+        xbase::Table& k = openSource(list_, cust);
+        const int fNum = f.field("BELEGNUM"), fArt = f.field("BELEGART"), fKd = f.field("KDNR"),
+                  fDat = f.field("DATUM"), fCur = f.field("CURRENCY"),
+                  fVal = f.field(in_.goodsOnly ? "WARENWERT" : "GESBETRAG");
+        f.seek(Value(in_.from), true);
+        for (; !f.eof() && f.date(fDat) <= in_.to; f.skip()) {
+            Row r;
+            r.kdnr = f.str(fKd);
+            r.area = area >= 0 ? area : NKDNAT(&k, r.kdnr) - 1;
+            if (!in_.on[r.area]) continue;
+            const double sign = xq::trim(f.str(fArt)) == "R" ? 1 : -1;
+            r.curr = f.str(fCur);
+            r.value = f.num(fVal) * sign;
+            r.euro = euro(f.num(fVal), r.curr) * sign;
+            r.kunde = CFINDKD(&k, r.kdnr);
+            r.docno = f.str(fNum);
+            r.datum = f.date(fDat);
+            add(r);
+        }
+        list_.session.close(f.alias());
+        list_.session.close(k.alias());
+    }
+
+    void chainSales() {
+        xbase::Table& k = openSource(list_, "XKD");
+        xbase::Table& h = openSource(list_, "FXH");
+        const int fCust = h.field("CUST_ID"), fNo = h.field("INV_NO"), fDat = h.field("INV_DATE"),
+                  fCur = h.field("CURRENCY"), fGoods = h.field("VAL_GOODS"), fEuro = h.field("VAL_EURO"),
+                  fCredit = h.field("CREDITNOTE");
+        h.seek(Value(in_.from), true);
+        for (; !h.eof() && h.date(fDat) <= in_.to; h.skip()) {
+            Row r;
+            const double sign = h.logical(fCredit) ? -1 : 1;
+            r.kdnr = h.str(fCust);
+            r.area = 8;
+            r.kunde = CFINDKD(&k, r.kdnr);
+            r.docno = h.str(fNo);
+            r.value = h.num(fGoods) * sign;
+            r.curr = h.str(fCur);
+            r.euro = h.num(fEuro) * sign;
+            r.datum = h.date(fDat);
+            add(r);
+        }
+        list_.session.close(h.alias());
+        list_.session.close(k.alias());
+    }
+
+private:
+    double euro(double amount, const std::string& curr) {
+        std::optional<double> e = toEuro(amount, curr, list_.rates);
+        if (!e) throw Stop{zeroRateMessage(xq::trim(curr))};
+        return *e;
+    }
+
+    void add(const Row& r) {
+        append(*list_.work(), r);
+        res_.areaTotals[r.area] += r.euro;
+        res_.grandTotal += r.euro;
+        if (changed_) changed_(r.area, res_.areaTotals[r.area]);
+    }
+
+    RevenueList& list_;
+    const RunInput& in_;
+    const std::function<void(int, double)>& changed_;
+    RunResult& res_;
+};
+
+}  // namespace
+
+RunResult NGETFKTVALS(RevenueList& list, const RunInput& in, const std::function<void(int, double)>& areaChanged) {
+    RunResult res;
+    xbase::Table* w = list.work();
+    if (!w) {
+        res.error = "Die Arbeitstabelle ist nicht geöffnet !";
+        return res;
+    }
+    w->zap();
+    Runner run(list, in, areaChanged, res);
+    try {
+        if (in.on[0] || in.on[1] || in.on[2]) run.invoices("FAKT", "KD", -1);
+        const char* branches[][2] = {{"FAKTCZ", "KDCZ"}, {"FAKTPL", "KDPL"}, {"FAKTUK", "KDUK"}, {"FAKTBN", "KDBN"}};
+        for (int i = 0; i < 4; ++i)
+            if (in.on[3 + i]) run.invoices(branches[i][0], branches[i][1], 3 + i);
+        if (in.on[7]) run.invoices("XFAKT", "XKD", 7);
+        if (in.on[8]) run.chainSales();
+    } catch (const Stop& s) {
+        for (const char* a : {"FAKT", "KD", "FAKTCZ", "KDCZ", "FAKTPL", "KDPL", "FAKTUK", "KDUK", "FAKTBN", "KDBN",
+                              "XFAKT", "XKD", "FXH"})
+            if (list.session.find(a)) list.session.close(a);
+        w->zap();
+        RunResult failed;
+        failed.error = s.message;
+        if (areaChanged)
+            for (int i = 0; i < kAreaCount; ++i) areaChanged(i, 0);
+        return failed;
+    }
+    w->goTop();
+    return res;
+}
+
+}  // namespace xq::turnoverboard

@@ -1,0 +1,248 @@
+#include "stats/turnoverboard/window.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
+
+#include "common/username.h"
+#include "common/winkit/calendar.h"
+#include "platform/print/stamp.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+#include "platform/winui/msgbox.h"
+
+namespace xq::turnoverboard {
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+const DateFormat kDates{"dd.mm.yyyy", 1990};
+
+winui::GridColumn column(const char* title, int width, Qt::Alignment align, std::function<QString(int)> value) {
+    winui::GridColumn c;
+    c.title = QString::fromUtf8(title);
+    c.width = width;
+    c.align = align | Qt::AlignVCenter;
+    c.value = std::move(value);
+    return c;
+}
+
+QGroupBox* group(QWidget* parent, const char* title, const QRect& r) {
+    auto* g = new QGroupBox(QString::fromUtf8(title), parent);
+    g->setGeometry(r);
+    g->lower();
+    return g;
+}
+
+}  // namespace
+
+std::vector<GridRow> readRows(xbase::Table& w) {
+    std::vector<GridRow> rows;
+    const int fKd = w.field("KDNR"), fKunde = w.field("KUNDE"), fNat = w.field("NAT"), fDoc = w.field("DOCNO"),
+              fVal = w.field("VALUE"), fCur = w.field("CURR"), fEuro = w.field("EURO"), fDat = w.field("DATUM");
+    for (w.goTop(); !w.eof(); w.skip()) {
+        GridRow r;
+        r.kdnr = xq::trim(w.str(fKd));
+        r.kunde = xq::trim(w.str(fKunde));
+        r.beleg = w.str(fNat) + "-" + xq::trim(w.str(fDoc));
+        r.value = w.num(fVal);
+        r.curr = xq::trim(w.str(fCur));
+        r.euro = w.num(fEuro);
+        r.datum = w.date(fDat);
+        rows.push_back(std::move(r));
+    }
+    w.goTop();
+    return rows;
+}
+
+RevenueWindow::RevenueWindow(RevenueList& list, std::string userWhole, settings::Settings s, QWidget* parent)
+    : winui::Dialog(QStringLiteral(" Faktura Liste"), parent),
+      list_(list),
+      userWhole_(std::move(userWhole)),
+      settings_(std::move(s)) {
+    setEscapeCloses(false);
+    setClientSize(1000, 560);
+    output = [this](const print::Document& doc, bool pdf) {
+        if (pdf) return print::printToPdfPrinter(doc, settings_);
+        return print::previewDocument(doc, "", this);
+    };
+
+    model_ = new winui::GridModel(this);
+    model_->setRowCount([this] { return int(rows_.size()); });
+    const auto red = [this](int r) -> std::optional<QColor> {
+        if (rows_[size_t(r)].value < 0) return QColor(Qt::red);
+        return std::nullopt;
+    };
+    const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight;
+    const auto money = [](double v) { return q(xq::transform(Value(v, 12, 2), "@E 9,999,999.99")); };
+    std::vector<winui::GridColumn> cols = {
+        column("KdNr.", 52, L, [this](int r) { return q(rows_[size_t(r)].kdnr); }),
+        column("Kunde", 260, L, [this](int r) { return q(rows_[size_t(r)].kunde); }),
+        column("Beleg-Nr.", 60, L, [this](int r) { return q(rows_[size_t(r)].beleg); }),
+        column("Betrag ", 75, R, [this, money](int r) { return money(rows_[size_t(r)].value); }),
+        column("Cur.", 38, Qt::AlignHCenter, [this](int r) { return q(rows_[size_t(r)].curr); }),
+        column("Betrag in € ", 75, R, [this, money](int r) { return money(rows_[size_t(r)].euro); }),
+        column("Datum ", 60, R, [this](int r) { return q(dtoc(rows_[size_t(r)].datum, kDates)); }),
+    };
+    for (auto& c : cols) {
+        c.foreground = red;
+        model_->addColumn(std::move(c));
+    }
+    grid_ = add(kGrid, new winui::GridView(model_), QRect(10, 10, 640, 540));
+
+    group(this, " Faktura von ", QRect(660, 5, 330, 60));
+    addDateEdit(kFrom, QRect(672, 28, 90, 24), kDates);
+    addButton(kFromCal, QStringLiteral("..."), QRect(764, 28, 26, 24));
+    addDateEdit(kTo, QRect(810, 28, 90, 24), kDates);
+    addButton(kToCal, QStringLiteral("..."), QRect(902, 28, 26, 24));
+    onClick(kFromCal, [this] {
+        auto* from = controlAs<winui::DateEdit>(kFrom);
+        Date d = DGETCAL(from, from->date());
+        if (d.empty()) return;
+        from->setDate(d);
+        control(kTo)->setFocus();
+    });
+    onClick(kToCal, [this] {
+        auto* to = controlAs<winui::DateEdit>(kTo);
+        Date d = DGETCAL(to, to->date());
+        if (d.empty() || d < controlAs<winui::DateEdit>(kFrom)->date()) return;
+        to->setDate(d);
+    });
+
+    group(this, " welche Werte ? ", QRect(660, 70, 330, 72));
+    auto* goods = add(kGoodsOnly, new QRadioButton(QStringLiteral(" &nur Warenwert")), QRect(672, 90, 140, 22));
+    auto* total = add(kTotalAmount, new QRadioButton(QStringLiteral(" &Gesamtbetrag")), QRect(820, 90, 140, 22));
+    (void)goods;
+    total->setChecked(true);
+    addLabel(28, QStringLiteral("ohne MwSt."), QRect(672, 114, 140, 20));
+
+    group(this, " Faktura aus ", QRect(660, 147, 150, 250));
+    group(this, " Total Faktura in Euro ", QRect(815, 147, 175, 250));
+    for (int i = 0; i < kAreaCount; ++i) {
+        addCheckBox(kFirstArea + i, q(kAreas[size_t(i)].name), QRect(672, 168 + 24 * i, 130, 22));
+        setChecked(kFirstArea + i, true);
+        QLabel* t = addLabel(kFirstTotal + i, QString(), QRect(827, 168 + 24 * i, 150, 22));
+        t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        t->setAutoFillBackground(true);
+        t->setStyleSheet(QStringLiteral("color: black; background: white;"));
+    }
+    QFont big(QStringLiteral("MS Sans Serif"), 14, QFont::Bold);
+    addLabel(kTotalLabel, QStringLiteral("Total EURO"), QRect(672, 405, 130, 30))->setFont(big);
+    QLabel* grand = addLabel(kGrandTotal, QString(), QRect(815, 405, 175, 30));
+    grand->setFont(big);
+    grand->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    group(this, " Umrechnungskurse ", QRect(660, 440, 330, 70));
+    const std::pair<const char*, double> rates[] = {{"CHF", list_.rates.sfr}, {"CZK", list_.rates.czk},
+                                                    {"PLN", list_.rates.pln}, {"GBP", list_.rates.gbp},
+                                                    {"USD", list_.rates.usd}};
+    for (int i = 0; i < 5; ++i) {
+        addLabel(200 + i, QString::fromUtf8(rates[i].first), QRect(672 + 63 * i, 458, 55, 18));
+        addLabel(kFirstRate + i, q(xq::alltrim(xq::transform(Value(rates[i].second, 10, 3), "@E 99.999"))),
+                 QRect(672 + 63 * i, 478, 55, 20));
+    }
+
+    addButton(kStart, QStringLiteral("&Start"), QRect(660, 520, 105, 30), true);
+    addButton(kPrint, QStringLiteral("&Drucken"), QRect(772, 520, 105, 30));
+    addButton(kQuit, QStringLiteral("&Beenden"), QRect(885, 520, 105, 30));
+    onClick(kStart, [this] { start(); });
+    onClick(kPrint, [this] { printList(); });
+    onClick(kQuit, [this] { end(kQuit); });
+    setEnabled(kPrint, false);
+    setPeriod(Date::today(), Date::today());
+    showTotals();
+}
+
+void RevenueWindow::setPeriod(Date from, Date to) {
+    controlAs<winui::DateEdit>(kFrom)->setDate(from);
+    controlAs<winui::DateEdit>(kTo)->setDate(to);
+}
+
+void RevenueWindow::showTotals() {
+    for (int i = 0; i < kAreaCount; ++i)
+        setText(kFirstTotal + i, q(xq::alltrim(xq::transform(Value(result_.areaTotals[size_t(i)], 12, 0), "@E 99,999,999"))));
+    setText(kGrandTotal, q(xq::alltrim(xq::transform(Value(result_.grandTotal, 12, 0), "@E 99,999,999"))));
+}
+
+void RevenueWindow::start() {
+    busy_ = true;
+    setEnabled(kPrint, false);
+    result_ = RunResult{};
+    showTotals();
+    RunInput in;
+    in.from = controlAs<winui::DateEdit>(kFrom)->date();
+    in.to = controlAs<winui::DateEdit>(kTo)->date();
+    in.goodsOnly = isChecked(kGoodsOnly);
+    for (int i = 0; i < kAreaCount; ++i) in.on[size_t(i)] = isChecked(kFirstArea + i);
+    ranWith_ = in.on;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    result_ = NGETFKTVALS(list_, in, [this](int i, double total) {
+        setText(kFirstTotal + i, q(xq::alltrim(xq::transform(Value(total, 12, 0), "@E 99,999,999"))));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    QApplication::restoreOverrideCursor();
+    loadRows();
+    showTotals();
+    busy_ = false;
+    setEnabled(kPrint, true);
+    if (!result_.ok())
+        winui::msgStop(winui::messageText(result_.error, winui::LineBreaks::Semicolons), QStringLiteral(" ACHTUNG!"),
+                       this);
+    grid_->setFocus();
+}
+
+void RevenueWindow::loadRows() {
+    rows_ = list_.work() ? readRows(*list_.work()) : std::vector<GridRow>{};
+    model_->refresh();
+    if (!rows_.empty()) grid_->setCurrentRow(0);
+}
+
+print::Document RevenueWindow::document() const {
+    ListHead head;
+    head.from = controlAs<winui::DateEdit>(kFrom)->date();
+    head.to = controlAs<winui::DateEdit>(kTo)->date();
+    head.stamp = print::pageStampNow(userWhole_);
+    xbase::Table* w = list_.work();
+    if (!w) return print::Document("UmsList");
+    return DOPRINT(*w, result_.areaTotals, ranWith_, result_.grandTotal, head, list_.rates);
+}
+
+void RevenueWindow::printList() {
+    if (busy_) return;
+    bool pdf = winui::msgYesNo(QStringLiteral("Ausgabe Druckliste als PDF-Datei\nOutput list as a PDF file"),
+                               QStringLiteral(" Faktura Liste"), false, this);
+    if (pdf && !print::printerInstalled(print::kPdfPrinterName, settings_)) {
+        winui::msgStop(QStringLiteral(" 'FreePDF XP'  not found !"), QStringLiteral(" Fehler Drucker-Auswahl !!!"), this);
+        pdf = false;
+    }
+    print::PrintResult r = output(document(), pdf);
+    if (!r.ok && !r.cancelled)
+        winui::msgStop(q("Druckauftrag 'UmsList' fehlgeschlagen:\n" + r.error), QStringLiteral(" Faktura Liste"), this);
+}
+
+int runTurnoverBoard() {
+    RevenueList list;
+    list.place.folder = std::filesystem::current_path();
+    const common::UserName user = common::readUserName();
+    if (std::string bad = GETKURSE(list); !bad.empty()) {
+        winui::msgStop(winui::messageText(bad, winui::LineBreaks::Semicolons), QStringLiteral(" ACHTUNG!"));
+        return 1;
+    }
+    if (std::string bad = openWorkTable(list, user.code); !bad.empty()) {
+        QApplication::beep();
+        winui::msgStop(winui::messageText(bad, winui::LineBreaks::Semicolons), QStringLiteral(" ACHTUNG!"));
+        return 1;
+    }
+    {
+        RevenueWindow w(list, user.whole, settings::current());
+        w.exec();
+    }
+    list.session.closeAll();
+    return 0;
+}
+
+}  // namespace xq::turnoverboard
