@@ -28,6 +28,7 @@
 #include "tools/xqdemo/demo_production.h"
 #include "tools/xqdemo/demo_purchase.h"
 #include "tools/xqdemo/demo_targets.h"
+#include "tools/xqdemo/demo_revenue.h"
 #include "tools/xqdemo/demo_salesstats.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
@@ -486,6 +487,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "cutypdef") usCustomerTypes(t);
     else if (n == "cu_types") usTypeDiscounts(t);
     addCustomerExtras(t, n, ds.firstKdnr, c.opt.today);
+    if (ds.kind != Set::Usa) addRevenueDemo(t, n, ds.code, c.opt.today);
     addSalesHistory(t, n, ds.code, c.opt.today,
                     settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
 }

@@ -1,0 +1,107 @@
+#include "stats/turnoverboard/window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPixmap>
+#include <fstream>
+
+#include "platform/winui/msgbox.h"
+#include "stats/turnoverboard/revenue_testsupport.h"
+
+namespace xq::turnoverboard {
+namespace {
+
+using namespace testing;
+
+class Window : public ::testing::Test {
+protected:
+    Window() {
+        fill(root);
+        previous = winui::setMessageHook([this](const winui::MessageRequest& r) {
+            messages.push_back(r.title.toStdString() + "|" + r.text.toStdString());
+            return r.kind == winui::MsgKind::YesNo ? answerYes ? 0 : 1 : r.defaultButton;
+        });
+    }
+    ~Window() override { winui::setMessageHook(previous); }
+
+    settings::Settings withPdfFolder(bool on) {
+        fs::path ini = root.path() / "xq.ini";
+        std::ofstream(ini) << "[print]\npdf_folder = " << (on ? (root.path() / "pdf").string() : std::string()) << "\n";
+        return settings::Settings::load(ini);
+    }
+
+    Root root;
+    std::vector<std::string> messages;
+    winui::MessageHook previous;
+    bool answerYes = true;
+};
+
+TEST_F(Window, StartFillsTheGridAndTotals) {
+    Opened o(root);
+    RevenueWindow w(o.list, "Tester Name", {});
+    EXPECT_FALSE(w.control(RevenueWindow::kPrint)->isEnabled());
+    w.setPeriod(d(2026, 1, 1), d(2026, 3, 31));
+    w.click(RevenueWindow::kStart);
+    ASSERT_EQ(w.rows().size(), 11u);
+    EXPECT_TRUE(w.control(RevenueWindow::kPrint)->isEnabled());
+    EXPECT_EQ(w.text(RevenueWindow::kGrandTotal), QStringLiteral("3.536"));
+    EXPECT_EQ(w.text(RevenueWindow::kFirstTotal), QStringLiteral("2.016"));
+    // The credit note is drawn in red, an invoice is not.
+    const auto& col = w.grid()->model()->column(3);
+    EXPECT_EQ(w.grid()->model()->cellText(2, 3).trimmed(), QStringLiteral("-119,00"));
+    EXPECT_EQ(col.foreground(2), QColor(Qt::red));
+    EXPECT_FALSE(col.foreground(1).has_value());
+    EXPECT_EQ(w.grid()->model()->cellText(2, 2), QStringLiteral("DE-500011"));
+
+    w.resize(w.size());
+    QPixmap shot = w.grab();
+    EXPECT_FALSE(shot.isNull());
+    if (const char* out = std::getenv("XQ_SCREENSHOT_DIR"); out && *out)
+        shot.save(QString::fromStdString((fs::path(out) / "turnoverboard.png").string()));
+}
+
+TEST_F(Window, PrintAsksForPdf) {
+    struct Case {
+        bool folder, yes, pdf;
+        bool notFound;
+    };
+    for (const Case& c : std::vector<Case>{{true, true, true, false}, {false, true, false, true}, {true, false, false, false}}) {
+        messages.clear();
+        answerYes = c.yes;
+        Opened o(root);
+        RevenueWindow w(o.list, "Tester Name", withPdfFolder(c.folder));
+        std::vector<bool> sent;
+        w.output = [&](const print::Document& doc, bool pdf) {
+            EXPECT_EQ(doc.name(), "UmsList");
+            sent.push_back(pdf);
+            print::PrintResult r;
+            r.ok = true;
+            return r;
+        };
+        w.setPeriod(d(2026, 1, 1), d(2026, 3, 31));
+        w.click(RevenueWindow::kStart);
+        w.click(RevenueWindow::kPrint);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], c.pdf);
+        ASSERT_GE(messages.size(), 1u);
+        EXPECT_EQ(messages[0], " Faktura Liste|Ausgabe Druckliste als PDF-Datei\nOutput list as a PDF file");
+        EXPECT_EQ(messages.size() == 2 && messages[1] == " Fehler Drucker-Auswahl !!!| 'FreePDF XP'  not found !",
+                  c.notFound);
+    }
+}
+
+TEST_F(Window, ErrorOfARunIsShown) {
+    Opened o(root);
+    o.list.rates.gbp = 0;
+    RevenueWindow w(o.list, "Tester Name", {});
+    w.setPeriod(d(2026, 1, 1), d(2026, 3, 31));
+    w.click(RevenueWindow::kStart);
+    EXPECT_TRUE(w.rows().empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], " ACHTUNG!|XQ_Kurse - Kurs für GBP prüfen !");
+    EXPECT_EQ(w.text(RevenueWindow::kGrandTotal), QStringLiteral("0"));
+}
+
+}  // namespace
+}  // namespace xq::turnoverboard
