@@ -25,15 +25,6 @@ namespace xq::bomkeeper {
 
 namespace {
 
-winui::GridColumn column(const QString& title, int width, Qt::Alignment align, std::function<QString(int)> value) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.align = align;
-    c.value = std::move(value);
-    return c;
-}
-
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
 
@@ -175,8 +166,8 @@ bool suplDialog(QWidget* parent, Supplier& sp) {
 }
 
 void supplierColumns(RowGrid* g, const std::vector<Row>& rows) {
-    g->model()->addColumn(column("LfNr.", 40, Qt::AlignCenter, [&rows](int r) { return q(rows[size_t(r)].cells[0]); }));
-    g->model()->addColumn(column("Name", 260, Qt::AlignLeft | Qt::AlignVCenter, [&rows](int r) {
+    g->model()->addColumn(winui::gridColumn("LfNr.", 40, Qt::AlignCenter, [&rows](int r) { return q(rows[size_t(r)].cells[0]); }));
+    g->model()->addColumn(winui::gridColumn("Name", 260, Qt::AlignLeft | Qt::AlignVCenter, [&rows](int r) {
                                const auto& c = rows[size_t(r)].cells;
                                return c[2].empty() ? q(c[1]) : q(c[1] + "\n" + c[2]);
                            }));
@@ -193,8 +184,8 @@ void MainWindow::PARTADMIN() {
                    QString::fromUtf8("Dieses Stücklisten-Element löschen"), QString::fromUtf8("zurück")});
     w.setGeometry(350, 100, 290, 620);
     const auto& rows = w.rows();
-    w.grid()->model()->addColumn(column("Part", 50, Qt::AlignCenter, [&rows](int r) { return q(rows[size_t(r)].cells[0]); }));
-    w.grid()->model()->addColumn(column("Description", 150, Qt::AlignLeft | Qt::AlignVCenter, [&rows](int r) { return q(rows[size_t(r)].cells[1]); }));
+    w.grid()->model()->addColumn(winui::gridColumn("Part", 50, Qt::AlignCenter, [&rows](int r) { return q(rows[size_t(r)].cells[0]); }));
+    w.grid()->model()->addColumn(winui::gridColumn("Description", 150, Qt::AlignLeft | Qt::AlignVCenter, [&rows](int r) { return q(rows[size_t(r)].cells[1]); }));
     w.onAct = [&](int i) {
         const Row* cur = w.current();
         if (i == 1) {

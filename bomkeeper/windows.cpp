@@ -25,15 +25,6 @@ namespace xq::bomkeeper {
 
 namespace {
 
-winui::GridColumn column(const QString& title, int width, Qt::Alignment align, std::function<QString(int)> value) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.align = align;
-    c.value = std::move(value);
-    return c;
-}
-
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
 
@@ -146,8 +137,8 @@ MainWindow::MainWindow(PartsBook& book, QWidget* parent) : QWidget(parent), book
     models_ = new RowGrid(this);
     auto* mm = models_->model();
     mm->setRowCount([this] { return int(modelRows_.size()); });
-    mm->addColumn(column("Modell", 60, Qt::AlignCenter, [this](int r) { return modelRows_[size_t(r)].model; }));
-    mm->addColumn(column("Description", 150, Qt::AlignLeft | Qt::AlignVCenter, [this](int r) { return modelRows_[size_t(r)].descr; }));
+    mm->addColumn(winui::gridColumn("Modell", 60, Qt::AlignCenter, [this](int r) { return modelRows_[size_t(r)].model; }));
+    mm->addColumn(winui::gridColumn("Description", 150, Qt::AlignLeft | Qt::AlignVCenter, [this](int r) { return modelRows_[size_t(r)].descr; }));
     models_->view()->setSearchColumn(0);
     models_->view()->setSeek([this](const QString& prefix) {
         int col = book_.models().order() == book_.models().orderCount() && book_.models().orderCount() > 1 ? 1 : 0;
@@ -167,13 +158,13 @@ MainWindow::MainWindow(PartsBook& book, QWidget* parent) : QWidget(parent), book
     lm->setRowCount([this] { return int(lineRows_.size()); });
     auto line = [this](int r) -> const PartLine& { return lineRows_[size_t(r)].second; };
     auto num = [](double v) { return QString::number(v, 'f', 0); };
-    lm->addColumn(column("Description", 160, Qt::AlignLeft | Qt::AlignVCenter, [this](int r) { return lineDescr_[size_t(r)]; }));
-    lm->addColumn(column("Part-No.", 140, Qt::AlignLeft | Qt::AlignVCenter, [=](int r) { return q(line(r).artnr); }));
-    lm->addColumn(column("Qty.", 40, Qt::AlignRight | Qt::AlignVCenter, [=](int r) { return num(line(r).qty); }));
-    lm->addColumn(column("Supl.", 40, Qt::AlignCenter, [=](int r) { return q(line(r).supNo); }));
-    lm->addColumn(column("Part-No. for Left", 140, Qt::AlignLeft | Qt::AlignVCenter, [=](int r) { return q(line(r).artnrL); }));
-    lm->addColumn(column("Qty. left", 55, Qt::AlignRight | Qt::AlignVCenter, [=](int r) { return num(line(r).qtyL); }));
-    lm->addColumn(column("Supl. L", 50, Qt::AlignCenter, [=](int r) { return q(line(r).supNoL); }));
+    lm->addColumn(winui::gridColumn("Description", 160, Qt::AlignLeft | Qt::AlignVCenter, [this](int r) { return lineDescr_[size_t(r)]; }));
+    lm->addColumn(winui::gridColumn("Part-No.", 140, Qt::AlignLeft | Qt::AlignVCenter, [=](int r) { return q(line(r).artnr); }));
+    lm->addColumn(winui::gridColumn("Qty.", 40, Qt::AlignRight | Qt::AlignVCenter, [=](int r) { return num(line(r).qty); }));
+    lm->addColumn(winui::gridColumn("Supl.", 40, Qt::AlignCenter, [=](int r) { return q(line(r).supNo); }));
+    lm->addColumn(winui::gridColumn("Part-No. for Left", 140, Qt::AlignLeft | Qt::AlignVCenter, [=](int r) { return q(line(r).artnrL); }));
+    lm->addColumn(winui::gridColumn("Qty. left", 55, Qt::AlignRight | Qt::AlignVCenter, [=](int r) { return num(line(r).qtyL); }));
+    lm->addColumn(winui::gridColumn("Supl. L", 50, Qt::AlignCenter, [=](int r) { return q(line(r).supNoL); }));
     connect(lines_->view(), &winui::GridView::rowActivated, this, [this](int) { SHOWPOPUP(GridKind::Lines); });
 
     for (RowGrid* g : {models_, lines_}) {
@@ -321,8 +312,8 @@ QDialog* MainWindow::makeLineDialog(const PartLine* edit, PartLine* out, bool* s
     auto* articles = new RowGrid(d);
     const auto& list = book_.articles();
     articles->model()->setRowCount(int(list.size()));
-    articles->model()->addColumn(column("Artikel", 150, Qt::AlignLeft | Qt::AlignVCenter, [&list](int r) { return q(list[size_t(r)].code); }));
-    articles->model()->addColumn(column("Bezeichnung", 220, Qt::AlignLeft | Qt::AlignVCenter, [&list](int r) { return q(list[size_t(r)].descr); }));
+    articles->model()->addColumn(winui::gridColumn("Artikel", 150, Qt::AlignLeft | Qt::AlignVCenter, [&list](int r) { return q(list[size_t(r)].code); }));
+    articles->model()->addColumn(winui::gridColumn("Bezeichnung", 220, Qt::AlignLeft | Qt::AlignVCenter, [&list](int r) { return q(list[size_t(r)].descr); }));
     articles->view()->setSearchColumn(0);
     articles->view()->setSeek([this](const QString& prefix) {
         size_t i = book_.seekArticle(s(prefix));

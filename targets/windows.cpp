@@ -25,15 +25,6 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
 
-winui::GridColumn column(const QString& title, int width, Qt::Alignment align, std::function<QString(int)> value) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.align = align;
-    c.value = std::move(value);
-    return c;
-}
-
 const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 const Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
@@ -76,20 +67,20 @@ MainWindow::MainWindow(TargetsData& data, QWidget* parent) : QDialog(parent), da
         if (bg) c.background = [bg](int) { return bg; };
         model_->addColumn(std::move(c));
     };
-    add(column("Grp. Name", 170, kLeft, [=](int r) { return q(row(r).agname); }), [] { return QString(); });
-    add(column(QString::number(y - 2), 90, kRight, [=](int r) { return euros(whole(row(r).toVvj)); }),
+    add(winui::gridColumn("Grp. Name", 170, kLeft, [=](int r) { return q(row(r).agname); }), [] { return QString(); });
+    add(winui::gridColumn(QString::number(y - 2), 90, kRight, [=](int r) { return euros(whole(row(r).toVvj)); }),
         [=] { return euros(whole(total().toVvj)); });
-    add(column(QString::number(y - 1), 90, kRight, [=](int r) { return euros(whole(row(r).toVorj)); }),
+    add(winui::gridColumn(QString::number(y - 1), 90, kRight, [=](int r) { return euros(whole(row(r).toVorj)); }),
         [=] { return euros(whole(total().toVorj)); }, true, QColor(204, 236, 255));
-    add(column("Target " + QString::number(y), 90, kRight, [=](int r) { return euros(row(r).target); }),
+    add(winui::gridColumn("Target " + QString::number(y), 90, kRight, [=](int r) { return euros(row(r).target); }),
         [=] { return euros(total().target); }, true, QColor(255, 255, 153));
-    add(column("Target%", 80, kRight, [=](int r) { return percent(NMAKEDIFF(row(r).target, whole(row(r).toVorj))); }),
+    add(winui::gridColumn("Target%", 80, kRight, [=](int r) { return percent(NMAKEDIFF(row(r).target, whole(row(r).toVorj))); }),
         [=] { return percent(NMAKEDIFF(total().target, whole(total().toVorj))); });
-    add(column(QString::number(y), 90, kRight, [=](int r) { return euros(whole(row(r).toLfdj)); }),
+    add(winui::gridColumn(QString::number(y), 90, kRight, [=](int r) { return euros(whole(row(r).toLfdj)); }),
         [=] { return euros(whole(total().toLfdj)); });
-    add(column(QString::number(y) + " incl. Bos", 100, kRight, [=](int r) { return euros(whole(row(r).toLfdj + row(r).kdBos)); }),
+    add(winui::gridColumn(QString::number(y) + " incl. Bos", 100, kRight, [=](int r) { return euros(whole(row(r).toLfdj + row(r).kdBos)); }),
         [=] { return euros(whole(total().toLfdj + total().kdBos)); }, true, QColor(255, 153, 153));
-    add(column("Target incl. Bo %", 110, kRight,
+    add(winui::gridColumn("Target incl. Bo %", 110, kRight,
                [=](int r) { return percent(NMAKEDIFF(whole(row(r).toLfdj + row(r).kdBos), row(r).target)); }),
         [=] { return percent(NMAKEDIFF(whole(total().toLfdj + total().kdBos), total().target)); });
     grid_ = new winui::GridView(model_, this);
@@ -161,9 +152,9 @@ void MainWindow::addTarget() {
     winui::Dialog d(QString::fromUtf8(" Target hinzufügen"), this);
     auto* m = new winui::GridModel(&d);
     m->setRowCount(int(list.size()));
-    m->addColumn(column("Art.Grp.", 60, kLeft, [&list](int r) { return q(list[size_t(r)].group); }));
-    m->addColumn(column("Name", 200, kLeft, [&list](int r) { return q(list[size_t(r)].name); }));
-    m->addColumn(column("Target", 90, kRight, [](int) { return QStringLiteral("0"); }));
+    m->addColumn(winui::gridColumn("Art.Grp.", 60, kLeft, [&list](int r) { return q(list[size_t(r)].group); }));
+    m->addColumn(winui::gridColumn("Name", 200, kLeft, [&list](int r) { return q(list[size_t(r)].name); }));
+    m->addColumn(winui::gridColumn("Target", 90, kRight, [](int) { return QStringLiteral("0"); }));
     auto* view = new winui::GridView(m, &d);
     auto* l = new QVBoxLayout(&d);
     l->addWidget(view, 1);

@@ -36,6 +36,16 @@ struct GridColumn {
     std::optional<QColor> headBackground{};                      // colour of the column head
 };
 
+// A column of a title, a width, an alignment and its values; the rest as set afterwards.
+inline GridColumn gridColumn(QString title, int width, Qt::Alignment align, std::function<QString(int row)> value) {
+    GridColumn c;
+    c.title = std::move(title);
+    c.width = width;
+    c.align = align;
+    c.value = std::move(value);
+    return c;
+}
+
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:

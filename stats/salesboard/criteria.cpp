@@ -22,16 +22,6 @@ namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// A grid column of a title, a width, an alignment and its values.
-winui::GridColumn column(const QString& title, int width, Qt::Alignment align, std::function<QString(int)> value) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.align = align;
-    c.value = std::move(value);
-    return c;
-}
-
 const QColor kEven(190, 215, 190), kOdd(230, 230, 230);
 
 // The pump of a run: lets the windows paint now and then, not on every call.
@@ -133,11 +123,11 @@ MarketCriteria::MarketCriteria(SalesBoard& sb, const char* market, std::vector<S
     addLabel(kListLabel, QStringLiteral("Verkäufer"), QRect(340, 12, 200, 20));
     model_ = new winui::GridModel(this);
     model_->setRowCount([this] { return int(list_.size()); });
-    model_->addColumn(column(QString(), 24, Qt::AlignCenter,
+    model_->addColumn(winui::gridColumn(QString(), 24, Qt::AlignCenter,
                        [this](int r) { return list_[size_t(r)].selected ? QStringLiteral("✔") : QString(); }));
-    model_->addColumn(column(QString(), 30, Qt::AlignLeft | Qt::AlignVCenter,
+    model_->addColumn(winui::gridColumn(QString(), 30, Qt::AlignLeft | Qt::AlignVCenter,
                        [this](int r) { return q(list_[size_t(r)].vknr); }));
-    model_->addColumn(column(QString(), 150, Qt::AlignLeft | Qt::AlignVCenter,
+    model_->addColumn(winui::gridColumn(QString(), 150, Qt::AlignLeft | Qt::AlignVCenter,
                        [this](int r) { return q(list_[size_t(r)].name); }));
     model_->setRowBackground([](int r) { return std::optional<QColor>(r % 2 == 0 ? kEven : kOdd); });
     grid_ = add(kList, new winui::GridView(model_), QRect(340, 34, 210, 290));
@@ -240,7 +230,7 @@ ExportCriteria::ExportCriteria(SalesBoard& sb, QWidget* parent)
     addLabel(kListLabel, QStringLiteral("Kunden"), QRect(340, 12, 200, 20));
     model_ = new winui::GridModel(this);
     model_->setRowCount([this] { return int(customers_.size()); });
-    model_->addColumn(column(QStringLiteral("Customer"), 330, Qt::AlignLeft | Qt::AlignVCenter,
+    model_->addColumn(winui::gridColumn(QStringLiteral("Customer"), 330, Qt::AlignLeft | Qt::AlignVCenter,
                        [this](int r) { return customers_[size_t(r)].label; }));
     grid_ = add(kList, new winui::GridView(model_), QRect(340, 34, 360, 310));
     grid_->setSearchColumn(0);

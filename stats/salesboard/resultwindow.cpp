@@ -14,16 +14,6 @@ namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// A grid column of a title, a width, an alignment and its values.
-winui::GridColumn column(const QString& title, int width, Qt::Alignment align, std::function<QString(int)> value) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.align = align;
-    c.value = std::move(value);
-    return c;
-}
-
 const QColor kEven(190, 215, 190), kOdd(230, 230, 230), kRed(255, 0, 0), kBlack(0, 0, 0);
 
 }  // namespace
@@ -42,7 +32,7 @@ ResultWindow::ResultWindow(SalesBoard& sb, ResultGrid grid, std::string market, 
     int labelWidth = grid_.labelWidth;
     for (const auto& l : grid_.labels)
         labelWidth = std::max(labelWidth, std::min(280, QFontMetrics(font()).horizontalAdvance(q(l)) + 12));
-    winui::GridColumn label = column(q(grid_.labelTitle), labelWidth, Qt::AlignLeft | Qt::AlignVCenter,
+    winui::GridColumn label = winui::gridColumn(q(grid_.labelTitle), labelWidth, Qt::AlignLeft | Qt::AlignVCenter,
                                      [this](int r) { return q(grid_.labels[size_t(r)]); });
     label.footer = [] { return QStringLiteral("Totals ->"); };
     model_->addColumn(std::move(label));

@@ -20,16 +20,6 @@ namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// A grid column of a title, a width, an alignment and its values.
-winui::GridColumn column(const QString& title, int width, Qt::Alignment align, std::function<QString(int)> value) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.align = align;
-    c.value = std::move(value);
-    return c;
-}
-
 // The flag of a market (the globe for the export), drawn in code.
 QIcon flagIcon(std::string_view code) {
     QPixmap pm(48, 32);
@@ -191,9 +181,9 @@ RightsWindow::RightsWindow(SalesBoard& sb, QWidget* parent)
     setClientSize(480, 330);
     model_ = new winui::GridModel(this);
     model_->setRowCount([this] { return int(rows_.size()); });
-    model_->addColumn(column(QStringLiteral("VkNr"), 50, Qt::AlignLeft | Qt::AlignVCenter,
+    model_->addColumn(winui::gridColumn(QStringLiteral("VkNr"), 50, Qt::AlignLeft | Qt::AlignVCenter,
                        [this](int r) { return q(rows_[size_t(r)].vknr); }));
-    model_->addColumn(column(QStringLiteral(" Vk Name"), 180, Qt::AlignLeft | Qt::AlignVCenter,
+    model_->addColumn(winui::gridColumn(QStringLiteral(" Vk Name"), 180, Qt::AlignLeft | Qt::AlignVCenter,
                        [this](int r) { return q(rows_[size_t(r)].fullName); }));
     grid_ = add(kBrowse, new winui::GridView(model_), QRect(10, 10, 260, 310));
     connect(grid_, &winui::GridView::currentRowChanged, this, [this](int r) { showRow(r); });
