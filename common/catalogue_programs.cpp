@@ -278,13 +278,23 @@ Catalogue vendorboard() {
     return numbered(c);
 }
 
-// The overall statistics: configuration record (statistics rates) and the groups.
+// The overall statistics: configuration record (statistics rates), the groups, and the order lines
+// of every data set (previous year and current, each read whole) and the chain-sale positions.
 Catalogue grandtally() {
     Catalogue c;
     c.program = "grandtally";
     c.tables.push_back(reading(fromDesk("deskhome", "xq_cnf", "CNF"), {}));
     c.tables.push_back(reading(fromDesk("deskhome", "atgrpneu", "AG"), {"atgrpneu"}));
     c.tables.push_back(reading(fromDesk("deskhome", "atgrpmap", "MAP"), {"artgrp", "master"}));
+    c.tables.push_back(reading(fromDesk("deskhome", "posvorj", "POVJ"), {}));
+    c.tables.push_back(reading(fromDesk("deskhome", "auftrag", "AUF"), {}));
+    for (const auto& b : kBranchSets) {
+        c.tables.push_back(inBranch(reading(fromDesk(b.desk, "posvorj", "POVJ"), {}), b));
+        c.tables.push_back(inBranch(reading(fromDesk(b.desk, "auftrag", "AUF"), {}), b));
+    }
+    c.tables.push_back(reading(fromDesk("deskexport", "xposvorj", "XPOVJ"), {}));
+    c.tables.push_back(reading(fromDesk("deskexport", "xauftrag", "XAUF"), {}));
+    c.tables.push_back(reading(fromDesk("deskhome", "fx_pos", "FXP"), {"cust_id"}));
     return numbered(c);
 }
 

@@ -176,6 +176,13 @@ std::string GroupLookups::CGETSORTMASTER(std::string_view master) const {
     return it == byMaster_.end() ? std::string() : it->second.sfeld;
 }
 
+const GroupLookups::Group* GroupLookups::articleGroup(std::string_view group) const {
+    auto it = groups_.find(key(group));
+    return it == groups_.end() ? nullptr : &it->second;
+}
+
+bool GroupLookups::mapped(std::string_view artgrp) const { return byArtgrp_.count(key(artgrp)) > 0; }
+
 bool GroupLookups::LIS4STAT(std::string_view group) const {
     auto it = groups_.find(key(group));
     return it == groups_.end() || !it->second.noStat;

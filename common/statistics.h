@@ -121,6 +121,10 @@ public:
     std::string CGETSORTMASTER(std::string_view master) const;
     // False when the group exists among the article groups with NO_STAT set.
     bool LIS4STAT(std::string_view group) const;
+    // The article group of that code in the article groups; nullptr when there is none.
+    const Group* articleGroup(std::string_view group) const;
+    // Whether the map holds the article group.
+    bool mapped(std::string_view artgrp) const;
     // The master description, else the article group's name, else `unknown`.
     std::string CGETAGNAME(std::string_view group, std::string_view unknown = kUnknownName) const;
     // The master sort key, else the article group's sort key, else "999".

@@ -1,0 +1,255 @@
+#include "stats/grandtally/tally.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "common/catalogue.h"
+
+namespace xq::grandtally {
+
+using xbase::Table;
+
+const std::array<const char*, kColumns> kMarketCaptions = {"XQ - DE", "XQ - OE", "XQ - CH", "XQ - CZ",
+                                                           "XQ - PL", "XQ - BN", "XQ - UK", "XQ - IR",
+                                                           "XQ - XP", "XQ - FX", "XQ - ALL"};
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+long numberOf(std::string_view s) {
+    s = trim(s);
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+bool isOwn(std::string_view kdnr, std::string_view list) {
+    kdnr = trim(kdnr);
+    if (kdnr.empty()) return false;
+    while (!list.empty()) {
+        size_t comma = list.find(',');
+        std::string_view member = trim(list.substr(0, comma));
+        if (member == kdnr) return true;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string CGETDENAT(std::string_view kdnrIn, std::string_view ownNumbers) {
+    // The company's own accounts count in no market, whatever their number.
+    if (isOwn(kdnrIn, ownNumbers)) return {};
+    std::string_view kdnr = trim(kdnrIn);
+    const std::string_view first3 = kdnr.substr(0, std::min<size_t>(3, kdnr.size()));
+    const long n = numberOf(kdnr);
+    std::string nat;
+    if (!(first3 >= "021" && first3 <= "025") && kdnr != "900002") nat = "DE";
+    if ((n >= 24000 && n <= 25999 && kdnr != "025102") || kdnr == "900002") nat = "CH";
+    if (first3 == "021" || first3 == "022" || first3 == "023") nat = "OE";
+    return nat;
+}
+
+std::string CGETUKNAT(std::string_view kdnrIn) {
+    static constexpr std::string_view kIrish[] = {"061411", "061418", "065400", "065800", "066700"};
+    std::string_view kdnr = trim(kdnrIn);
+    for (auto k : kIrish)
+        if (kdnr == k) return "IR";
+    return "UK";
+}
+
+std::string runTitle(const Criteria& c) {
+    const DateFormat f{"dd.mm.yyyy", 1990};
+    return std::string(c.kind == DateKind::Invoice ? " Faktura" : " Auftragseingang") + " von " + dtoc(c.from, f) +
+           " bis " + dtoc(c.to, f);
+}
+
+namespace {
+
+// The sources in reading order: table alias, how the lines are split into markets.
+enum class Split { Domestic, Britain, None, Chain };
+struct Source {
+    const char* previous;
+    const char* current;
+    Split split;
+    Market market;   // for Split::None and Split::Chain
+};
+constexpr Source kSources[] = {
+    {"POVJ", "AUF", Split::Domestic, kDE},   {"POVJUK", "AUFUK", Split::Britain, kUK},
+    {"POVJCZ", "AUFCZ", Split::None, kCZ},   {"POVJPL", "AUFPL", Split::None, kPL},
+    {"POVJBN", "AUFBN", Split::None, kBN},   {"XPOVJ", "XAUF", Split::None, kXP},
+    {"FXP", "FXP", Split::Chain, kFX},
+};
+
+Table* openSource(const TallyContext& ctx, std::string_view alias, std::optional<TallyError>& err) {
+    const common::TableDef* def = common::catalogueOf("grandtally").findAlias(alias);
+    if (!def) {
+        err = TallyError{"Tabelle " + std::string(alias) + " ist nicht eingerichtet."};
+        return nullptr;
+    }
+    if (Table* t = ctx.session->find(def->alias)) return t;   // the chain positions serve both years
+    try {
+        common::OpenOptions o;
+        o.readOnly = true;
+        return &common::openTable(*ctx.session, ctx.place, *def, o);
+    } catch (const std::exception& e) {
+        err = TallyError{"Die Tabelle " + common::tableFile(ctx.place, *def).string() +
+                         " kann nicht geöffnet werden:\r\n" + e.what()};
+    }
+    return nullptr;
+}
+
+// A date field's stored text "YYYYMMDD" within a period given as the same texts; blank is never.
+bool inPeriod(std::string_view raw, const std::string& from, const std::string& to) {
+    return !raw.empty() && raw[0] != ' ' && raw >= from && raw <= to;
+}
+
+class Reader {
+public:
+    Reader(const TallyContext& ctx, TallySums& sums) : ctx_(ctx), sums_(sums) {}
+
+    void read(Table& t, const Source& src, Date from, Date to, DateKind kind, bool previousYear) {
+        const std::string f = dtos(from), l = dtos(to);
+        const bool chain = src.split == Split::Chain;
+        const int artgrp = t.field("ARTGRP");
+        const int date = chain ? t.field(kind == DateKind::Invoice ? "INV_DATE" : "SUB_DATE")
+                               : t.field(kind == DateKind::Invoice ? "FAKT_DATUM" : "AUF_VOM");
+        const int value = t.field(chain ? "VAL_EURO" : "GESAMT");
+        const int curr = chain ? -1 : t.field("CURR");
+        const int kdnr = chain ? -1 : t.field("KDNR");
+        t.setOrder(0);
+        int n = 0;
+        for (t.goTop(); !t.eof(); t.skip()) {
+            if (++n % 200 == 0 && ctx_.responsive) ctx_.responsive();
+            if (!inPeriod(t.raw(date), f, l)) continue;
+            TallyRow& row = rowOf(t.raw(artgrp));
+            int m = src.market;
+            if (src.split == Split::Domestic) {
+                m = domestic(t.raw(kdnr));
+            } else if (src.split == Split::Britain) {
+                m = CGETUKNAT(t.raw(kdnr)) == "IR" ? kIR : kUK;
+            }
+            if (m < 0) continue;   // no market: the group's row exists all the same
+            const double eur = chain ? t.num(value) : common::NCOMPEURO(t.num(value), t.raw(curr), *ctx_.rates);
+            (previousYear ? row.py : row.ry)[size_t(m)] += eur;
+        }
+    }
+
+private:
+    TallyRow& rowOf(std::string_view raw) {
+        std::string g(raw.substr(0, 3));
+        g.resize(3, ' ');
+        auto it = sums_.find(g);
+        if (it == sums_.end()) {
+            TallyRow r;
+            r.artgrp = g;
+            it = sums_.emplace(g, std::move(r)).first;
+        }
+        return it->second;
+    }
+    int domestic(std::string_view kdnr) {
+        std::string k(kdnr);
+        auto it = nat_.find(k);
+        if (it != nat_.end()) return it->second;
+        const std::string n = CGETDENAT(kdnr, ctx_.ownCustomers);
+        const int m = n == "DE" ? kDE : n == "OE" ? kOE : n == "CH" ? kCH : -1;
+        nat_.emplace(std::move(k), m);
+        return m;
+    }
+
+    const TallyContext& ctx_;
+    TallySums& sums_;
+    std::unordered_map<std::string, int> nat_;
+};
+
+}  // namespace
+
+TallyOutcome MAKESTAT(const TallyContext& ctx, const Criteria& c) {
+    TallyOutcome out;
+    std::optional<TallyError> err;
+    std::vector<std::pair<Table*, Table*>> tables;   // previous, current per source
+    for (const Source& s : kSources) {
+        Table* prev = c.comparison ? openSource(ctx, s.previous, err) : nullptr;
+        Table* cur = err ? nullptr : openSource(ctx, s.current, err);
+        if (err) break;
+        tables.emplace_back(prev, cur);
+    }
+    auto closeAll = [&] {
+        for (const Source& s : kSources) {
+            if (ctx.session->find(s.previous)) ctx.session->close(s.previous);
+            if (ctx.session->find(s.current)) ctx.session->close(s.current);
+        }
+    };
+    if (err) {
+        closeAll();
+        out.error = err;
+        return out;
+    }
+    TallySums sums;
+    Reader reader(ctx, sums);
+    if (c.comparison) {
+        const Date from = common::DMAKEVJ(c.from), to = common::DMAKEVJ(c.to);
+        for (size_t i = 0; i < tables.size(); ++i) reader.read(*tables[i].first, kSources[i], from, to, c.kind, true);
+    }
+    for (size_t i = 0; i < tables.size(); ++i) reader.read(*tables[i].second, kSources[i], c.from, c.to, c.kind, false);
+    closeAll();
+    out.sums = std::move(sums);
+    return out;
+}
+
+std::vector<TallyRow> COMPSTAT(const TallySums& sums, const common::GroupLookups& groups) {
+    // The rows of one master group are summed into one.
+    std::map<std::string, TallyRow> merged;
+    for (const auto& [g, row] : sums) {
+        const std::string master = groups.mapped(g) ? groups.CGETGRPNUM(g) : g;
+        auto [it, fresh] = merged.try_emplace(master, row);
+        TallyRow& m = it->second;
+        m.artgrp = master;
+        if (!fresh)
+            for (int i = 0; i < kColumns; ++i) {
+                m.py[size_t(i)] += row.py[size_t(i)];
+                m.ry[size_t(i)] += row.ry[size_t(i)];
+            }
+    }
+    std::vector<TallyRow> rows;
+    for (auto& [code, row] : merged) {
+        // A master group whose code is an article group excluded from statistics disappears.
+        if (!groups.LIS4STAT(code)) continue;
+        if (const auto* ag = groups.articleGroup(code)) {
+            row.agname = ag->name;
+            row.sfeld = ag->sfeld;
+        } else {
+            row.agname = std::string(common::GroupLookups::kUnknownName);
+            row.sfeld = "999";
+        }
+        row.py[kAll] = row.ry[kAll] = 0;
+        for (int i = 0; i < kMarkets; ++i) {
+            row.py[kAll] += row.py[size_t(i)];
+            row.ry[kAll] += row.ry[size_t(i)];
+        }
+        rows.push_back(std::move(row));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const TallyRow& a, const TallyRow& b) { return a.sfeld < b.sfeld; });
+    return rows;
+}
+
+Totals totalsOf(const std::vector<TallyRow>& rows) {
+    Totals t;
+    for (const auto& r : rows)
+        for (int i = 0; i < kColumns; ++i) {
+            t.py[size_t(i)] += r.py[size_t(i)];
+            t.ry[size_t(i)] += r.ry[size_t(i)];
+        }
+    return t;
+}
+
+}  // namespace xq::grandtally
