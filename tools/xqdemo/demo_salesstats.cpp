@@ -276,6 +276,9 @@ std::string demoSalesStatsSettings() {
     s += "; who may open the rights window, and who may compare the export statistics with last year\n";
     s += "rights_users = DEM, ADM\n";
     s += "export_comparison_users = DEM, BOS\n";
+    s += "\n[grandtally]\n";
+    s += "; who may run the overall statistics\n";
+    s += "users = DEM, ADM\n";
     return s;
 }
 
