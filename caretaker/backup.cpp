@@ -9,6 +9,7 @@
 #include "platform/archive/zipfile.h"
 #include "platform/launch/launch.h"
 #include "platform/settings/pathmap.h"
+#include "platform/values/text.h"
 #include "platform/xbase/table.h"
 
 namespace xq::caretaker {
@@ -17,19 +18,6 @@ namespace fs = std::filesystem;
 using xbase::Table;
 
 namespace {
-
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -63,12 +51,12 @@ std::string backupList(const fs::path& dataFolder, std::string* error) {
         auto d = Table::open(dataFolder / "XQ_DBF.DBF", o);
         int fn = d->field("FILENAME"), rd = d->field("RDDNAME"), hm = d->fieldIndex("HAS_MEMO");
         for (d->goTop(); !d->eof(); d->skip()) {
-            std::string name = trim(d->str(fn));
-            std::string key = upper(name);
+            std::string name = xq::alltrim(d->str(fn));
+            std::string key = xq::upper(name);
             if (std::string("XQ_CNF,XQ_DBF,XQ_IDX").find(key) != std::string::npos) continue;
             text += key + ".DBF\r\n";
             if (hm >= 0 && d->logical(hm))
-                text += name + (upper(trim(d->str(rd))).rfind("DBFNTX", 0) == 0 ? ".DBT" : ".FPT") + "\r\n";
+                text += name + (xq::upper(xq::alltrim(d->str(rd))).rfind("DBFNTX", 0) == 0 ? ".DBT" : ".FPT") + "\r\n";
         }
     } catch (const std::exception&) {
         if (error) *error = " Tabelle  'XQ_DBF.DBF'  konnte nicht geöffnet werden !";
@@ -106,7 +94,7 @@ Result ABACKUP_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_vie
     fs::path target;
     if (ctx.archiver.empty()) {
         std::string zipName = ctx.archiveName;
-        if (zipName.size() > 4 && upper(zipName.substr(zipName.size() - 4)) == ".RAR")
+        if (zipName.size() > 4 && xq::upper(zipName.substr(zipName.size() - 4)) == ".RAR")
             zipName = zipName.substr(0, zipName.size() - 4) + ".zip";
         target = ctx.paths.map(zipName);
         std::string why = writeZip(dataFolder, names, target);

@@ -18,21 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using xbase::Table;
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    return upper(std::string(s.substr(0, prefix.size()))) == prefix;
+    return xq::upper(std::string(s.substr(0, prefix.size()))) == prefix;
 }
 
 // A file name from the dictionary that stays inside the data folder.
@@ -63,7 +50,7 @@ struct IdxRow {
 enum class Driver { Ntx, Cdx, Unknown };
 
 Driver driverOf(std::string_view rdd) {
-    std::string r = trim(rdd);
+    std::string r = xq::alltrim(rdd);
     if (startsWithNoCase(r, "COMIX") || startsWithNoCase(r, "DBFCDX")) return Driver::Cdx;
     if (startsWithNoCase(r, "DBFNTX")) return Driver::Ntx;
     return Driver::Unknown;
@@ -109,17 +96,17 @@ void stampIdx(Table& idx, uint32_t recno, const Stamp& s) {
 // One table of the dictionary: checks, pack, indexes under temporary names renamed into place.
 Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view code, const DbfRow& row,
                   const std::vector<IdxRow>& indexes, Table& idx, uint32_t firstIdx, const ReorgClock& clock) {
-    const std::string name = trim(row.fileName);
-    const std::string shown = upper(name);
+    const std::string name = xq::alltrim(row.fileName);
+    const std::string shown = xq::upper(name);
     const std::string prefix = "Tabelle '" + shown + "' / " + std::string(code) + "  -  ";
     const Driver driver = driverOf(row.rdd);
-    if (driver == Driver::Unknown) return {1, prefix + "Treiber '" + trim(row.rdd) + "' unbekannt !"};
-    const std::string path = trim(row.path);
+    if (driver == Driver::Unknown) return {1, prefix + "Treiber '" + xq::alltrim(row.rdd) + "' unbekannt !"};
+    const std::string path = xq::alltrim(row.path);
     if (!plainName(name) || path.find("..") != std::string::npos)
         return {1, prefix + "Dateiname ungültig !"};
     for (const IdxRow& ix : indexes)
-        if (!plainName(trim(ix.idxName)))
-            return {1, prefix + "Indexname '" + trim(ix.idxName) + "' ungültig !"};
+        if (!plainName(xq::alltrim(ix.idxName)))
+            return {1, prefix + "Indexname '" + xq::alltrim(ix.idxName) + "' ungültig !"};
 
     fs::path file = path.empty() ? dataFolder / name : settings::findNoCase(dataFolder, path + name);
     std::unique_ptr<Table> t;
@@ -136,22 +123,22 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
     std::vector<std::pair<fs::path, fs::path>> renames;   // temporary -> final
     for (const IdxRow& ix : indexes) {
         xbase::IndexSpec spec;
-        spec.key = trim(ix.key);
-        spec.forCondition = trim(ix.forText);
+        spec.key = xq::alltrim(ix.key);
+        spec.forCondition = xq::alltrim(ix.forText);
         spec.unique = ix.unique;
         if (driver == Driver::Ntx) {
-            std::string n = trim(ix.idxName);
+            std::string n = xq::alltrim(ix.idxName);
             fs::path final = t->indexPath(fs::path(n).has_extension() ? fs::path(n) : fs::path(n + ".ntx"));
             spec.file = final.parent_path() / (std::string(kTempIndexPrefix) + final.filename().string());
             renames.push_back({spec.file, final});
         } else {
             spec.file = cdxTemp;
-            spec.tag = trim(ix.idxName);
+            spec.tag = xq::alltrim(ix.idxName);
         }
         try {
             t->indexInfo(spec);
         } catch (const std::exception& e) {
-            return {1, prefix + "Index " + trim(ix.idxName) + ": " + e.what()};
+            return {1, prefix + "Index " + xq::alltrim(ix.idxName) + ": " + e.what()};
         }
         specs.push_back(spec);
     }
@@ -246,7 +233,7 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
     const std::string skipped = "XQ_DBF,XQ_IDX,XQ_CNF";
     int sd = fieldOr(*dbf, "SAVE_DATE"), st = fieldOr(*dbf, "SAVE_TIME");
     for (const DbfRow& row : tables) {
-        std::string key = upper(trim(row.fileName));
+        std::string key = xq::upper(xq::alltrim(row.fileName));
         if (key.empty() || skipped.find(key) != std::string::npos) continue;
         std::vector<IdxRow> mine;
         for (const IdxRow& r : rows)
