@@ -106,6 +106,9 @@ std::string printSettings(const std::filesystem::path& root) {
     s += "\n[print]\n";
     s += "; the PDF printer 'FreePDF XP' writes here\n";
     s += "pdf_folder = " + r + "/pdf\n";
+    s += "\n[sheet]\n";
+    s += "; workbooks the programs leave open for the user (statistics, targets, parts lists)\n";
+    s += "folder = " + r + "/sheets\n";
     s += "\n[printhub]\n";
     s += "; fixed printers per user code (other users print on the default printer)\n";
     s += "user_printers = LAG = Lager_Laser\n";

@@ -598,7 +598,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     Ctx c{options, std::mt19937(options.seed)};
     fs::create_directories(root);
     fs::remove(root / ".xqdemo");
-    for (const char* sub : {"temp", "fax", "attach", "prod", "pdf", "log"}) fs::create_directories(root / sub);
+    for (const char* sub : {"temp", "fax", "attach", "prod", "pdf", "log", "sheets"}) fs::create_directories(root / sub);
     writeFile(root / "xq.ini", demoSettings(root));
     writeFile(root / "Street_Preis.INI", "[TYPKDVER]\r\nMAX_TYPKDVER=STREET\r\n");
     // Recipients of the sold-out notice (Windows code page, as the old programs keep it).
