@@ -11,9 +11,13 @@
 #include "tools/xqdemo/demodata.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: xqdemo <folder> [--customers N] [--articles N] [--handover]\n");
-        return 2;
+    const char* usage = "usage: xqdemo <folder> [--customers N] [--articles N] [--handover]\n";
+    // The folder comes first; an option in its place is never taken for a folder name.
+    if (argc < 2 || argv[1][0] == '-') {
+        const std::string first = argc < 2 ? "" : argv[1];
+        const bool help = first == "--help" || first == "-h";
+        std::fprintf(help ? stdout : stderr, "%s", usage);
+        return help ? 0 : 2;
     }
     xq::demo::DemoOptions o;
     bool handOver = false;
@@ -24,7 +28,10 @@ int main(int argc, char** argv) {
             --i;
             continue;
         }
-        if (i + 1 >= argc) break;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "xqdemo: %s needs a number\n%s", opt.c_str(), usage);
+            return 2;
+        }
         int v = std::atoi(argv[i + 1]);
         if (opt == "--customers" && v > 0) {
             o.customers = v;
