@@ -127,9 +127,10 @@ void supplierField(ArticleCtx& ctx, tui::Get& g) {
     };
 }
 
-// Runs a pop-up's read in the data window with the edit right; false when left with Esc.
-template <typename Fill>
-bool popupRead(ArticleCtx& ctx, Fill fill) {
+// Runs a pop-up's read in the data window with the edit right; false when left with Esc. `take`
+// reads the typed values while the read and its fields still exist (they end with this call).
+template <typename Fill, typename Take>
+bool popupRead(ArticleCtx& ctx, Fill fill, Take take) {
     if (!ctx.rights.atEdit || ctx.art.eof()) return false;
     tui::Screen& s = ctx.desk.screen();
     int previous = s.selected();
@@ -140,7 +141,9 @@ bool popupRead(ArticleCtx& ctx, Fill fill) {
     o.confirm = true;
     read.run(o);
     s.select(previous);
-    return !read.escaped();
+    if (read.escaped()) return false;
+    take();
+    return true;
 }
 
 }  // namespace
@@ -209,39 +212,49 @@ void ATEDIT(ArticleCtx& ctx) {
 void ATGETSTOCK(ArticleCtx& ctx) {
     double shown = common::fieldNum(ctx.art, "AKTBESTAND");
     tui::Get* g = nullptr;
-    bool ok = popupRead(ctx, [&](tui::Read& read) {
-        g = &read.add(7, 10, Value(shown, 6, 0), "999999");
-        g->valid = notNegative;
-    });
+    double typed = shown;
+    bool ok = popupRead(
+        ctx,
+        [&](tui::Read& read) {
+            g = &read.add(7, 10, Value(shown, 6, 0), "999999");
+            g->valid = notNegative;
+        },
+        [&] { typed = g->value().dbl(); });
     // The pop-up writes no stock-journal record.
-    if (ok) articles::applyStockEntry(ctx.art, shown, g->value().dbl(), *ctx.ui, nullptr);
+    if (ok) articles::applyStockEntry(ctx.art, shown, typed, *ctx.ui, nullptr);
 }
 
 void ATGETALARM(ArticleCtx& ctx) {
     UsArticleValues shown = currentValues(ctx.art);
     tui::Get *minStock = nullptr, *alarm = nullptr;
-    bool ok = popupRead(ctx, [&](tui::Read& read) {
-        minStock = &read.add(17, 13, Value(shown.minStock, 5, 0), "99999");
-        alarm = &read.add(17, 30, Value(shown.alarm, 5, 0), "99999");
-        minStock->valid = alarm->valid = notNegative;
-    });
-    if (!ok) return;
     UsArticleValues typed = shown;
-    typed.minStock = minStock->value().dbl();
-    typed.alarm = alarm->value().dbl();
+    bool ok = popupRead(
+        ctx,
+        [&](tui::Read& read) {
+            minStock = &read.add(17, 13, Value(shown.minStock, 5, 0), "99999");
+            alarm = &read.add(17, 30, Value(shown.alarm, 5, 0), "99999");
+            minStock->valid = alarm->valid = notNegative;
+        },
+        [&] {
+            typed.minStock = minStock->value().dbl();
+            typed.alarm = alarm->value().dbl();
+        });
+    if (!ok) return;
     applyUsEdit(ctx.art, shown, typed, *ctx.ui, nullptr);
 }
 
 void ATGETSUPPL(ArticleCtx& ctx) {
     UsArticleValues shown = currentValues(ctx.art);
     tui::Get* supplier = nullptr;
-    bool ok = popupRead(ctx, [&](tui::Read& read) {
-        supplier = &read.add(11, 11, Value(xq::padr(shown.supplier, 2)), "@K 99");
-        supplierField(ctx, *supplier);
-    });
-    if (!ok) return;
     UsArticleValues typed = shown;
-    typed.supplier = supplier->value().str();
+    bool ok = popupRead(
+        ctx,
+        [&](tui::Read& read) {
+            supplier = &read.add(11, 11, Value(xq::padr(shown.supplier, 2)), "@K 99");
+            supplierField(ctx, *supplier);
+        },
+        [&] { typed.supplier = supplier->value().str(); });
+    if (!ok) return;
     applyUsEdit(ctx.art, shown, typed, *ctx.ui, nullptr);
 }
 
