@@ -119,30 +119,30 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
     // What each index becomes, checked on the open table before anything is deleted.
     const fs::path cdxFinal = t->indexPath(fs::path(name + ".cdx"));
     const fs::path cdxTemp = cdxFinal.parent_path() / (std::string(kTempIndexPrefix) + cdxFinal.filename().string());
-    std::vector<xbase::IndexSpec> specs;
+    std::vector<xbase::IndexSpec> wanted;
     std::vector<std::pair<fs::path, fs::path>> renames;   // temporary -> final
     for (const IdxRow& ix : indexes) {
-        xbase::IndexSpec spec;
-        spec.key = xq::alltrim(ix.key);
-        spec.forCondition = xq::alltrim(ix.forText);
-        spec.unique = ix.unique;
+        xbase::IndexSpec want;
+        want.key = xq::alltrim(ix.key);
+        want.forCondition = xq::alltrim(ix.forText);
+        want.unique = ix.unique;
         if (driver == Driver::Ntx) {
             std::string n = xq::alltrim(ix.idxName);
             fs::path final = t->indexPath(fs::path(n).has_extension() ? fs::path(n) : fs::path(n + ".ntx"));
-            spec.file = final.parent_path() / (std::string(kTempIndexPrefix) + final.filename().string());
-            renames.push_back({spec.file, final});
+            want.file = final.parent_path() / (std::string(kTempIndexPrefix) + final.filename().string());
+            renames.push_back({want.file, final});
         } else {
-            spec.file = cdxTemp;
-            spec.tag = xq::alltrim(ix.idxName);
+            want.file = cdxTemp;
+            want.tag = xq::alltrim(ix.idxName);
         }
         try {
-            t->indexInfo(spec);
+            t->indexInfo(want);
         } catch (const std::exception& e) {
             return {1, prefix + "Index " + xq::alltrim(ix.idxName) + ": " + e.what()};
         }
-        specs.push_back(spec);
+        wanted.push_back(want);
     }
-    if (driver == Driver::Cdx && !specs.empty()) renames.push_back({cdxTemp, cdxFinal});
+    if (driver == Driver::Cdx && !wanted.empty()) renames.push_back({cdxTemp, cdxFinal});
 
     // The old index files go first: from here on an index is either built afresh or absent.
     std::vector<fs::path> old;
@@ -162,9 +162,9 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
         } else {
             ctx.log.show("\r\n");
         }
-        for (size_t i = 0; i < specs.size(); ++i) {
+        for (size_t i = 0; i < wanted.size(); ++i) {
             ctx.log.log("    " + row.fileName + " Index " + indexes[i].idxName + " wird erstellt ...\r\n");
-            t->createIndex(specs[i]);
+            t->createIndex(wanted[i]);
         }
         t->closeIndexes();
         for (const auto& [tmp, final] : renames) {
