@@ -1,8 +1,9 @@
-// The nightly maintenance steps over a data set of the size of the home data set: the article
+// The nightly maintenance steps over data sets of the size of the home data set: the article
 // statistics over 1,000,000 order lines, 30,000 articles and 50,000 purchase-order lines (should
-// stay below 1 s), the customer revenue per group over 1,000,000 lines (below 1 s), and the pack
-// and index rebuild of a 1,000,000-record order table (below 2 s). Sizes scale with XQ_BENCH_SCALE
-// (a fraction, for a quick look).
+// stay below 1 s), the customer revenue per group over 1,000,000 order lines of the three years
+// (below 1 s; in the US data set, whose lines the article statistics of the home set do not read),
+// and the pack and index rebuild of a 1,000,000-record order table (below 2 s). Sizes scale with
+// XQ_BENCH_SCALE (a fraction, for a quick look).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -41,11 +42,45 @@ void create(const fs::path& p, const char* layout) { common::createTable(p, *com
 std::string article(int i) { return "A" + strZero(i, 7); }
 std::string customer(int i) { return strZero(100000 + i, 6); }
 
+// `n` order lines of `customers` customers over `articles` articles into the table `p`; every
+// third line not invoiced.
+void fillOrderLines(const fs::path& p, int n, int customers, int articles) {
+    auto o = exclusive(p);
+    int kd = o->field("KDNR"), art = o->field("ARTNR"), grp = o->field("ARTGRP"), anz = o->field("ANZ"),
+        tot = o->field("GESAMT"), cur = o->field("CURR"), fn = o->field("FAKT_NR"), fd = o->field("FAKT_DATUM");
+    for (int i = 0; i < n; ++i) {
+        o->append();
+        o->putStr(kd, customer(i % customers));
+        o->putStr(art, article(i % articles));
+        o->putStr(grp, strZero(i % 40, 3));
+        o->putNum(anz, 1 + i % 9);
+        o->putNum(tot, 10 + i % 500);
+        o->putStr(cur, i % 7 ? "EUR" : "USD");
+        if (i % 3) {
+            o->putStr(fn, strZero(i % 999999, 6));
+            o->putDate(fd, Date::fromYmd(2026, 1, 1) + i % 300);
+        }
+        o->commit();
+    }
+}
+
+void fillCustomers(const fs::path& p, int n) {
+    auto k = exclusive(p);
+    int nr = k->field("KDNR");
+    for (int i = 0; i < n; ++i) {
+        k->append();
+        k->putStr(nr, customer(i));
+        k->commit();
+    }
+}
+
 // A program folder: the home data set with its articles, order lines, purchase orders and
-// customers, the branch and US data sets empty, and a dictionary over the order table.
+// customers, the US data set with customers and the order lines of three years, the branch data
+// sets empty, and a dictionary over the home order table.
 struct Folder {
     fs::path root = fs::temp_directory_path() / ("xq_caretaker_bench_" + std::to_string(::getpid()));
     fs::path home = root / "XQ93";
+    fs::path us = home / "XQ_US";
     int articles = scaled(30'000), lines = scaled(1'000'000), purchase = scaled(50'000), customers = scaled(20'000);
 
     Folder() {
@@ -72,38 +107,23 @@ struct Folder {
                 a->commit();
             }
         }
+        fillCustomers(home / "KUNDEN.DBF", customers);
+        fillOrderLines(home / "AUFTRAG.DBF", lines, customers, articles);
         {
-            auto k = exclusive(home / "KUNDEN.DBF");
-            int nr = k->field("KDNR");
-            for (int i = 0; i < customers; ++i) {
-                k->append();
-                k->putStr(nr, customer(i));
-                k->commit();
-            }
-        }
-        for (const char* t : {"AUFTRAG.DBF", "AUVVJ.DBF"}) {
-            auto o = exclusive(home / t);
-            int kd = o->field("KDNR"), art = o->field("ARTNR"), grp = o->field("ARTGRP"), anz = o->field("ANZ"),
-                tot = o->field("GESAMT"), cur = o->field("CURR"), fn = o->field("FAKT_NR"), fd = o->field("FAKT_DATUM");
-            for (int i = 0; i < lines; ++i) {
-                o->append();
-                o->putStr(kd, customer(i % customers));
-                o->putStr(art, article(i % articles));
-                o->putStr(grp, strZero(i % 40, 3));
-                o->putNum(anz, 1 + i % 9);
-                o->putNum(tot, 10 + i % 500);
-                o->putStr(cur, i % 7 ? "EUR" : "USD");
-                if (i % 3) {
-                    o->putStr(fn, strZero(i % 999999, 6));
-                    o->putDate(fd, Date::fromYmd(2026, 1, 1) + i % 300);
-                }
-                o->commit();
-            }
             // A deleted record for the pack to remove.
-            if (std::string(t) == "AUFTRAG.DBF") {
-                o->deleteRecord();
-                o->commit();
-            }
+            auto o = exclusive(home / "AUFTRAG.DBF");
+            o->goBottom();
+            o->deleteRecord();
+            o->commit();
+        }
+        // The US revenue: the year before last, the previous and the current year, a third each.
+        fs::create_directories(us);
+        create(us / "KUNDEN.DBF", "kunden");
+        fillCustomers(us / "KUNDEN.DBF", customers);
+        for (const char* t : {"AUVVJ.DBF", "POSVORJ.DBF", "AUFTRAG.DBF"}) {
+            create(us / t, "auftrag");
+            fillOrderLines(us / t, lines / 3 + (std::string(t) == "AUFTRAG.DBF" ? lines % 3 : 0), customers,
+                           articles);
         }
         {
             auto s = exclusive(home / "BESTSYS.DBF");
@@ -173,10 +193,10 @@ void BM_CustomerRevenue(benchmark::State& state) {
     Folder& f = folder();
     for (auto _ : state) {
         caretaker::RunContext ctx = f.context();
-        caretaker::Result r = caretaker::ACREATE_KDGRPUMS(ctx, 5);
+        caretaker::Result r = caretaker::ACREATE_KDGRPUMS(ctx, 6);
         if (r.code != 0) state.SkipWithError(r.text.c_str());
     }
-    state.counters["lines"] = 2.0 * f.lines;
+    state.counters["lines"] = f.lines;
 }
 
 void BM_PackAndReindex(benchmark::State& state) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 
 #include "caretaker/caretaker_testsupport.h"
@@ -183,11 +186,78 @@ TEST(CaretakerCleanup, DeletesLogsUpToTheCutOffDay) {
     for (const char* n : {"XQ_260301_021500.log", "XQ_260302_021500.log", "XQ_260228_0.log",
                           "BN_260101_000000.log", "xq_260101_000000.log"})
         std::ofstream(pf.logs() / n) << "x";
-    EXPECT_TRUE(LCLEANINGDIR_FILE(pf.logs(), "XQ_", 7, Date::fromYmd(2026, 3, 8)));
+    EXPECT_TRUE(LCLEANINGDIR_FILE(pf.logs(), "XQ_", 7, false, nullptr, Date::fromYmd(2026, 3, 8)));
     std::vector<std::string> left;
     for (const auto& p : filesIn(pf.logs())) left.push_back(p.filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"BN_260101_000000.log", "XQ_260302_021500.log",
                                               "xq_260101_000000.log"}));
+}
+
+const std::string kDaySeparator = "\r\n\r\n" + std::string(70, '*') + " ";
+
+TEST(CaretakerCleanup, FoldsOldLogsIntoMonthFilesBeforeDeletingThem) {
+    ProgramFolder pf;
+    fs::create_directories(pf.logs());
+    const std::pair<const char*, const char*> files[] = {
+        {"XQ_260301_140000.log", "second of the 1st"}, {"XQ_260301_021500.log", "first of the 1st"},
+        {"XQ_260302_021500.log", "stays"},             {"XQ_260228_0.log", "february"},
+        {"XQ_260115_0.log", "january"},                {"XQ_260301", "no extension"},
+        {"MonthXQ_2601.log", "old text"},              {"BN_260101_0.log", "other prefix"}};
+    for (const auto& [name, text] : files) std::ofstream(pf.logs() / name, std::ios::binary) << text;
+    std::string problems;
+    EXPECT_TRUE(LCLEANINGDIR_FILE(pf.logs(), "XQ_", 7, true, &problems, Date::fromYmd(2026, 3, 8)));
+    EXPECT_EQ(problems, "");
+    std::vector<std::string> left;
+    for (const auto& p : filesIn(pf.logs())) left.push_back(p.filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"BN_260101_0.log", "MonthXQ_2601.log", "MonthXQ_2602.log",
+                                              "MonthXQ_2603", "MonthXQ_2603.log", "XQ_260302_021500.log"}));
+    // A new month file takes the first day's text as it is; every later one follows its day line,
+    // in name order.
+    EXPECT_EQ(readAll(pf.logs() / "MonthXQ_2601.log"), "old text" + kDaySeparator + "15.\r\n\r\njanuary");
+    EXPECT_EQ(readAll(pf.logs() / "MonthXQ_2602.log"), "february");
+    EXPECT_EQ(readAll(pf.logs() / "MonthXQ_2603.log"),
+              "first of the 1st" + kDaySeparator + "01.\r\n\r\nsecond of the 1st");
+    EXPECT_EQ(readAll(pf.logs() / "MonthXQ_2603"), "no extension");
+}
+
+// Holds the size of the files this process writes to `bytes` (a full disk, as the month file
+// sees it) while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = old_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+TEST(CaretakerCleanup, MonthFileThatCannotTakeADayGetsItsTextBackAndTheDayStays) {
+    ProgramFolder pf;
+    fs::create_directories(pf.logs());
+    std::ofstream(pf.logs() / "MonthXQ_2603.log", std::ios::binary) << "old text";
+    const std::string day(200, 'x');
+    std::ofstream(pf.logs() / "XQ_260301_021500.log", std::ios::binary) << day;
+    std::string problems = "before";
+    bool ok;
+    {
+        FileSizeLimit limit(8 + 10);
+        ok = LCLEANINGDIR_FILE(pf.logs(), "XQ_", 7, true, &problems, Date::fromYmd(2026, 3, 8));
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(problems, "before\r\n\r\n Probleme mit Monatsfile " + (pf.logs() / "MonthXQ_2603.log").string() +
+                            "\r\nübertragen      10 von    282 Byte\r\n");
+    EXPECT_EQ(readAll(pf.logs() / "MonthXQ_2603.log"), "old text");
+    EXPECT_EQ(readAll(pf.logs() / "XQ_260301_021500.log"), day);
 }
 
 TEST(CaretakerLog, LastLinesOfTheInfoText) {

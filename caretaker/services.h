@@ -23,8 +23,17 @@ common::JobWriteResult ASENDE_MAIL_TOBIT(const RunContext& ctx, const std::vecto
                                          const common::SecondsOfDayClock& clock = {});
 
 // Deletes the files of `folder` whose names begin with `prefix` (exact case) followed by six date
-// digits YYMMDD not later than the day `days` before `today`. True when no deletion failed.
-bool LCLEANINGDIR_FILE(const std::filesystem::path& folder, std::string_view prefix, int days,
-                       Date today = {});
+// digits YYMMDD not later than the day `days` before `today`, in name order. True when no deletion
+// failed.
+//
+// With `fold` each file is first appended to its month file in the same folder,
+// "Month" + prefix + the file's YYMM + "." + its extension; a month file that already holds text
+// gets two line breaks, 70 asterisks, a blank, the file's day digits and "." and two line breaks
+// before it. The file is deleted only once all its bytes are in the month file; when they are not,
+// or the deletion fails, the month file gets back its previous content, the file stays and the
+// result is false. A short write adds "<CRLF><CRLF> Probleme mit Monatsfile <month file><CRLF>
+// übertragen  <written> von <length> Byte<CRLF>" (both six wide) to `problems` when given.
+bool LCLEANINGDIR_FILE(const std::filesystem::path& folder, std::string_view prefix, int days, bool fold = false,
+                       std::string* problems = nullptr, Date today = {});
 
 }  // namespace xq::caretaker
