@@ -173,7 +173,7 @@ bool LCOMPOSEMAIL(OrderPad& p, Date requested, bool again, bool resend, const st
     if (!r.sent) return false;
     if (!r.job.empty()) {
         BSPRINT(p, false, bestnr, c.requested, false, mode == SendMode::Resend);
-        if (mode == SendMode::New) PUTBS2XQ(p, bestnr, false);
+        if (mode == SendMode::New) PUTBS2XQ(p, bestnr);
     }
     return true;
 }

@@ -169,5 +169,27 @@ TEST_F(Notices, ANoticeThatCannotBeWrittenLeavesTheDatesAndNamesTheCustomer) {
     EXPECT_TRUE(jobs().empty());
 }
 
+// The demo root: three customers wait for the article of the open line of H11995, which nobody
+// has in stock; a supplier date a month out tells the one with mail and the one with fax.
+using DemoNotices = OrderPadFixture;
+
+TEST_F(DemoNotices, ALaterDateForTheWaitedArticleTellsTwoOfThreeCustomers) {
+    bool has = false;
+    auto lines = AGETPOS(p, "H11995", has);
+    ASSERT_GE(lines.size(), 3u);
+    const std::string art = lines[2].artnr;
+    xbase::Table& a = p.area("ART");
+    a.setOrder("artnr");
+    ASSERT_TRUE(a.seek(xq::Value(art), false));
+    EXPECT_EQ(number(a, "AKTBESTAND"), 0);
+    NoticeOutcome out = LDELIVINFO(p, {art}, p.today() + 2, p.today() + 30, "H11995");
+    EXPECT_GE(out.customers, 2);
+    EXPECT_TRUE(out.summary);
+    std::string all;
+    for (const auto& j : jobs()) all += slurp(j);
+    EXPECT_NE(all.find("@@AN info@wartemann.example"), std::string::npos);
+    EXPECT_NE(all.find("@@NUMMER 0404712"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace xq::orderpad

@@ -181,14 +181,14 @@ std::vector<OrderRow> rowsOfWork(OrderPad& p) {
     return rows;
 }
 
-std::vector<OrderRow> rowsOfOrder(OrderPad& p, const std::string& bestnr) {
+std::vector<OrderRow> rowsOfOrder(OrderPad& p, const std::string& bestnr, bool withEmpty) {
     std::vector<OrderRow> rows;
     xbase::Table& bp = p.area("BP");
     common::KeepPosition keep(bp);
     bp.setOrder("bsnr");
     if (bp.seek(xq::Value(bestnr), false))
         for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip())
-            if (double q = number(bp, "BESTANZ"); q > 0) rows.push_back(rowFor(p, text(bp, "ARTNR"), q));
+            if (double q = number(bp, "BESTANZ"); q > 0 || withEmpty) rows.push_back(rowFor(p, text(bp, "ARTNR"), q));
     return rows;
 }
 

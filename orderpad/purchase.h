@@ -60,9 +60,10 @@ struct OrderRow {
     double qty = 0, packsize = 0, singlevol = 0;
     double masterBoxes = 0, volume = 0, single = 0, value = 0;   // value = IMPPREISLW * qty / unit
 };
-// The rows of the work table (WRK) or of the stored lines of an order (BP); quantity > 0 only.
+// The rows of the work table (WRK) or of the stored lines of an order (BP); quantity > 0 only,
+// unless `withEmpty` asks for the order's lines without quantity too.
 std::vector<OrderRow> rowsOfWork(OrderPad& p);
-std::vector<OrderRow> rowsOfOrder(OrderPad& p, const std::string& bestnr);
+std::vector<OrderRow> rowsOfOrder(OrderPad& p, const std::string& bestnr, bool withEmpty = false);
 
 // The job: mail ("@@EMAIL" with recipients) when the first recipient is a valid address, fax
 // ("@@NUMMER") otherwise; subject, then the HTML body.

@@ -198,4 +198,10 @@ fs::path pickupFolderOf(OrderPad& p) {
     return common::pickupFolder(rec ? rec->faxPfad : std::string(), p.paths);
 }
 
+fs::path attachmentFolderOf(OrderPad& p) {
+    xbase::Table& cnf = p.area("CNF");
+    auto rec = common::readConfigRecord(cnf);
+    return common::pickupFolder(rec ? rec->attachment : std::string(), p.paths);
+}
+
 }  // namespace xq::orderpad

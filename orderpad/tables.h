@@ -59,5 +59,8 @@ std::string CGETBSINFO(OrderPad& p, std::string_view bestnr);
 
 // The configuration record's pick-up folder of the mail server (FAX_PFAD), mapped.
 std::filesystem::path pickupFolderOf(OrderPad& p);
+// The configuration record's attachment folder of mail jobs (ATTACHMENT), mapped; empty when the
+// record has none.
+std::filesystem::path attachmentFolderOf(OrderPad& p);
 
 }  // namespace xq::orderpad

@@ -31,7 +31,62 @@ std::vector<std::string> firstSupplierArticles(const fs::path& articleTable, siz
     return out;
 }
 
+// Of the first supplier's articles, the one of the open line of H11995 (nothing delivered yet).
+constexpr size_t kWaitedFor = 2;
+
+struct Waiting {
+    const char* kdnr;
+    const char* name;
+    const char* email;
+    const char* fax;
+    int promisedIn;   // days from today
+    int anz;
+};
+const Waiting kWaiting[] = {
+    {"170001", "Musikhaus Wartemann", "info@wartemann.example", "4711", 3, 2},
+    {"170002", "Gitarren Faxmann", "*", "4712", 5, 1},
+    {"170003", "Trommelladen Stillmann", "*", "", 6, 3},
+};
+
 }  // namespace
+
+void addDelayNoticeCustomers(xbase::Table& kd) {
+    for (const Waiting& w : kWaiting) {
+        if (!kd.append()) throw std::runtime_error("cannot append a waiting customer");
+        put(kd, "KDNR", w.kdnr);
+        put(kd, "SUCHWORT", xq::upper(std::string(w.name)).substr(0, 12));
+        put(kd, "NAME1", w.name);
+        put(kd, "STRASSE", "Wartestraße 1");
+        put(kd, "PLZ", "20095");
+        put(kd, "ORT", "Hamburg");
+        put(kd, "NATION", "DE ");
+        put(kd, "VORWAHL", "040");
+        put(kd, "TELEFON", "1234");
+        put(kd, "TELEFAX", w.fax);
+        put(kd, "EMAIL", w.email);
+        put(kd, "VERTR", 1);
+        kd.commit();
+    }
+}
+
+void addDelayNoticeLines(xbase::Table& auf, Date today, const fs::path& articleTable) {
+    std::vector<std::string> arts = firstSupplierArticles(articleTable, kWaitedFor + 1);
+    if (arts.size() <= kWaitedFor) return;
+    int n = 0;
+    for (const Waiting& w : kWaiting) {
+        if (!auf.append()) throw std::runtime_error("cannot append a waiting order line");
+        put(auf, "KDNR", w.kdnr);
+        put(auf, "AUF_NR", "7700" + std::to_string(++n));
+        put(auf, "AUF_VOM", today - 10);
+        put(auf, "AUFNRKD", n == 2 ? "" : "Best. " + std::to_string(40 + n));
+        put(auf, "ARTNR", arts[kWaitedFor]);
+        put(auf, "ANZ", w.anz);
+        put(auf, "CURR", "EUR");
+        put(auf, "LFTERMIN", today + w.promisedIn);
+        put(auf, "BEARB", "DEM");
+        auf.commit();
+    }
+}
 
 void shapeDemoSuppliers(xbase::Table& lf) {
     for (lf.goTop(); !lf.eof(); lf.skip()) {
@@ -55,6 +110,7 @@ void shapeDemoSuppliers(xbase::Table& lf) {
 
 void shapePurchaseArticles(xbase::Table& art) {
     int i = 0;
+    size_t first = 0;   // articles of the first supplier so far
     for (art.goTop(); !art.eof(); art.skip(), ++i) {
         put(art, "SINGLEVOL", 0.02 + (i % 30) * 0.005);
         put(art, "LANDED_EUR", 5.0 + i % 50);
@@ -69,6 +125,8 @@ void shapePurchaseArticles(xbase::Table& art) {
             put(art, "MIN_BEST", 10 + i % 20);
             put(art, "MELD_BEST", 20 + i % 30);
             put(art, "AKTBESTAND", i % 6 == 0 ? 0 : i % 25);
+            // The article of the open line of H11995 that customers wait for: none in stock.
+            if (++first == kWaitedFor + 1) put(art, "AKTBESTAND", 0);
         }
         art.commit();
     }

@@ -445,6 +445,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
         // The hand-made customers that show every state of the customer screen's panel.
         if (n == "kunden" && ds.kind == Set::Root) customers::addDemoCustomers(t, 190001, c.opt.today, "XYZ");
         if (n == "kunden" && ds.kind == Set::Root) addListCustomers(t, c.opt.today);
+        if (n == "kunden" && ds.kind == Set::Root) addDelayNoticeCustomers(t);
     }
     else if (n == "kd_telnr" || n == "xkdtelnr") contacts(t, c, ds, c.opt.birthdaysSoon && n == "kd_telnr" && ds.kind == Set::Root);
     else if (n == "vers_art") dispatchWays(t);
@@ -464,6 +465,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
         addDemoOpenLines(t, ds.code, c.opt.today, articles);
         if (ds.kind == Set::Root) addDemoOrderLines(t, c.opt.today, homeArticles(tg));
         if (ds.kind == Set::Root) addDemoInvoicingLines(t, c.opt.today, homeArticles(tg));
+        if (ds.kind == Set::Root) addDelayNoticeLines(t, c.opt.today, articles);
     }
     else if (ds.kind == Set::Root && n == "au_depot") {
         addDemoDepotLines(t, c.opt.today, homeArticles(tg));
