@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "orderpad/dialogs.h"
 #include "orderpad/orderpad_testsupport.h"
 #include "orderpad/purchase.h"
 #include "orderpad/tables.h"
@@ -117,6 +118,21 @@ TEST_F(Handover, PacksHeaderAndLinesIntoTheArchiveAndMarksTheOrder) {
 
     ASSERT_EQ(jobs().size(), 1u);
     golden("handover.fax", slurp(jobs()[0]));
+}
+
+TEST_F(Handover, ANewOrderIsHandedOverOnceItIsSent) {
+    art = knownArticle();
+    workLines("001", {{art, 40}});
+    std::string nr;
+    ASSERT_TRUE(LCOMPOSEMAIL(p, p.today(), false, false, "", "001", &nr));
+    EXPECT_TRUE(fs::exists(attach() / ("bs" + nr + ".zip")));
+    xbase::Table& bs = p.area("BS");
+    bs.setOrder("bestnr");
+    ASSERT_TRUE(bs.seek(xq::Value(nr), false));
+    EXPECT_EQ(date(bs, "DELIVERY"), p.today());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), "OK, die Daten und Email an's Office wurden gesendet!");
+    EXPECT_EQ(jobs().size(), 2u);   // the order and the hand-over
 }
 
 TEST_F(Handover, ASecondHandOverReplacesTheTablesAndMovesTheDate) {
