@@ -74,12 +74,18 @@ TEST_F(Road, ProposalSendsTheOrderAndTheEditorSplitsABackorder) {
     auto lines = AGETPOS(p, "H12001", hasLines);
     ASSERT_TRUE(hasLines);
 
-    // The job in the pick-up folder and the printout in the log.
-    std::vector<fs::path> jobs;
-    for (const auto& e : fs::directory_iterator(root.path() / "fax")) jobs.push_back(e.path());
-    ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].extension(), ".fax");
-    std::string job = slurp(jobs[0]);
+    // The order's job and the hand-over to the head office in the pick-up folder, the printout in
+    // the log.
+    std::vector<std::string> jobs;
+    for (const auto& e : fs::directory_iterator(root.path() / "fax")) {
+        EXPECT_EQ(e.path().extension(), ".fax");
+        jobs.push_back(slurp(e.path()));
+    }
+    ASSERT_EQ(jobs.size(), 2u);
+    if (jobs[0].find("@@BETREFF Offline Lieferantenorder Nr. H12001\r\n") != std::string::npos) std::swap(jobs[0], jobs[1]);
+    EXPECT_NE(jobs[1].find("@@BETREFF Offline Lieferantenorder Nr. H12001\r\n"), std::string::npos);
+    EXPECT_TRUE(fs::exists(root.path() / "attach" / "bsH12001.zip"));
+    std::string job = jobs[0];
     EXPECT_NE(job.find("@@BETREFF Brelton Email Order PO# H12001 from Dec. 17. 2026\r\n"), std::string::npos);
     EXPECT_NE(job.find("@@NRL einkauf@brelton.example\r\n"), std::string::npos);   // the buyer's copy
     std::string log = slurp(root.path() / "script.log");
