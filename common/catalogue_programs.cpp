@@ -259,6 +259,8 @@ Catalogue repboard() {
     c.tables.push_back(reading(fromDesk("deskhome", "xq_cnf", "CNF"), {}));
     c.tables.push_back(reading(fromDesk("deskhome", "atgrpmap", "MAP"), {"artgrp"}));
     c.tables.push_back(reading(fromDesk("deskhome", "atgrpneu", "AG"), {"atgrpneu"}));
+    // The export market's chain-sale positions, read for both years.
+    c.tables.push_back(reading(fromDesk("deskhome", "fx_pos", "FXP"), {"cust_id"}));
     return numbered(c);
 }
 

@@ -183,6 +183,16 @@ const GroupLookups::Group* GroupLookups::articleGroup(std::string_view group) co
 
 bool GroupLookups::mapped(std::string_view artgrp) const { return byArtgrp_.count(key(artgrp)) > 0; }
 
+std::vector<std::string> GroupLookups::knownGroups() const {
+    std::map<std::string, bool, std::less<>> all;
+    for (const auto& [k, v] : byArtgrp_) all.emplace(k, true);
+    for (const auto& [k, v] : groups_) all.emplace(k, true);
+    std::vector<std::string> out;
+    out.reserve(all.size());
+    for (const auto& [k, v] : all) out.push_back(k);
+    return out;
+}
+
 bool GroupLookups::LIS4STAT(std::string_view group) const {
     auto it = groups_.find(key(group));
     return it == groups_.end() || !it->second.noStat;

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/config.h"
 #include "platform/values/date.h"
@@ -125,6 +126,8 @@ public:
     const Group* articleGroup(std::string_view group) const;
     // Whether the map holds the article group.
     bool mapped(std::string_view artgrp) const;
+    // Every article group the two tables know (the map's and the article groups'), in code order.
+    std::vector<std::string> knownGroups() const;
     // The master description, else the article group's name, else `unknown`.
     std::string CGETAGNAME(std::string_view group, std::string_view unknown = kUnknownName) const;
     // The master sort key, else the article group's sort key, else "999".

@@ -298,6 +298,8 @@ void GridView::setFooterVisible(bool on) {
     applyColumns();
 }
 
+bool GridView::footerVisible() const { return footLeft_->property("on").toBool(); }
+
 void GridView::setRowHeightExtra(int extra) {
     for (QTableView* v : {left_, right_}) {
         v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

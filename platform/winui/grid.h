@@ -101,6 +101,7 @@ public:
     void addSuperHeader(int first, int last, const QString& title);
     void clearSuperHeaders();
     void setFooterVisible(bool on);
+    bool footerVisible() const;
     // Rows taller than the font by `extra` pixels.
     void setRowHeightExtra(int extra);
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/catalogue.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 #include "tools/xqdemo/demo_records.h"
@@ -271,6 +272,29 @@ void addSalesHistory(Table& t, std::string_view table, std::string_view set, Dat
         addLines(t, s, 2, today, articleTable);
 }
 
+void addDemoModels(const fs::path& root) {
+    const fs::path file = root / "modell.dbf";
+    common::createTable(file, *common::tableLayout("modell"));
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    auto t = Table::open(file, o);
+    struct Model {
+        const char* code;
+        const char* descr;
+        const char* descrLong;
+    };
+    const Model models[] = {{"EG-", "Electric Guitar", "Electric guitars, solid body"},
+                            {"WG-", "Western Guitar", "Western guitars, steel strings"},
+                            {"EB-", "Electric Bass", "Electric basses, four and five strings"}};
+    for (const auto& m : models) {
+        if (!t->append()) throw std::runtime_error("cannot append a model");
+        put(*t, "CODE", m.code);
+        put(*t, "DESCR", m.descr);
+        put(*t, "DESCRLONG", m.descrLong);
+        t->commit();
+    }
+}
+
 std::string demoSalesStatsSettings() {
     std::string s = "\n[salesboard]\n";
     s += "; who may open the rights window, and who may compare the export statistics with last year\n";
@@ -279,6 +303,9 @@ std::string demoSalesStatsSettings() {
     s += "\n[grandtally]\n";
     s += "; who may run the overall statistics\n";
     s += "users = DEM, ADM\n";
+    s += "\n[repboard]\n";
+    s += "; the instrument model table of the customer statistics, relative to the data root\n";
+    s += "model_table = modell.dbf\n";
     return s;
 }
 

@@ -25,6 +25,10 @@ namespace xq::demo {
 void addSalesHistory(xbase::Table& t, std::string_view table, std::string_view set, Date today,
                      const std::filesystem::path& articleTable);
 
+// The instrument models of the customer statistics: "modell.dbf" in the data root, one model per
+// instrument article prefix of the demo articles.
+void addDemoModels(const std::filesystem::path& root);
+
 // The installation settings of the sales statistics in the demo.
 std::string demoSalesStatsSettings();
 

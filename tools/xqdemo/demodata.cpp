@@ -685,6 +685,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
     addDemoArticleSide(root, options.today);
     addDemoPartsLists(root, options.today);
     addDemoTargets(root, options.today);
+    addDemoModels(root);
     // Last: the data dictionaries describe the files as they now are.
     addDemoMaintenance(root, options.today);
     writeFile(root / ".xqdemo", "complete\n");
