@@ -182,6 +182,11 @@ TEST_F(DemoNotices, ALaterDateForTheWaitedArticleTellsTwoOfThreeCustomers) {
     a.setOrder("artnr");
     ASSERT_TRUE(a.seek(xq::Value(art), false));
     EXPECT_EQ(number(a, "AKTBESTAND"), 0);
+    xbase::Table& bp = p.area("BP");
+    bp.setOrder("bsnr");
+    ASSERT_TRUE(bp.seek(xq::Value(std::string("H11995")), false));
+    bp.skip(2);
+    EXPECT_EQ(date(bp, "LF_TERMIN"), p.today() + 2);
     NoticeOutcome out = LDELIVINFO(p, {art}, p.today() + 2, p.today() + 30, "H11995");
     EXPECT_GE(out.customers, 2);
     EXPECT_TRUE(out.summary);

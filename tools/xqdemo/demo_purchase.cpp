@@ -231,6 +231,8 @@ void addDemoPurchaseOrders(const fs::path& root, Date today) {
         put(*bp, "GET_ANZ", l.got);
         put(*bp, "ENTREEDONE", l.booked);
         if (l.got) put(*bp, "LF_TERMIN", today - l.daysAgo + 45);
+        // The supplier's date of the line customers wait for: in two days.
+        if (std::string(l.nr) == "H11995" && l.art == kWaitedFor) put(*bp, "LF_TERMIN", today + 2);
         if (std::string(l.nr) == "H11994") put(*bp, "ERLEDIGTAM", today - l.daysAgo + 60);
         put(*bp, "TIMESTAMP", xq::dtos(today - l.daysAgo) + "0930");
         put(*bp, "HANDLE_BY", "DEM");
