@@ -128,9 +128,15 @@ void addressDialog(ChainBill& cb, AddressKind kind, const std::string& kdnr, uin
         d.addEdit(adr::kName1 + 10 * i, {}, QRect(120, y, 330, 24));
         y += 30;
     }
+    // Without a record under the cursor (an empty list) the form is empty and can only be saved as
+    // a new record; a new ship-to address starts with the customer's name.
+    AddressValues shown = rec ? rec->values : AddressValues{};
+    if (!rec && kind == AddressKind::ShipTo && !kdnr.empty()) {
+        std::string name = CGETKDNAME(cb, kdnr);
+        if (name != "unknown Customer") shown[0] = shown[1] = name;
+    }
     if (broker) d.setText(adr::kId, rec ? QString::fromStdString(rec->id) : QString());
-    for (int i = 0; i < kAddressFields; ++i)
-        d.setText(adr::kName1 + 10 * i, rec ? QString::fromStdString(rec->values[size_t(i)]) : QString());
+    for (int i = 0; i < kAddressFields; ++i) d.setText(adr::kName1 + 10 * i, QString::fromStdString(shown[size_t(i)]));
     auto values = [&] {
         AddressValues v;
         for (int i = 0; i < kAddressFields; ++i) v[size_t(i)] = d.text(adr::kName1 + 10 * i).toStdString();

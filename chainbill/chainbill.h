@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/catalogue.h"
 #include "common/username.h"
@@ -41,6 +42,8 @@ struct WindowPosition {
 
 struct ChainBill;
 struct OrderHead;
+struct OrderEdit;
+struct Change;
 
 // The call points that the chain-invoice work fills: documents, supplier workbooks and mails. Each
 // is empty until a module sets it; the callers then skip the step and say so in the trace.
@@ -49,9 +52,12 @@ struct CallPoints {
     // archive copy).
     std::function<void(const std::string& poNo)> cancellationDocument;
     // The cancellation mail to one supplier of the order.
-    std::function<void(const std::string& poNo, const std::string& supplier)> supplierCancelMail;
-    // The revised workbook and mail for one supplier, from that supplier's change entries.
-    std::function<void(const std::string& poNo, const std::string& supplier)> revisedWorkbook;
+    std::function<void(ChainBill& cb, const std::string& poNo, const std::string& supplier)> supplierCancelMail;
+    // The revised workbook and mail for one supplier of the saved order, from that supplier's
+    // change entries (its removed positions are still in the table when it is called).
+    std::function<void(ChainBill& cb, const OrderEdit& order, const std::vector<Change>& entries,
+                       const std::string& supplier)>
+        revisedWorkbook;
     // The order editor's buttons for a stored order without pending changes: print the order (220),
     // mail the confirmation (230), send it to the suppliers (240), the invoice (250) and credit-note
     // (255) dialogs.

@@ -444,7 +444,7 @@ bool AUFCANCEL(ChainBill& cb, const CancelQuestion& ask) {
             if (std::find(suppliers.begin(), suppliers.end(), lf) == suppliers.end()) suppliers.push_back(lf);
         }
         for (const auto& lf : suppliers)
-            if (cb.calls.supplierCancelMail) cb.calls.supplierCancelMail(h.poNo, lf);
+            if (cb.calls.supplierCancelMail) cb.calls.supplierCancelMail(cb, h.poNo, lf);
     }
     // A confirmed cancellation always removes the order, whichever boxes were ticked: a cancelled
     // order must not stay invoiceable.

@@ -136,7 +136,9 @@ TEST_F(ChainSave, AnUnsentOrderIsSavedSilentlyAndItsRemovedLinesLogged) {
 TEST_F(ChainSave, ASentOrderAsksAboutRevisedMailsAndRecordsTheAnswer) {
     ChainBill& cb = root.start();
     std::vector<std::string> workbooks;
-    cb.calls.revisedWorkbook = [&](const std::string& po, const std::string& lf) { workbooks.push_back(po + "/" + lf); };
+    cb.calls.revisedWorkbook = [&](ChainBill&, const OrderEdit& o, const ChangeList&, const std::string& lf) {
+        workbooks.push_back(o.head.poNo + "/" + lf);
+    };
     OrderEdit e = load(cb, "000050");
     e.positions[1].discount = 10;
     reprice(e.positions[1]);
@@ -167,8 +169,10 @@ TEST_F(ChainSave, ASentOrderAsksAboutRevisedMailsAndRecordsTheAnswer) {
 TEST_F(ChainSave, RemovingAllLinesOfASupplierSendsItACancellation) {
     ChainBill& cb = root.start();
     std::vector<std::string> cancels, workbooks;
-    cb.calls.supplierCancelMail = [&](const std::string&, const std::string& lf) { cancels.push_back(lf); };
-    cb.calls.revisedWorkbook = [&](const std::string&, const std::string& lf) { workbooks.push_back(lf); };
+    cb.calls.supplierCancelMail = [&](ChainBill&, const std::string&, const std::string& lf) { cancels.push_back(lf); };
+    cb.calls.revisedWorkbook = [&](ChainBill&, const OrderEdit&, const ChangeList&, const std::string& lf) {
+        workbooks.push_back(lf);
+    };
     OrderEdit e = load(cb, "000050");
     e.removed = {e.positions[1].recId};
     e.positions.pop_back();
@@ -369,7 +373,9 @@ TEST_F(ChainSave, AConfirmedCancellationAlwaysDeletesTheOrder) {
     ChainBill& cb = root.start();
     std::vector<std::string> calls;
     cb.calls.cancellationDocument = [&](const std::string& po) { calls.push_back("doc " + po); };
-    cb.calls.supplierCancelMail = [&](const std::string& po, const std::string& lf) { calls.push_back("mail " + po + " " + lf); };
+    cb.calls.supplierCancelMail = [&](ChainBill&, const std::string& po, const std::string& lf) {
+        calls.push_back("mail " + po + " " + lf);
+    };
     ASSERT_TRUE(seekHead(cb, "000050"));
     bool customerTicked = true, suppliersTicked = false;
     EXPECT_TRUE(AUFCANCEL(cb, [&](const std::string&, bool customer, bool suppliers) {

@@ -2,7 +2,9 @@
 // The order editor's pickers: the customer's contact ("SEL_AP"), the customer's ship-to addresses
 // ("SEL_SHIP_ADR") and the brokers ("EDIT_LIST"). A choice that differs from the order's value
 // marks the order modified; "E&xit" keeps what it held. The address and broker lists open the
-// record under the cursor in its own dialog with "E&dit". And the contact whose mail address or fax
+// record under the cursor in its own dialog with "E&dit"; on an empty list "E&dit" opens an empty
+// form that can only be saved as a new record (or left), and the list shows what was saved. And the
+// contact whose mail address or fax
 // number a document goes to ("CONTACTS").
 #include <string>
 #include <vector>

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 
@@ -77,6 +79,59 @@ TEST(ChainPickers, TheContactForAMailOrAFax) {
         static_cast<QDialog*>(w)->reject();
     });
     EXPECT_EQ(CGETCONTACT(cb, "600001", false), "");
+}
+
+}  // namespace
+
+namespace {
+
+QPushButton* buttonOf(QWidget* w, const QString& text) {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+// "E&dit" on a customer without ship-to addresses: an empty form (the customer's name in Name 1
+// and 2) that can only be saved as a new address, which the list then shows; nothing is chosen.
+TEST(ChainPickers, EditOnAnEmptyListOffersANewRecordOnly) {
+    ChainRoot root;
+    root.customer("600001", "Alpha Music");
+    ChainBill& cb = root.start();
+    OrderHead h;
+    h.custId = "600001";
+    std::vector<std::string> seen;
+    QTimer::singleShot(50, [&] {
+        QWidget* picker = QApplication::activeModalWidget();
+        ASSERT_NE(picker, nullptr);
+        seen.push_back(picker->windowTitle().toStdString());
+        QTimer::singleShot(50, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            ASSERT_NE(form, nullptr);
+            seen.push_back(form->windowTitle().toStdString());
+            if (const char* dir = std::getenv("XQ_SCREENSHOTS")) form->grab().save(QString::fromUtf8(dir) + "/shipto_new.png");
+            ASSERT_NE(buttonOf(form, QStringLiteral("&Save Changes")), nullptr);
+            EXPECT_FALSE(buttonOf(form, QStringLiteral("&Save Changes"))->isEnabled());
+            EXPECT_FALSE(buttonOf(form, QStringLiteral("&Delete"))->isEnabled());
+            auto edits = form->findChildren<QLineEdit*>();
+            ASSERT_GE(edits.size(), 7);
+            EXPECT_EQ(edits[0]->text(), "Alpha Music");
+            EXPECT_EQ(edits[1]->text(), "Alpha Music");
+            edits[6]->setText(QStringLiteral("Lyon"));
+            buttonOf(form, QStringLiteral("Save as &New"))->click();
+            QTimer::singleShot(50, [&] {
+                QWidget* back = QApplication::activeModalWidget();
+                ASSERT_NE(back, nullptr);
+                if (const char* dir = std::getenv("XQ_SCREENSHOTS")) back->grab().save(QString::fromUtf8(dir) + "/shipto_list.png");
+                buttonOf(back, QStringLiteral("E&xit"))->click();
+            });
+        });
+        buttonOf(picker, QStringLiteral("E&dit"))->click();
+    });
+    EXPECT_FALSE(CSELSHIPADR(cb, h));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Please Select Shipping Address", " Please Enter Shipping Address"}));
+    EXPECT_EQ(h.delivAdr, "");
+    EXPECT_EQ(root.records("fx_adr", {"CUST_ID", "NAME1", "CITY"}),
+              (std::vector<std::string>{"CUST_ID=600001 NAME1=Alpha Music CITY=Lyon"}));
 }
 
 }  // namespace

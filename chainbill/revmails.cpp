@@ -156,16 +156,21 @@ void MAKEREVMAILS(ChainBill& cb, OrderEdit& e, const ChangeList& changes, SaveTr
         if (n.remaining == 0 && n.removed > 0) {
             trace.line({"Würde jetzt Cancelmail erstellen, da alle Positionen eines Lieferanten gelöscht."});
             if (cb.calls.supplierCancelMail)
-                cb.calls.supplierCancelMail(e.head.poNo, lf);
+                cb.calls.supplierCancelMail(cb, e.head.poNo, lf);
             else
                 trace.line({"Cancelmail für ", lf, " nicht verfügbar"});
         } else if (n.removed > 0 || n.remaining != n.unchanged) {
             wait.setText(mt("\r\nPlease wait. Creating ExcelFile\r\nFor Supplier No. " + lf));
             trace.line({"Würde jetzt Revmail erstellen"});
-            if (cb.calls.revisedWorkbook)
-                cb.calls.revisedWorkbook(e.head.poNo, lf);
-            else
+            if (cb.calls.revisedWorkbook) {
+                trace.line({"Mache RecXLS für : ", lf});
+                ChangeList its;
+                for (const auto& c : changes)
+                    if (c.lfnr == lf) its.push_back(c);
+                cb.calls.revisedWorkbook(cb, e, its, lf);
+            } else {
                 trace.line({"Revmail für ", lf, " nicht verfügbar"});
+            }
         }
     }
     winui::msgInfo(QStringLiteral("Mails to Shanghai and Suppliers have been sent."), QStringLiteral(" INFO"), cb.parent);

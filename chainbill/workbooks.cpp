@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "chainbill/lookups.h"
 #include "chainbill/notice.h"
 #include "chainbill/order.h"
+#include "chainbill/revmails.h"
+#include "common/mailbody.h"
 #include "common/fields.h"
 #include "common/jobfile.h"
 #include "common/keepposition.h"
@@ -24,7 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string g(const xbase::Table& t, const char* f) { return common::hasField(t, f) ? xq::trim(common::fieldText(t, f)) : ""; }
-std::string setting(const char* key) { return settings::current().str("chainbill", key); }
 std::string day(xq::Date d) { return d.empty() ? "" : xq::dtoc(d, {"dd.mm.yyyy", 1990}); }
 void attention(ChainBill& cb, const std::string& text) {
     winui::msgStop(winui::messageText(text, winui::LineBreaks::CrLf), QStringLiteral(" ATTENTION"), cb.parent);
@@ -71,20 +73,40 @@ Supplier supplierOf(ChainBill& cb) {
     return s;
 }
 
-common::JobFile supplierMail(const OrderHead& h, const std::string& country, const Supplier& s,
-                             const std::vector<std::string>& to, const std::string& file) {
-    common::JobFile job;
+constexpr int kRed = 3, kGreen = 50;   // colour indexes of the sheet's palette
+
+// The supplier's block: "Supplier No." beside `row`, then name, contact, address and numbers; the
+// row of its last line ("Email").
+int supplierBlock(xq::SheetOps& s, int row, const Supplier& x, const std::string& no) {
+    s.setValue(row, 2, "Supplier No. " + no);
+    s.setBold(row, 2);
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {x.name, ""}, {"att:", x.ap}, {x.street, ""}, {x.zipCity, ""}, {x.country, ""},
+        {"Phone", x.phone}, {"Fax", x.fax}, {"Email", x.mails.empty() ? "" : x.mails.front()}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!rows[i].first.empty()) s.setValue(row + 1 + int(i), 1, rows[i].first);
+        if (!rows[i].second.empty()) s.setValue(row + 1 + int(i), 2, rows[i].second);
+    }
+    return row + int(rows.size());
+}
+
+void commandLines(common::JobFile& job, const std::vector<std::string>& to, const MailTexts& texts,
+                  const std::string& subject, const std::string& file) {
     job.email();
     for (const auto& a : to) job.listRecipient(a);
-    job.from(setting("sender"));
-    job.subject("Brelton PO " + h.poNo + " for " + country + " from " + day(h.poDate));
+    job.from(texts.sender);
+    job.subject(subject);
     job.attach(file);
+}
+
+common::JobFile supplierMail(const OrderHead& h, const std::string& country, const Supplier& s,
+                             const std::vector<std::string>& to, const std::string& file, const MailTexts& texts) {
+    common::JobFile job;
+    commandLines(job, to, texts, "Brelton PO " + h.poNo + " for " + country + " from " + day(h.poDate), file);
     job.line(s.salutation).line().line("attached you will find our order PO# " + h.poNo + ".");
     job.line("Customer Order Number : " + xq::trim(h.poNoCust) + ".").line();
     job.line(s.closing1).line(s.closing2).line();
-    job.line("If you have questions about this document, please contact").line(setting("contact")).line();
-    job.line("With best regards,").line(setting("company")).line();
-    job.line("Export Department").line(setting("phone") + " Phone").line(setting("fax") + " Fax").line(setting("sender"));
+    job.lines(texts.signature());
     return job;
 }
 
@@ -103,35 +125,22 @@ VolumeWeight AGETVOLWEIGHT(ChainBill& cb, const std::string& lfnr, const std::ve
     return out;
 }
 
-fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<SupplierLine>& lines, const std::string& lfnr,
-                     const std::vector<std::string>& allSuppliers) {
-    if (!seekSupplier(cb, lfnr)) {
-        attention(cb, "A supplier with number '" + lfnr + "' does not exist.\r\nIt's not possible to send an email.\r\n");
-        return {};
-    }
-    const Supplier sup = supplierOf(cb);
-    if (sup.mails.empty()) {
-        attention(cb, "The supplier with number '" + lfnr + "' has no email address in our system.\r\n");
-        return {};
-    }
-    if (!seekHead(cb, poNo)) return {};
-    xbase::Table& au = cb.area("AU");
-    const OrderHead h = readHead(au);
-    const double headVolume = common::fieldNum(au, "VOLUME_CBM"), headWeight = common::fieldNum(au, "WEIGHT_KG");
-    xbase::Table& kd = cb.area("KD");
-    common::KeepPosition keepKd(kd);
-    kd.setOrder("xkdnum");
-    kd.seek(xq::Value(xq::padr(h.custId, 6)), false);
-    const bool is4UsCa = common::hasField(kd, "IS4USCA") && common::fieldFlag(kd, "IS4USCA");
-    const std::string country = g(kd, "LAND");
+namespace {
 
-    xq::SheetApp app(cb.user.whole);
-    app.setVisible(false);
-    app.setDisplayAlerts(false);
-    app.addWorkbook();
-    while (app.sheetCount() > 1) app.deleteSheet(1);
-    xq::SheetOps s = app.activeSheet();
-    s.setName("PO-No. " + poNo);
+// The order and its customer as the sheet shows them.
+struct OrderSheet {
+    OrderHead h;
+    std::string customer, country;
+    bool is4UsCa = false;
+    double volume = 0, weight = 0;   // VOLUME_CBM, WEIGHT_KG of the head
+};
+
+// Rows 1 to 49 of a supplier's sheet: order, customer, broker, shipping address, the supplier, the
+// description and the column heads with the columns' widths, formats and alignments.
+void writeSheetHead(ChainBill& cb, xq::SheetOps& s, const OrderSheet& o, const Supplier& sup, const std::string& lfnr) {
+    const OrderHead& h = o.h;
+    xbase::Table& kd = cb.area("KD");
+    s.setName("PO-No. " + h.poNo);
     s.setAllFont("Arial", 10);
     auto big = [&](int r, int c, const std::string& v) {
         s.setValue(r, c, v);
@@ -139,7 +148,7 @@ fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<S
         s.setBold(r, c);
     };
     big(1, 1, "Our Order Number");
-    big(1, 2, poNo + ", " + g(kd, "NAME1") + ", " + country);
+    big(1, 2, h.poNo + ", " + o.customer + ", " + o.country);
     big(1, 4, "Customer Order Number : " + xq::trim(h.poNoCust));
     s.setAlignment(1, 4, xq::xlLeft);
     s.setValue(3, 1, "Container Size");
@@ -147,8 +156,8 @@ fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<S
     big(4, 1, "Delivery Date");
     big(4, 2, day(h.delivDate));
     const std::vector<std::pair<std::string, std::string>> customer = {
-        {"Customer Number", h.custId}, {g(kd, "NAME1"), ""}, {"att.", h.emplCust}, {g(kd, "STRASSE"), ""},
-        {xq::trim(g(kd, "PLZ") + " " + g(kd, "ORT")), ""}, {country, ""}, {"Phone", h.apPhone}, {"Fax", h.apFax},
+        {"Customer Number", h.custId}, {o.customer, ""}, {"att.", h.emplCust}, {g(kd, "STRASSE"), ""},
+        {xq::trim(g(kd, "PLZ") + " " + g(kd, "ORT")), ""}, {o.country, ""}, {"Phone", h.apPhone}, {"Fax", h.apFax},
         {"Email", h.apEmail}};
     for (size_t i = 0; i < customer.size(); ++i) {
         s.setValue(int(5 + i), 1, customer[i].first);
@@ -178,25 +187,12 @@ fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<S
         ship = {xq::trim(g(adr, "NAME1") + " " + g(adr, "NAME2")), g(adr, "ADR1"), g(adr, "ADR2"), g(adr, "ADR3"),
                 xq::trim(g(adr, "ZIPCODE") + " " + g(adr, "CITY")), g(adr, "COUNTRY")};
     else
-        ship = {"", g(kd, "NAME1"), g(kd, "NAME2"), g(kd, "STRASSE"), xq::trim(g(kd, "PLZ") + " " + g(kd, "ORT")), country};
+        ship = {"", o.customer, g(kd, "NAME2"), g(kd, "STRASSE"), xq::trim(g(kd, "PLZ") + " " + g(kd, "ORT")), o.country};
     for (size_t i = 0; i < ship.size(); ++i)
         if (!ship[i].empty()) s.setValue(int(28 + i), 1, ship[i]);
-    // The supplier.
-    auto supplierBlock = [&](int row, const Supplier& x, const std::string& no) {
-        s.setValue(row, 2, "Supplier No. " + no);
-        s.setBold(row, 2);
-        const std::vector<std::pair<std::string, std::string>> rows = {
-            {x.name, ""}, {"att:", x.ap}, {x.street, ""}, {x.zipCity, ""}, {x.country, ""},
-            {"Phone", x.phone}, {"Fax", x.fax}, {"Email", x.mails.empty() ? "" : x.mails.front()}};
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (!rows[i].first.empty()) s.setValue(row + 1 + int(i), 1, rows[i].first);
-            if (!rows[i].second.empty()) s.setValue(row + 1 + int(i), 2, rows[i].second);
-        }
-        return row + int(rows.size());
-    };
     s.setValue(35, 1, "Order To");
     s.setBold(35, 1);
-    supplierBlock(35, sup, lfnr);
+    supplierBlock(s, 35, sup, lfnr);
     s.setValue(45, 1, "Description");
     for (int i = 0; i < 3; ++i)
         if (!xq::trim(h.descr[size_t(i)]).empty()) s.setValue(45 + i, 2, xq::trim(h.descr[size_t(i)]));
@@ -231,81 +227,110 @@ fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<S
         s.setAlignment(49, c + 1, xq::xlCenter);
     }
     s.setBottomBorder("A49:K49");
-    int row = 50;
-    double sumQty = 0, sumValue = 0, sumBoxes = 0, sumVol = 0, sumWeight = 0;
+}
+
+// What the line rows add up to.
+struct Sums {
+    double qty = 0, value = 0, boxes = 0, volume = 0, weight = 0;
+};
+
+// One position of the supplier from `row` on (a second row with the additional text of group
+// "002" articles); the row after it. `usCode`: the US article code first for IS4USCA customers.
+int writeLine(ChainBill& cb, xq::SheetOps& s, int row, const std::string& recId, bool usCode, Sums& sums) {
+    if (!seekPos(cb, recId)) return row;
     xbase::Table& po = cb.area("PO");
     xbase::Table& at = cb.area("AT");
-    for (const auto& l : lines) {
-        if (!seekPos(cb, l.recId)) continue;
-        at.setOrder("artnr");
-        bool art = at.seek(xq::Value(xq::padr(l.artnr, size_t(common::fieldWidth(at, "ARTCODE")))), false);
-        const double price = art ? common::fieldNum(at, "IMPPREISLW") : 0;
-        const double qty = std::fabs(common::fieldNum(po, "ORDER_QTY")), boxes = std::fabs(common::fieldNum(po, "MBOX_QTY"));
-        const double vol = common::fieldNum(po, "MB_VOLUME"), weight = common::fieldNum(po, "MB_WEIGHT");
-        std::string us = art ? g(at, "ARTCODE_US") : "";
-        s.setValue(row, 1, is4UsCa && !us.empty() ? us + "   ( " + l.artnr + " )" : l.artnr);
-        s.setValue(row, 2, art ? g(at, "BEZ") : "");
-        s.setValue(row, 3, price);
-        s.setValue(row, 4, common::fieldNum(po, "MB_CONT"));
-        s.setValue(row, 5, vol);
-        s.setValue(row, 6, weight);
-        s.setValue(row, 7, qty);
-        s.setValue(row, 8, price * qty);
-        s.setValue(row, 9, boxes);
-        s.setValue(row, 10, boxes * vol);
-        s.setValue(row, 11, boxes * weight);
-        sumQty += qty;
-        sumValue += price * qty;
-        sumBoxes += boxes;
-        sumVol += boxes * vol;
-        sumWeight += boxes * weight;
-        if (art && g(at, "ARTGRP") == "002" && !g(at, "ZUSTEXT").empty()) s.setValue(++row, 2, g(at, "ZUSTEXT"));
-        ++row;
-    }
-    s.setBottomBorder("A" + std::to_string(row - 1) + ":K" + std::to_string(row - 1));
+    const std::string artnr = g(po, "ARTNR");
+    at.setOrder("artnr");
+    bool art = at.seek(xq::Value(xq::padr(artnr, size_t(common::fieldWidth(at, "ARTCODE")))), false);
+    const double price = art ? common::fieldNum(at, "IMPPREISLW") : 0;
+    const double qty = std::fabs(common::fieldNum(po, "ORDER_QTY")), boxes = std::fabs(common::fieldNum(po, "MBOX_QTY"));
+    const double vol = common::fieldNum(po, "MB_VOLUME"), weight = common::fieldNum(po, "MB_WEIGHT");
+    std::string us = art ? g(at, "ARTCODE_US") : "";
+    s.setValue(row, 1, usCode && !us.empty() ? us + "   ( " + artnr + " )" : artnr);
+    s.setValue(row, 2, art ? g(at, "BEZ") : "");
+    s.setValue(row, 3, price);
+    s.setValue(row, 4, common::fieldNum(po, "MB_CONT"));
+    s.setValue(row, 5, vol);
+    s.setValue(row, 6, weight);
+    s.setValue(row, 7, qty);
+    s.setValue(row, 8, price * qty);
+    s.setValue(row, 9, boxes);
+    s.setValue(row, 10, boxes * vol);
+    s.setValue(row, 11, boxes * weight);
+    sums.qty += qty;
+    sums.value += price * qty;
+    sums.boxes += boxes;
+    sums.volume += boxes * vol;
+    sums.weight += boxes * weight;
+    if (art && g(at, "ARTGRP") == "002" && !g(at, "ZUSTEXT").empty()) s.setValue(++row, 2, g(at, "ZUSTEXT"));
+    return row + 1;
+}
+
+void totalsRow(xq::SheetOps& s, int row, const Sums& t) {
     s.setValue(row, 6, "Total Summery Of Order");
     s.setAlignment(row, 6, xq::xlRight);
     s.setBold(row, 6);
-    const double sums[5] = {sumQty, sumValue, sumBoxes, sumVol, sumWeight};
+    const double sums[5] = {t.qty, t.value, t.boxes, t.volume, t.weight};
     for (int i = 0; i < 5; ++i) {
         s.setValue(row, 7 + i, sums[i]);
         s.setBold(row, 7 + i);
     }
-    row += 2;
-    // A reminder of every other supplier of the order.
-    std::vector<SupplierLine> all;
-    for (const auto& other : allSuppliers) {
-        if (other == lfnr) continue;
-        s.setValue(row, 1, "Reminder of Order is given to:");
-        s.setBold(row, 1);
-        Supplier o;
-        if (seekSupplier(cb, other)) o = supplierOf(cb);
-        int last = supplierBlock(row, o, other);
-        // Its volume and weight over all its lines of the order.
-        po.setOrder("aufnr");
-        std::vector<SupplierLine> its;
-        std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
-        for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
-            if (g(po, "LFNR") == other) its.push_back({other, g(po, "ARTNR"), g(po, "REC_ID")});
-        VolumeWeight vw = AGETVOLWEIGHT(cb, other, its);
-        s.setValue(last, 9, "Total Volume / Weight for this Supplier");
-        s.setAlignment(last, 9, xq::xlRight);
-        s.setBold(last, 9);
-        s.setValue(last, 10, vw.volume);
-        s.setValue(last, 11, vw.weight);
-        s.setBottomBorder("A" + std::to_string(last) + ":K" + std::to_string(last));
-        row = last + 2;
-    }
-    s.setValue(row, 9, "Total Volume / Weight Summery");
-    s.setAlignment(row, 9, xq::xlRight);
-    s.setBold(row, 9);
-    s.setValue(row, 10, headVolume);
-    s.setValue(row, 11, headWeight);
-    s.select(1, 1);
+}
 
-    // Saved in "faxe", copied into the attachment folder, then the mail jobs.
+std::string rangeOf(int first, int last) { return "A" + std::to_string(first) + ":K" + std::to_string(last); }
+
+// The order and customer for the sheet; false when the order is gone.
+bool readOrderSheet(ChainBill& cb, const std::string& poNo, OrderSheet& o) {
+    if (!seekHead(cb, poNo)) return false;
+    xbase::Table& au = cb.area("AU");
+    o.h = readHead(au);
+    o.volume = common::fieldNum(au, "VOLUME_CBM");
+    o.weight = common::fieldNum(au, "WEIGHT_KG");
+    xbase::Table& kd = cb.area("KD");
+    kd.setOrder("xkdnum");
+    kd.seek(xq::Value(xq::padr(o.h.custId, 6)), false);
+    o.is4UsCa = common::hasField(kd, "IS4USCA") && common::fieldFlag(kd, "IS4USCA");
+    o.customer = g(kd, "NAME1");
+    o.country = g(kd, "LAND");
+    return true;
+}
+
+// The supplier under the supplier table's cursor, or the message why there is nothing to send.
+std::optional<Supplier> mailableSupplier(ChainBill& cb, const std::string& lfnr) {
+    if (!seekSupplier(cb, lfnr)) {
+        attention(cb, "A supplier with number '" + lfnr + "' does not exist.\r\nIt's not possible to send an email.\r\n");
+        return std::nullopt;
+    }
+    Supplier sup = supplierOf(cb);
+    if (sup.mails.empty()) {
+        attention(cb, "The supplier with number '" + lfnr + "' has no email address in our system.\r\n");
+        return std::nullopt;
+    }
+    return sup;
+}
+
+// A mail job into `faxe` and the pick-up folder; false (after the message) when it cannot be
+// written.
+bool sendJob(ChainBill& cb, const common::JobFile& job) {
+    fs::path dir = localFaxFolder(cb);
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    auto clock = [&cb] { return cb.clock().seconds; };
+    common::writeJob(job, dir, {}, clock);
+    auto r = common::writeJob(job, pickupFolderOf(cb), {}, clock);
+    if (!r) attention(cb, "kann kein Textfile erstellen \r\n" + r.error);
+    return bool(r);
+}
+
+// Saves the workbook as `faxe/<PO_NO><s>.xlsx`, places it in the attachment folder and sends its
+// job; for a supplier with CP_NOPRICE the single price and purchase value columns are then deleted
+// and the copy `…_npr.xlsx` goes to that address. `job(to, file, withoutPrices)` makes each job.
+using JobMaker = std::function<common::JobFile(const std::vector<std::string>& to, const std::string& file, bool withoutPrices)>;
+fs::path saveAndSend(ChainBill& cb, xq::SheetApp& app, xq::SheetOps& s, const std::string& poNo, const std::string& lfnr,
+                     const Supplier& sup, const JobMaker& job) {
     const std::string two = xq::right(lfnr, 2);
-    fs::path dir = cb.workDir / "faxe";
+    fs::path dir = localFaxFolder(cb);
     std::error_code ec;
     fs::create_directories(dir, ec);
     fs::path file = dir / (poNo + two + ".xlsx");
@@ -320,18 +345,10 @@ fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<S
         attention(cb, "The workbook cannot be copied:\r\n" + file.string() + "\r\n" + error);
         return {};
     }
+    const MailTexts texts = MailTexts::fromSettings();
     std::vector<std::string> to = sup.mails;
-    if (sup.copyPartner && !setting("partner_copy").empty()) to.push_back(setting("partner_copy"));
-    xbase::Table& cf = cb.area("CF");
-    cf.goTop();
-    fs::path pickup = common::pickupFolder(cf.eof() ? "" : xq::alltrim(common::fieldText(cf, "FAX_PFAD")), cb.paths);
-    auto send = [&](const common::JobFile& job) {
-        common::writeJob(job, dir);
-        auto r = common::writeJob(job, pickup);
-        if (!r) attention(cb, "kann kein Textfile erstellen \r\n" + r.error);
-        return bool(r);
-    };
-    if (!send(supplierMail(h, country, sup, to, file.filename().string()))) return {};
+    if (sup.copyPartner && !texts.partnerCopy.empty()) to.push_back(texts.partnerCopy);
+    if (!sendJob(cb, job(to, file.filename().string(), false))) return {};
     if (!sup.noPrice.empty()) {
         // The copy without prices: single price and purchase value removed.
         s.deleteColumn(3);
@@ -341,10 +358,181 @@ fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<S
             attention(cb, "The workbook cannot be written:\r\n" + npr.string() + "\r\n" + error);
             return file;
         }
-        send(supplierMail(h, country, sup, {sup.noPrice}, npr.filename().string()));
+        sendJob(cb, job({sup.noPrice}, npr.filename().string(), true));
     }
     app.close();
     return file;
+}
+
+xq::SheetOps newSheet(ChainBill& cb, xq::SheetApp& app) {
+    (void)cb;
+    app.setVisible(false);
+    app.setDisplayAlerts(false);
+    app.addWorkbook();
+    while (app.sheetCount() > 1) app.deleteSheet(1);
+    return app.activeSheet();
+}
+
+// The mail of a revised workbook; the copy without prices keeps the subject of the first mail and
+// leaves out the customer and the delivery date.
+common::JobFile revisedMail(const OrderSheet& o, const Supplier& s, const std::vector<std::string>& to,
+                            const std::string& file, bool withoutPrices, const MailTexts& texts) {
+    const OrderHead& h = o.h;
+    common::JobFile job;
+    const std::string subject = (withoutPrices ? "Brelton PO " : "Revised PO ") + h.poNo + " for " + o.country + " from " +
+                                day(h.poDate);
+    commandLines(job, to, texts, subject, file);
+    job.line(s.salutation).line().line("attached you will find our revised order PO# " + h.poNo + ".");
+    job.line("Customer Order Number : " + xq::trim(h.poNoCust) + ".");
+    if (!withoutPrices) {
+        job.line("Customer is : " + o.customer + ".");
+        job.line("Delivery date is " + day(h.delivDate) + ".");
+    }
+    job.line().line(s.closing1).line(s.closing2).line();
+    job.lines(texts.signature(true));
+    return job;
+}
+
+// The supplier's cancellation mail: an HTML job to every address of the supplier, the partner firm
+// (COPY2PTN), the no-price address and the sender itself.
+common::JobFile cancelMail(const OrderSheet& o, const Supplier& s, const MailTexts& texts) {
+    auto html = [](const std::string& v) { return common::CUMLTRANS(common::htmlEscape(v)); };
+    common::JobFile job;
+    job.email();
+    for (const auto& a : s.mails) job.listRecipient(a);
+    if (s.copyPartner && !texts.partnerCopy.empty()) job.listRecipient(texts.partnerCopy);
+    if (!s.noPrice.empty()) job.listRecipient(s.noPrice);
+    job.listRecipient(texts.sender);
+    job.from(texts.sender);
+    job.subject("Order Cancellation PO " + o.h.poNo + ", Customer " + o.customer);
+    job.htmlMarker();
+    job.line("<HTML>").line("<head>");
+    job.line("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">");
+    job.line("</head>").line("<body>");
+    job.line("<p>" + html(s.salutation) + "</p>").line("<p>");
+    job.line("Please note that the PO " + html(o.h.poNo) + " has been completely cancelled.");
+    job.line("Please confirm this by return.").line("</p>").line("<br>");
+    job.line("If you have questions about this document, please contact " + html(texts.contact) + ".<br>");
+    job.line("<br>").line("With best regards,<br>").line(html(texts.company) + "<br>").line("Export Department<br>");
+    job.line(html(texts.phone + " Phone") + "<br>").line(html(texts.fax + " Fax") + "<br>").line(html(texts.sender));
+    job.line("</BODY>").line("</HTML>").htmlMarker();
+    return job;
+}
+
+}  // namespace
+
+fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<SupplierLine>& lines, const std::string& lfnr,
+                     const std::vector<std::string>& allSuppliers) {
+    common::KeepPosition keepKd(cb.area("KD"));
+    std::optional<Supplier> sup = mailableSupplier(cb, lfnr);
+    OrderSheet o;
+    if (!sup || !readOrderSheet(cb, poNo, o)) return {};
+    xq::SheetApp app(cb.user.whole);
+    xq::SheetOps s = newSheet(cb, app);
+    writeSheetHead(cb, s, o, *sup, lfnr);
+    int row = 50;
+    Sums sums;
+    for (const auto& l : lines) row = writeLine(cb, s, row, l.recId, o.is4UsCa, sums);
+    s.setBottomBorder(rangeOf(row - 1, row - 1));
+    totalsRow(s, row, sums);
+    row += 2;
+    // A reminder of every other supplier of the order.
+    xbase::Table& po = cb.area("PO");
+    for (const auto& other : allSuppliers) {
+        if (other == lfnr) continue;
+        s.setValue(row, 1, "Reminder of Order is given to:");
+        s.setBold(row, 1);
+        Supplier x;
+        if (seekSupplier(cb, other)) x = supplierOf(cb);
+        int last = supplierBlock(s, row, x, other);
+        // Its volume and weight over all its lines of the order.
+        po.setOrder("aufnr");
+        std::vector<SupplierLine> its;
+        std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
+        for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
+            if (g(po, "LFNR") == other) its.push_back({other, g(po, "ARTNR"), g(po, "REC_ID")});
+        VolumeWeight vw = AGETVOLWEIGHT(cb, other, its);
+        s.setValue(last, 9, "Total Volume / Weight for this Supplier");
+        s.setAlignment(last, 9, xq::xlRight);
+        s.setBold(last, 9);
+        s.setValue(last, 10, vw.volume);
+        s.setValue(last, 11, vw.weight);
+        s.setBottomBorder(rangeOf(last, last));
+        row = last + 2;
+    }
+    s.setValue(row, 9, "Total Volume / Weight Summery");
+    s.setAlignment(row, 9, xq::xlRight);
+    s.setBold(row, 9);
+    s.setValue(row, 10, o.volume);
+    s.setValue(row, 11, o.weight);
+    s.select(1, 1);
+    const MailTexts texts = MailTexts::fromSettings();
+    return saveAndSend(cb, app, s, poNo, lfnr, *sup, [&](const std::vector<std::string>& to, const std::string& file, bool) {
+        return supplierMail(o.h, o.country, *sup, to, file, texts);
+    });
+}
+
+fs::path MAKEREVXLS(ChainBill& cb, const std::string& poNo, const ChangeList& entries, const std::string& lfnr,
+                    const Reference& ref) {
+    common::KeepPosition keepKd(cb.area("KD"));
+    std::optional<Supplier> sup = mailableSupplier(cb, lfnr);
+    OrderSheet o;
+    if (!sup || !readOrderSheet(cb, poNo, o)) return {};
+    xq::SheetApp app(cb.user.whole);
+    xq::SheetOps s = newSheet(cb, app);
+    writeSheetHead(cb, s, o, *sup, lfnr);
+    s.setValue(2, 1, "REVISED ORDER!");
+    s.setFontSize(2, 1, 12);
+    s.setBold(2, 1);
+    s.setColorIndex(2, 1, kRed);
+    // What the suppliers knew before, in red where it changed.
+    if (o.h.delivDate != ref.delivDate) s.setColorIndex(4, 2, kRed);
+    if (xq::alltrim(o.h.brokerId) != xq::alltrim(ref.brokerId)) s.setRangeFontColorIndex("A15:B25", kRed);
+    if (xq::alltrim(o.h.delivAdr) != xq::alltrim(ref.delivAdr)) s.setRangeFontColorIndex("A27:A33", kRed);
+    // The kept lines (edited ones in red), then the added and the removed ones.
+    int row = 50;
+    Sums sums, dropped;
+    for (const auto& c : entries) {
+        if (c.kind != 'U' && c.kind != 'E') continue;
+        int first = row;
+        row = writeLine(cb, s, row, c.recId, false, sums);
+        if (c.kind == 'E' && row > first) s.setRangeFontColorIndex(rangeOf(first, row - 1), kRed);
+    }
+    if (row > 50) s.setBottomBorder(rangeOf(row - 1, row - 1));
+    auto block = [&](char kind, const char* title, int colour, Sums& into) {
+        if (std::none_of(entries.begin(), entries.end(), [kind](const Change& c) { return c.kind == kind; })) return;
+        row += 1;
+        s.setValue(row, 1, title);
+        s.setBold(row, 1);
+        s.setColorIndex(row, 1, colour);
+        ++row;
+        for (const auto& c : entries) {
+            if (c.kind != kind) continue;
+            int first = row;
+            row = writeLine(cb, s, row, c.recId, false, into);
+            if (row > first) {
+                s.setRangeFontColorIndex(rangeOf(first, row - 1), colour);
+                s.setRangeBold(rangeOf(first, row - 1));
+            }
+        }
+    };
+    block('N', "The following items were added to the original PO", kGreen, sums);
+    block('G', "The following items were deleted from the original PO", kRed, dropped);
+    s.setBottomBorder(rangeOf(row - 1, row - 1));
+    totalsRow(s, row, sums);
+    s.select(1, 1);
+    const MailTexts texts = MailTexts::fromSettings();
+    return saveAndSend(cb, app, s, poNo, lfnr, *sup, [&](const std::vector<std::string>& to, const std::string& file, bool npr) {
+        return revisedMail(o, *sup, to, file, npr, texts);
+    });
+}
+
+void LFCANCELMAIL(ChainBill& cb, const std::string& poNo, const std::string& lfnr) {
+    common::KeepPosition keepKd(cb.area("KD"));
+    std::optional<Supplier> sup = mailableSupplier(cb, lfnr);
+    OrderSheet o;
+    if (!sup || !readOrderSheet(cb, poNo, o)) return;
+    sendJob(cb, cancelMail(o, *sup, MailTexts::fromSettings()));
 }
 
 bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool(const std::string&)>& askAgain) {
@@ -404,6 +592,10 @@ bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool
 
 void installWorkbooks(CallPoints& calls) {
     calls.mailToChina = [](ChainBill& cb, const std::string& poNo) { DOMAIL2CHN(cb, poNo); };
+    calls.revisedWorkbook = [](ChainBill& cb, const OrderEdit& e, const ChangeList& entries, const std::string& lfnr) {
+        MAKEREVXLS(cb, e.head.poNo, entries, lfnr, e.ref);
+    };
+    calls.supplierCancelMail = LFCANCELMAIL;
 }
 
 }  // namespace xq::chainbill

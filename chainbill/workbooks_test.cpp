@@ -33,6 +33,23 @@ std::vector<fs::path> jobsIn(const fs::path& dir) {
     return out;
 }
 
+// Rewrites fields of the records of `table` whose `key` field holds `value` (before start()).
+void change(ChainRoot& root, const std::string& table, const char* key, const std::string& value,
+            const std::vector<std::pair<const char*, xq::Value>>& fields) {
+    auto t = xq::xbase::Table::open(root.path() / (table + ".dbf"), {});
+    for (t->goTop(); !t->eof(); t->skip()) {
+        if (xq::trim(t->str(t->field(key))) != value) continue;
+        t->lockRecord();
+        for (const auto& [f, v] : fields) t->put(t->field(f), v);
+        t->commit();
+        t->unlock();
+    }
+}
+
+const char* kMailSettings =
+    "[chainbill]\nsender = export@xq.example\npartner_copy = partner@asia.example\ncontact = Anna Berg\n"
+    "company = XQ Musik GmbH\nphone = +49 1\nfax = +49 2\nchina_office = XQ Shanghai Office\n";
+
 std::string slurp(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream s;
@@ -92,6 +109,94 @@ TEST(ChainWorkbooks, TwoSuppliersWithRemindersAndACopyWithoutPrices) {
     expectGolden("supplier_mail.fax", slurp(jobs[0]));
     EXPECT_NE(slurp(jobs[2]).find("@@NRL noprice@thirtyfour.example"), std::string::npos);
     EXPECT_EQ(root.records("fx_head", {"MAIL2CHN"}).front(), "MAIL2CHN=20261217");
+}
+
+// A sent order of supplier 034 after a save: GT-2 kept, GT-3 edited, GT-4 added, GT-5 (with an
+// additional text) removed but still in the table, the broker changed.
+TEST(ChainWorkbooks, ARevisedWorkbookMarksEditedAddedAndRemovedLines) {
+    ChainRoot root;
+    root.customer("600001", "Alpha Music");
+    struct A {
+        const char* code;
+        const char* group;
+        double price;
+    };
+    for (const A& a : {A{"GT-2", "040", 3.25}, A{"GT-3", "040", 4.5}, A{"GT-4", "040", 1.0}, A{"GT-5", "002", 20.0}})
+        root.add("artikel", {{"ARTCODE", xq::Value(a.code)}, {"ARTGRP", xq::Value(a.group)}, {"LIEFERANT", xq::Value("34")},
+                             {"BEZ", xq::Value(std::string("Guitar ") + a.code)}, {"IMPPREISLW", xq::Value(a.price, 10, 4)},
+                             {"IMPCURR", xq::Value("RMB")}, {"ZUSTEXT", xq::Value("with gig bag")}});
+    root.supplier("034", "sales@thirtyfour.example");
+    change(root, "liefer", "LFNR", "034",
+           {{"CP_NOPRICE", xq::Value("noprice@thirtyfour.example")}, {"COPY2PTN", xq::Value(true)},
+            {"ENDETXT2", xq::Value("Thank you.")}});
+    root.add("fx_brok", {{"BROK_ID", xq::Value("000001")}, {"NAME1", xq::Value("Old Freight")}});
+    root.add("fx_brok", {{"BROK_ID", xq::Value("000002")}, {"NAME1", xq::Value("New Freight")}, {"CITY", xq::Value("Hamburg")}});
+    root.order("600001", "000101",
+               {{"GT-2", 20, 20, "034", "040", "00010101"},
+                {"GT-3", 12, 30, "034", "040", "00010102"},
+                {"GT-4", 6, 10, "034", "040", "00010103"},
+                {"GT-5", 2, 90, "034", "002", "00010104"}},
+               true);
+    change(root, "fx_head", "PO_NO", "000101", {{"BROKER_ID", xq::Value("000002")}, {"PO_NO_CUST", xq::Value("A-77")}});
+    change(root, "fx_pos", "PO_NO", "000101",
+           {{"MBOX_QTY", xq::Value(2.0, 6, 0)}, {"MB_VOLUME", xq::Value(0.5, 8, 3)}, {"MB_WEIGHT", xq::Value(10.0, 8, 3)}});
+    xq::settings::setCurrent(xq::settings::Settings(xq::settings::IniFile::parse(kMailSettings)));
+    ChainBill& cb = root.start();
+    const ChangeList entries = {{"034", 'U', "00010101"}, {"034", 'E', "00010102"}, {"034", 'N', "00010103"},
+                                {"034", 'G', "00010104"}};
+    Reference ref{xq::Date::fromYmd(2026, 12, 20), "", "000001"};
+    fs::path file = MAKEREVXLS(cb, "000101", entries, "034", ref);
+    xq::settings::setCurrent(xq::settings::Settings());
+    EXPECT_EQ(file, cb.workDir / "faxe" / "00010134.xlsx");
+    EXPECT_TRUE(root.boxes.empty());
+    // Colours and totals are in the sheet and its styles: edited and removed lines red, added ones
+    // green and bold, the broker block red (the delivery date and the address stayed), the totals
+    // without the removed line (qty 38, value 20 x 3.25 + 12 x 4.5 + 6 x 1 = 125).
+    expectGolden("workbook_revised_034.xml", xq::sheet::testing::zipEntry(file, "xl/worksheets/sheet1.xml"));
+    expectGolden("workbook_revised_styles.xml", xq::sheet::testing::zipEntry(file, "xl/styles.xml"));
+    const std::string strings = xq::sheet::testing::zipEntry(file, "xl/sharedStrings.xml");
+    for (const char* text : {"REVISED ORDER!", "The following items were added to the original PO",
+                             "The following items were deleted from the original PO", "with gig bag"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    EXPECT_EQ(strings.find("Reminder of Order is given to:"), std::string::npos);
+    EXPECT_EQ(strings.find("Total Volume / Weight Summery"), std::string::npos);
+    EXPECT_TRUE(fs::exists(cb.workDir / "faxe" / "00010134_npr.xlsx"));
+    auto jobs = jobsIn(root.path() / "fax");
+    ASSERT_EQ(jobs.size(), 2u);
+    expectGolden("supplier_revised_mail.fax", slurp(jobs[0]));
+    const std::string npr = slurp(jobs[1]);
+    EXPECT_NE(npr.find("@@NRL noprice@thirtyfour.example\r\n@@VON"), std::string::npos);
+    EXPECT_NE(npr.find("@@BETREFF Brelton PO 000101 for France from 01.12.2026"), std::string::npos);
+    EXPECT_NE(npr.find("@@ATTACH 00010134_npr.xlsx"), std::string::npos);
+    EXPECT_NE(npr.find("attached you will find our revised order PO# 000101."), std::string::npos);
+    EXPECT_EQ(npr.find("Customer is :"), std::string::npos);
+    EXPECT_EQ(npr.find("Delivery date is"), std::string::npos);
+}
+
+TEST(ChainWorkbooks, TheSupplierCancellationMail) {
+    ChainRoot root;
+    root.customer("600001", "Alpha & Söhne");
+    root.supplier("034", "sales@thirtyfour.example");
+    root.supplier("056", "");
+    change(root, "liefer", "LFNR", "034",
+           {{"CP_NOPRICE", xq::Value("noprice@thirtyfour.example")}, {"COPY2PTN", xq::Value(true)},
+            {"EMAIL2", xq::Value("boss@thirtyfour.example")}, {"ANREDE1", xq::Value("Dear Mr. Wu & team,")}});
+    root.order("600001", "000101", {{"GT-2", 20, 20, "034", "040", "00010101"}}, true);
+    xq::settings::setCurrent(xq::settings::Settings(xq::settings::IniFile::parse(kMailSettings)));
+    ChainBill& cb = root.start();
+    LFCANCELMAIL(cb, "000101", "034");
+    EXPECT_TRUE(root.boxes.empty());
+    // Nothing to send, and the user is told why.
+    LFCANCELMAIL(cb, "000101", "099");
+    LFCANCELMAIL(cb, "000101", "056");
+    xq::settings::setCurrent(xq::settings::Settings());
+    EXPECT_EQ(root.boxes, (std::vector<std::string>{
+                              " ATTENTION|A supplier with number '099' does not exist.\nIt's not possible to send an email.\n|OK",
+                              " ATTENTION|The supplier with number '056' has no email address in our system.\n|OK"}));
+    auto jobs = jobsIn(root.path() / "fax");
+    ASSERT_EQ(jobs.size(), 1u);
+    expectGolden("supplier_cancel_mail.fax", slurp(jobs[0]));
+    EXPECT_EQ(slurp(jobs[0]), slurp(cb.workDir / "faxe" / jobs[0].filename()));
 }
 
 }  // namespace

@@ -310,14 +310,20 @@ void addDemoChainSales(const fs::path& rootIn, Date today) {
         km.putMemo(km.field("FX_TEXT"), "Ships in 40 Ft. HC containers only.<br>Call Mr. Dupont before the vessel sails.");
         km.commit();
         km.unlock();
-        // Salutation and closing lines of the supplier mails where the suppliers have none yet.
+        // Salutation and closing lines of the supplier mails where the suppliers have none yet; the
+        // first supplier's mails also go to the partner firm, the third one's buyer gets a copy of
+        // each workbook without prices.
         Table& lf = common::openTable(m, place, common::catalogueOf("deskhome").table("liefer"));
         for (lf.goTop(); !lf.eof(); lf.skip()) {
-            bool bare = xq::empty(lf.str(lf.field("ANREDE1"))) && xq::empty(lf.str(lf.field("ENDETXT1")));
-            if (!bare || !lf.lockRecord()) continue;
-            put(lf, "ANREDE1", "Dear Sirs,");
-            put(lf, "ENDETXT1", "Please confirm the changes by return.");
-            put(lf, "ENDETXT2", "Thank you.");
+            if (!lf.lockRecord()) continue;
+            if (xq::empty(lf.str(lf.field("ANREDE1"))) && xq::empty(lf.str(lf.field("ENDETXT1")))) {
+                put(lf, "ANREDE1", "Dear Sirs,");
+                put(lf, "ENDETXT1", "Please confirm the changes by return.");
+                put(lf, "ENDETXT2", "Thank you.");
+            }
+            const std::string nr = xq::trim(lf.str(lf.field("LFNR")));
+            if (nr == "001") put(lf, "COPY2PTN", true);
+            if (nr == "003") put(lf, "CP_NOPRICE", "buyer@tokyo-keys.example");
             lf.commit();
             lf.unlock();
         }
