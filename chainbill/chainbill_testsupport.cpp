@@ -27,7 +27,8 @@ ChainRoot::ChainRoot() {
     add("xq_cnf", {{"USD_KURS", xq::Value(0.9, 12, 6)},
                    {"RMB_KURS", xq::Value(0.125, 12, 6)},
                    {"GBP_KURS", xq::Value(1.2, 12, 6)},
-                   {"FAX_PFAD", xq::Value("g:\\david\\fax\\")}});
+                   {"FAX_PFAD", xq::Value("g:\\david\\fax\\")},
+                   {"ATTACHMENT", xq::Value("g:\\david\\attach\\")}});
     add("exp_cnf", {{"FX_HEAD", xq::Value(100.0)}, {"FX_POS", xq::Value(1000.0)}});
     previous_ = winui::setMessageHook([this](const winui::MessageRequest& r) {
         boxes.push_back(r.title.toStdString() + "|" + r.text.toStdString() + "|" + r.buttons.join(',').toStdString());
@@ -148,6 +149,7 @@ ChainBill& ChainRoot::start(const std::string& user) {
     cb_->user = {user, xq::upper(xq::left(user, 3))};
     cb_->workDir = dir_.path();
     cb_->paths.add("g:\\david\\fax\\", dir_.path() / "fax");
+    cb_->paths.add("g:\\david\\attach\\", dir_.path() / "attach");
     cb_->clock = [] { return Moment{xq::Date::fromYmd(2026, 12, 17), 10 * 3600 + 30 * 60 + 15}; };
     fs::create_directories(dir_.path() / "fax");
     if (auto bad = OPENDBFS(*cb_)) throw std::runtime_error(bad->text);

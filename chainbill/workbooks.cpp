@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "chainbill/lookups.h"
-#include "chainbill/notice.h"
 #include "chainbill/order.h"
 #include "chainbill/revmails.h"
 #include "common/mailbody.h"
@@ -17,6 +16,7 @@
 #include "platform/settings/settings.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
+#include "platform/winui/meter.h"
 #include "platform/winui/msgbox.h"
 #include "platform/xbase/table.h"
 
@@ -545,7 +545,8 @@ bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool
         bool again = askAgain ? askAgain(text) : askYes(cb.parent, text, " Please confirm", false);
         if (!again) return false;
     }
-    INFOWAIT(cb.parent, "Please wait... Creating ExcelFiles ...", 0);
+    winui::WaitWindow wait(winui::messageText(std::string_view("\r\nPlease wait... Creating ExcelFiles ..."), winui::LineBreaks::CrLf),
+                           QStringLiteral("Creating Excel Files"), cb.parent);
     // Every position with its supplier refreshed from the article.
     std::vector<SupplierLine> lines;
     xbase::Table& po = cb.area("PO");
@@ -575,13 +576,14 @@ bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool
     for (const auto& l : lines)
         if (suppliers.empty() || suppliers.back() != l.lfnr) suppliers.push_back(l.lfnr);
     for (const auto& lf : suppliers) {
-        INFOWAIT(cb.parent, "Please wait. Creating ExcelFile\r\nFor Supplier No. " + lf, 0);
+        wait.setText(winui::messageText("\r\nPlease wait. Creating ExcelFile\r\nFor Supplier No. " + lf, winui::LineBreaks::CrLf));
         std::vector<SupplierLine> its;
         for (const auto& l : lines)
             if (l.lfnr == lf) its.push_back(l);
         MAKEXLSFILE(cb, poNo, its, lf, suppliers);
     }
     winui::msgInfo(QStringLiteral("Mails to Shanghai and Suppliers have been sent."), QStringLiteral(" INFO"), cb.parent);
+    wait.close();
     if (seekHead(cb, poNo) && common::waitRecordLock(au)) {
         common::putDay(au, "MAIL2CHN", cb.today());
         au.commit();

@@ -9,6 +9,8 @@
 
 #include "chainbill/chainbill_testsupport.h"
 #include "chainbill/notice.h"
+#include "chainbill/orderstore.h"
+#include "chainbill/pricing.h"
 #include "platform/settings/settings.h"
 #include "platform/sheet/xlsx_testsupport.h"
 #include "platform/values/golden_testsupport.h"
@@ -160,7 +162,8 @@ TEST(ChainWorkbooks, ARevisedWorkbookMarksEditedAddedAndRemovedLines) {
         EXPECT_NE(strings.find(text), std::string::npos) << text;
     EXPECT_EQ(strings.find("Reminder of Order is given to:"), std::string::npos);
     EXPECT_EQ(strings.find("Total Volume / Weight Summery"), std::string::npos);
-    EXPECT_TRUE(fs::exists(cb.workDir / "faxe" / "00010134_npr.xlsx"));
+    for (const char* f : {"faxe/00010134_npr.xlsx", "attach/00010134.xlsx", "attach/00010134_npr.xlsx"})
+        EXPECT_TRUE(fs::exists(cb.workDir / f)) << f;
     auto jobs = jobsIn(root.path() / "fax");
     ASSERT_EQ(jobs.size(), 2u);
     expectGolden("supplier_revised_mail.fax", slurp(jobs[0]));
@@ -197,6 +200,39 @@ TEST(ChainWorkbooks, TheSupplierCancellationMail) {
     ASSERT_EQ(jobs.size(), 1u);
     expectGolden("supplier_cancel_mail.fax", slurp(jobs[0]));
     EXPECT_EQ(slurp(jobs[0]), slurp(cb.workDir / "faxe" / jobs[0].filename()));
+}
+
+// The save of a sent order reaches the suppliers through the installed call points: the removed
+// line is still there to be listed when the revised workbook is made, and is gone afterwards.
+TEST(ChainWorkbooks, SavingASentOrderSendsTheRevisedWorkbook) {
+    ChainRoot root;
+    root.customer("600001", "Alpha Music");
+    for (const char* code : {"GT-2", "GT-3"})
+        root.add("artikel", {{"ARTCODE", xq::Value(code)}, {"ARTGRP", xq::Value("040")}, {"LIEFERANT", xq::Value("34")},
+                             {"BEZ", xq::Value(std::string("Guitar ") + code)}, {"IMPPREISLW", xq::Value(2.0, 10, 4)}});
+    root.supplier("034", "sales@thirtyfour.example");
+    root.order("600001", "000101", {{"GT-2", 20, 20, "034", "040", "00010101"}, {"GT-3", 12, 30, "034", "040", "00010102"}}, true);
+    xq::settings::setCurrent(xq::settings::Settings(xq::settings::IniFile::parse(kMailSettings)));
+    ChainBill& cb = root.start();
+    installWorkbooks(cb.calls);
+    auto e = loadOrder(cb, "000101");
+    ASSERT_TRUE(e.has_value());
+    e->removed = {e->positions[1].recId};
+    e->positions.pop_back();
+    e->positions[0].qty = 25;
+    reprice(e->positions[0]);
+    root.answers = {0};   // Yes, inform the suppliers
+    ASSERT_TRUE(saveOrder(cb, *e));
+    xq::settings::setCurrent(xq::settings::Settings());
+    const fs::path file = cb.workDir / "faxe" / "00010134.xlsx";
+    ASSERT_TRUE(fs::exists(file));
+    const std::string strings = xq::sheet::testing::zipEntry(file, "xl/sharedStrings.xml");
+    EXPECT_NE(strings.find("The following items were deleted from the original PO"), std::string::npos);
+    EXPECT_NE(strings.find("GT-3"), std::string::npos);
+    EXPECT_EQ(root.records("fx_pos", {"REC_ID", "ORDER_QTY"}), (std::vector<std::string>{"REC_ID=00010101 ORDER_QTY=25"}));
+    auto jobs = jobsIn(root.path() / "fax");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_NE(slurp(jobs[0]).find("@@BETREFF Revised PO 000101"), std::string::npos);
 }
 
 }  // namespace
