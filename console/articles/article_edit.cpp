@@ -481,6 +481,11 @@ uint32_t NEDITART(ArticleCtx& ctx, bool isNew, bool isCopy, bool calculate) {
     o.confirm = true;
     bool typed = read.run(o);
     s.setCursor(shape);
+    if (read.escaped()) {
+        // Esc gives the edit up: nothing is asked and nothing stored.
+        s.select(previous);
+        return startRec;
+    }
 
     for (const auto& m : kMask) edited[m.name] = fromMask(m, read.find(m.name)->value(), edited[m.name]);
     for (const auto& f : priceFields())

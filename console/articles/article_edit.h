@@ -56,7 +56,7 @@ struct SaveOutcome {
 // Steps 5 to 10 of the maintenance: stores `edited` (started from `start`) in the flow.
 SaveOutcome saveArticle(ArticleCtx& ctx, EditFlow flow, const ArticleValues& start, const ArticleValues& edited);
 
-// The mask: returns the record number to stand on.
+// The mask: returns the record number to stand on. Esc in the mask gives the edit up unasked.
 uint32_t NEDITART(ArticleCtx& ctx, bool isNew, bool isCopy, bool calculate);
 // F2 of the article screen: the calculation of the current article (with AT_PR_BROW).
 uint32_t NEDITART_CALCULATE_F2(ArticleCtx& ctx);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/catalogue.h"
 #include "common/orders.h"
 #include "console/articles/article_checks.h"
@@ -19,6 +21,16 @@ namespace fs = std::filesystem;
 namespace key = tui::key;
 using testing::addRecord;
 using testing::catalogueTable;
+
+// Runs a check whenever the program waits for a key.
+class PeekBackend : public tui::MemoryBackend {
+public:
+    std::function<void()> onWait;
+    std::optional<int> readKey(int timeoutMs) override {
+        if (onWait) onWait();
+        return MemoryBackend::readKey(timeoutMs);
+    }
+};
 
 class ArticleEdit : public ::testing::Test {
 protected:
@@ -38,7 +50,7 @@ protected:
         testing::addGroup(ag(), "010", "Gitarren", 100, 199, 100, true);
         testing::addGroup(ag(), "001", "Western", 200, 299, 200);
         source = testing::addArticle(art(), "GIT-100", "010");
-        for (auto [f, v] : {std::pair{"AKTBESTAND", 20.0}, {"SUPPBO", 5.0}, {"EURO_GER", 100.0}, {"ANZ_BO_GER", 3.0}})
+        for (auto [f, v] : {std::pair{"AKTBESTAND", 20.0}, {"SUPPBO", 5.0}, {"EURO_GER", 100.0}, {"ANZ_BO_GER", 3.0}, {"VPE", 1.0}})
             art().putNum(art().field(f), v);
         art().putStr(art().field("BEZ"), "Gitarre");
         art().putStr(art().field("EAN"), "4012345001007");
@@ -60,7 +72,7 @@ protected:
     double num(const char* f) { return art().num(art().field(f)); }
 
     testing::TempFolder root;
-    tui::MemoryBackend dev;
+    PeekBackend dev;
     tui::Screen screen{dev};
     std::unique_ptr<desk::Desk> d;
     std::unique_ptr<ArticleCtx> ctx;
@@ -213,6 +225,122 @@ TEST_F(ArticleEdit, DeletionIsRefusedForOpenLinesAndAskedOtherwise) {
     EXPECT_EQ(skp().lastRec(), 0u);
     EXPECT_FALSE(LPOINT2ART(art(), "GIT-100"));
     EXPECT_EQ(deleteQuestion("  Gitarre  "), "Soll der Artikel;Gitarre;gelöscht werden ?;");
+}
+
+// The mask on the screen: the keys a user types, what is stored.
+TEST_F(ArticleEdit, TheMaskCreatesANewArticle) {
+    dev.type("neu-1");
+    dev.feed(key::kEnter);
+    dev.type("Neue Gitarre");
+    dev.feed({key::kEnter, key::kEnter});   // the additional text
+    dev.type("7");
+    dev.feed({key::kEnter, key::kEnter});   // stock; the sales unit
+    dev.feed(key::kEnter);                  // the group list: the first group, 010
+    dev.feed(key::ctrl('w'));
+    dev.feed(key::kEnter);                  // "Eingaben O.K. ?": "ja"
+    uint32_t before = art().lastRec();
+    uint32_t r = NEDITART(*ctx, true, false, false);
+    EXPECT_EQ(dev.keysLeft(), 0u);
+    ASSERT_EQ(art().lastRec(), before + 1);
+    EXPECT_EQ(r, art().lastRec());
+    art().goTo(r);
+    EXPECT_EQ(text("ARTCODE"), "NEU-1");
+    EXPECT_EQ(text("BEZ"), "Neue Gitarre");
+    EXPECT_EQ(text("ARTGRP"), "010");
+    EXPECT_EQ(num("AKTBESTAND"), 7);
+    EXPECT_EQ(text("ART_ID"), "00000000042");
+    EXPECT_TRUE(isValidEan13(text("EAN")));
+    EXPECT_TRUE(isValidEan13(text("EAN_MB")));
+    EXPECT_EQ(text("REIHE"), "00");
+    ASSERT_EQ(skp().lastRec(), 1u);   // the new stock, once
+    skp().goTop();
+    EXPECT_EQ(skp().num(skp().field("UPD_QTY")), 7);
+    EXPECT_TRUE(art().lockedRecords().empty());
+}
+
+TEST_F(ArticleEdit, TheMaskCopiesAnArticleWithNewNumbers) {
+    dev.feed(key::kEnter);   // "Artikel kalkulieren?": "nein"
+    dev.feed(key::ctrl('y'));
+    dev.type("GIT-101");
+    dev.feed({key::kEnter, key::ctrl('w')});
+    dev.feed({key::kRight, key::kEnter});   // "Eingaben O.K. ?": "ja"
+    uint32_t r = NEDITART(*ctx, false, true, false);
+    EXPECT_EQ(dev.keysLeft(), 0u);
+    ASSERT_NE(r, source);
+    art().goTo(r);
+    EXPECT_EQ(text("ARTCODE"), "GIT-101");
+    EXPECT_EQ(text("BEZ"), "Gitarre");
+    EXPECT_EQ(text("ART_ID"), "00000000042");
+    EXPECT_TRUE(isValidEan13(text("EAN")));
+    EXPECT_NE(text("EAN"), "4012345001007");
+    EXPECT_EQ(num("AKTBESTAND"), 0);
+    EXPECT_EQ(num("SUPPBO"), 0);
+    EXPECT_EQ(num("EURO_GER"), 100);
+    art().goTo(source);
+    EXPECT_EQ(text("ART_ID"), "00000000007");
+    EXPECT_EQ(num("SUPPBO"), 5);
+}
+
+TEST_F(ArticleEdit, TheMaskWritesOnlyTheChangedFieldsOverAnotherDesksChange) {
+    // While the mask is open another desk books 3 pieces and sets the minimum stock; the user
+    // changes the description and the stock from 20 to 25.
+    bool otherDesk = false;
+    dev.onWait = [&] {
+        if (otherDesk) return;
+        otherDesk = true;
+        auto other = xbase::Table::open(root.path() / "artikel");
+        other->goTo(source);
+        ASSERT_TRUE(other->lockRecord());   // the mask holds no lock
+        other->putNum(other->field("AKTBESTAND"), 17);
+        other->putNum(other->field("MIN_BEST"), 9);
+        other->unlock();
+    };
+    dev.feed({key::kEnter, key::ctrl('y')});
+    dev.type("Gitarre rot");
+    dev.feed({key::kEnter, key::kEnter});
+    dev.type("25");
+    dev.feed({key::kEnter, key::ctrl('w')});
+    dev.feed({key::kRight, key::kEnter});   // "Eingaben O.K. ?": "ja"
+    uint32_t r = 0;
+    if (tui::runUntilWaiting([&] { r = NEDITART(*ctx, false, false, false); })) FAIL() << screen.dump();
+    EXPECT_EQ(r, source);
+    EXPECT_EQ(dev.keysLeft(), 0u);
+    art().goTo(source);
+    EXPECT_EQ(text("BEZ"), "Gitarre rot");
+    EXPECT_EQ(num("AKTBESTAND"), 22);
+    EXPECT_EQ(num("MIN_BEST"), 9);
+    EXPECT_EQ(text("ARTCODE"), "GIT-100");
+    ASSERT_EQ(skp().lastRec(), 1u);
+    skp().goTop();
+    EXPECT_EQ(skp().num(skp().field("STOCK_OLD")), 17);
+    EXPECT_EQ(skp().num(skp().field("UPD_QTY")), 5);
+    EXPECT_TRUE(art().lockedRecords().empty());
+}
+
+TEST_F(ArticleEdit, EscInTheMaskWritesNothing) {
+    struct Case {
+        bool isNew, isCopy;
+    } cases[] = {{false, false}, {true, false}, {false, true}};
+    for (const auto& k : cases) {
+        if (k.isCopy) dev.feed(key::kEnter);   // "Artikel kalkulieren?": "nein"
+        dev.feed(key::ctrl('y'));
+        dev.type("GIT-300");
+        dev.feed(key::kEnter);
+        dev.type("Geändert");
+        dev.feed(key::kEsc);
+        art().goTo(source);
+        uint32_t records = art().lastRec();
+        EXPECT_EQ(NEDITART(*ctx, k.isNew, k.isCopy, false), source);
+        EXPECT_EQ(dev.keysLeft(), 0u);
+        EXPECT_EQ(art().lastRec(), records);
+        art().goTo(source);
+        EXPECT_EQ(text("ARTCODE"), "GIT-100");
+        EXPECT_EQ(text("BEZ"), "Gitarre");
+    }
+    EXPECT_EQ(skp().lastRec(), 0u);
+    xbase::Table& cnf = d->session.area("CNF");
+    cnf.goTop();
+    EXPECT_EQ(cnf.num(cnf.field("LAST_ARTID")), 41);   // no id drawn
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "console/articles/price_calc.h"
 
+#include <algorithm>
+
 #include "common/config.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
@@ -212,7 +214,7 @@ bool LATCALCULATE(ArticleCtx& ctx, CalcValues& values, bool ask, const CalcSetup
     add("IMPPREISLW", 3, 17, "@E 999999.9999").onLeave = forward;
     add("FRACHTANTL", 5, 20, "@E 999.99").onLeave = forward;
     add("ZOLLANTEIL", 6, 20, "@E 999.99").onLeave = forward;
-    add("CALCTXT1", 7, 2, "");
+    add("CALCTXT1", 7, 2, "@S16");   // the amount stands at column 19
     tui::Get& betr = add("CALCBETR1", 7, 19, "@E 9999.99");
     betr.when = [](tui::Read& r, tui::Get&) {
         tui::Get* t = r.find("CALCTXT1");
@@ -234,9 +236,9 @@ bool LATCALCULATE(ArticleCtx& ctx, CalcValues& values, bool ask, const CalcSetup
     } foreign[] = {{"CH_SFR", 16, setup.locks.ch}, {"GBP_ENGL", 17, setup.locks.uk}, {"KRO_TSCH", 18, setup.locks.cz},
                    {"PLN_PL", 19, setup.locks.pl}};
     for (const auto& f : foreign) {
-        tui::Get& g = add(f.f, f.row, 17, kPrice);
-        g.when = [](tui::Read&, tui::Get&) { return false; };
-        if (f.locked) g.colour = "w/b,w/b";
+        // Shown only, and only for the markets the group is sold in.
+        if (f.locked) continue;
+        add(f.f, f.row, 17, kPrice).when = [](tui::Read&, tui::Get&) { return false; };
     }
     auto junior = [&](const char* from, const char* to) {
         return [&, from, to](tui::Read& r, tui::Get&) {
@@ -333,6 +335,16 @@ std::optional<std::vector<std::string>> storePrices(ArticleCtx& ctx, const CalcV
         if (it == before.end() || !sameValue(it->second, v)) changed.push_back(f);
     }
     if (changed.empty()) return changed;
+    // What derives from a changed price is written with it, also where it came out as before:
+    // another desk may have changed it meanwhile.
+    static const std::pair<const char*, std::vector<const char*>> derived[] = {
+        {"EURO_GER", {"CH_SFR", "GBP_ENGL", "KRO_TSCH", "PLN_PL"}}, {"USA_DLR", {"USA_ENDKD"}},
+        {"EURO_EXP", {"JNR_EURO"}}, {"USD_CHN", {"JNR_FOB"}}, {"USD_MNK", {"JNR_USD"}}};
+    for (const auto& [from, to] : derived) {
+        if (std::find(changed.begin(), changed.end(), from) == changed.end()) continue;
+        for (const char* f : to)
+            if (after.count(f) && std::find(changed.begin(), changed.end(), f) == changed.end()) changed.push_back(f);
+    }
     xbase::Table& art = ctx.art;
     common::TableLock lock = common::heldWaitingLock(art, *ctx.ui);
     if (!lock) return std::nullopt;

@@ -50,8 +50,9 @@ bool LGETCURRFAKT(CalcValues& v, const CalcSetup& setup);
 bool LATCALCULATE(ArticleCtx& ctx, CalcValues& values, bool ask, const CalcSetup& setup);
 inline constexpr const char* kCalcTitle = " Kalkulation ";
 
-// Writes the prices of a pop-up: the fields whose value differs from `before`, and the dates and
-// derived values that go with them, on the record re-read under the waiting lock. The names of
+// Writes the prices of a pop-up: the fields whose value differs from `before`, the prices derived
+// from a changed one (foreign prices, US end-customer price, junior prices; even where they came
+// out as before) and the price dates, on the record re-read under the waiting lock. The names of
 // the fields written; nullopt when the lock was given up.
 std::optional<std::vector<std::string>> storePrices(ArticleCtx& ctx, const CalcValues& before,
                                                     const CalcValues& after, const Date& today);

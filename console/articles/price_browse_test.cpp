@@ -1,0 +1,137 @@
+#include "console/articles/price_browse.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "console/articles/articles_testsupport.h"
+#include "console/core/buildprofile.h"
+#include "platform/textui/keys.h"
+#include "platform/textui/memory_backend.h"
+#include "platform/values/text.h"
+
+namespace xq::articles {
+namespace {
+
+namespace key = tui::key;
+
+// Runs a check whenever the program waits for a key.
+class PeekBackend : public tui::MemoryBackend {
+public:
+    std::function<void()> onWait;
+    std::optional<int> readKey(int timeoutMs) override {
+        if (onWait) onWait();
+        return MemoryBackend::readKey(timeoutMs);
+    }
+};
+
+class PriceBrowse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        d.dataDir = dir.path();
+        d.userCode = "MKL";
+        d.today = Date::fromYmd(2026, 12, 17);
+        testing::createArticleTables(dir.path());
+        testing::openArticleTables(d.session, dir.path());
+        xbase::Table& ag = d.session.area("AG");
+        testing::addGroup(ag, "010", "Gitarren");
+        ag.goTop();
+        ASSERT_TRUE(ag.lockRecord());
+        ag.putLogical(ag.field("NO_UK_SALE"), true);
+        ag.unlock();
+        rec = testing::addArticle(art(), "GIT-100", "010");
+        art().putNum(art().field("EURO_GER"), 100);
+        art().putNum(art().field("GBP_ENGL"), 90);
+        art().putNum(art().field("USD_MNK"), 50);
+        art().unlock();
+        art().goTop();
+        ctx = std::make_unique<ArticleCtx>(d, art(), ag);
+        ctx->rights.atPrBrow = true;
+        ctx->rates = {1.5, 0.9, 25, 4.3, 30};
+        other = xbase::Table::open(dir.path() / "artikel");
+    }
+    xbase::Table& art() { return d.session.area("ART"); }
+    // Whether another desk gets the article's lock now (released again at once).
+    bool otherLocks() {
+        other->goTo(rec);
+        bool got = other->lockRecord();
+        other->unlock();
+        return got;
+    }
+    double stored(const char* f) {
+        other->goTo(rec);
+        return other->num(other->field(f));
+    }
+
+    testing::TempFolder dir;
+    PeekBackend dev;
+    tui::Screen s{dev};
+    desk::Desk d{*desk::buildProfile("deskhome"), s};
+    std::unique_ptr<ArticleCtx> ctx;
+    std::unique_ptr<xbase::Table> other;
+    uint32_t rec = 0;
+};
+
+TEST_F(PriceBrowse, ACellEditHoldsTheRecordLockFromTheFirstKeyToItsEnd) {
+    // Whether another desk could lock the article, by the number of script keys left when the
+    // program waited: the browse waits before "1" and before Esc, the cell edit in between.
+    std::map<size_t, bool> couldLock;
+    dev.onWait = [&] { couldLock[dev.keysLeft()] = otherLocks(); };
+    dev.type("123");
+    dev.feed({key::kEnter, key::kEsc});
+    PREISEDIT(*ctx);
+    EXPECT_EQ(couldLock, (std::map<size_t, bool>{{5, true}, {4, false}, {3, false}, {2, false}, {1, true}}));
+    // The cell rules: the date and the foreign prices with the group's markets (no UK sales).
+    EXPECT_EQ(stored("EURO_GER"), 123);
+    EXPECT_EQ(stored("CH_SFR"), 184.5);
+    EXPECT_EQ(stored("GBP_ENGL"), 0);
+    EXPECT_EQ(stored("PLN_PL"), 528.9);
+    other->goTo(rec);
+    EXPECT_EQ(other->date(other->field("D_EURO_GER")), d.today);
+    EXPECT_TRUE(art().lockedRecords().empty());
+}
+
+TEST_F(PriceBrowse, TheCellEditWaitsForAnotherDesksLockAndEscWritesNothing) {
+    // Another desk holds the article when the edit starts: the edit waits for it (the desk
+    // releases it during the first pause), then Esc leaves the cell as it was.
+    ASSERT_TRUE(other->lockRecord(rec));
+    struct ReleasingUi : common::LockUi {
+        std::function<void()> release;
+        void pause(common::LockClock::duration) override { release(); }
+        void sleep(common::LockClock::duration) override { release(); }
+        int ask(const common::LockQuestion&) override { return 1; }   // "warten"
+    } ui;
+    int pauses = 0;
+    ui.release = [&] {
+        if (pauses++ == 0) other->unlock();
+    };
+    ctx->ui = &ui;
+    bool lockedDuringEdit = false;
+    dev.onWait = [&] {
+        if (dev.keysLeft() == 2) lockedDuringEdit = !otherLocks();
+    };
+    dev.feed({key::kRight, key::kRight, key::kRight});   // to USD-MNK
+    dev.type("7");
+    dev.feed({key::kEsc, key::kEsc});
+    PREISEDIT(*ctx);
+    EXPECT_GE(pauses, 1);
+    EXPECT_TRUE(lockedDuringEdit);
+    EXPECT_EQ(stored("USD_MNK"), 50);
+    EXPECT_TRUE(art().lockedRecords().empty());
+}
+
+TEST_F(PriceBrowse, PasteWritesTheClipboardUnderTheLockWithTheCellRules) {
+    // "c" on EUR-GER copies 100; "v" on USA-Dlr writes it with the end-customer price.
+    dev.feed({'c', key::kRight, key::kRight, key::kRight, key::kRight, 'v', key::kEsc});
+    PREISEDIT(*ctx);
+    EXPECT_EQ(stored("USA_DLR"), 100);
+    EXPECT_EQ(stored("USA_ENDKD"), 200);
+    other->goTo(rec);
+    EXPECT_EQ(other->date(other->field("D_USA_DLR")), d.today);
+    EXPECT_EQ(stored("EURO_GER"), 100);
+    EXPECT_TRUE(art().lockedRecords().empty());
+}
+
+}  // namespace
+}  // namespace xq::articles
