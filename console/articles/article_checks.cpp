@@ -218,7 +218,7 @@ bool LPOINT2ART(xbase::Table& art, std::string_view code) {
 }
 
 std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view code, double lfUnit, bool exportBuild,
-                                            const DateFormat& df) {
+                                            const DateFormat& df, bool zeroWithoutUnit) {
     std::vector<std::string> lines;
     common::KeepPosition keep(bs);
     if (bs.setOrder(std::string_view("bestart"))) {
@@ -227,7 +227,7 @@ std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view c
         for (; !bs.eof() && fieldText(bs, "ARTNR") == key; bs.skip()) {
             if (!exportBuild && fieldFlag(bs, "FOR_EXP")) continue;
             if (!fieldDate(bs, "ERLEDIGTAM").empty() || fieldFlag(bs, "ENTREEDONE")) continue;
-            double q = std::trunc(fieldNum(bs, "BESTANZ") / std::max(1.0, lfUnit));
+            double q = zeroWithoutUnit && lfUnit == 0 ? 0 : std::trunc(fieldNum(bs, "BESTANZ") / std::max(1.0, lfUnit));
             lines.push_back(fieldText(bs, "ARTNR") + " │ " + dtoc(fieldDate(bs, "BESTAM"), df) + " │  " +
                             xq::transform(Value(q, 5, 0), "99999") + " │  " + dtoc(fieldDate(bs, "CONF_DATE"), df) +
                             "  │ " + fieldText(bs, "BESTNR"));
@@ -237,14 +237,32 @@ std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view c
     return lines;
 }
 
-void DISPLFBO(ArticleCtx& ctx) {
+const ArticleCheckTexts& articleCheckTexts(bool english) {
+    static const ArticleCheckTexts german{"keine offenen Lieferanten-Bestellungen;für diesen Artikel vorhanden!;",
+                                          "Bestell-Rückstände von ",
+                                          "Artikel                Datum      Anzahl   Lieferung    PO-Nr.",
+                                          "1 Rückstandsliste nach Artikel",
+                                          "2 Rückstands-Summen-Liste     ",
+                                          " Bitte warten ..."};
+    static const ArticleCheckTexts englishTexts{"No open Supplier-Backorders for this Article;",
+                                                "Supplier-Backorders of ",
+                                                "Article                Date          Qty.   expected    PO-No.",
+                                                "1 Backorder-list by reference ",
+                                                "2 Summary-list of backorders  ",
+                                                " Please wait ..."};
+    return english ? englishTexts : german;
+}
+
+void DISPLFBO(ArticleCtx& ctx) { DISPLFBO(ctx, articleCheckTexts(false), ctx.exportBuild, false); }
+
+void DISPLFBO(ArticleCtx& ctx, const ArticleCheckTexts& texts, bool exportLines, bool zeroWithoutUnit) {
     xbase::Table* bs = ctx.desk.session.find("BS");
     if (!bs || ctx.art.eof()) return;
     std::string code = xq::trim(fieldText(ctx.art, "ARTCODE"));
-    auto lines = supplierOrderLines(*bs, code, fieldNum(ctx.art, "LF_UNIT"), ctx.exportBuild,
-                                    ctx.desk.profile.dateFormat);
+    auto lines = supplierOrderLines(*bs, code, fieldNum(ctx.art, "LF_UNIT"), exportLines,
+                                    ctx.desk.profile.dateFormat, zeroWithoutUnit);
     if (lines.size() == 1) {
-        ctx.message("keine offenen Lieferanten-Bestellungen;für diesen Artikel vorhanden!;");
+        ctx.message(texts.noSupplierOrders);
         return;
     }
     tui::Screen& s = ctx.desk.screen();
@@ -252,9 +270,9 @@ void DISPLFBO(ArticleCtx& ctx) {
     int width = int(xq::utf8Length(lines.front())) + 2;
     int height = std::min(22, int(lines.size()) + 4);
     int left = std::max(0, (s.cols() - width) / 2);
-    int h = desk::MWIN(ctx.desk.kit, {2, left, height, width, "Bestell-Rückstände von " + code,
+    int h = desk::MWIN(ctx.desk.kit, {2, left, height, width, texts.supplierTitle + code,
                                       std::string("n/w,n/w*,,,n/w"), false, std::nullopt});
-    s.say(1, 1, "Artikel                Datum      Anzahl   Lieferung    PO-Nr.");
+    s.say(1, 1, texts.supplierHeading);
     s.say(2, 1, "─────────────────────┬──────────┬────────┬────────────┬───────");
     int bottom = s.maxRow();
     tui::ChooserOptions o;
@@ -274,14 +292,16 @@ BackorderListHooks& backorderListHooks() {
     return hooks;
 }
 
-void ATBO(ArticleCtx& ctx) {
+void ATBO(ArticleCtx& ctx) { ATBO(ctx, articleCheckTexts(false)); }
+
+void ATBO(ArticleCtx& ctx, const ArticleCheckTexts& texts) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& art = ctx.art;
     common::KeepPosition keep(art);
     int previous = s.selected();
     int h = desk::MWIN(ctx.desk.kit, {1, 42, 4, 35, std::string(" "), std::string("n/w, n/w*,,,n/W"), false,
                                       std::nullopt});
-    int choice = tui::promptMenu(s, {{1, 1, "1 Rückstandsliste nach Artikel", ""}, {2, 1, "2 Rückstands-Summen-Liste     ", ""}});
+    int choice = tui::promptMenu(s, {{1, 1, texts.byArticle, ""}, {2, 1, texts.sums, ""}});
     s.select(h);
     s.close();
     s.select(previous);
@@ -293,7 +313,7 @@ void ATBO(ArticleCtx& ctx) {
         else if (ctx.notAvailable) ctx.notAvailable();
         return;
     }
-    int w = desk::MWIN(ctx.desk.kit, {8, 28, 5, 21, std::string(" Bitte warten ..."), std::nullopt, false, std::nullopt});
+    int w = desk::MWIN(ctx.desk.kit, {8, 28, 5, 21, texts.pleaseWait, std::nullopt, false, std::nullopt});
     if (hooks.sums) hooks.sums(ctx);
     s.select(w);
     s.close();

@@ -73,11 +73,23 @@ bool LOPENSUPPO(xbase::Table& bs, std::string_view code);
 bool LPOINT2ART(xbase::Table& art, std::string_view code);
 
 // The display lines of the open supplier-order lines of an article, closed by the closing line.
+// `zeroWithoutUnit`: an article without LF_UNIT shows 0 (branch builds) instead of the raw quantity.
 std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view code, double lfUnit, bool exportBuild,
-                                            const DateFormat& df);
+                                            const DateFormat& df, bool zeroWithoutUnit = false);
 inline constexpr const char* kSupplierClosingLine = "─────────────────────┴──────────┴────────┴────────────┴───────";
-// The window of the current article's open supplier-order lines.
+// The words of the supplier-order window and of the backorder list menu: German in the home and
+// export builds, English in the branch and US builds.
+struct ArticleCheckTexts {
+    std::string noSupplierOrders, supplierTitle, supplierHeading;
+    std::string byArticle, sums, pleaseWait;
+};
+const ArticleCheckTexts& articleCheckTexts(bool english);
+
+// The window of the current article's open supplier-order lines (the home and export builds' form).
 void DISPLFBO(ArticleCtx& ctx);
+// The same in the words given; `exportLines` shows the lines ordered for export, `zeroWithoutUnit`
+// as for supplierOrderLines.
+void DISPLFBO(ArticleCtx& ctx, const ArticleCheckTexts& texts, bool exportLines, bool zeroWithoutUnit);
 
 // The backorder list menu of the article screen. The two lists are drawn by the desk's list
 // module, which sets these hooks; without one the build's "not available" box is shown.
@@ -87,6 +99,7 @@ struct BackorderListHooks {
 };
 BackorderListHooks& backorderListHooks();
 void ATBO(ArticleCtx& ctx);
+void ATBO(ArticleCtx& ctx, const ArticleCheckTexts& texts);
 
 // Customer number + " " + NAME1, or "Kunde Nr. <nr> nicht gefunden !!!  " ("Customer #<nr> not
 // found !!!  " in the English builds).

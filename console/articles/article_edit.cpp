@@ -241,6 +241,28 @@ std::vector<std::string> supplierPickItems(xbase::Table& lf) {
     return items;
 }
 
+std::string PICKARTLF(ArticleCtx& ctx, int row, int col, std::string_view current) {
+    if (!ctx.lf) return {};
+    auto items = supplierPickItems(*ctx.lf);
+    if (items.empty()) return {};
+    tui::Screen& s = ctx.desk.screen();
+    std::string now = xq::alltrim(current);
+    int initial = 1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].substr(0, 2) == now) initial = int(i) + 1;
+    int win = s.selected();
+    int h = desk::MWIN(ctx.desk.kit, {row, std::max(0, std::min(col, s.cols() - 48)), 10, 48, std::string(" "),
+                                      std::string("n/w*, +w/n,,, n/w*"), false, std::nullopt});
+    tui::ChooserOptions o;
+    o.initial = initial;
+    int c = tui::chooseFromList(s, 0, 0, s.maxRow(), s.maxCol(), items, o);
+    s.select(h);
+    s.close();
+    s.select(win);
+    if (c <= 0) return {};
+    return items[size_t(c) - 1].substr(0, 2);
+}
+
 namespace {
 
 enum class Kind { Text, Num, Flag, FlagNot, Two };
@@ -449,23 +471,8 @@ uint32_t NEDITART(ArticleCtx& ctx, bool isNew, bool isCopy, bool calculate) {
     find("LIEFERANT").pick = [&](tui::Read&, tui::Get& g) {
         if (s.lastKey() == key::kUp || !ctx.lf) return false;
         s.say(13, 10, " ");
-        auto items = supplierPickItems(*ctx.lf);
-        if (items.empty()) return false;
-        std::string now = xq::alltrim(g.value().str());
-        int initial = 1;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].substr(0, 2) == now) initial = int(i) + 1;
-        int win = s.selected();
-        int h = desk::MWIN(ctx.desk.kit, {g.screenRow() + 1, std::min(g.screenCol(), s.cols() - 48), 10, 48,
-                                          std::string(" "), std::string("n/w*, +w/n,,, n/w*"), false, std::nullopt});
-        tui::ChooserOptions o;
-        o.initial = initial;
-        int c = tui::chooseFromList(s, 0, 0, s.maxRow(), s.maxCol(), items, o);
-        s.select(h);
-        s.close();
-        s.select(win);
-        if (c <= 0) return false;
-        std::string chosen = items[size_t(c) - 1].substr(0, 2);
+        std::string chosen = PICKARTLF(ctx, g.screenRow() + 1, g.screenCol(), g.value().str());
+        if (chosen.empty()) return false;
         g.setValue(Value(chosen));
         changedFlag = true;
         s.say(13, 14, CGETLFNAME(*ctx.lf, chosen), tui::attr("gr+/n*"));

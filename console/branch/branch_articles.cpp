@@ -2,7 +2,9 @@
 
 #include "common/fields.h"
 #include "common/orders.h"
+#include "console/articles/article_checks.h"
 #include "console/articles/article_frame.h"
+#include "console/articles/article_lists.h"
 #include "console/articles/article_screen.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_browse.h"
@@ -70,11 +72,6 @@ void instrumentViewer(ArticleCtx& ctx) {
                           "Could not start the program 'itembuildview.exe'.;");
 }
 
-void call(ArticleCtx& ctx, const std::function<void(ArticleCtx&)>& f) {
-    if (f) f(ctx);
-    else ctx.notAvailable();
-}
-
 }  // namespace
 
 void ATSUCH(ArticleCtx& ctx, tui::Browse& browse) {
@@ -97,12 +94,12 @@ void ATSUCH(ArticleCtx& ctx, tui::Browse& browse) {
 
     std::string supplierNo = xq::alltrim(supplier.value().str());
     if (!supplierNo.empty()) {
-        auto& f = branchArticleCalls().ASELARTCODE;
-        if (!f) {
-            ctx.notAvailable();
-            return;
-        }
-        if (!f(ctx, supplierNo)) {
+        articles::ArticleSelection sel = articles::ASELARTCODE(ctx, supplierNo);
+        if (sel.code == 2) return;   // cancelled: the browse stays where it was
+        // The chosen article must still carry the number it was chosen by.
+        bool found = sel.code == 0 && articles::LPOINT2ART(art, sel.artcode) &&
+                     xq::alltrim(fieldText(art, "LFBESTNR")).compare(0, supplierNo.size(), supplierNo) == 0;
+        if (!found) {
             art.goTo(remembered);
             okBox(ctx, {"Article with supplier order number ", supplierNo + " not found !"});
         }
@@ -145,9 +142,13 @@ void ATFUNCS(desk::Desk& d) {
                 case 1: ATSUCH(ctx, browse); break;
                 case 2:
                     s.select(ctx.dataWin);
-                    call(ctx, branchArticleCalls().DISPLFBO);
+                    if (branchArticleCalls().DISPLFBO) branchArticleCalls().DISPLFBO(ctx);
+                    else articles::DISPLFBO(ctx, articles::articleCheckTexts(true), false, true);
                     break;
-                case 3: call(ctx, branchArticleCalls().ATBO); break;
+                case 3:
+                    if (branchArticleCalls().ATBO) branchArticleCalls().ATBO(ctx);
+                    else articles::ATBO(ctx, articles::articleCheckTexts(true));
+                    break;
                 default: leave = true; break;
             }
             s.select(ctx.numberWin);

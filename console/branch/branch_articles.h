@@ -3,9 +3,9 @@
 // article table of the data root, filtered at start to the groups the branch's market sells, shown
 // read-only with an English mask and the retail and street price in the branch currency.
 //
-// The article functions of the other modules that the screen offers (open supplier orders, the
-// backorder lists, the selection by supplier order number) are call points: until their module
-// fills one, it shows the build's "not available" box.
+// The screens reach the article module's open supplier orders and backorder lists in their
+// English words; a call set here takes their place (the US customer-order view and supplier pick
+// list are set by the desk's subsystems).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,12 +23,10 @@ using articles::ArticleCtx;
 struct BranchArticleCalls {
     std::function<void(ArticleCtx&)> DISPLFBO;    // open supplier orders of the current article
     std::function<void(ArticleCtx&)> ATBO;        // the backorder lists
-    // Positions ART on the article of a supplier order number; false when none was found.
-    std::function<bool(ArticleCtx&, std::string_view supplierOrderNo)> ASELARTCODE;
     // The open customer lines of an article as display lines (US customer-order view).
     std::function<std::vector<std::string>(ArticleCtx&, std::string_view artcode)> GETATBOS;
-    // The supplier pick list from a supplier's short number; the chosen short number, or the
-    // given one when none was chosen.
+    // In place of the article module's supplier pick list: the chosen short number from the
+    // current one, "" when none was chosen.
     std::function<std::string(ArticleCtx&, std::string_view current)> PICKARTLF;
 };
 BranchArticleCalls& branchArticleCalls();

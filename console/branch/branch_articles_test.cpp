@@ -127,5 +127,93 @@ TEST_F(BranchScreen, SearchFindsTheCodeOrTellsIt) {
     EXPECT_EQ(code, "PIANO-7");
 }
 
+
+TEST_F(BranchScreen, IncomingShowsTheOpenSupplierOrdersInEnglish) {
+    addRecord(ad.area("BS"), {{"ARTNR", "GIT-100"}, {"BESTNR", "H00001"}, {"BESTANZ", "100"}, {"BESTAM", "20231101"}});
+    addRecord(ad.area("BS"), {{"ARTNR", "GIT-100"}, {"BESTNR", "H00002"}, {"BESTANZ", "50"}, {"FOR_EXP", "J"}});
+    std::vector<std::string> seen;
+    ad.dev.onWait = [&] {
+        std::string all;
+        for (int r = 0; r < ad.screen.rows(); ++r) all += ad.screen.rowText(r) + "\n";
+        seen.push_back(all);
+    };
+    ad.dev.feed({'i', key::kEnter, key::kEsc, key::kEsc});
+    ATFUNCS(ad.d());
+    std::string window;
+    for (const auto& t : seen)
+        if (t.find("Supplier-Backorders of GIT-100") != std::string::npos) window = t;
+    ASSERT_FALSE(window.empty());
+    EXPECT_NE(window.find("Article                Date          Qty.   expected    PO-No."), std::string::npos);
+    // Without LF_UNIT the quantity is 0; the line ordered for export is not shown.
+    EXPECT_NE(window.find("│      0 │"), std::string::npos) << window;
+    EXPECT_NE(window.find("H00001"), std::string::npos);
+    EXPECT_EQ(window.find("H00002"), std::string::npos);
+
+    // An article without open supplier orders says so in English.
+    xbase::Table& bs = ad.area("BS");
+    for (bs.goTop(); !bs.eof(); bs.skip()) {
+        ASSERT_TRUE(bs.lockRecord());
+        bs.deleteRecord();
+        bs.unlock();
+    }
+    seen.clear();
+    ad.dev.feed({'i', key::kEnter, key::kEnter, key::kEsc});
+    ATFUNCS(ad.d());
+    bool told = false;
+    for (const auto& t : seen) told = told || t.find("No open Supplier-Backorders for this Article") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+TEST_F(BranchScreen, CustomerOrdersOffersTheBackorderListsInEnglish) {
+    std::vector<std::string> seen;
+    ad.dev.onWait = [&] {
+        std::string all;
+        for (int r = 0; r < ad.screen.rows(); ++r) all += ad.screen.rowText(r) + "\n";
+        seen.push_back(all);
+    };
+    ad.dev.feed({'c', key::kEnter, key::kEsc, key::kEsc});
+    ATFUNCS(ad.d());
+    bool menu = false;
+    for (const auto& t : seen)
+        menu = menu || (t.find("1 Backorder-list by reference") != std::string::npos &&
+                        t.find("2 Summary-list of backorders") != std::string::npos);
+    EXPECT_TRUE(menu);
+}
+
+TEST_F(BranchScreen, SearchBySupplierOrderNumberFindsTheArticleOrTellsIt) {
+    addRecord(ad.area("ART"), {{"ARTCODE", "PIANO-7"}, {"ARTGRP", "010"}, {"LFBESTNR", "XQPO-77"}});
+    ad.area("ART").goTop();
+    struct Case {
+        const char* text;
+        const char* code;   // the article stood on afterwards
+        bool told;
+    } cases[] = {{"XQPO", "PIANO-7", false}, {"NOPE", "GIT-100", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ad.area("ART").setOrder(1);
+        ad.area("ART").goTop();
+        std::vector<std::string> seen;
+        std::string code;
+        ad.dev.onWait = [&] {
+            std::string all;
+            for (int r = 0; r < ad.screen.rows(); ++r) all += ad.screen.rowText(r) + "\n";
+            seen.push_back(all);
+            code = ad.data(2, 16, 7);
+        };
+        std::vector<int> keys = {key::kEnter, key::kEnter};   // the search; the article number as it is
+        for (char ch : std::string(c.text)) keys.push_back(ch);
+        keys.push_back(key::kEnter);
+        if (c.told) keys.push_back(key::kEnter);
+        keys.push_back(key::kEsc);
+        for (int k : keys) ad.dev.feed(k);
+        ATFUNCS(ad.d());
+        bool told = false;
+        for (const auto& t : seen) told = told || t.find("Article with supplier order number") != std::string::npos;
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(ad.dev.keysLeft(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace xq::branch

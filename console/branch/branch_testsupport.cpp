@@ -9,7 +9,7 @@
 namespace xq::branch::testing {
 
 namespace {
-const char* const kTables[] = {"artikel", "atgrpneu", "VKFAKTOR", "liefer", "dlr_def", "dlr_rab", "secfor"};
+const char* const kTables[] = {"artikel", "atgrpneu", "VKFAKTOR", "liefer", "dlr_def", "dlr_rab", "secfor", "bestpos"};
 constexpr int kTop = 2, kLeft = 22;
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/articles/article_checks.h"
+#include "console/articles/article_edit.h"
 #include "console/articles/article_frame.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/article_screen.h"
@@ -117,13 +118,19 @@ UsArticleValues currentValues(const xbase::Table& art) {
 
 bool notNegative(tui::Read&, tui::Get& g) { return !g.current().isNum() || g.current().dbl() >= 0; }
 
-// The supplier field: entering it opens the supplier pick list where there is one.
+// The supplier field: entering it opens the supplier pick list below it, whose choice the field
+// takes (it is never typed into); the supplier's name is shown beside it.
 void supplierField(ArticleCtx& ctx, tui::Get& g) {
-    auto& pick = branchArticleCalls().PICKARTLF;
-    if (!pick) return;
-    g.when = [&ctx, &pick](tui::Read&, tui::Get& get) {
-        get.setValue(Value(xq::padr(pick(ctx, get.value().str()), 2)), true);
-        return true;
+    g.when = [&ctx](tui::Read& r, tui::Get& get) {
+        auto& pick = branchArticleCalls().PICKARTLF;
+        std::string chosen = pick ? pick(ctx, get.value().str())
+                                  : articles::PICKARTLF(ctx, get.screenRow() + 1, get.screenCol(), get.value().str());
+        if (!chosen.empty() && ctx.lf) {
+            get.setValue(Value(xq::padr(chosen, 2)), true);
+            std::string name = articles::CGETLFNAME(*ctx.lf, chosen);
+            r.screen().say(11, 14, xq::trim(name) == "Lieferant unbekannt" ? xq::padr("Supplier unknown", 22) : name);
+        }
+        return false;
     };
 }
 
@@ -393,12 +400,17 @@ void ATFUNCSUS(desk::Desk& d) {
             s.select(ctx.dataWin);
             switch (selected) {
                 case 1: ATSUCHUS(ctx, browse); break;
-                case 2: ATEDIT(ctx); break;
+                case 2: branch::ATEDIT(ctx); break;
                 case 3: ATOUT(ctx); break;
                 case 4:
-                    branchArticleCalls().DISPLFBO ? branchArticleCalls().DISPLFBO(ctx) : ctx.notAvailable();
+                    // every line of the article, also those ordered for export
+                    if (branchArticleCalls().DISPLFBO) branchArticleCalls().DISPLFBO(ctx);
+                    else articles::DISPLFBO(ctx, articles::articleCheckTexts(true), true, false);
                     break;
-                case 5: branchArticleCalls().ATBO ? branchArticleCalls().ATBO(ctx) : ctx.notAvailable(); break;
+                case 5:
+                    if (branchArticleCalls().ATBO) branchArticleCalls().ATBO(ctx);
+                    else articles::ATBO(ctx, articles::articleCheckTexts(true));
+                    break;
                 default: leave = true; break;
             }
             s.select(ctx.dataWin);

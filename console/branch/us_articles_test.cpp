@@ -185,3 +185,51 @@ TEST_F(UsScreen, AnEditKeepsABookingMadeMeanwhileAndWritesOnlyWhatChanged) {
 
 }  // namespace
 }  // namespace xq::branch
+
+namespace xq::branch {
+namespace {
+
+// "u" opens the supplier pick list on the article's supplier; the chosen one is written.
+TEST_F(UsScreen, USetsTheSupplierThroughThePickList) {
+    addRecord(ad.area("LF"), {{"LFNR", "0A1"}, {"NAME1", "Holz GmbH"}});
+    addRecord(ad.area("LF"), {{"LFNR", "0B2"}, {"NAME1", "Saiten AG"}, {"NAME2", "Werk 2"}});
+    addRecord(ad.area("ART"), {{"ARTCODE", "US-1"}, {"ARTGRP", "005"}, {"LIEFERANT", "A1"}});
+    ad.area("ART").goTop();
+    std::vector<std::string> seen;
+    ad.dev.onWait = [&] {
+        std::string all;
+        for (int r = 0; r < ad.screen.rows(); ++r) all += ad.screen.rowText(r) + "\n";
+        seen.push_back(all);
+    };
+    ad.dev.feed({'u', key::kDown, key::kEnter, key::kEsc});
+    ATFUNCSUS(ad.d());
+    bool listed = false;
+    for (const auto& t : seen) listed = listed || t.find("B2-Saiten AG, Werk 2") != std::string::npos;
+    EXPECT_TRUE(listed);
+    xbase::Table& art = ad.area("ART");
+    art.goTop();
+    EXPECT_EQ(xq::trim(common::fieldText(art, "LIEFERANT")), "B2");
+    EXPECT_EQ(ad.dev.keysLeft(), 0u);
+}
+
+// "Incoming" lists every open supplier-order line in English, also those ordered for export.
+TEST_F(UsScreen, IncomingShowsEveryOpenSupplierOrderInEnglish) {
+    addRecord(ad.area("ART"), {{"ARTCODE", "US-1"}, {"ARTGRP", "005"}, {"LF_UNIT", "10"}});
+    ad.area("ART").goTop();
+    addRecord(ad.area("BS"), {{"ARTNR", "US-1"}, {"BESTNR", "H00001"}, {"BESTANZ", "100"}});
+    addRecord(ad.area("BS"), {{"ARTNR", "US-1"}, {"BESTNR", "H00002"}, {"BESTANZ", "50"}, {"FOR_EXP", "J"}});
+    std::string window;
+    ad.dev.onWait = [&] {
+        std::string all;
+        for (int r = 0; r < ad.screen.rows(); ++r) all += ad.screen.rowText(r) + "\n";
+        if (all.find("Supplier-Backorders of US-1") != std::string::npos) window = all;
+    };
+    ad.dev.feed({key::kRight, key::kRight, key::kRight, key::kEnter, key::kEsc, key::kEsc});
+    ATFUNCSUS(ad.d());
+    ASSERT_FALSE(window.empty());
+    EXPECT_NE(window.find("│     10 │"), std::string::npos) << window;
+    EXPECT_NE(window.find("H00002"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xq::branch

@@ -166,6 +166,34 @@ TEST_F(ExportEntry, TheIsnPassSearchesTheUsCodeAndRefusesArticlesLockedForExport
     EXPECT_TRUE(auf.eof());
 }
 
+// The export mask's own captions, with the salesperson and the commission under theirs.
+TEST_F(ExportEntry, TheMaskShowsTheExportCaptionsWithTheFieldsUnderThem) {
+    std::vector<int> keys = pass(false, false);
+    keys.resize(8);   // up to the commission field
+    od.screen.keyboard(keys);
+    ASSERT_TRUE(od.runUntilWaiting([&] { AUFNEU(od.d(), v); }));
+    std::string screen = od.text();
+    std::vector<std::string> rows;
+    for (size_t at = 0, next; at <= screen.size(); at = next + 1) {
+        next = screen.find('\n', at);
+        if (next == std::string::npos) next = screen.size();
+        rows.push_back(screen.substr(at, next - at));
+    }
+    auto row = [&](std::string_view caption) {
+        for (const auto& r : rows)
+            if (r.find(caption) != std::string::npos) return r;
+        ADD_FAILURE() << caption << "\n" << screen;
+        return std::string();
+    };
+    // The fields stand in the captions' gaps: "Auftrag-Nr. 00000  vom 15.01.24    Auf-Art EML ...".
+    std::string head = row("Auftrag-Nr. 00000  vom ");
+    EXPECT_NE(head.find("    Auf-Art EML    VkNr. 10    Provision J"), std::string::npos) << head;
+    EXPECT_NE(row("Z-Ziele    0    0    0          Skonto % 0"), "");
+    EXPECT_NE(row("shipment :").find("on main address"), std::string::npos);
+    row("Menge  MBox    brutto GsA   Rabatt  Marg.Rab        netto        gesamt");
+    row("Auftrags-Nr. des Kunden");
+}
+
 TEST(ExportEntryRules, InstrumentGroups) {
     for (const char* g : {"001", "005", "028", "044", "045", "126"}) EXPECT_TRUE(instrumentGroup(g)) << g;
     for (const char* g : {"002", "", "0050", "888"}) EXPECT_FALSE(instrumentGroup(g)) << g;

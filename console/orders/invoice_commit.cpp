@@ -12,6 +12,7 @@
 #include "common/orders.h"
 #include "common/protocol.h"
 #include "common/rates.h"
+#include "console/orders/export_money.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
 #include "console/orders/screen_helpers.h"
@@ -153,11 +154,13 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         parcel.emplace(*gls);
         parcel->set("FAKT_NR", Value(dr.number)).set("KDNR", Value(dr.kdnr));
         auto country = [](std::string_view land) { return xq::alltrim(land).substr(0, 3); };
+        auto postcode = [&ip](std::string_view plz, std::string_view land) {
+            return ip.ownCountryPrefix ? CGETPLZ(plz, land) : postcodeOf(plz, !xq::alltrim(land).empty());
+        };
         if (dr.directDispatch && dr.dispatch) {
             const DocumentAddress& a = *dr.dispatch;
-            bool hasCountry = !xq::alltrim(a.land).empty();
             parcel->set("NAME1", Value(a.anrede)).set("NAME2", Value(a.name)).set("STRASSE", Value(a.strasse));
-            parcel->set("PLZ", Value(postcodeOf(a.plz, hasCountry))).set("ORT", Value(a.ort));
+            parcel->set("PLZ", Value(postcode(a.plz, a.land))).set("ORT", Value(a.ort));
             parcel->set("LKZ", Value(country(a.land))).set("SONDADR", Value(std::string("DVersand")));
         } else if (!xq::alltrim(dr.lfAdr).empty()) {
             Table* adr = d.session.find("ADR");
@@ -170,17 +173,18 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             if (!found) throw std::runtime_error("Lieferadresse '" + dr.kdnr + "' / '" + dr.lfAdr + "' nicht gefunden !");
             std::string n1 = rec::text(*adr, "NAME1"), n2 = rec::text(*adr, "NAME2");
             parcel->set("NAME1", Value(n1)).set("NAME2", Value(n2)).set("STRASSE", Value(rec::text(*adr, "ADR1")));
-            parcel->set("PLZ", Value(rec::text(*adr, "ZIP"))).set("ORT", Value(rec::text(*adr, "CITY")));
+            std::string zip = rec::text(*adr, "ZIP");
+            if (ip.ownCountryPrefix) zip = CGETPLZ(zip, rec::text(*adr, "NAT"));
+            parcel->set("PLZ", Value(zip)).set("ORT", Value(rec::text(*adr, "CITY")));
             parcel->set("LKZ", Value(rec::text(*adr, "NAT"))).set("SONDADR", Value(std::string("LF_Adr")));
             gpBem1 = "ADR " + dr.lfAdr + " OK   " + xq::alltrim(n1) + "; " + xq::alltrim(n2);
             gpBem2 = xq::alltrim(rec::text(*adr, "ADR1")) + "; " + xq::alltrim(rec::text(*adr, "ZIP")) + " " +
                      xq::alltrim(rec::text(*adr, "CITY"));
         } else {
             std::string nation = rec::text(*kd, "NATION");
-            bool hasCountry = !xq::alltrim(nation).empty();
             parcel->set("NAME1", Value(rec::text(*kd, "NAME1"))).set("NAME2", Value(rec::text(*kd, "NAME2")));
             parcel->set("STRASSE", Value(rec::text(*kd, "STRASSE")));
-            parcel->set("PLZ", Value(postcodeOf(rec::text(*kd, "PLZ"), hasCountry))).set("ORT", Value(rec::text(*kd, "ORT")));
+            parcel->set("PLZ", Value(postcode(rec::text(*kd, "PLZ"), nation))).set("ORT", Value(rec::text(*kd, "ORT")));
             parcel->set("LKZ", Value(country(nation)));
         }
         parcel->set("DISTRIB", Value(ip.code));

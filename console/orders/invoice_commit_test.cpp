@@ -599,3 +599,45 @@ TEST(ExportCommit, OrdinaryAndTransDocumentsBookAndDeleteByTheirKind) {
 
 }  // namespace
 }  // namespace xq::orders
+
+namespace xq::orders {
+namespace {
+
+// The export build's parcel record: a postcode loses only the prefix of its own country, from the
+// customer's main address and from a direct-dispatch address alike.
+TEST(ExportCommit, TheParcelPostcodeLosesOnlyItsOwnCountrysPrefix) {
+    struct Case {
+        const char* name;
+        const char* plz;
+        const char* country;
+        bool dispatch;
+        const char* want;
+    } cases[] = {
+        {"main, own prefix", "F-75001", "FR", false, "75001"},
+        {"main, another country's prefix", "A-1010", "DE", false, "A-1010"},
+        {"main, a dot", ".", "US", false, ""},
+        {"dispatch, own prefix", "NL-1011", "NL", true, "1011"},
+        {"dispatch, no country", "D-10115", "", true, "D-10115"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder folder{"exportplz"};
+        InvoiceDesk x(folder.path(), "deskexport");
+        seed(x);
+        Table& kd = x.t("KD");
+        kd.goTop();
+        setFields(kd, {{"PLZ", c.plz}, {"NATION", c.country}});
+        InvoiceDraft dr = exportDraft(x);
+        if (c.dispatch) {
+            dr.directDispatch = true;
+            dr.dispatch = DocumentAddress{"", "Endkunde Meier", "Weg 1", c.plz, "Berlin", c.country};
+        }
+        CommitResult r = commitInvoice(x.d(), dr);
+        ASSERT_TRUE(r.booked) << r.message;
+        EXPECT_EQ(rows(folder.path() / "fakt2gls", {"DISTRIB", "PLZ"}),
+                  (std::vector<std::string>{"EXP|" + std::string(c.want)}));
+    }
+}
+
+}  // namespace
+}  // namespace xq::orders

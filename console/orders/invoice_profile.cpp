@@ -45,6 +45,7 @@ InvoiceProfile exportBuild() {
     p.customerPerLine = true;
     p.euroTable = common::EuroTable::Export;
     p.brokerWay = true;
+    p.ownCountryPrefix = true;
     p.codText = "Collection Fee  ";
     p.handlingText = "Handling Charge";
     p.restText = "Rest of Order # ";

@@ -85,6 +85,9 @@ struct InvoiceProfile {
     bool customerPerLine = false;                   // customer revenue as the sum of the lines in EUR
     common::EuroTable euroTable = common::EuroTable::Home;
     bool brokerWay = false;                         // the way starts as EXTRBROKER(VERSANDPER)
+    // The parcel record's postcode loses only the prefix of its own country (CGETPLZ), from every
+    // address; else the part after the last "-" when a country is given (home and branch builds).
+    bool ownCountryPrefix = false;
     std::string restText = "Rest aus Auftrag ";     // + number + restDate + order date
     std::string restDate = " vom ";
     std::string savedMessage;                       // told after a document was booked; "" none

@@ -356,6 +356,17 @@ void addExportFields(Mask& m, tui::Read& read, tui::ReadOptions& o, tui::Get& te
     };
 }
 
+// Where the mask's fields stand. The export build's captions are spaced wider than the home
+// build's (its window is wider too), and its fields stand under their own captions.
+struct MaskColumns {
+    int width;
+    int kind, seller, provision;                   // row 2
+    int gross, r1, r2, net, total;                 // row 12 (the quantity at 1)
+    int z1, z2, z3, skonto;                        // row 14 (the delivery date at 10)
+};
+constexpr MaskColumns kHomeColumns{71, 42, 53, 67, 13, 25, 33, 40, 51, 33, 38, 43, 59};
+constexpr MaskColumns kExportColumns{76, 44, 57, 73, 13, 29, 40, 49, 62, 34, 39, 44, 66};
+
 }  // namespace
 
 void AUFNEU(Desk& d, OrderVisit& v) { AUFNEU(d, v, false); }
@@ -421,8 +432,10 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     desk::MWinArgs a;
     a.top = 6;
     a.left = 1;
+    const bool exportMask = d.profile.kind == BuildKind::Export;
+    const MaskColumns& col = exportMask ? kExportColumns : kHomeColumns;
     a.height = 18;
-    a.width = 71;
+    a.width = col.width;
     a.title = m.en ? "please enter order data" : isn ? "bitte Auftrag ausfüllen  ( ISN )" : "bitte Auftrag ausfüllen";
     a.colour = "W+/B,N/W,,,W+/B";
     a.frame = true;
@@ -451,6 +464,18 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
             s.say(11, 1, "Qty.      Trade Price    Dis.   M-Dis Net. Price       total       ");
             s.say(14, 1, "Delivery               Payment                  Settlem.%          ");
             s.say(16, 1, "Order # of Customer");
+        } else if (exportMask) {
+            s.say(2, 1, "Auftrag-Nr.        vom   .  .      Auf-Art        VkNr.       Provision ");
+            s.say(4, 1, "Einkäufer :");
+            s.say(5, 1, "shipment :");
+            s.say(5, 63, "j/n");
+            s.say(6, 1, "Art.");
+            s.say(6, 57, "Lager");
+            s.say(9, 1, "Einzel                Min-VK       MBox       VPE       =>         ");
+            s.say(11, 1, "Menge  MBox    brutto GsA   Rabatt  Marg.Rab        netto        gesamt ");
+            s.say(14, 1, "Termin     .  .         Z-Ziele                         Skonto %        ");
+            s.say(16, 1, "Auftrags-Nr. des Kunden");
+            s.say(17, 1, "Text ");
         } else {
             s.say(2, 1, "Auftrag-Nr.        vom   .  .    Auf-Art      VkNr.     Provision  ");
             s.say(4, 1, "Einkäufer :");
@@ -538,7 +563,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         reasonField = &g;
     }
     auto& date = read.add(2, 24, xq::Value(p.aufVom));
-    auto& kind = read.add(2, 42, xq::Value(p.kind), "@!");
+    auto& kind = read.add(2, col.kind, xq::Value(p.kind), "@!");
     kind.when = [&](tui::Read&, tui::Get& get) {
         if (m.depot) {
             get.setValue(xq::Value(depotKind(d)));
@@ -568,9 +593,9 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         read.refresh();
         return false;
     };
-    auto& seller = read.add(2, 53, xq::Value(p.vknr), "@K 99");
+    auto& seller = read.add(2, col.seller, xq::Value(p.vknr), "@K 99");
     seller.valid = [&](tui::Read&, tui::Get& g) { return chkvknr(d, g); };
-    auto& provision = read.add(2, 67, xq::Value(std::string(p.provision ? (m.en ? "Y" : "J") : "N")), "@!");
+    auto& provision = read.add(2, col.provision, xq::Value(std::string(p.provision ? (m.en ? "Y" : "J") : "N")), "@!");
     provision.valid = [en = m.en](tui::Read&, tui::Get& g) {
         std::string t = g.current().str();
         return !t.empty() && std::string(en ? "yYnN" : "jJnN").find(t[0]) != std::string::npos;
@@ -620,7 +645,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         return recompute(r, g);
     };
     bool priceRight = m.rights.auPreis;
-    auto& gross = read.add(12, 13, xq::Value(p.price.gross, 9, 2), "@E 999999.99");
+    auto& gross = read.add(12, col.gross, xq::Value(p.price.gross, 9, 2), "@E 999999.99");
     gross.when = [&](tui::Read&, tui::Get&) {
         return priceRight || p.kind == "ERS" || p.kind == promotionKind(d) || artnr.rfind("0000", 0) == 0 || p.creditNote;
     };
@@ -628,7 +653,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         p.price.gross = num(g);
         return recompute(r, g);
     };
-    auto& r1 = read.add(12, 25, xq::Value(p.price.r1, 6, 2), "@E 999.99");
+    auto& r1 = read.add(12, col.r1, xq::Value(p.price.r1, 6, 2), "@E 999.99");
     r1.when = [&](tui::Read& r, tui::Get& g) {
         if (!m.rabattAllowed) {
             p.price.total = p.price.quantity * p.price.net;
@@ -670,7 +695,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         showPrices(r);
         return false;
     };
-    auto& r2 = read.add(12, 33, xq::Value(p.price.r2, 5, 2), "@E 99.99");
+    auto& r2 = read.add(12, col.r2, xq::Value(p.price.r2, 5, 2), "@E 99.99");
     r2.when = [&](tui::Read&, tui::Get&) { return m.rabattAllowed; };
     r2.valid = [&](tui::Read& r, tui::Get& g) {
         double v2 = num(g);
@@ -679,14 +704,14 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         return recompute(r, g);
     };
     auto netWhen = [&](tui::Read&, tui::Get&) { return priceRight || p.kind == "ERS" || p.creditNote; };
-    auto& net = read.add(12, 40, xq::Value(p.price.net, 10, 2), "@E 999999.99");
+    auto& net = read.add(12, col.net, xq::Value(p.price.net, 10, 2), "@E 999999.99");
     net.name = "net";
     net.when = netWhen;
     net.valid = [&](tui::Read&, tui::Get& g) {
         p.price.net = num(g);
         return true;
     };
-    auto& total = read.add(12, 51, xq::Value(p.price.total, 10, 2), "@E 9999999.99");
+    auto& total = read.add(12, col.total, xq::Value(p.price.total, 10, 2), "@E 9999999.99");
     total.name = "total";
     total.when = netWhen;
     total.valid = [&](tui::Read&, tui::Get& g) {
@@ -696,15 +721,15 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     auto& termin = read.add(14, 10, xq::Value(p.lfTermin));
     termin.when = [&](tui::Read&, tui::Get&) { return !p.creditNote; };
     termin.valid = [&](tui::Read&, tui::Get& g) { return !g.current().isDate() || g.current().date() >= d.today; };
-    auto& z1 = read.add(14, 33, xq::Value(double(p.zz1), 3, 0), "999");
+    auto& z1 = read.add(14, col.z1, xq::Value(double(p.zz1), 3, 0), "999");
     z1.when = [&](tui::Read&, tui::Get&) { return !p.creditNote; };
-    auto& z2 = read.add(14, 38, xq::Value(double(p.zz2), 3, 0), "999");
+    auto& z2 = read.add(14, col.z2, xq::Value(double(p.zz2), 3, 0), "999");
     z2.when = z1.when;
     z2.valid = [&](tui::Read&, tui::Get& g) { return num(g) == 0 || num(g) > z1.num(); };
-    auto& z3 = read.add(14, 43, xq::Value(double(p.zz3), 3, 0), "999");
+    auto& z3 = read.add(14, col.z3, xq::Value(double(p.zz3), 3, 0), "999");
     z3.when = [&](tui::Read&, tui::Get&) { return z2.num() > 0; };
     z3.valid = [&](tui::Read&, tui::Get& g) { return num(g) == 0 || num(g) > z2.num(); };
-    auto& skonto = read.add(14, 59, xq::Value(double(p.skonto), 1, 0), "9");
+    auto& skonto = read.add(14, col.skonto, xq::Value(double(p.skonto), 1, 0), "9");
     skonto.valid = [&](tui::Read&, tui::Get& g) {
         std::string n = xq::alltrim(xq::str(num(g), 1));
         return m.en ? desk::LJANEINBOX(d.kit, {"Skonto " + n + "% is OK ?"}, true)

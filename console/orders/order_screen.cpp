@@ -103,7 +103,10 @@ OrderNumbers collectNumbers(xbase::Table& auf, int n, std::string_view kdnr) {
 // ---- visit state --------------------------------------------------------------------------------------------
 
 std::string mainAddressText(const Desk& d) {
-    return xq::padr(english(d) ? "to main address" : "an Hauptadresse", 49, '.');
+    const char* text = english(d) ? "to main address"
+                       : d.profile.kind == BuildKind::Export ? "on main address"
+                                                             : "an Hauptadresse";
+    return xq::padr(text, 49, '.');
 }
 
 void resetVisit(const Desk& d, OrderVisit& v) {

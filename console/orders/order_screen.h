@@ -35,7 +35,8 @@ struct OrderVisit {
     double total = 0;                 // the shown line total
 };
 
-// The delivery-address text of the main address ("an Hauptadresse" padded with "." to 49).
+// The delivery-address text of the main address ("an Hauptadresse", export "on main address",
+// English "to main address"; padded with "." to 49).
 std::string mainAddressText(const Desk& d);
 // A visit's state as the screen sets it when it opens (RESETLFADR and the blank address).
 void resetVisit(const Desk& d, OrderVisit& v);
