@@ -6,9 +6,9 @@
 #include <memory>
 #include <set>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
+#include "caretaker/keyindex.h"
 #include "common/catalogue.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
@@ -31,10 +31,17 @@ std::string rtrim(std::string_view s) {
     return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
 }
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    return b == std::string_view::npos ? std::string() : rtrim(s.substr(b));
+std::string_view rtrimView(std::string_view s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
 }
+
+std::string_view trimView(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    return b == std::string_view::npos ? std::string_view() : rtrimView(s.substr(b));
+}
+
+bool blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // What a run computes for one article.
 struct Figures {
@@ -55,13 +62,13 @@ struct Article {
 
 struct Articles {
     std::vector<Article> list;
-    std::unordered_map<std::string, size_t> byCode;
+    KeyIndex byCode;
 
     Article* find(std::string_view rawCode) {
-        std::string k = rtrim(rawCode);
+        std::string_view k = rtrimView(rawCode);
         if (k.empty()) return nullptr;
-        auto it = byCode.find(k);
-        return it == byCode.end() ? nullptr : &list[it->second];
+        uint32_t i = byCode.find(k);
+        return i == KeyIndex::kNone ? nullptr : &list[i];
     }
 };
 
@@ -142,7 +149,7 @@ public:
             if (a.code.empty()) continue;
             // The first record of a code gets the figures, as an exact seek in the article index
             // finds it; a second record of the code is written with cleared figures.
-            articles_.byCode.emplace(a.code, articles_.list.size());
+            articles_.byCode.insert(a.code, uint32_t(articles_.list.size()));
             articles_.list.push_back(std::move(a));
         }
         return {};
@@ -157,17 +164,51 @@ public:
         if (!t) return r;
         int artnr = t->field("ARTNR"), anz = t->field("ANZ"), fakt = t->field("FAKT_NR"), total = t->field("GESAMT"),
             curr = t->field("CURR");
-        for (t->goTop(); !t->eof(); t->skip()) {
-            Article* a = articles_.find(t->raw(artnr));
-            if (!a) continue;
-            bool invoiced = !trim(t->raw(fakt)).empty();
-            if (!invoiced) {
-                a->f.bo[m] += t->num(anz);
-            } else if (!depot) {
-                a->f.ums += NCOMPEURO(t->num(total), t->raw(curr), rates_);
-                a->f.vk[m] += t->num(anz);
+        // The lines are read ahead in batches and their articles looked up together, so that the
+        // lookups wait for memory at once rather than one after the other.
+        struct Line {
+            std::string code;
+            uint32_t hash;
+            uint32_t article;
+            bool invoiced;
+            double qty, euro;
+        };
+        constexpr size_t kBatch = 64;
+        Line batch[kBatch];
+        size_t n = 0;
+        auto flush = [&] {
+            for (size_t i = 0; i < n; ++i) {
+                batch[i].article = articles_.byCode.find(batch[i].code, batch[i].hash);
+                if (batch[i].article != KeyIndex::kNone) __builtin_prefetch(&articles_.list[batch[i].article].f);
             }
+            for (size_t i = 0; i < n; ++i) {
+                const Line& l = batch[i];
+                if (l.article == KeyIndex::kNone) continue;
+                Figures& f = articles_.list[l.article].f;
+                if (!l.invoiced) {
+                    f.bo[m] += l.qty;
+                } else {
+                    f.ums += l.euro;
+                    f.vk[m] += l.qty;
+                }
+            }
+            n = 0;
+        };
+        for (t->goTop(); !t->eof(); t->skip()) {
+            const std::string_view code = rtrimView(t->raw(artnr));
+            if (code.empty()) continue;
+            const bool invoiced = !blank(t->raw(fakt));
+            if (invoiced && depot) continue;   // an invoiced depot line counts nowhere
+            Line& l = batch[n++];
+            l.code.assign(code);
+            l.hash = KeyIndex::hashOf(code);
+            articles_.byCode.prefetch(l.hash);
+            l.invoiced = invoiced;
+            l.qty = t->num(anz);
+            l.euro = invoiced ? NCOMPEURO(t->num(total), t->raw(curr), rates_) : 0;
+            if (n == kBatch) flush();
         }
+        flush();
         return {};
     }
 
@@ -181,7 +222,7 @@ public:
         for (t->goTop(); !t->eof(); t->skip()) {
             Article* a = articles_.find(t->raw(artnr));
             if (!a) continue;
-            if (trim(t->raw(inv)).empty()) {
+            if (blank(t->raw(inv))) {
                 a->f.bo[FX] += t->num(qty);
             } else if (t->date(invDate).year() == today_.year()) {
                 a->f.ums += t->num(euro);
@@ -200,12 +241,16 @@ public:
         if (!pos) return r;
         pos->setOrder(common::orders::NATURAL);
         ctx_.log.log("\r\n Bestellpositionen aktualisieren\r\n");
-        std::map<std::string, Date> heads;
+        // The heads by their trimmed number; of two heads of a number the first counts.
+        KeyIndex headIndex;
+        std::vector<Date> heads;
         {
             auto sys = open(folder, "BESTSYS.DBF", "", r);
             if (!sys) return r;
             int nr = sys->field("BESTNR"), done = sys->field("ERLEDIGTAM");
-            for (sys->goTop(); !sys->eof(); sys->skip()) heads.emplace(trim(sys->raw(nr)), sys->date(done));
+            for (sys->goTop(); !sys->eof(); sys->skip())
+                if (headIndex.insert(trimView(sys->raw(nr)), uint32_t(heads.size())) == heads.size())
+                    heads.push_back(sys->date(done));
         }
         ctx_.log.log("    Satzanzahl gesamt:  " + str(double(pos->lastRec()), 6) + "\r\n");
 
@@ -216,23 +261,24 @@ public:
         std::map<size_t, std::vector<OpenLine>> open;
         const Date farAway = Date::fromYmd(2050, 12, 31);
         for (pos->goTop(); !pos->eof(); pos->skip()) {
-            const std::string order = trim(pos->raw(nr));
+            const std::string_view order = trimView(pos->raw(nr));
             Date finished = pos->date(done);
-            auto head = heads.find(order);
-            if (head != heads.end()) {
-                if (pos->logical(entered) && finished.empty() && !head->second.empty()) {
-                    complete.emplace_back(pos->recno(), head->second);
-                    finished = head->second;
+            const uint32_t head = headIndex.find(order);
+            if (head != KeyIndex::kNone) {
+                const Date headDone = heads[head];
+                if (pos->logical(entered) && finished.empty() && !headDone.empty()) {
+                    complete.emplace_back(pos->recno(), headDone);
+                    finished = headDone;
                 }
             } else if (finished.empty()) {
-                orphans.insert(order);
+                orphans.emplace(order);
             }
             if (!finished.empty()) continue;
             Article* a = articles_.find(pos->raw(artnr));
             if (!a) continue;
             Date d = pos->date(conf);
             double qty = std::trunc(pos->num(anz) / std::max(1.0, a->lfUnit));
-            open[size_t(a - articles_.list.data())].push_back({d.empty() ? farAway : d, order, qty});
+            open[size_t(a - articles_.list.data())].push_back({d.empty() ? farAway : d, std::string(order), qty});
         }
         for (const auto& [recno, date] : complete) {
             if (!lock(*pos, recno)) return {1, " Bestellposition Satz " + std::to_string(recno) + " gesperrt !"};
@@ -277,18 +323,27 @@ public:
         }
         int ums = art->fieldIndex("UMS_LFDJ"), supp = art->fieldIndex("SUPPBO"), next = art->fieldIndex("NXT_DELIV"),
             nextQty = art->fieldIndex("NXT_LF_QTY");
-        for (const Article& a : articles_.list) {
-            auto differs = [&] {
-                for (int m = 0; m < kMarkets; ++m) {
-                    if (vk[m] >= 0 && art->num(vk[m]) != a.f.vk[m]) return true;
-                    if (bo[m] >= 0 && art->num(bo[m]) != a.f.bo[m]) return true;
-                }
-                return (ums >= 0 && art->num(ums) != round(a.f.ums, 2)) ||
-                       (supp >= 0 && art->num(supp) != a.f.suppbo) || (next >= 0 && art->date(next) != a.f.next) ||
-                       (nextQty >= 0 && art->num(nextQty) != a.f.nextQty);
-            };
-            art->goTo(a.recno);
-            if (!differs()) continue;
+        auto differs = [&](const Article& a) {
+            for (int m = 0; m < kMarkets; ++m) {
+                if (vk[m] >= 0 && art->num(vk[m]) != a.f.vk[m]) return true;
+                if (bo[m] >= 0 && art->num(bo[m]) != a.f.bo[m]) return true;
+            }
+            return (ums >= 0 && art->num(ums) != round(a.f.ums, 2)) || (supp >= 0 && art->num(supp) != a.f.suppbo) ||
+                   (next >= 0 && art->date(next) != a.f.next) || (nextQty >= 0 && art->num(nextQty) != a.f.nextQty);
+        };
+        // One read through the table finds the articles whose stored figures differ (the list is
+        // in record order); only those are read again and written, each under its lock.
+        std::vector<const Article*> changed;
+        {
+            size_t i = 0;
+            for (art->goTop(); !art->eof() && i < articles_.list.size(); art->skip()) {
+                while (i < articles_.list.size() && articles_.list[i].recno < art->recno()) ++i;
+                if (i < articles_.list.size() && articles_.list[i].recno == art->recno() && differs(articles_.list[i]))
+                    changed.push_back(&articles_.list[i]);
+            }
+        }
+        for (const Article* p : changed) {
+            const Article& a = *p;
             if (!lock(*art, a.recno)) return {1, " Artikel '" + a.code + "' gesperrt !"};
             art->goTo(a.recno);
             // Renamed or deleted by a user meanwhile: the figures belong to no article any more.
@@ -355,7 +410,7 @@ Result guarded(F&& f) {
 }  // namespace
 
 double NCOMPEURO(double amount, std::string_view currency, const CnfRates& rates) {
-    std::string c(currency.substr(0, 3));
+    const std::string_view c = currency.substr(0, 3);
     double rate;
     if (c == "USD") rate = rates.usd;
     else if (c == "RMB") rate = rates.rmb;

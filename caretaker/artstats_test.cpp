@@ -97,6 +97,48 @@ TEST_F(ArtStatsTest, DomesticFiguresFromEveryMarketChainSalesAndSupplierLines) {
     EXPECT_NE(ctx.log.info().find("    Satzanzahl gesamt:       7\r\n"), std::string::npos) << ctx.log.info();
 }
 
+TEST_F(ArtStatsTest, ManyOrderLinesSumPerArticleAndASecondRunKeepsThem) {
+    addRecord(home / "ARTIKEL.DBF", {{"ARTCODE", "A1"}});
+    addRecord(home / "ARTIKEL.DBF", {{"ARTCODE", "A2"}, {"ANZ_VK_GER", "1234"}});
+    addRecord(home / "ARTIKEL.DBF", {{"ARTCODE", "A3"}});
+    addRecord(home / "ARTIKEL.DBF", {{"ARTCODE", "A1"}, {"ANZ_BO_GER", "5"}});   // a second record of A1
+    // More lines than are looked up together; A4 does not exist; every third line invoiced.
+    double bo[4] = {}, vk[4] = {}, ums[4] = {}, depotBo[4] = {};
+    for (const char* file : {"AUFTRAG.DBF", "AU_DEPOT.DBF"}) {
+        xbase::TableOptions o;
+        o.mode = xbase::OpenMode::Exclusive;
+        auto t = xbase::Table::open(home / file, o);
+        const bool depot = std::string(file) == "AU_DEPOT.DBF";
+        const int a = t->field("ARTNR"), anz = t->field("ANZ"), fakt = t->field("FAKT_NR"), total = t->field("GESAMT"),
+                  curr = t->field("CURR");
+        for (int i = 0; i < 250; ++i) {
+            t->append();
+            t->putStr(a, "A" + std::to_string(1 + i % 4));
+            t->putNum(anz, 1 + i % 5);
+            t->putStr(curr, "EUR");
+            if (i % 3 == 0) {
+                t->putStr(fakt, "R" + std::to_string(i));
+                t->putNum(total, i);
+            }
+            t->commit();
+            const int k = i % 4;
+            if (i % 3 != 0) (depot ? depotBo : bo)[k] += 1 + i % 5;
+            else if (!depot) vk[k] += 1 + i % 5, ums[k] += i;
+        }
+    }
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(AUPDARTDATA_GER(ctx, {kDay}).code, 0);
+        for (uint32_t recno : {1u, 2u, 3u}) {
+            const int k = int(recno) - 1;
+            EXPECT_EQ(art(home, recno, "ANZ_BO_GER"), std::to_string(int(bo[k] + depotBo[k]))) << recno;
+            EXPECT_EQ(art(home, recno, "ANZ_VK_GER"), std::to_string(int(vk[k]))) << recno;
+            EXPECT_EQ(art(home, recno, "UMS_LFDJ"), std::to_string(int(ums[k])) + ".00") << recno;
+        }
+        EXPECT_EQ(art(home, 4, "ANZ_BO_GER"), "0");
+        EXPECT_EQ(art(home, 4, "UMS_LFDJ"), "0.00");
+    }
+}
+
 TEST_F(ArtStatsTest, AbortKeepsEveryArticleAsItWas) {
     addRecord(home / "ARTIKEL.DBF", {{"ARTCODE", "A1"}, {"ANZ_BO_GER", "99"}, {"SUPPBO", "7"}});
     addRecord(home / "AUFTRAG.DBF", {{"ARTNR", "A1"}, {"ANZ", "5"}});

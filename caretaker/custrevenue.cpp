@@ -1,13 +1,15 @@
 #include "caretaker/custrevenue.h"
 
 #include <algorithm>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
 
+#include "caretaker/keyindex.h"
 #include "common/catalogue.h"
 #include "common/orders.h"
+#include "platform/xbase/record.h"
 #include "platform/xbase/table.h"
 
 namespace xq::caretaker {
@@ -20,6 +22,11 @@ namespace {
 std::string rtrim(std::string_view s) {
     size_t e = s.find_last_not_of(' ');
     return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::string_view rtrimView(std::string_view s) {
+    size_t e = s.find_last_not_of(' ');
+    return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
 }
 
 std::string trim(std::string_view s) {
@@ -52,16 +59,32 @@ std::unique_ptr<Table> openExclusive(const fs::path& p) {
     return Table::open(p, o);
 }
 
-struct Customer {
-    uint32_t recno;
+// The sums of a customer or of a customer's article group.
+struct Sums {
     double year[3]{};   // before last, previous, current
     Date last;
+
+    void add(int y, double amount, Date invoiced) {
+        year[y] += amount;
+        last = std::max(last, invoiced);
+    }
 };
 
 struct Group {
-    std::string kdnr, artgrp;   // as stored
-    double year[3]{};
-    Date last;
+    std::string key;            // KDNR + ARTGRP
+    size_t kdnrLength;          // of KDNR as stored (the field's width); ARTGRP follows it
+    uint32_t sums;              // its sums
+};
+
+// Order lines read ahead of their lookups, so that the lookups of a batch meet the memory at once.
+struct LineBatch {
+    static constexpr size_t kSize = 64;
+    std::string key[kSize];     // KDNR + ARTGRP as stored
+    size_t kdnrLength[kSize];   // trimmed KDNR
+    uint32_t customerHash[kSize], groupHash[kSize], customer[kSize], group[kSize];
+    double amount[kSize];
+    Date invoiced[kSize];
+    size_t n = 0;
 };
 
 }  // namespace
@@ -96,11 +119,47 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
     }
 
     try {
-        std::unordered_map<std::string, Customer> customers;
+        // The customers in record order, found by their trimmed number (the first record of a
+        // number gets the figures).
+        std::vector<uint32_t> recnos;
+        std::vector<Sums> customers;
+        KeyIndex customerOf;
         const int kdnr = kd->field("KDNR");
-        for (kd->goTop(); !kd->eof(); kd->skip()) customers.emplace(rtrim(kd->raw(kdnr)), Customer{kd->recno(), {}, Date()});
+        for (kd->goTop(); !kd->eof(); kd->skip()) {
+            if (customerOf.insert(rtrimView(kd->raw(kdnr)), uint32_t(customers.size())) == customers.size()) {
+                recnos.push_back(kd->recno());
+                customers.emplace_back();
+            }
+        }
 
-        std::map<std::string, Group> groups;   // by KDNR + ARTGRP as stored: the index order
+        // The groups by KDNR + ARTGRP as stored, put into that order (the index order) at the end.
+        std::vector<Group> groups;
+        std::vector<Sums> groupSums;
+        KeyIndex groupOf;
+        LineBatch batch;
+        // Finds the customers and groups of the lines read ahead and adds the lines to them.
+        auto flush = [&](int year, size_t kdnrWidth) {
+            for (size_t i = 0; i < batch.n; ++i) {
+                const std::string_view trimmed(batch.key[i].data(), batch.kdnrLength[i]);
+                const uint32_t c = customerOf.find(trimmed, batch.customerHash[i]);
+                batch.customer[i] = c;
+                if (c == KeyIndex::kNone) continue;
+                __builtin_prefetch(&customers[c]);
+                uint32_t at = groupOf.insert(batch.key[i], batch.groupHash[i], uint32_t(groups.size()));
+                if (at == groups.size()) {
+                    groups.push_back(Group{batch.key[i], kdnrWidth, uint32_t(groupSums.size())});
+                    groupSums.emplace_back();
+                }
+                batch.group[i] = at;
+                __builtin_prefetch(&groupSums[at]);
+            }
+            for (size_t i = 0; i < batch.n; ++i) {
+                if (batch.customer[i] == KeyIndex::kNone) continue;
+                customers[batch.customer[i]].add(year, batch.amount[i], batch.invoiced[i]);
+                groupSums[batch.group[i]].add(year, batch.amount[i], batch.invoiced[i]);
+            }
+            batch.n = 0;
+        };
         struct Source {
             const char* file;
             int year;
@@ -119,20 +178,26 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
             }
             ctx.log.log(head(s.file, label) + "  geöffnet !\r\n");
             const int k = t->field("KDNR"), g = t->field("ARTGRP"), total = t->field("GESAMT"), inv = t->field("FAKT_DATUM");
+            const size_t kdnrWidth = t->fieldDef(k).length;
             for (t->goTop(); !t->eof(); t->skip()) {
-                auto c = customers.find(rtrim(t->raw(k)));
-                if (c == customers.end()) continue;
                 const Date invoiced = t->date(inv);
                 if (s.invoicedOnly && invoiced.empty()) continue;
-                const double amount = t->num(total);
-                c->second.year[s.year] += amount;
-                c->second.last = std::max(c->second.last, invoiced);
-                std::string kn(t->raw(k)), gr(t->raw(g));
-                Group& grp = groups.try_emplace(kn + gr, Group{kn, gr, {}, Date()}).first->second;
-                grp.year[s.year] += amount;
-                grp.last = std::max(grp.last, invoiced);
+                const std::string_view kn = t->raw(k);
+                const size_t i = batch.n++;
+                batch.key[i].assign(kn).append(t->raw(g));
+                batch.kdnrLength[i] = rtrimView(kn).size();
+                batch.customerHash[i] = KeyIndex::hashOf(rtrimView(kn));
+                batch.groupHash[i] = KeyIndex::hashOf(batch.key[i]);
+                customerOf.prefetch(batch.customerHash[i]);
+                groupOf.prefetch(batch.groupHash[i]);
+                batch.amount[i] = t->num(total);
+                batch.invoiced[i] = invoiced;
+                if (batch.n == LineBatch::kSize) flush(s.year, kdnrWidth);
             }
+            flush(s.year, kdnrWidth);
         }
+
+        std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.key < b.key; });
 
         // The new table beside the old one, under a name no program opens.
         const fs::path newTable = folder / (std::string(kTempRevenuePrefix) + "kdumsgrp.dbf");
@@ -145,12 +210,13 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
             auto t = openExclusive(newTable);
             const int fk = t->field("KDNR"), fg = t->field("ARTGRP"), fz = t->field("ZULETZT");
             const int fy[3] = {t->field("UMS_VVJ"), t->field("UMS_VORJ"), t->field("UMS_LFDJ")};
-            for (const auto& [key, grp] : groups) {
+            for (const Group& grp : groups) {
+                const Sums& sums = groupSums[grp.sums];
                 t->append();
-                t->putRaw(fk, grp.kdnr);
-                t->putRaw(fg, grp.artgrp);
-                for (int y = 0; y < 3; ++y) t->putNum(fy[y], grp.year[y]);
-                t->putDate(fz, grp.last);
+                t->putRaw(fk, std::string_view(grp.key).substr(0, grp.kdnrLength));
+                t->putRaw(fg, std::string_view(grp.key).substr(grp.kdnrLength));
+                for (int y = 0; y < 3; ++y) t->putNum(fy[y], sums.year[y]);
+                t->putDate(fz, sums.last);
                 t->commit();
             }
             xbase::IndexSpec ix;
@@ -164,8 +230,30 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
         // (A field the data set's customer layout lacks is left out.)
         const int fy[3] = {kd->fieldIndex("UMSLLAST_Y"), kd->fieldIndex("UMSLAST_Y"), kd->fieldIndex("UMSATZLFDJ")};
         const int letzt = kd->fieldIndex("LETZTVK");
-        for (const auto& [key, c] : customers) {
-            kd->goTo(c.recno);
+        // One read through the table finds the customers whose stored figures would change (as the
+        // field would store the new value); only those are read again and written.
+        std::vector<char> scratch(kd->dbf().recordLength());
+        auto changes = [&](const Sums& c) {
+            for (int y = 0; y < 3; ++y) {
+                if (fy[y] < 0) continue;
+                const xbase::FieldDef& def = kd->fieldDef(fy[y]);
+                if (!xbase::encodeNumber(c.year[y], def, scratch.data()) ||
+                    std::memcmp(scratch.data() + def.offset, kd->recordData() + def.offset, def.length) != 0)
+                    return true;
+            }
+            return letzt >= 0 && c.last > kd->date(letzt);
+        };
+        std::vector<size_t> changed;
+        {
+            size_t i = 0;
+            for (kd->goTop(); !kd->eof() && i < recnos.size(); kd->skip()) {
+                while (i < recnos.size() && recnos[i] < kd->recno()) ++i;
+                if (i < recnos.size() && recnos[i] == kd->recno() && changes(customers[i])) changed.push_back(i);
+            }
+        }
+        for (size_t i : changed) {
+            const Sums& c = customers[i];
+            kd->goTo(recnos[i]);
             for (int y = 0; y < 3; ++y)
                 if (fy[y] >= 0) kd->putNum(fy[y], c.year[y]);
             if (letzt >= 0 && c.last > kd->date(letzt)) kd->putDate(letzt, c.last);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+
 #include "caretaker/caretaker_testsupport.h"
 #include "platform/xbase/table.h"
 
@@ -72,6 +75,53 @@ TEST_F(CustRevenueTest, RevenuePerGroupReplacesTheOldTableAndSetsTheCustomerTota
     for (const auto& e : fs::directory_iterator(data))
         EXPECT_NE(e.path().filename().string().rfind(kTempRevenuePrefix, 0), 0u) << e.path();
     EXPECT_NE(ctx.log.info().find(" KDUMSGRP.DBF   / GER/XP  -  NeuAufbau abgeschlossen !\r\n.\r\n"), std::string::npos);
+}
+
+TEST_F(CustRevenueTest, ManyLinesSumPerCustomerAndGroupAndASecondRunKeepsThem) {
+    // More lines than are looked up together, over every customer (one deleted) and three groups.
+    const char* const customers[] = {"100", "200", "300", "400"};
+    std::map<std::string, std::pair<double, Date>> perGroup;
+    double perCustomer[4] = {};
+    Date lastOf[4];
+    {
+        xbase::TableOptions o;
+        o.mode = xbase::OpenMode::Exclusive;
+        auto t = Table::open(data / "AUFTRAG.DBF", o);
+        const int k = t->field("KDNR"), g = t->field("ARTGRP"), total = t->field("GESAMT"), d = t->field("FAKT_DATUM");
+        for (int i = 0; i < 300; ++i) {
+            t->append();
+            t->putStr(k, customers[i % 4]);
+            t->putStr(g, "0" + std::to_string(10 + i % 3));
+            t->putNum(total, i + 1);
+            const Date day = Date::fromYmd(2026, 1, 1) + i % 40;
+            t->putDate(d, day);
+            t->commit();
+            if (i % 4 == 2) continue;
+            perCustomer[i % 4] += i + 1;
+            lastOf[i % 4] = std::max(lastOf[i % 4], day);
+            auto& [sum, last] = perGroup[std::string(customers[i % 4]) + "|0" + std::to_string(10 + i % 3)];
+            sum += i + 1;
+            last = std::max(last, day);
+        }
+    }
+    for (int run = 0; run < 2; ++run) {
+        Result r = ACREATE_KDGRPUMS(ctx, 5);
+        ASSERT_EQ(r.code, 0) << r.text;
+        std::vector<std::string> want;
+        for (const auto& [key, group] : perGroup) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f", group.first);
+            want.push_back(key + "|0.00|0.00|" + buf + "|" + dtos(group.second));
+        }
+        EXPECT_EQ(groups(), want);
+        for (uint32_t recno : {1u, 2u, 4u}) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f", perCustomer[recno - 1]);
+            EXPECT_EQ(kd(recno, "UMSATZLFDJ"), buf) << recno;
+            EXPECT_EQ(kd(recno, "UMSLLAST_Y"), "0.00") << recno;   // 9 before the first run
+            EXPECT_EQ(kd(recno, "LETZTVK"), dtos(lastOf[recno - 1])) << recno;
+        }
+    }
 }
 
 TEST_F(CustRevenueTest, FailureKeepsYesterdaysRevenueTable) {
