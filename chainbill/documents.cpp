@@ -534,6 +534,39 @@ void stop(ChainBill& cb, const std::string& text, const char* title = " ACHTUNG"
 
 }  // namespace
 
+bool removeOldAttachment(ChainBill& cb, const fs::path& pdf, const RemoveFile& remove, const std::function<void()>& wait) {
+    const std::string file = pdf.filename().string();
+    std::error_code ec;
+    if (!fs::exists(pdf, ec)) {
+        logLine(cb, file + "  NICHT gefunden !");
+        return true;
+    }
+    auto removeOnce = [&] {
+        if (remove) return remove(pdf);
+        std::error_code e;
+        return fs::remove(pdf, e);
+    };
+    bool removed = false;
+    for (int tries = 0; tries < 5 && !removed; ++tries) {
+        if (tries > 0) {
+            if (wait) wait();
+            else LWAIT(2);
+        }
+        removed = removeOnce();
+    }
+    if (!removed) {
+        logLine(cb, file + "  NICHT gelöscht ( 10sec ) !");
+        stop(cb, "Der ALTE Dateianhang\r\n" + file + "\r\nkonnte nicht innerhalb 10 Sekunden gelöscht werden!");
+        return false;
+    }
+    if (fs::exists(pdf, ec)) {
+        logLine(cb, file + "  NICHT löschbar !");
+        stop(cb, "Der ALTE Dateianhang\r\n" + file + "\r\nist   N I C H T   löschbar !");
+        return false;
+    }
+    return true;
+}
+
 int DOCPRINT(ChainBill& cb, const std::string& poNo, int mode, bool revised, const ContactAsk& contactAsk) {
     if (!seekHead(cb, poNo)) return 1;
     xbase::Table& au = cb.area("AU");
@@ -577,9 +610,7 @@ int DOCPRINT(ChainBill& cb, const std::string& poNo, int mode, bool revised, con
             fs::path pdf = CATTACHFILE(cb, file);
             std::error_code ec;
             fs::create_directories(pdf.parent_path(), ec);
-            if (fs::exists(pdf) && !fs::remove(pdf, ec)) {
-                logLine(cb, file + "  NICHT löschbar !");
-                stop(cb, "Der ALTE Dateianhang\r\n" + file + "\r\nist   N I C H T   löschbar !");
+            if (!removeOldAttachment(cb, pdf)) {
                 ++failed;
                 continue;
             }

@@ -8,6 +8,7 @@
 // The PDF route writes the file itself (no PDF printer driver, no waiting for one); a printer that
 // is not installed fails its copy with a message naming it.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,14 @@ print::Document layoutCopy(ChainBill& cb, const std::string& poNo, const Copy& c
 // The file name of a copy's PDF: "po<PO_NO>.pdf" for confirmations and cancellations,
 // "rg<INV_NO>.pdf" otherwise.
 std::string copyFileName(const std::string& poNo, const std::string& invNo, const Copy& c);
+
+// Clears the way for a copy's PDF in the attachment folder: an old file of that name is removed,
+// tried 5 times with `wait` (2 seconds in the program) between the tries. Logs "NICHT gefunden !"
+// when there was none; when it stays, logs and says so and returns false (the copy fails, no mail
+// names the old file). `remove` is the file system's unless a test passes its own.
+using RemoveFile = std::function<bool(const std::filesystem::path&)>;
+bool removeOldAttachment(ChainBill& cb, const std::filesystem::path& pdf, const RemoveFile& remove = {},
+                         const std::function<void()>& wait = {});
 
 // Prints the document of the order in the mode; returns the number of failed copies. Asks for mail
 // addresses and fax numbers through `contact` (tests pass their own; empty: CGETCONTACT).

@@ -198,6 +198,31 @@ TEST_F(ChainDocuments, InvoiceMailJobAndAnInvalidAddressFailsItsCopy) {
     EXPECT_EQ(head({"CONF2CUST"}), "CONF2CUST=20261217");
 }
 
+// The old attachment of a copy: none there, removed at the second try, never removable.
+TEST_F(ChainDocuments, AnOldAttachmentIsRemovedOrFailsItsCopy) {
+    ChainBill& cb = start();
+    const fs::path pdf = root.path() / "attach" / "rg000009.pdf";
+    fs::create_directories(pdf.parent_path());
+    int waits = 0;
+    auto wait = [&] { ++waits; };
+    EXPECT_TRUE(removeOldAttachment(cb, pdf, {}, wait));
+    std::ofstream(pdf) << "old";
+    int tries = 0;
+    EXPECT_TRUE(removeOldAttachment(cb, pdf, [&](const fs::path& p) { return ++tries == 2 && fs::remove(p); }, wait));
+    EXPECT_FALSE(fs::exists(pdf));
+    EXPECT_EQ(waits, 1);
+    std::ofstream(pdf) << "old";
+    tries = 0;
+    EXPECT_FALSE(removeOldAttachment(cb, pdf, [&](const fs::path&) { return ++tries < 0; }, wait));
+    EXPECT_EQ(tries, 5);
+    EXPECT_EQ(waits, 5);
+    EXPECT_EQ(root.boxes, (std::vector<std::string>{" ACHTUNG|Der ALTE Dateianhang\nrg000009.pdf\nkonnte nicht innerhalb 10 "
+                                                    "Sekunden gelöscht werden!|OK"}));
+    EXPECT_EQ(slurp(root.path() / "log" / "Dreieck_PDF.log"),
+              "17.12.2026 10:30 DEM rg000009.pdf  NICHT gefunden !\r\n"
+              "17.12.2026 10:30 DEM rg000009.pdf  NICHT gelöscht ( 10sec ) !\r\n");
+}
+
 TEST_F(ChainDocuments, AMissingPrinterFailsItsCopyWithItsName) {
     ChainBill& cb = start();
     invoice(cb, "000101");
