@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/catalogue.h"
+#include "common/linescan.h"
 #include "platform/values/temp_folder_testsupport.h"
 
 namespace xq::common {
@@ -174,6 +175,54 @@ TEST_F(StatisticsGroups, LookupsReadOnce) {
         EXPECT_EQ(g.CGETAGSFELD(c.group), c.sfeld) << c.group;
     }
     EXPECT_EQ(g.CGETAGNAME("ZZZ", "unknown Product Group"), "unknown Product Group");
+}
+
+// The fields of an order line read from the record buffer as the table reads them, through a
+// whole pass; the period test on the stored dates.
+TEST_F(Statistics, LineFieldsAndPeriodOnStoredRecords) {
+    fs::path p = dir_ / "lines.dbf";
+    createTable(p, *tableLayout("auftrag"));
+    auto t = Table::open(p);
+    const Date days[] = {Date::fromYmd(2025, 12, 31), Date::fromYmd(2026, 1, 1), Date{}, Date::fromYmd(2026, 2, 28),
+                         Date::fromYmd(2026, 3, 1)};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(t->append());
+        t->putStr(t->field("ARTGRP"), std::to_string(100 + i));
+        t->putNum(t->field("GESAMT"), -12.5 * i);
+        t->putLogical(t->field("PROVISION"), i % 2 == 0);
+        t->putDate(t->field("FAKT_DATUM"), days[i]);
+        t->commit();
+    }
+    const LineField ag(*t, t->field("ARTGRP")), ges(*t, t->field("GESAMT")), prov(*t, t->field("PROVISION")),
+        date(*t, t->field("FAKT_DATUM"));
+    const RawPeriod period(Date::fromYmd(2026, 1, 1), Date::fromYmd(2026, 2, 28));
+    const char* rec = t->recordData();
+    std::vector<std::string> inside;
+    int n = 0;
+    for (t->goTop(); !t->eof(); t->skip(), ++n) {
+        EXPECT_EQ(ag.view(rec), t->raw(t->field("ARTGRP")));
+        EXPECT_EQ(ges.number(rec), t->num(t->field("GESAMT")));
+        EXPECT_EQ(prov.logical(rec), t->logical(t->field("PROVISION")));
+        if (period.contains(date.at(rec))) inside.push_back(std::string(ag.view(rec).substr(0, 3)));
+        EXPECT_EQ(period.after(date.at(rec)), n == 4) << n;
+    }
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(inside, (std::vector<std::string>{"101", "103"}));
+}
+
+// The cache makes each value once, keeps it through growing, and answers the key it cannot store.
+TEST(StatisticsCache, MakesEachValueOnce) {
+    PackedCache<int> cache;
+    int made = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 5000; ++i) {
+            const std::string k = std::to_string(100000 + i * 7);
+            EXPECT_EQ(cache.get(packBytes(k), [&] { return ++made, i; }), i);
+        }
+    EXPECT_EQ(made, 5000);
+    EXPECT_EQ(packBytes("12", "3"), packBytes("123"));
+    EXPECT_EQ(cache.get(~uint64_t(0), [] { return -1; }), -1);
+    EXPECT_EQ(cache.get(~uint64_t(0), [] { return -2; }), -2);
 }
 
 TEST(StatisticsDates, PreviousYear) {

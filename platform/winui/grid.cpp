@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -84,6 +85,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
         default:
             return {};
     }
+}
+
+std::optional<std::pair<QColor, QColor>> GridModel::selectedRowColours(int row) const {
+    if (!selectedBackground_ || row < 0 || row >= rowCount()) return std::nullopt;
+    if (auto c = selectedBackground_(row)) return std::make_pair(*c, selectedText_);
+    return std::nullopt;
 }
 
 void GridModel::setColumnHead(int i, const QString& title, std::optional<QColor> background) {
@@ -176,7 +183,29 @@ private:
 namespace {
 
 
+// Paints a selected row in the colours its model gives it, when it gives any.
+class SelectionColours : public QStyledItemDelegate {
+public:
+    SelectionColours(GridModel* m, QObject* parent) : QStyledItemDelegate(parent), model_(m) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* o, const QModelIndex& i) const override {
+        QStyledItemDelegate::initStyleOption(o, i);
+        if (!(o->state & QStyle::State_Selected)) return;
+        if (auto c = model_->selectedRowColours(i.row())) {
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                o->palette.setColor(group, QPalette::Highlight, c->first);
+                o->palette.setColor(group, QPalette::HighlightedText, c->second);
+            }
+        }
+    }
+
+private:
+    GridModel* model_;
+};
+
 void setupView(QTableView* v, GridModel* m) {
+    v->setItemDelegate(new SelectionColours(m, v));
     v->setModel(m);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);

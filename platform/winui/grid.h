@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QTableView;
@@ -62,6 +63,14 @@ public:
     int columnCountTotal() const { return static_cast<int>(columns_.size()); }
     // Background of whole rows (for example alternating colours); a column's own colour wins.
     void setRowBackground(std::function<std::optional<QColor>(int row)> f) { rowBackground_ = std::move(f); }
+    // Colours of a row while it is the selected one (for example red behind a credit note); rows
+    // without one take the usual highlight. The text of such a row turns to `text` then.
+    void setSelectedRowBackground(std::function<std::optional<QColor>(int row)> f, QColor text = Qt::white) {
+        selectedBackground_ = std::move(f);
+        selectedText_ = text;
+    }
+    // The selected-row colours the view paints a row with (background, text); nullopt: the usual.
+    std::optional<std::pair<QColor, QColor>> selectedRowColours(int row) const;
 
     // The text a cell shows, and the footer of a column.
     QString cellText(int row, int col) const;
@@ -84,6 +93,8 @@ private:
     std::function<int()> rowCount_ = [] { return 0; };
     std::vector<GridColumn> columns_;
     std::function<std::optional<QColor>(int)> rowBackground_;
+    std::function<std::optional<QColor>(int)> selectedBackground_;
+    QColor selectedText_;
 };
 
 class GridBand;

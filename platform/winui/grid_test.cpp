@@ -98,6 +98,34 @@ TEST(WinGrid, FrozenColumnsSuperHeadersAndFooter) {
     EXPECT_EQ(view.scrollView()->currentIndex().row(), 2);
 }
 
+// A row given a selection colour is painted in it while selected; other rows keep the highlight.
+TEST(WinGrid, SelectedRowTakesItsOwnColours) {
+    StatGrid g;
+    g.model.setRowBackground({});
+    g.model.setSelectedRowBackground([&g](int r) -> std::optional<QColor> {
+        if (g.rows[static_cast<size_t>(r)].thisYear < g.rows[static_cast<size_t>(r)].lastYear) return QColor(255, 0, 0);
+        return std::nullopt;
+    });
+    EXPECT_EQ(g.model.selectedRowColours(1), std::make_pair(QColor(255, 0, 0), QColor(Qt::white)));
+    EXPECT_FALSE(g.model.selectedRowColours(0));
+    EXPECT_FALSE(g.model.selectedRowColours(9));
+
+    GridView view(&g.model);
+    view.resize(320, 200);
+    view.show();
+    QTableView* v = view.scrollView();
+    auto pixelLeftIn = [&](int row) {
+        QRect r = v->visualRect(g.model.index(row, 2));
+        return v->viewport()->grab().toImage().pixelColor(r.left() + 3, r.center().y());
+    };
+    view.setCurrentRow(1);
+    v->setFocus();
+    EXPECT_EQ(pixelLeftIn(1), QColor(255, 0, 0));
+    view.setCurrentRow(0);
+    EXPECT_NE(pixelLeftIn(0), QColor(255, 0, 0));
+    EXPECT_NE(pixelLeftIn(1), QColor(255, 0, 0));
+}
+
 TEST(WinGrid, IncrementalSearchByTyping) {
     StatGrid g;
     GridView view(&g.model);

@@ -1,9 +1,10 @@
 #include "stats/grandtally/tally.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <optional>
 
 #include "common/catalogue.h"
+#include "common/linescan.h"
 
 namespace xq::grandtally {
 
@@ -108,67 +109,74 @@ Table* openSource(const TallyContext& ctx, std::string_view alias, std::optional
     return nullptr;
 }
 
-// A date field's stored text "YYYYMMDD" within a period given as the same texts; blank is never.
-bool inPeriod(std::string_view raw, const std::string& from, const std::string& to) {
-    return !raw.empty() && raw[0] != ' ' && raw >= from && raw <= to;
-}
-
 class Reader {
 public:
     Reader(const TallyContext& ctx, TallySums& sums) : ctx_(ctx), sums_(sums) {}
 
     void read(Table& t, const Source& src, Date from, Date to, DateKind kind, bool previousYear) {
-        const std::string f = dtos(from), l = dtos(to);
+        const common::RawPeriod period(from, to);
         const bool chain = src.split == Split::Chain;
-        const int artgrp = t.field("ARTGRP");
-        const int date = chain ? t.field(kind == DateKind::Invoice ? "INV_DATE" : "SUB_DATE")
-                               : t.field(kind == DateKind::Invoice ? "FAKT_DATUM" : "AUF_VOM");
-        const int value = t.field(chain ? "VAL_EURO" : "GESAMT");
-        const int curr = chain ? -1 : t.field("CURR");
-        const int kdnr = chain ? -1 : t.field("KDNR");
+        const common::LineField artgrp(t, t.field("ARTGRP"));
+        const common::LineField date(t, chain ? t.field(kind == DateKind::Invoice ? "INV_DATE" : "SUB_DATE")
+                                              : t.field(kind == DateKind::Invoice ? "FAKT_DATUM" : "AUF_VOM"));
+        const common::LineField value(t, t.field(chain ? "VAL_EURO" : "GESAMT"));
+        const std::optional<common::LineField> curr =
+            chain ? std::nullopt : std::optional<common::LineField>(std::in_place, t, t.field("CURR"));
+        const std::optional<common::LineField> kdnr =
+            chain ? std::nullopt : std::optional<common::LineField>(std::in_place, t, t.field("KDNR"));
+        const char* rec = t.recordData();
         t.setOrder(0);
         int n = 0;
         for (t.goTop(); !t.eof(); t.skip()) {
             if (++n % 200 == 0 && ctx_.responsive) ctx_.responsive();
-            if (!inPeriod(t.raw(date), f, l)) continue;
-            TallyRow& row = rowOf(t.raw(artgrp));
+            if (!period.contains(date.at(rec))) continue;
+            TallyRow& row = rowOf(artgrp.view(rec));
             int m = src.market;
             if (src.split == Split::Domestic) {
-                m = domestic(t.raw(kdnr));
+                m = domestic(kdnr->view(rec));
             } else if (src.split == Split::Britain) {
-                m = CGETUKNAT(t.raw(kdnr)) == "IR" ? kIR : kUK;
+                m = britain(kdnr->view(rec));
             }
             if (m < 0) continue;   // no market: the group's row exists all the same
-            const double eur = chain ? t.num(value) : common::NCOMPEURO(t.num(value), t.raw(curr), *ctx_.rates);
+            const double eur = chain ? value.number(rec)
+                                     : common::NCOMPEURO(value.number(rec), curr->view(rec), *ctx_.rates);
             (previousYear ? row.py : row.ry)[size_t(m)] += eur;
         }
     }
 
 private:
     TallyRow& rowOf(std::string_view raw) {
-        std::string g(raw.substr(0, 3));
-        g.resize(3, ' ');
-        auto it = sums_.find(g);
-        if (it == sums_.end()) {
-            TallyRow r;
-            r.artgrp = g;
-            it = sums_.emplace(g, std::move(r)).first;
-        }
-        return it->second;
+        raw = raw.substr(0, 3);
+        return *rows_.get(common::packBytes(raw), [&] {
+            std::string g(raw);
+            g.resize(3, ' ');
+            auto it = sums_.find(g);
+            if (it == sums_.end()) {
+                TallyRow r;
+                r.artgrp = g;
+                it = sums_.emplace(g, std::move(r)).first;
+            }
+            return &it->second;
+        });
     }
     int domestic(std::string_view kdnr) {
-        std::string k(kdnr);
-        auto it = nat_.find(k);
-        if (it != nat_.end()) return it->second;
-        const std::string n = CGETDENAT(kdnr, ctx_.ownCustomers);
-        const int m = n == "DE" ? kDE : n == "OE" ? kOE : n == "CH" ? kCH : -1;
-        nat_.emplace(std::move(k), m);
-        return m;
+        auto market = [&] {
+            const std::string n = CGETDENAT(kdnr, ctx_.ownCustomers);
+            return n == "DE" ? kDE : n == "OE" ? kOE : n == "CH" ? kCH : -1;
+        };
+        if (kdnr.size() > 8) return market();
+        return domestic_.get(common::packBytes(kdnr), market);
+    }
+    int britain(std::string_view kdnr) {
+        auto market = [&] { return CGETUKNAT(kdnr) == "IR" ? int(kIR) : int(kUK); };
+        if (kdnr.size() > 8) return market();
+        return britain_.get(common::packBytes(kdnr), market);
     }
 
     const TallyContext& ctx_;
     TallySums& sums_;
-    std::unordered_map<std::string, int> nat_;
+    common::PackedCache<TallyRow*> rows_;
+    common::PackedCache<int> domestic_, britain_;
 };
 
 }  // namespace

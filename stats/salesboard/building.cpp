@@ -1,9 +1,9 @@
 #include "stats/salesboard/building.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "common/catalogue.h"
+#include "common/linescan.h"
 #include "common/orders.h"
 
 namespace xq::salesboard {
@@ -27,22 +27,26 @@ int numberOf(std::string_view s) {
     return v;
 }
 
-// The fields of an order line, resolved once per table.
+using common::LineField;
+
+// The fields of an order line, resolved once per table and read from its record buffer.
 struct LineFields {
-    int kdnr, vknr, artgrp, anz, gesamt, curr, provision, faktDatum, aufVom;
-    explicit LineFields(const Table& t)
-        : kdnr(t.field("KDNR")), vknr(t.field("VKNR")), artgrp(t.field("ARTGRP")), anz(t.field("ANZ")),
-          gesamt(t.field("GESAMT")), curr(t.field("CURR")), provision(t.field("PROVISION")),
-          faktDatum(t.field("FAKT_DATUM")), aufVom(t.field("AUF_VOM")) {}
-    int date(DateKind k) const { return k == DateKind::Invoice ? faktDatum : aufVom; }
+    const char* rec;
+    LineField kdnr, vknr, artgrp, anz, gesamt, curr, provision, date;
+    LineFields(const Table& t, DateKind k)
+        : rec(t.recordData()), kdnr(t, t.field("KDNR")), vknr(t, t.field("VKNR")), artgrp(t, t.field("ARTGRP")),
+          anz(t, t.field("ANZ")), gesamt(t, t.field("GESAMT")), curr(t, t.field("CURR")),
+          provision(t, t.field("PROVISION")),
+          date(t, t.field(k == DateKind::Invoice ? "FAKT_DATUM" : "AUF_VOM")) {}
 };
 
 struct ChainFields {
-    int custId, artgrp, valEuro, invDate, subDate, salesArea;
-    explicit ChainFields(const Table& t)
-        : custId(t.field("CUST_ID")), artgrp(t.field("ARTGRP")), valEuro(t.field("VAL_EURO")),
-          invDate(t.field("INV_DATE")), subDate(t.field("SUB_DATE")), salesArea(t.field("SALES_AREA")) {}
-    int date(DateKind k) const { return k == DateKind::Invoice ? invDate : subDate; }
+    const char* rec;
+    LineField custId, artgrp, valEuro, date, salesArea;
+    ChainFields(const Table& t, DateKind k)
+        : rec(t.recordData()), custId(t, t.field("CUST_ID")), artgrp(t, t.field("ARTGRP")),
+          valEuro(t, t.field("VAL_EURO")), date(t, t.field(k == DateKind::Invoice ? "INV_DATE" : "SUB_DATE")),
+          salesArea(t, t.field("SALES_AREA")) {}
 };
 
 // Opens a table of the catalogue shared, read only; the error names it.
@@ -87,18 +91,13 @@ class CustomerMarket {
 public:
     CustomerMarket(std::string market, std::string own) : market_(std::move(market)), own_(std::move(own)) {}
     bool operator()(std::string_view kdnr) {
-        uint64_t k = 0;
-        for (char c : kdnr.substr(0, 8)) k = (k << 8) | uint8_t(c);
-        auto it = cache_.find(k);
-        if (it != cache_.end()) return it->second;
-        bool b = LKDISNAT(kdnr, market_, own_);
-        cache_.emplace(k, b);
-        return b;
+        if (kdnr.size() > 8) return LKDISNAT(kdnr, market_, own_);
+        return cache_.get(common::packBytes(kdnr), [&] { return LKDISNAT(kdnr, market_, own_); });
     }
 
 private:
     std::string market_, own_;
-    std::unordered_map<uint64_t, bool> cache_;
+    common::PackedCache<bool> cache_;
 };
 
 }  // namespace
@@ -190,33 +189,61 @@ void addTo(Sums* s, double value, bool previousYear, double quantity) {
     }
 }
 
-// Up to eight bytes as one number (the raw field bytes of a group, a salesperson or a customer).
-uint64_t pack(std::string_view a, std::string_view b = {}) {
-    uint64_t k = 0;
-    for (char c : a) k = (k << 8) | uint8_t(c);
-    for (char c : b) k = (k << 8) | uint8_t(c);
-    return k;
-}
-
-// The look-ups of GETVK_EU done once per article group and salesperson of a run.
+// The look-ups of GETVK_EU done once per article group and salesperson of a run: the master group
+// and the salesperson key resolve separately, their sums sit in a small grid.
 class MarketSink {
 public:
     MarketSink(Aggregation& agg, const common::GroupLookups& groups, const std::vector<RunSeller>& sellers,
                bool summary)
-        : agg_(agg), groups_(groups), sellers_(sellers), summary_(summary) {}
+        : agg_(agg), groups_(groups), sellers_(sellers), summary_(summary) {
+        if (summary) {
+            keys_.push_back("ZZ");
+            return;
+        }
+        for (const auto& s : sellers)
+            if (std::find(keys_.begin(), keys_.end(), s.vknr) == keys_.end()) keys_.push_back(s.vknr);
+        if (std::find(keys_.begin(), keys_.end(), "99") == keys_.end()) keys_.push_back("99");
+    }
     void add(std::string_view artgrp, std::string_view vknr, double value, bool previousYear, double quantity) {
-        const uint64_t k = pack(artgrp.substr(0, 3), vknr.substr(0, 2));
-        auto it = cache_.find(k);
-        if (it == cache_.end()) it = cache_.emplace(k, marketSums(agg_, groups_, artgrp, sellers_, vknr, summary_)).first;
-        addTo(it->second, value, previousYear, quantity);
+        const int g = groupCache_.get(common::packBytes(artgrp.substr(0, 3)), [&] { return masterOf(artgrp); });
+        if (g < 0) return;
+        const int k = summary_ ? 0 : keyCache_.get(common::packBytes(vknr.substr(0, 2)), [&] { return keyOf(vknr); });
+        Sums*& s = grid_[size_t(g) * keys_.size() + size_t(k)];
+        if (!s) s = &agg_.at(masters_[size_t(g)].first, keys_[size_t(k)], masters_[size_t(g)].second);
+        addTo(s, value, previousYear, quantity);
     }
 
 private:
+    // The master group's place in the grid; -1 for a group excluded from statistics.
+    int masterOf(std::string_view artgrp) {
+        std::string group = groups_.CGETGRPNUM(artgrp);
+        if (!groups_.LIS4STAT(group)) return -1;
+        for (size_t i = 0; i < masters_.size(); ++i)
+            if (masters_[i].first == group) return int(i);
+        std::string sfeld = groups_.CGETAGSFELD(group);
+        masters_.emplace_back(std::move(group), std::move(sfeld));
+        grid_.resize(masters_.size() * keys_.size(), nullptr);
+        return int(masters_.size() - 1);
+    }
+    // A ticked salesperson's key, else "99".
+    int keyOf(std::string_view vknr) const {
+        std::string v(vknr.substr(0, 2));
+        v.resize(2, ' ');
+        bool ticked = false;
+        for (const auto& s : sellers_)
+            if (s.vknr == v) ticked = true;
+        const std::string key = ticked ? v : std::string("99");
+        return int(std::find(keys_.begin(), keys_.end(), key) - keys_.begin());
+    }
+
     Aggregation& agg_;
     const common::GroupLookups& groups_;
     const std::vector<RunSeller>& sellers_;
     bool summary_;
-    std::unordered_map<uint64_t, Sums*> cache_;
+    std::vector<std::string> keys_;
+    std::vector<std::pair<std::string, std::string>> masters_;   // code, sort field
+    std::vector<Sums*> grid_;
+    common::PackedCache<int> groupCache_, keyCache_;
 };
 
 class ExportSink {
@@ -224,23 +251,17 @@ public:
     ExportSink(Aggregation& agg, const common::GroupLookups& groups, std::string key)
         : agg_(agg), groups_(groups), key_(std::move(key)) {}
     void add(std::string_view artgrp, double value, bool previousYear) {
-        const uint64_t k = pack(artgrp.substr(0, 3));
-        auto it = cache_.find(k);
-        if (it == cache_.end()) it = cache_.emplace(k, exportSums(agg_, groups_, artgrp, key_)).first;
-        addTo(it->second, value, previousYear, 0);
+        Sums* s = cache_.get(common::packBytes(artgrp.substr(0, 3)),
+                             [&] { return exportSums(agg_, groups_, artgrp, key_); });
+        addTo(s, value, previousYear, 0);
     }
 
 private:
     Aggregation& agg_;
     const common::GroupLookups& groups_;
     std::string key_;
-    std::unordered_map<uint64_t, Sums*> cache_;
+    common::PackedCache<Sums*> cache_;
 };
-
-// A date field's stored text "YYYYMMDD" within a period given as the same texts; blank is never.
-bool inRawPeriod(std::string_view raw, const std::string& from, const std::string& to) {
-    return raw[0] != ' ' && raw >= from && raw <= to;
-}
 
 }  // namespace
 
@@ -272,23 +293,24 @@ constexpr int kSequentialDays = 45;
 // Calls `line` for every record of the current table whose date field (stored "YYYYMMDD") lies in
 // the period: along the date order from the first day for a short period, else in one pass.
 template <class F>
-void forPeriod(const RunContext& ctx, Table& t, int dateField, const std::string& order, Date from, Date to, F&& line) {
-    const std::string f = xq::dtos(from), l = xq::dtos(to);
+void forPeriod(const RunContext& ctx, Table& t, const LineField& date, const std::string& order, Date from, Date to,
+               F&& line) {
+    const common::RawPeriod period(from, to);
+    const char* rec = t.recordData();
     Pulse pulse{ctx};
     if (to - from > kSequentialDays || order.empty() || !t.setOrder(order)) {
         t.setOrder(common::orders::NATURAL);
         for (t.goTop(); !t.eof(); t.skip()) {
             pulse();
-            if (inRawPeriod(t.raw(dateField), f, l)) line();
+            if (period.contains(date.at(rec))) line();
         }
         return;
     }
     t.seek(xq::Value(from), true);
     for (; !t.eof(); t.skip()) {
         pulse();
-        std::string_view d = t.raw(dateField);
-        if (d[0] != ' ' && d > l) break;
-        if (inRawPeriod(d, f, l)) line();
+        if (period.after(date.at(rec))) break;
+        if (period.contains(date.at(rec))) line();
     }
 }
 
@@ -296,16 +318,15 @@ void forPeriod(const RunContext& ctx, Table& t, int dateField, const std::string
 // of the market's list.
 void addChainSales(const RunContext& ctx, Table& fx, MarketSink& sink, const std::string& firstSeller, Date from,
                    Date to, DateKind kind, bool previousYear) {
-    const ChainFields f(fx);
-    const int df = f.date(kind);
-    const std::string first = xq::dtos(from), last = xq::dtos(to);
+    const ChainFields f(fx, kind);
+    const common::RawPeriod period(from, to);
     Pulse pulse{ctx};
     fx.setOrder(common::orders::NATURAL);
     for (fx.goTop(); !fx.eof(); fx.skip()) {
         pulse();
-        if (rtrimView(fx.raw(f.salesArea)) != "5") continue;
-        if (!inRawPeriod(fx.raw(df), first, last)) continue;
-        sink.add(fx.raw(f.artgrp), firstSeller, fx.num(f.valEuro), previousYear, 0);
+        if (rtrimView(f.salesArea.view(f.rec)) != "5") continue;
+        if (!period.contains(f.date.at(f.rec))) continue;
+        sink.add(f.artgrp.view(f.rec), firstSeller, f.valEuro.number(f.rec), previousYear, 0);
     }
 }
 
@@ -346,13 +367,13 @@ MarketOutcome STAT_EU(const RunContext& ctx, const std::vector<Salesperson>& lis
     }
 
     CustomerMarket customerOk(std::string(market), ctx.ownCustomers);
-    auto lineCounts = [&](Table& t, const LineFields& f) {
-        if (c.commissionOnly && !t.logical(f.provision)) return false;
+    auto lineCounts = [&](const LineFields& f) {
+        if (c.commissionOnly && !f.provision.logical(f.rec)) return false;
         if (sa) {
-            int v = numberOf(t.raw(f.vknr));
+            int v = numberOf(f.vknr.view(f.rec));
             if (v < lowest || v > highest) return false;
         }
-        if (src.customerCondition && !customerOk(t.raw(f.kdnr))) return false;
+        if (src.customerCondition && !customerOk(f.kdnr.view(f.rec))) return false;
         return true;
     };
 
@@ -360,32 +381,31 @@ MarketOutcome STAT_EU(const RunContext& ctx, const std::vector<Salesperson>& lis
     // The previous year: the whole table, read once.
     if (prev) {
         const Date from = previousFrom(c), to = previousTo(c);
-        const LineFields f(*prev);
-        const int df = f.date(c.kind);
-        const std::string first = xq::dtos(from), last = xq::dtos(to);
+        const LineFields f(*prev, c.kind);
+        const common::RawPeriod period(from, to);
         Pulse pulse{ctx};
         prev->setOrder(common::orders::NATURAL);
         for (prev->goTop(); !prev->eof(); prev->skip()) {
             pulse();
-            if (!inRawPeriod(prev->raw(df), first, last) || !lineCounts(*prev, f)) continue;
-            sink.add(prev->raw(f.artgrp), prev->raw(f.vknr),
-                     common::NCOMPEURO(prev->num(f.gesamt), prev->raw(f.curr), *ctx.rates), true, 0);
+            if (!period.contains(f.date.at(f.rec)) || !lineCounts(f)) continue;
+            sink.add(f.artgrp.view(f.rec), f.vknr.view(f.rec),
+                     common::NCOMPEURO(f.gesamt.number(f.rec), f.curr.view(f.rec), *ctx.rates), true, 0);
         }
         if (fx) addChainSales(ctx, *fx, sink, firstSeller, from, to, c.kind, true);
     }
 
     // The chosen period along the date order (or in one pass, see forPeriod).
     {
-        const LineFields f(*cur);
-        const int df = f.date(c.kind);
+        const LineFields f(*cur, c.kind);
         const common::TableDef* def = common::catalogueOf("salesboard").findAlias(curAlias);
         const std::string order = (def && def->indexes.size() >= 2)
                                       ? def->indexes[c.kind == DateKind::Invoice ? 0 : 1].name
                                       : std::string();
-        forPeriod(ctx, *cur, df, order, c.from, c.to, [&] {
-            if (!lineCounts(*cur, f)) return;
-            sink.add(cur->raw(f.artgrp), cur->raw(f.vknr),
-                     common::NCOMPEURO(cur->num(f.gesamt), cur->raw(f.curr), *ctx.rates), false, cur->num(f.anz));
+        forPeriod(ctx, *cur, f.date, order, c.from, c.to, [&] {
+            if (!lineCounts(f)) return;
+            sink.add(f.artgrp.view(f.rec), f.vknr.view(f.rec),
+                     common::NCOMPEURO(f.gesamt.number(f.rec), f.curr.view(f.rec), *ctx.rates), false,
+                     f.anz.number(f.rec));
         });
         if (fx) addChainSales(ctx, *fx, sink, firstSeller, c.from, c.to, c.kind, false);
     }
@@ -421,14 +441,13 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
     }
     ExportSink sink(agg, *ctx.groups, key);
     if (prev) {
-        const LineFields f(*prev);
-        const int df = f.date(c.kind);
-        const std::string first = xq::dtos(previousFrom(c)), last = xq::dtos(previousTo(c));
+        const LineFields f(*prev, c.kind);
+        const common::RawPeriod period(previousFrom(c), previousTo(c));
         Pulse pulse{ctx};
         auto take = [&] {
-            if (inRawPeriod(prev->raw(df), first, last))
-                sink.add(prev->raw(f.artgrp), common::NCOMPEURO(prev->num(f.gesamt), prev->raw(f.curr), *ctx.rates),
-                         true);
+            if (period.contains(f.date.at(f.rec)))
+                sink.add(f.artgrp.view(f.rec),
+                         common::NCOMPEURO(f.gesamt.number(f.rec), f.curr.view(f.rec), *ctx.rates), true);
         };
         if (all) {
             prev->setOrder(common::orders::NATURAL);
@@ -437,30 +456,28 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
                 take();
             }
         } else if (prev->setOrder("xpovkdnr")) {
-            for (prev->seek(xq::Value(kdnr), false); !prev->eof() && prev->raw(f.kdnr) == kdnr; prev->skip()) {
+            for (prev->seek(xq::Value(kdnr), false); !prev->eof() && f.kdnr.view(f.rec) == kdnr; prev->skip()) {
                 pulse();
                 take();
             }
         }
     }
     if (cur) {
-        const LineFields f(*cur);
-        const int df = f.date(c.kind);
-        forPeriod(ctx, *cur, df, c.kind == DateKind::Invoice ? "xaufkdat" : "xaudatum", c.from, c.to, [&] {
-            if (!all && cur->raw(f.kdnr) != kdnr) return;
-            sink.add(cur->raw(f.artgrp), common::NCOMPEURO(cur->num(f.gesamt), cur->raw(f.curr), *ctx.rates), false);
+        const LineFields f(*cur, c.kind);
+        forPeriod(ctx, *cur, f.date, c.kind == DateKind::Invoice ? "xaufkdat" : "xaudatum", c.from, c.to, [&] {
+            if (!all && f.kdnr.view(f.rec) != kdnr) return;
+            sink.add(f.artgrp.view(f.rec), common::NCOMPEURO(f.gesamt.number(f.rec), f.curr.view(f.rec), *ctx.rates),
+                     false);
         });
     }
     if (fx) {
-        const ChainFields f(*fx);
-        const int df = f.date(c.kind);
-        const std::string pfrom = xq::dtos(previousFrom(c)), pto = xq::dtos(previousTo(c));
-        const std::string from = xq::dtos(c.from), to = xq::dtos(c.to);
+        const ChainFields f(*fx, c.kind);
+        const common::RawPeriod previous(previousFrom(c), previousTo(c)), period(c.from, c.to);
         Pulse pulse{ctx};
         auto take = [&] {
-            std::string_view d = fx->raw(df);
-            if (c.comparison && inRawPeriod(d, pfrom, pto)) sink.add(fx->raw(f.artgrp), fx->num(f.valEuro), true);
-            if (inRawPeriod(d, from, to)) sink.add(fx->raw(f.artgrp), fx->num(f.valEuro), false);
+            const char* d = f.date.at(f.rec);
+            if (c.comparison && previous.contains(d)) sink.add(f.artgrp.view(f.rec), f.valEuro.number(f.rec), true);
+            if (period.contains(d)) sink.add(f.artgrp.view(f.rec), f.valEuro.number(f.rec), false);
         };
         if (all) {
             fx->setOrder(common::orders::NATURAL);
@@ -469,7 +486,7 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
                 take();
             }
         } else if (fx->setOrder("cust_id")) {
-            for (fx->seek(xq::Value(kdnr), false); !fx->eof() && fx->raw(f.custId) == kdnr; fx->skip()) {
+            for (fx->seek(xq::Value(kdnr), false); !fx->eof() && f.custId.view(f.rec) == kdnr; fx->skip()) {
                 pulse();
                 take();
             }

@@ -266,7 +266,17 @@ private:
 
 }  // namespace
 
-RunResult NGETFKTVALS(RevenueList& list, const RunInput& in, const std::function<void(int, double)>& areaChanged) {
+int sourcesToRead(const std::array<bool, kAreaCount>& on) {
+    int n = (on[0] || on[1] || on[2]) ? 1 : 0;
+    for (int i = 3; i < kAreaCount; ++i) n += on[size_t(i)] ? 1 : 0;
+    return n;
+}
+
+RunResult NGETFKTVALS(RevenueList& list, const RunInput& in, const std::function<void(int, double)>& areaChanged,
+                      const std::function<void(int)>& sourceStarted) {
+    auto started = [&](int area) {
+        if (sourceStarted) sourceStarted(area);
+    };
     RunResult res;
     xbase::Table* w = list.work();
     if (!w) {
@@ -276,12 +286,24 @@ RunResult NGETFKTVALS(RevenueList& list, const RunInput& in, const std::function
     w->zap();
     Runner run(list, in, areaChanged, res);
     try {
-        if (in.on[0] || in.on[1] || in.on[2]) run.invoices("FAKT", "KD", -1);
+        if (in.on[0] || in.on[1] || in.on[2]) {
+            started(0);
+            run.invoices("FAKT", "KD", -1);
+        }
         const char* branches[][2] = {{"FAKTCZ", "KDCZ"}, {"FAKTPL", "KDPL"}, {"FAKTUK", "KDUK"}, {"FAKTBN", "KDBN"}};
         for (int i = 0; i < 4; ++i)
-            if (in.on[3 + i]) run.invoices(branches[i][0], branches[i][1], 3 + i);
-        if (in.on[7]) run.invoices("XFAKT", "XKD", 7);
-        if (in.on[8]) run.chainSales();
+            if (in.on[3 + i]) {
+                started(3 + i);
+                run.invoices(branches[i][0], branches[i][1], 3 + i);
+            }
+        if (in.on[7]) {
+            started(7);
+            run.invoices("XFAKT", "XKD", 7);
+        }
+        if (in.on[8]) {
+            started(8);
+            run.chainSales();
+        }
     } catch (const Stop& s) {
         for (const char* a : {"FAKT", "KD", "FAKTCZ", "KDCZ", "FAKTPL", "KDPL", "FAKTUK", "KDUK", "FAKTBN", "KDBN",
                               "XFAKT", "XKD", "FXH"})

@@ -89,9 +89,14 @@ struct RunResult {
 };
 
 // Fills the work table for the period and returns the totals. `areaChanged(i, total)` is told each
-// new area total (the window's displays). On an error the work table is left empty and the totals
-// are 0.
+// new area total (the window's displays); `sourceStarted(i)` each register before it is read, with
+// its first area (0 for the domestic register, which serves areas 0 to 2). On an error the work
+// table is left empty and the totals are 0.
 RunResult NGETFKTVALS(RevenueList& list, const RunInput& in,
-                      const std::function<void(int, double)>& areaChanged = {});
+                      const std::function<void(int, double)>& areaChanged = {},
+                      const std::function<void(int)>& sourceStarted = {});
+
+// The registers a run with these switches reads (the domestic one once for its three areas).
+int sourcesToRead(const std::array<bool, kAreaCount>& on);
 
 }  // namespace xq::turnoverboard

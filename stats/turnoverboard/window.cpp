@@ -3,9 +3,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <filesystem>
 
 #include "common/username.h"
@@ -13,6 +17,7 @@
 #include "platform/print/stamp.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
+#include "platform/winui/meter.h"
 #include "platform/winui/msgbox.h"
 
 namespace xq::turnoverboard {
@@ -29,6 +34,28 @@ winui::GridColumn column(const char* title, int width, Qt::Alignment align, std:
     c.align = align | Qt::AlignVCenter;
     c.value = std::move(value);
     return c;
+}
+
+// The small month-sheet picture of the calendar buttons.
+QIcon calendarIcon() {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(Qt::white);
+    p.drawRect(1, 2, 13, 12);
+    p.fillRect(2, 3, 12, 3, QColor(190, 30, 30));
+    p.setPen(QColor(90, 90, 90));
+    for (int y = 8; y <= 12; y += 2)
+        for (int x = 3; x <= 12; x += 3) p.drawPoint(x, y);
+    return QIcon(pm);
+}
+
+// What the meter says while a register is read: its area, the domestic register its three.
+QString readingText(int area) {
+    std::string what = area == 0 ? std::string(kAreas[0].name) + " / " + kAreas[1].name + " / " + kAreas[2].name
+                                  : std::string(kAreas[size_t(area)].name);
+    return q("Faktura " + what + " ...");
 }
 
 QGroupBox* group(QWidget* parent, const char* title, const QRect& r) {
@@ -92,13 +119,17 @@ RevenueWindow::RevenueWindow(RevenueList& list, std::string userWhole, settings:
         c.foreground = red;
         model_->addColumn(std::move(c));
     }
+    // A credit note: red text, and red behind it while it is the selected row.
+    model_->setSelectedRowBackground(red);
     grid_ = add(kGrid, new winui::GridView(model_), QRect(10, 10, 640, 540));
+    grid_->scrollView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->scrollView()->horizontalHeader()->setStretchLastSection(true);
 
     group(this, " Faktura von ", QRect(660, 5, 330, 60));
     addDateEdit(kFrom, QRect(672, 28, 90, 24), kDates);
-    addButton(kFromCal, QStringLiteral("..."), QRect(764, 28, 26, 24));
+    addButton(kFromCal, QString(), QRect(764, 28, 26, 24))->setIcon(calendarIcon());
     addDateEdit(kTo, QRect(810, 28, 90, 24), kDates);
-    addButton(kToCal, QStringLiteral("..."), QRect(902, 28, 26, 24));
+    addButton(kToCal, QString(), QRect(902, 28, 26, 24))->setIcon(calendarIcon());
     onClick(kFromCal, [this] {
         auto* from = controlAs<winui::DateEdit>(kFrom);
         Date d = DGETCAL(from, from->date());
@@ -180,10 +211,24 @@ void RevenueWindow::start() {
     for (int i = 0; i < kAreaCount; ++i) in.on[size_t(i)] = isChecked(kFirstArea + i);
     ranWith_ = in.on;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    result_ = NGETFKTVALS(list_, in, [this](int i, double total) {
-        setText(kFirstTotal + i, q(xq::alltrim(xq::transform(Value(total, 12, 0), "@E 99,999,999"))));
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    {
+        winui::Meter meter(QStringLiteral(" Faktura Liste"), readingText(0), this, false);
+        meter.setRange(std::max(1, sourcesToRead(in.on)));
+        meter.show();
+        int step = 0;
+        result_ = NGETFKTVALS(
+            list_, in,
+            [this](int i, double total) {
+                setText(kFirstTotal + i, q(xq::alltrim(xq::transform(Value(total, 12, 0), "@E 99,999,999"))));
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            },
+            [&](int area) {
+                meter.setText(readingText(area));
+                meter.setValue(step++);
+                if (meterStep) meterStep(meter);
+            });
+        meter.setValue(meter.maximum());
+    }
     QApplication::restoreOverrideCursor();
     loadRows();
     showTotals();

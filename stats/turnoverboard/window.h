@@ -12,6 +12,7 @@
 #include "platform/settings/settings.h"
 #include "platform/winui/dialog.h"
 #include "platform/winui/grid.h"
+#include "platform/winui/meter.h"
 #include "stats/turnoverboard/listprint.h"
 #include "stats/turnoverboard/revenue.h"
 
@@ -48,6 +49,8 @@ public:
 
     // Where "&Drucken" sends the document; tests replace it.
     std::function<print::PrintResult(const print::Document&, bool pdf)> output;
+    // Told each step of the meter a run shows (tests look at it).
+    std::function<void(const winui::Meter&)> meterStep;
 
 private:
     void loadRows();

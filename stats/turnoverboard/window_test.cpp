@@ -42,7 +42,17 @@ TEST_F(Window, StartFillsTheGridAndTotals) {
     RevenueWindow w(o.list, "Tester Name", {});
     EXPECT_FALSE(w.control(RevenueWindow::kPrint)->isEnabled());
     w.setPeriod(d(2026, 1, 1), d(2026, 3, 31));
+    std::vector<std::string> steps;
+    w.meterStep = [&](const winui::Meter& m) {
+        EXPECT_TRUE(m.isVisible());
+        EXPECT_EQ(m.maximum(), 7);   // the domestic register once, four branches, export, chain sales
+        steps.push_back(std::to_string(m.value()) + " " + m.text().toStdString());
+    };
     w.click(RevenueWindow::kStart);
+    EXPECT_EQ(steps, (std::vector<std::string>{"0 Faktura Deutschland / Schweiz / Österreich ...",
+                                                "1 Faktura Tschechien ...", "2 Faktura Polen ...",
+                                                "3 Faktura Großbritanien ...", "4 Faktura BeNeLux ...",
+                                                "5 Faktura Export ...", "6 Faktura Dreieck ..."}));
     ASSERT_EQ(w.rows().size(), 11u);
     EXPECT_TRUE(w.control(RevenueWindow::kPrint)->isEnabled());
     EXPECT_EQ(w.text(RevenueWindow::kGrandTotal), QStringLiteral("3.536"));
@@ -53,6 +63,10 @@ TEST_F(Window, StartFillsTheGridAndTotals) {
     EXPECT_EQ(col.foreground(2), QColor(Qt::red));
     EXPECT_FALSE(col.foreground(1).has_value());
     EXPECT_EQ(w.grid()->model()->cellText(2, 2), QStringLiteral("DE-500011"));
+    // Selected, the credit note stands on red; an invoice takes the usual highlight.
+    EXPECT_EQ(w.grid()->model()->selectedRowColours(2), std::make_pair(QColor(Qt::red), QColor(Qt::white)));
+    EXPECT_FALSE(w.grid()->model()->selectedRowColours(1));
+    w.grid()->setCurrentRow(2);
 
     w.resize(w.size());
     QPixmap shot = w.grab();
