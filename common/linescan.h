@@ -110,4 +110,33 @@ private:
     V spare_{};
 };
 
+// Small numbers (-127 .. 127) by customer number. A number of exactly six digits is looked up in a
+// table of a million entries, so that neighbouring numbers share cache lines; other keys go
+// through a PackedCache (or, longer than eight bytes, to `make` every time).
+class CustomerCache {
+public:
+    template <class Make>
+    int get(std::string_view kdnr, Make&& make) {
+        int n = 0;
+        bool digits = kdnr.size() == 6;
+        for (size_t i = 0; digits && i < 6; ++i) {
+            if (kdnr[i] < '0' || kdnr[i] > '9') digits = false;
+            n = n * 10 + (kdnr[i] - '0');
+        }
+        if (digits) {
+            if (direct_.empty()) direct_.assign(1'000'000, kUnset);
+            int8_t& v = direct_[size_t(n)];
+            if (v == kUnset) v = int8_t(make());
+            return v;
+        }
+        if (kdnr.size() > 8) return make();
+        return other_.get(packBytes(kdnr), [&] { return int(make()); });
+    }
+
+private:
+    static constexpr int8_t kUnset = -128;
+    std::vector<int8_t> direct_;
+    PackedCache<int> other_;
+};
+
 }  // namespace xq::common

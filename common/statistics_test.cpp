@@ -225,6 +225,18 @@ TEST(StatisticsCache, MakesEachValueOnce) {
     EXPECT_EQ(cache.get(~uint64_t(0), [] { return -2; }), -2);
 }
 
+// Customer numbers of six digits and other keys are answered alike, each made once.
+TEST(StatisticsCache, CustomerNumbersOfEveryShape) {
+    CustomerCache cache;
+    int made = 0;
+    const std::vector<std::pair<std::string, int>> keys = {
+        {"000000", 1}, {"999999", 2}, {"025102", -1}, {"25102 ", 3}, {" 25102", 4}, {"ABC", 0}, {"", 5},
+        {"1234567890", 6}, {"02510", 7}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [k, v] : keys) EXPECT_EQ(cache.get(k, [&, v = v] { return ++made, v; }), v) << k;
+    EXPECT_EQ(made, int(keys.size()) + 1);   // the key longer than eight bytes is made each time
+}
+
 TEST(StatisticsDates, PreviousYear) {
     struct Case {
         Date in, out;

@@ -164,19 +164,17 @@ private:
             const std::string n = CGETDENAT(kdnr, ctx_.ownCustomers);
             return n == "DE" ? kDE : n == "OE" ? kOE : n == "CH" ? kCH : -1;
         };
-        if (kdnr.size() > 8) return market();
-        return domestic_.get(common::packBytes(kdnr), market);
+        return domestic_.get(kdnr, market);
     }
     int britain(std::string_view kdnr) {
         auto market = [&] { return CGETUKNAT(kdnr) == "IR" ? int(kIR) : int(kUK); };
-        if (kdnr.size() > 8) return market();
-        return britain_.get(common::packBytes(kdnr), market);
+        return britain_.get(kdnr, market);
     }
 
     const TallyContext& ctx_;
     TallySums& sums_;
     common::PackedCache<TallyRow*> rows_;
-    common::PackedCache<int> domestic_, britain_;
+    common::CustomerCache domestic_, britain_;
 };
 
 }  // namespace

@@ -91,13 +91,12 @@ class CustomerMarket {
 public:
     CustomerMarket(std::string market, std::string own) : market_(std::move(market)), own_(std::move(own)) {}
     bool operator()(std::string_view kdnr) {
-        if (kdnr.size() > 8) return LKDISNAT(kdnr, market_, own_);
-        return cache_.get(common::packBytes(kdnr), [&] { return LKDISNAT(kdnr, market_, own_); });
+        return cache_.get(kdnr, [&] { return LKDISNAT(kdnr, market_, own_) ? 1 : 0; }) != 0;
     }
 
 private:
     std::string market_, own_;
-    common::PackedCache<bool> cache_;
+    common::CustomerCache cache_;
 };
 
 }  // namespace
