@@ -91,6 +91,8 @@ void startCopy(ArticleValues& v) {
     v["LETZT_VK"] = Value(Date());
     v["NXT_DELIV"] = Value(Date());
     v["ART_ID"] = Value(std::string());
+    // The US code names one article: a copy gets its own (built from its code) or none.
+    v["ARTCODE_US"] = Value(std::string());
 }
 
 void startMarkups(ArticleValues& v, double usdKurs) {

@@ -30,7 +30,7 @@ enum class EditFlow { Change, New, Copy, Calculate };
 ArticleValues readArticleValues(const xbase::Table& art);
 // The defaults of a new article.
 ArticleValues newArticleValues(const xbase::Table& art);
-// The start of a copy: stocks, statistics, dates and id cleared; SUPPBO 0.
+// The start of a copy: stocks, statistics, dates, id and US code cleared; SUPPBO 0.
 void startCopy(ArticleValues& v);
 // A mark-up factor that is 0 starts as price / landed cost (export: USD_MNK x USD rate).
 void startMarkups(ArticleValues& v, double usdKurs);

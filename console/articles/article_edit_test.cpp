@@ -55,6 +55,7 @@ protected:
         art().putStr(art().field("BEZ"), "Gitarre");
         art().putStr(art().field("EAN"), "4012345001007");
         art().putStr(art().field("ART_ID"), "00000000007");
+        art().putStr(art().field("ARTCODE_US"), "ISN1001");
         art().unlock();
         art().goTo(source);
         ctx = std::make_unique<ArticleCtx>(*d, art(), ag());
@@ -276,6 +277,7 @@ TEST_F(ArticleEdit, TheMaskCopiesAnArticleWithNewNumbers) {
     EXPECT_EQ(num("AKTBESTAND"), 0);
     EXPECT_EQ(num("SUPPBO"), 0);
     EXPECT_EQ(num("EURO_GER"), 100);
+    EXPECT_EQ(text("ARTCODE_US"), "");   // the source's US code stays the source's
     art().goTo(source);
     EXPECT_EQ(text("ART_ID"), "00000000007");
     EXPECT_EQ(num("SUPPBO"), 5);

@@ -566,6 +566,8 @@ std::string demoSettings(const fs::path& root) {
     // Who may edit the US article code and the US flags of an article.
     s += "\n[articles]\n";
     s += "us_privileged_users = DEM\n";
+    // New and copied articles draw their EAN codes under the company's GS1 prefix (its ILN).
+    s += "gs1_prefix = 4012345\n";
     s += "\n[mail]\n";
     s += "birthday_sender = glueckwunsch@brelton.example\n";
     s += "soldout_recipients = einkauf@brelton.example, lager@brelton.example\n";
