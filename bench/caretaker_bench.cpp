@@ -2,8 +2,10 @@
 // statistics over 1,000,000 order lines, 30,000 articles and 50,000 purchase-order lines (should
 // stay below 1 s), the customer revenue per group over 1,000,000 order lines of the three years
 // (below 1 s; in the US data set, whose lines the article statistics of the home set do not read),
-// and the pack and index rebuild of a 1,000,000-record order table (below 2 s). Sizes scale with
-// XQ_BENCH_SCALE (a fraction, for a quick look).
+// and the pack and index rebuild of a 1,000,000-record order table (below 2 s). The order desk's
+// indexes exist before the first run, as on a site; before each run (untimed) a counter of every
+// article and the revenue of every customer are cleared, so that each run writes them all. Sizes
+// scale with XQ_BENCH_SCALE (a fraction, for a quick look).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -16,7 +18,10 @@
 #include "caretaker/custrevenue.h"
 #include "caretaker/reorg.h"
 #include "common/catalogue.h"
+#include "common/orders.h"
+#include "common/tableopen.h"
 #include "platform/values/number.h"
+#include "platform/xbase/session.h"
 #include "platform/xbase/table.h"
 
 namespace {
@@ -174,14 +179,57 @@ struct Folder {
     }
 };
 
+// Opens a table of the home data set exclusive with every index the order desk keeps on it (built
+// when missing, as on a site the indexes are there before the night).
+template <typename F>
+void withDeskTable(const Folder& f, const char* table, F&& use) {
+    xbase::Session s;
+    const common::TableDef& def = common::catalogueOf("deskhome").table(table);
+    common::OpenOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    use(common::openTable(s, common::Place{f.home, nullptr}, def, o));
+}
+
+// Clears one counter of every article, so that the next run writes every article again.
+void clearArticleCounters(const Folder& f) {
+    withDeskTable(f, "artikel", [](Table& t) {
+        t.setOrder(common::orders::NATURAL);
+        const int bo = t.field("ANZ_BO_GER");
+        for (t.goTop(); !t.eof(); t.skip()) {
+            t.putNum(bo, 0);
+            t.commit();
+        }
+    });
+}
+
+// Clears the current-year revenue of every customer of the US data set, so that the next run
+// writes every customer again.
+void clearCustomerRevenue(const Folder& f) {
+    auto k = exclusive(f.us / "KUNDEN.DBF");
+    const int ums = k->field("UMSATZLFDJ");
+    for (k->goTop(); !k->eof(); k->skip()) {
+        k->putNum(ums, 0);
+        k->commit();
+    }
+}
+
 Folder& folder() {
     static Folder f;
+    static const bool indexed = [] {
+        withDeskTable(f, "artikel", [](Table&) {});
+        withDeskTable(f, "bestpos", [](Table&) {});
+        return true;
+    }();
+    (void)indexed;
     return f;
 }
 
 void BM_ArticleStatistics(benchmark::State& state) {
     Folder& f = folder();
     for (auto _ : state) {
+        state.PauseTiming();
+        clearArticleCounters(f);
+        state.ResumeTiming();
         caretaker::RunContext ctx = f.context();
         caretaker::Result r = caretaker::AUPDARTDATA_GER(ctx);
         if (r.code == 1) state.SkipWithError(r.text.c_str());
@@ -192,6 +240,9 @@ void BM_ArticleStatistics(benchmark::State& state) {
 void BM_CustomerRevenue(benchmark::State& state) {
     Folder& f = folder();
     for (auto _ : state) {
+        state.PauseTiming();
+        clearCustomerRevenue(f);
+        state.ResumeTiming();
         caretaker::RunContext ctx = f.context();
         caretaker::Result r = caretaker::ACREATE_KDGRPUMS(ctx, 6);
         if (r.code != 0) state.SkipWithError(r.text.c_str());
