@@ -107,13 +107,13 @@ RevenueWindow::RevenueWindow(RevenueList& list, std::string userWhole, settings:
     const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight;
     const auto money = [](double v) { return q(xq::transform(Value(v, 12, 2), "@E 9,999,999.99")); };
     std::vector<winui::GridColumn> cols = {
-        column("KdNr.", 60, L, [this](int r) { return q(rows_[size_t(r)].kdnr); }),
-        column("Kunde", 190, L, [this](int r) { return q(rows_[size_t(r)].kunde); }),
+        column("KdNr.", 54, L, [this](int r) { return q(rows_[size_t(r)].kdnr); }),
+        column("Kunde", 206, L, [this](int r) { return q(rows_[size_t(r)].kunde); }),
         column("Beleg-Nr.", 78, L, [this](int r) { return q(rows_[size_t(r)].beleg); }),
         column("Betrag ", 82, R, [this, money](int r) { return money(rows_[size_t(r)].value); }),
-        column("Cur.", 38, Qt::AlignHCenter, [this](int r) { return q(rows_[size_t(r)].curr); }),
+        column("Cur.", 36, Qt::AlignHCenter, [this](int r) { return q(rows_[size_t(r)].curr); }),
         column("Betrag in € ", 82, R, [this, money](int r) { return money(rows_[size_t(r)].euro); }),
-        column("Datum ", 80, R, [this](int r) { return q(dtoc(rows_[size_t(r)].datum, kDates)); }),
+        column("Datum ", 72, R, [this](int r) { return q(dtoc(rows_[size_t(r)].datum, kDates)); }),
     };
     for (auto& c : cols) {
         c.foreground = red;
