@@ -132,12 +132,18 @@ void showMenuLine(Kit& kit, const std::vector<MenLineItem>& items, int selected)
   std::string hot;
   std::vector<MenItem> men;
   std::vector<std::string> helps;
+  // Three blanks between the items; fewer (at least one) where a long line would not fit.
+  int letters = 0;
+  for (const auto& it : items) letters += int(xq::utf8Length(it.hot) + xq::utf8Length(it.text));
+  int gap = 3;
+  const int count = int(items.size());
+  while (gap > 1 && count > 1 && 2 + letters + gap * (count - 1) > kit.screen.cols()) --gap;
   int col = 2;
   for (const auto& it : items) {
     hot += it.hot;
     men.push_back({0, col, it.text});
     helps.push_back(it.help);
-    col += int(xq::utf8Length(it.text)) + 4;
+    col += int(xq::utf8Length(it.hot) + xq::utf8Length(it.text)) + gap;
   }
   SHOWMEN(kit, hot, men, helps, selected);
 }

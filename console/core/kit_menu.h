@@ -38,7 +38,7 @@ struct MenLineItem {
   std::string help;
 };
 // SHOWMEN of one line on row 0: the first text at column 2, each next one four columns after the
-// previous text ends.
+// previous text ends; a line too long for the screen closes up its gaps (down to one blank).
 void showMenuLine(Kit& kit, const std::vector<MenLineItem>& items, int selected);
 void DOMENU(Kit& kit, const std::vector<MenuItem>& items, int selected);
 // One character per item: the one after "&", or "'" when the item has none.

@@ -24,6 +24,19 @@ const std::vector<MenItem> kMainMenu = {{0, 3, "unden"}, {0, 14, "rtikel"}, {0, 
                                         {0, 43, "arenausgang"}, {0, 75, "nde"}};
 const std::vector<std::string> kMainHelps = {"", "", "", "", "Beenden des Programms"};
 
+// A line of ten items closes up its gaps so that the last item stays on the screen; a short line
+// keeps three blanks between its items.
+TEST_F(KitMenu, ALongMenuLineClosesUpToFitTheScreen) {
+  std::vector<MenLineItem> items;
+  const char* rests[][2] = {{"n", "eu"}, {"d", "rucken"}, {"l", "öschen"}, {"e", "rledigte"}, {"f", "akturieren"},
+                            {"S", "torno"}, {"C", "hina"}, {"P", "rod."}, {"U", "nProd"}, {"z", "urück"}};
+  for (auto& r : rests) items.push_back({r[0], r[1], ""});
+  showMenuLine(kit, items, 1);
+  EXPECT_EQ(s.text(0, 0, 80), " neu drucken löschen erledigte fakturieren Storno China Prod. UnProd zurück     ");
+  showMenuLine(kit, {{"S", "uchen", ""}, {"z", "urück", ""}}, 1);
+  EXPECT_EQ(s.text(0, 0, 18), " Suchen   zurück  ");
+}
+
 TEST_F(KitMenu, ShowmenDrawsTheLineOnWindowZero) {
   int w = s.open(10, 10, 20, 60);  // the menu ignores the selected window ...
   SHOWMEN(kit, "KAFWE", kMainMenu, kMainHelps, 5);

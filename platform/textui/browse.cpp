@@ -229,12 +229,14 @@ void Browse::drawFrame() {
     std::u32string s = toU32(sep);
     std::u32string line(static_cast<size_t>(areaWidth), s.empty() ? U' ' : s[0]);
     if (s.size() >= 3) {
-      // "═╤═": the middle part stands where a column separator crosses the line.
+      // "═╤═": the middle part stands where a column separator crosses the line, centred in the
+      // separator's width (under the "│" of " │ ").
       std::u32string junction = s.substr(1, s.size() - 2);
+      const int shift = std::max(0, (textWidth(colSep_) - static_cast<int>(junction.size())) / 2);
       for (const Layout& l : shown_)
         if (l.sepX >= 0)
-          for (size_t j = 0; j < junction.size() && l.sepX + static_cast<int>(j) < areaWidth; ++j)
-            line[static_cast<size_t>(l.sepX) + j] = junction[j];
+          for (size_t j = 0; j < junction.size() && l.sepX + shift + static_cast<int>(j) < areaWidth; ++j)
+            line[static_cast<size_t>(l.sepX + shift) + j] = junction[j];
     }
     screen_.say(row, left_, line, a);
   };

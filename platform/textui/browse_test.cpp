@@ -49,6 +49,26 @@ TEST_F(TuiBrowse, DrawsHeadingAndRowsWithTheHighlight) {
   EXPECT_EQ(s.screenRow(), 2);
 }
 
+// The junction of the heading separator stands under the separator's line, whatever its width.
+TEST_F(TuiBrowse, TheHeadingJunctionStandsUnderTheColumnSeparatorsLine) {
+  struct Case {
+    const char* colSep;
+    const char* want;
+  } cases[] = {{" │ ", "─────┬────"}, {"│", "────┬──"}};
+  for (const auto& c : cases) {
+    Browse b(s, 0, 0, 5, 19, arraySource(index, [this] { return items.size(); }));
+    b.setHeadSep("─┬─");
+    b.setColSep(c.colSep);
+    b.addColumn({"Name", [this] { return items[index].substr(0, 4); }, 4, {}, {}});
+    b.addColumn({"No", [] { return std::string("12"); }, 2, {}, {}});
+    b.stabilize();
+    std::string data = s.text(2, 0, int(xq::utf8Length(c.want)));
+    EXPECT_EQ(s.text(1, 0, int(xq::utf8Length(c.want))), c.want) << c.colSep;
+    std::string sep = s.text(1, 0, int(xq::utf8Length(c.want)));
+    EXPECT_EQ(xq::utf8Length(data.substr(0, data.find("│"))), xq::utf8Length(sep.substr(0, sep.find("┬")))) << data;
+  }
+}
+
 TEST_F(TuiBrowse, MovesScrollAndReportHits) {
   Browse b = make();
   int bottomHits = 0, topHits = 0;
