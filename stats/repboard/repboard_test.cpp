@@ -364,6 +364,57 @@ TEST(RepBoardRun, GoldenWorkbook) {
     EXPECT_NE(shared.find("Period 01.01.2026 to 15.03.2026 compared with 01.01.2025 to 15.03.2025"), std::string::npos);
 }
 
+TEST(RepBoardStart, RatesGroupsAndTheModelTable) {
+    Root root;
+    for (const char* a : {"CNF", "MAP", "AG"}) root.make(a);
+    {
+        auto cnf = root.open("CNF");
+        ASSERT_TRUE(cnf->append());
+        cnf->putNum(cnf->field("CONST_SFR"), 1.5);
+        cnf->putNum(cnf->field("CONST_RMB"), 7);
+        cnf->commit();
+        auto map = root.open("MAP");
+        ASSERT_TRUE(map->append());
+        map->putStr(map->field("ARTGRP"), "002");
+        map->putStr(map->field("MASTER_GRP"), "001");
+        map->putStr(map->field("DESCR"), "Guitars");
+        map->commit();
+    }
+    root.finish();
+    const fs::path curr = root.root() / "XQ_CURR.DBF";
+    common::createTable(curr, *common::tableLayout("xq_curr"));
+    {
+        auto t = Table::open(curr);
+        ASSERT_TRUE(t->append());
+        t->putNum(t->field("STAT_CZK"), 25);
+        t->commit();
+    }
+    RepBoard b;
+    b.workDir = root.root();
+    // No model table: the start stops with a message naming it.
+    std::string bad = prepare(b);
+    EXPECT_NE(xq::lower(bad).find("modell.dbf"), std::string::npos) << bad;
+    // The model table where the setting says.
+    fs::create_directories(root.root() / "models");
+    common::createTable(root.root() / "models" / "inst.dbf", *common::tableLayout("modell"));
+    {
+        auto t = Table::open(root.root() / "models" / "inst.dbf");
+        ASSERT_TRUE(t->append());
+        t->putStr(t->field("CODE"), "EG1");
+        t->putStr(t->field("DESCR"), "Strat");
+        t->commit();
+    }
+    b.settings = settings::Settings(settings::IniFile::parse("[repboard]\nmodel_table = models/inst.dbf\n"));
+    ASSERT_EQ(prepare(b), "");
+    EXPECT_EQ(b.models.CGETINSTNAME("EG1"), "Strat");
+    EXPECT_EQ(b.groups.CGETGRPNUM("002"), "001");
+    // A zero rate comes from the configuration record, except RMB, which stays 0 until a run needs it.
+    EXPECT_DOUBLE_EQ(b.rates.sfr, 1.5);
+    EXPECT_DOUBLE_EQ(b.rates.czk, 25);
+    EXPECT_DOUBLE_EQ(b.rates.rmb, 0);
+    EXPECT_FALSE(CONV2EURO(1, "RMB", b.rates));
+}
+
 // Saves a picture of a window when XQ_SCREENSHOTS names a folder (to look at, not to compare).
 void screenshot(QWidget& w, const char* name) {
     const char* dir = std::getenv("XQ_SCREENSHOTS");
