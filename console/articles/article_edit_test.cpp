@@ -174,6 +174,15 @@ TEST_F(ArticleEdit, ANewCodeRenamesTheLinesAndBuildsTheUsCode) {
 TEST_F(ArticleEdit, AGivenUpAppendStoresNothing) {
     auto other = xbase::Table::open(root.path() / "artikel");
     ASSERT_TRUE(other->lockFile());   // no append gets through; the question is answered with Esc
+    // The retries run on a clock that moves a second per look, so that they end at once.
+    struct FastUi : common::LockUi {
+        common::LockClock::time_point t{};
+        common::LockClock::time_point now() override { return t += std::chrono::seconds(1); }
+        void pause(common::LockClock::duration) override {}
+        void sleep(common::LockClock::duration) override {}
+        int ask(const common::LockQuestion&) override { return 0; }
+    } ui;
+    ctx->ui = &ui;
     ArticleValues start = newArticleValues(art());
     ArticleValues edited = start;
     edited["ARTCODE"] = Value("NEU-2");
@@ -343,6 +352,29 @@ TEST_F(ArticleEdit, EscInTheMaskWritesNothing) {
     xbase::Table& cnf = d->session.area("CNF");
     cnf.goTop();
     EXPECT_EQ(cnf.num(cnf.field("LAST_ARTID")), 41);   // no id drawn
+}
+
+TEST_F(ArticleEdit, TheCalculationStoresOnlyWhenTakenOver) {
+    // F2: USD from the list (rate 0.8 of the configuration record), Ctrl+W; the question is
+    // answered "nein", then Esc in the window, then "ja".
+    ctx->rights.atPrBrow = true;
+    struct Case {
+        std::initializer_list<int> keys;
+        bool stored;
+    } cases[] = {{{key::kEnter, key::ctrl('w'), key::kEnter}, false},
+                 {{key::kEnter, key::kEsc}, false},
+                 {{key::kEnter, key::ctrl('w'), key::kRight, key::kEnter}, true}};
+    for (const auto& k : cases) {
+        dev.feed(k.keys);
+        art().goTo(source);
+        EXPECT_EQ(NEDITART_CALCULATE_F2(*ctx), source);
+        EXPECT_EQ(dev.keysLeft(), 0u);
+        art().goTo(source);
+        EXPECT_EQ(text("IMPCURR"), k.stored ? "USD" : "");
+        EXPECT_EQ(num("MITTELKURS"), k.stored ? 0.8 : 0);
+    }
+    EXPECT_TRUE(art().lockedRecords().empty());
+    EXPECT_EQ(skp().lastRec(), 0u);
 }
 
 }  // namespace
