@@ -351,14 +351,20 @@ public:
                 art->unlock();
                 continue;
             }
+            // Each field whose value changes (or that is still blank) is written; the others keep
+            // their bytes.
+            auto put = [&](int f, double v, double stored) {
+                if (f >= 0 && (art->num(f) != stored || blank(art->raw(f)))) art->putNum(f, v);
+            };
             for (int m = 0; m < kMarkets; ++m) {
-                if (vk[m] >= 0) art->putNum(vk[m], a.f.vk[m]);
-                if (bo[m] >= 0) art->putNum(bo[m], a.f.bo[m]);
+                put(vk[m], a.f.vk[m], a.f.vk[m]);
+                put(bo[m], a.f.bo[m], a.f.bo[m]);
             }
-            if (ums >= 0) art->putNum(ums, a.f.ums);
-            if (supp >= 0) art->putNum(supp, a.f.suppbo);
-            if (next >= 0) art->putDate(next, a.f.next);
-            if (nextQty >= 0) art->putNum(nextQty, a.f.nextQty);
+            put(ums, a.f.ums, round(a.f.ums, 2));
+            put(supp, a.f.suppbo, a.f.suppbo);
+            if (next >= 0 && (art->date(next) != a.f.next || (a.f.next.empty() && !blank(art->raw(next)))))
+                art->putDate(next, a.f.next);
+            put(nextQty, a.f.nextQty, a.f.nextQty);
             art->commit();
             art->unlock();
         }
