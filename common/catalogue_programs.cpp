@@ -264,13 +264,20 @@ Catalogue repboard() {
     return numbered(c);
 }
 
-// The supplier statistics, in the data root.
+// The supplier statistics, in the data root: the invoiced lines of the home, branch and export
+// data sets along their article orders, the suppliers, articles and article groups.
 Catalogue vendorboard() {
     Catalogue c;
     c.program = "vendorboard";
     const std::string home = "deskhome";
     c.tables.push_back(reading(fromDesk(home, "posvorj", "POS"), {"posvjat"}));
     c.tables.push_back(reading(fromDesk(home, "auftrag", "AUF"), {"aufart"}));
+    // The branch markets read: Britain, the Czech Republic and Poland.
+    for (const auto& b : kBranchSets) {
+        if (std::string_view(b.suffix) == "BN") continue;
+        c.tables.push_back(inBranch(reading(fromDesk(b.desk, "posvorj", "POS"), {"posvjat"}), b));
+        c.tables.push_back(inBranch(reading(fromDesk(b.desk, "auftrag", "AUF"), {"aufart"}), b));
+    }
     c.tables.push_back(reading(fromDesk("deskexport", "xposvorj", "XPOS"), {"xposvjat"}));
     c.tables.push_back(reading(fromDesk("deskexport", "xauftrag", "XAUF"), {"xaufart"}));
     c.tables.push_back(reading(fromDesk(home, "xq_cnf", "CNF"), {}));

@@ -387,6 +387,10 @@ bool GridView::eventFilter(QObject* obj, QEvent* e) {
             emit rowActivated(currentRow());
             return true;
         }
+        if (spaceActivates_ && k->key() == Qt::Key_Space) {
+            emit rowActivated(currentRow());
+            return true;
+        }
         if (searchColumn_ >= 0 || seek_) {
             if (k->key() == Qt::Key_Backspace) {
                 if (!search_.isEmpty()) {

@@ -125,6 +125,9 @@ public:
     bool typeSearch(const QString& chars);
     void clearSearch() { search_.clear(); }
 
+    // The space bar activates the current row as Return and a double click do (tick lists).
+    void setSpaceActivates(bool on) { spaceActivates_ = on; }
+
     int currentRow() const;
     void setCurrentRow(int row);
     int currentColumn() const;
@@ -160,6 +163,7 @@ private:
     GridBand* footRight_;
     int frozen_ = 0;
     int searchColumn_ = -1;
+    bool spaceActivates_ = false;
     std::function<int(const QString&)> seek_;
     QString search_;
     std::vector<SuperHeader> supers_;

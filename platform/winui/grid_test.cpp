@@ -160,6 +160,21 @@ TEST(WinGrid, IncrementalSearchByTyping) {
     EXPECT_EQ(asked, QStringList{"z"});
 }
 
+TEST(WinGrid, SpaceActivatesTheCurrentRowOfATickList) {
+    StatGrid g;
+    GridView view(&g.model);
+    view.show();
+    view.setCurrentRow(2);
+    std::vector<int> activated;
+    QObject::connect(&view, &GridView::rowActivated, [&](int r) { activated.push_back(r); });
+    QTest::keyClick(view.scrollView(), Qt::Key_Space);
+    EXPECT_TRUE(activated.empty());   // only where asked for
+    view.setSpaceActivates(true);
+    QTest::keyClick(view.scrollView(), Qt::Key_Space);
+    QTest::keyClick(view.scrollView(), Qt::Key_Return);
+    EXPECT_EQ(activated, (std::vector<int>{2, 2}));
+}
+
 namespace {
 
 // An editable column refuses what its check refuses; other columns are not editable; a column

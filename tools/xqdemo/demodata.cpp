@@ -28,6 +28,7 @@
 #include "tools/xqdemo/demo_production.h"
 #include "tools/xqdemo/demo_purchase.h"
 #include "tools/xqdemo/demo_targets.h"
+#include "tools/xqdemo/demo_vendorstats.h"
 #include "tools/xqdemo/demo_revenue.h"
 #include "tools/xqdemo/demo_salesstats.h"
 #include "platform/settings/pathmap.h"
@@ -438,6 +439,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
         if (ds.kind == Set::Root) shapePurchaseArticles(t);
         if (ds.kind == Set::Root) shapeDemoOrderArticles(t, c.opt.today, tg.file.parent_path());
         if (ds.kind == Set::Root) addChainArticleFields(t);
+        if (ds.kind == Set::Root) shapeVendorStatsArticles(t);
     }
     else if (n == "vkfaktor") vkfaktor(t);
     else if (n == "kunden" || n == "xkd") {

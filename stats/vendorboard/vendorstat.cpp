@@ -1,0 +1,324 @@
+#include "stats/vendorboard/vendorstat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+#include "common/catalogue.h"
+#include "common/statistics.h"
+#include "platform/sheet/workbook.h"
+#include "platform/values/text.h"
+
+namespace xq::vendorboard {
+
+using xbase::Table;
+
+const std::array<MarketInfo, kMarkets> kMarketInfo = {{
+    {" Deutsch", "DE", "POS", "AUF"},
+    {" Österreich", "AU", "POS", "AUF"},
+    {" Schweiz", "CH", "POS", "AUF"},
+    {" UK", "UK", "POSUK", "AUFUK"},
+    {" CZ", "CZ", "POSCZ", "AUFCZ"},
+    {" PL", "PL", "POSPL", "AUFPL"},
+    {" Export", "SUB", "XPOS", "XAUF"},
+}};
+
+namespace {
+
+std::string_view rtrim(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view ltrim(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+
+// The number the first three characters read as (leading blanks skipped, up to the first other
+// character), as the run time's Val() reads them.
+long leadingNumber(std::string_view s) {
+    s = ltrim(s.substr(0, std::min<size_t>(3, s.size())));
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+bool isAustrian(std::string_view kdnr) {
+    const long n = leadingNumber(kdnr);
+    return n >= 21 && n <= 23;
+}
+
+bool isSwiss(std::string_view kdnr) {
+    kdnr = rtrim(kdnr);
+    return (kdnr.substr(0, 3) == "024" || kdnr.substr(0, 3) == "025") && kdnr != "025102";
+}
+
+struct StringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+}  // namespace
+
+bool LKDISNAT(std::string_view kdnr, int market) {
+    switch (market) {
+        case kDE: return !isSwiss(kdnr) && !isAustrian(kdnr);
+        case kAU: return isAustrian(kdnr);
+        case kCH: return isSwiss(kdnr);
+        default: return market > kCH && market < kMarkets;
+    }
+}
+
+Date DMKPREVYEAR(Date date) { return common::DMAKEVJ(date); }
+
+std::string CMAKECOL(int column) { return sheet::columnLetters(column); }
+
+int Criteria::tickedMarkets() const {
+    int n = 0;
+    for (bool b : markets) n += b ? 1 : 0;
+    return n;
+}
+
+// ---- groups and suppliers ---------------------------------------------------------------------------
+
+std::vector<GroupRow> readGroups(Table& ag) {
+    std::vector<GroupRow> out;
+    ag.setOrder("atgrpneu");
+    const int fg = ag.field("ARTGRP"), fn = ag.field("NAME");
+    for (ag.goTop(); !ag.eof(); ag.skip()) {
+        GroupRow r;
+        r.artgrp = ag.str(fg);
+        r.name = xq::trim(ag.str(fn));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<SupplierRow> AGETLF(const std::vector<GroupRow>& groups, Table& art, Table& lf) {
+    std::vector<SupplierRow> out;
+    art.setOrder("atgrplf");
+    lf.setOrder("lfnr");
+    const int fg = art.field("ARTGRP"), fl = art.field("LIEFERANT");
+    const int n1 = lf.field("NAME1"), n2 = lf.field("NAME2"), mail = lf.field("EMAIL1");
+    for (const GroupRow& g : groups) {
+        if (!g.ticked) continue;
+        const std::string key = g.artgrp;
+        art.seek(xq::Value(key), true);
+        std::string previous;
+        bool first = true;
+        for (; !art.eof() && art.raw(fg) == std::string_view(key); art.skip()) {
+            const std::string code(art.raw(fl));
+            // The index holds one entry per group and supplier.
+            if (!first && code == previous) continue;
+            first = false;
+            previous = code;
+            if (!lf.seek(xq::Value("0" + code), false) || !lf.found()) continue;
+            SupplierRow r;
+            r.ticked = true;
+            r.name = xq::trim(lf.str(n1)) + "\n" + xq::trim(lf.str(n2));
+            r.code = art.str(fl);
+            r.mail = xq::alltrim(lf.str(mail));
+            out.push_back(std::move(r));
+        }
+    }
+    return out;
+}
+
+std::string CGETPRODS(const std::vector<GroupRow>& groups) {
+    std::string s;
+    for (const GroupRow& g : groups)
+        if (g.ticked) s += g.name + "\r\n";
+    return s;
+}
+
+std::string CGETAGNAME(const std::vector<GroupRow>& groups, std::string_view group, int position) {
+    for (const GroupRow& g : groups)
+        if (rtrim(g.artgrp) == rtrim(group))
+            return std::string(position == 1 ? " " : ", ") + g.artgrp + " " + g.name;
+    return {};
+}
+
+// ---- the run ------------------------------------------------------------------------------------------
+
+namespace {
+
+// Opens the table of an alias unless the session holds it; remembers what it opened.
+class Tables {
+public:
+    Tables(const StatContext& ctx) : ctx_(ctx) {}
+    ~Tables() {
+        for (const auto& a : opened_)
+            if (ctx_.session->find(a)) ctx_.session->close(a);
+    }
+    Table* get(std::string_view alias, std::string& error) {
+        if (Table* t = ctx_.session->find(alias)) return t;
+        const common::TableDef* def = common::catalogueOf("vendorboard").findAlias(alias);
+        if (!def) {
+            error = "Tabelle " + std::string(alias) + " ist nicht eingerichtet.";
+            return nullptr;
+        }
+        try {
+            common::OpenOptions o;
+            o.readOnly = true;
+            Table& t = common::openTable(*ctx_.session, ctx_.place, *def, o);
+            opened_.push_back(def->alias);
+            return &t;
+        } catch (const std::exception& e) {
+            error = "Die Tabelle " + common::tableFile(ctx_.place, *def).string() + " kann nicht geöffnet werden:\r\n" +
+                    e.what();
+        }
+        return nullptr;
+    }
+
+private:
+    const StatContext& ctx_;
+    std::vector<std::string> opened_;
+};
+
+// One line table and the markets it feeds.
+struct Source {
+    Table* table = nullptr;
+    bool previous = false;
+    std::vector<int> markets;
+};
+
+class Counter {
+public:
+    Counter(const StatContext& ctx, std::vector<WorkLine>& lines) : ctx_(ctx), lines_(lines) {
+        for (size_t i = 0; i < lines_.size(); ++i) byArtnr_[lines_[i].artnr].push_back(i);
+    }
+
+    // Counts the lines of one table; false when the run was cancelled.
+    bool count(const Source& s, const std::string& from, const std::string& to, long& done, long total) {
+        Table& t = *s.table;
+        const int fa = t.field("ARTNR"), fk = t.field("KDNR"), fn = t.field("FAKT_NR"), fd = t.field("FAKT_DATUM"),
+                  fq = t.field("ANZ");
+        auto take = [&](const std::vector<size_t>& idx) {
+            if (rtrim(t.raw(fn)).empty()) return;
+            const std::string_view date = t.raw(fd);
+            if (date.empty() || date[0] == ' ' || date < std::string_view(from) || date > std::string_view(to)) return;
+            const std::string_view kdnr = t.raw(fk);
+            const double anz = t.num(fq);
+            for (int m : s.markets) {
+                if (!LKDISNAT(kdnr, m)) continue;
+                for (size_t i : idx) {
+                    WorkLine& w = lines_[i];
+                    (s.previous ? w.ly : w.ty)[size_t(m)] += std::llround(anz) * w.unit;
+                }
+            }
+        };
+        const long records = long(t.lastRec());
+        if (records > ctx_.seekRatio * long(byArtnr_.size())) {
+            // Few articles in a large table: along the article order.
+            t.setOrder(s.previous ? (t.alias()[0] == 'X' ? "xposvjat" : "posvjat")
+                                  : (t.alias()[0] == 'X' ? "xaufart" : "aufart"));
+            for (const auto& [artnr, idx] : byArtnr_) {
+                if (!tick(done += 1, total)) return false;
+                if (!t.seek(xq::Value(artnr), false) || !t.found()) continue;
+                for (; !t.eof() && rtrim(t.raw(fa)) == std::string_view(artnr); t.skip()) take(idx);
+            }
+            done += records - long(byArtnr_.size());
+            return true;
+        }
+        t.setOrder(0);
+        long n = 0;
+        for (t.goTop(); !t.eof(); t.skip()) {
+            if (++n % 4096 == 0 && !tick(done += 4096, total)) return false;
+            auto it = byArtnr_.find(rtrim(t.raw(fa)));
+            if (it != byArtnr_.end()) take(it->second);
+        }
+        done += n % 4096 + (records - n);
+        return tick(done, total);
+    }
+
+private:
+    bool tick(long done, long total) { return !ctx_.progress || ctx_.progress(Phase::Sales, done, total); }
+
+    const StatContext& ctx_;
+    std::vector<WorkLine>& lines_;
+    std::unordered_map<std::string, std::vector<size_t>, StringHash, std::equal_to<>> byArtnr_;
+};
+
+}  // namespace
+
+StatOutcome DOSTAT(const StatContext& ctx, const std::vector<GroupRow>& groups,
+                   const std::vector<SupplierRow>& suppliers, const Criteria& c) {
+    StatOutcome out;
+    Tables tables(ctx);
+    std::string error;
+    // Every table of the run first: a missing one gives no partial totals.
+    Table* art = tables.get("ART", error);
+    std::vector<Source> sources;
+    auto source = [&](const char* alias, bool previous, int market) {
+        Table* t = error.empty() ? tables.get(alias, error) : nullptr;
+        if (!t) return;
+        for (Source& s : sources)
+            if (s.table == t) {
+                s.markets.push_back(market);
+                return;
+            }
+        sources.push_back({t, previous, {market}});
+    };
+    for (int m = 0; m < kMarkets; ++m) {
+        if (!c.markets[size_t(m)]) continue;
+        if (c.compare) source(kMarketInfo[size_t(m)].previous, true, m);
+        source(kMarketInfo[size_t(m)].current, false, m);
+    }
+    if (!art || !error.empty()) {
+        out.error = error;
+        return out;
+    }
+
+    // The articles of the ticked groups and suppliers.
+    std::set<std::string, std::less<>> groupKeys, supplierKeys;
+    for (const auto& g : groups)
+        if (g.ticked) groupKeys.insert(std::string(rtrim(g.artgrp)));
+    for (const auto& s : suppliers)
+        if (s.ticked) supplierKeys.insert(std::string(rtrim(s.code)));
+    art->setOrder("artnr");
+    const int fcode = art->field("ARTCODE"), fg = art->field("ARTGRP"), fl = art->field("LIEFERANT"),
+              fb = art->field("LFBESTNR"), fp = art->field("IMPPREISLW"), fc = art->field("IMPCURR"),
+              fu = art->field("LF_UNIT");
+    const long articles = long(art->lastRec());
+    long n = 0;
+    for (art->goTop(); !art->eof(); art->skip()) {
+        if (++n % 256 == 0 && ctx.progress && !ctx.progress(Phase::Articles, n, articles)) {
+            out.cancelled = true;
+            return out;
+        }
+        if (!groupKeys.count(rtrim(art->raw(fg)))) continue;
+        const std::string_view code = rtrim(art->raw(fcode));
+        if (!code.empty() && code[0] == '.') continue;
+        if (!supplierKeys.count(rtrim(art->raw(fl)))) continue;
+        WorkLine w;
+        w.artnr = std::string(code);
+        w.lfbestnr = xq::trim(art->str(fb));
+        w.price = art->num(fp);
+        w.curr = xq::trim(art->str(fc));
+        w.unit = std::max(1, int(std::llround(art->num(fu))));
+        out.lines.push_back(std::move(w));
+    }
+    if (out.lines.empty()) return out;
+
+    // The sales: each table read once for all articles and the markets it feeds.
+    Counter counter(ctx, out.lines);
+    long total = 0;
+    for (const Source& s : sources) total += long(s.table->lastRec());
+    long done = 0;
+    const std::string lyFrom = dtos(c.lyFrom), lyTo = dtos(c.lyTo), tyFrom = dtos(c.from), tyTo = dtos(c.to);
+    for (const Source& s : sources) {
+        if (!counter.count(s, s.previous ? lyFrom : tyFrom, s.previous ? lyTo : tyTo, done, total)) {
+            out.cancelled = true;
+            out.lines.clear();
+            return out;
+        }
+    }
+    return out;
+}
+
+}  // namespace xq::vendorboard
