@@ -1,10 +1,14 @@
 #include "chainbill/chainbill_testsupport.h"
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "chainbill/startup.h"
 #include "common/catalogue.h"
 #include "common/tableopen.h"
+#include "platform/values/golden_testsupport.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 #include "platform/xbase/table.h"
@@ -52,6 +56,17 @@ void ChainRoot::add(const std::string& table, const Fields& record) {
     for (const auto& [name, v] : record) t->put(t->field(name), v);
     t->commit();
     t->close();
+}
+
+void ChainRoot::change(const std::string& table, const char* key, const std::string& value, const Fields& fields) {
+    auto t = xbase::Table::open(dir_.path() / (table + ".dbf"), {});
+    for (t->goTop(); !t->eof(); t->skip()) {
+        if (xq::trim(t->str(t->field(key))) != value) continue;
+        t->lockRecord();
+        for (const auto& [f, v] : fields) t->put(t->field(f), v);
+        t->commit();
+        t->unlock();
+    }
 }
 
 void ChainRoot::customer(const std::string& kdnr, const std::string& name, int dispColor) {
@@ -172,6 +187,26 @@ std::vector<std::string> ChainRoot::records(const std::string& table, const std:
         out.push_back(line);
     }
     return out;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::vector<fs::path> filesIn(const fs::path& dir, const std::string& ext) {
+    std::vector<fs::path> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ext) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void expectGolden(const std::string& name, const std::string& text) {
+    xq::testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "chainbill" / "testdata" / name, text);
 }
 
 }  // namespace xq::chainbill::testing

@@ -26,6 +26,8 @@ public:
 
     // Records added before start(), without index files (start() builds them).
     void add(const std::string& table, const Fields& record);
+    // Rewrites fields of the records of `table` whose `key` field holds `value` (before start()).
+    void change(const std::string& table, const char* key, const std::string& value, const Fields& fields);
     void customer(const std::string& kdnr, const std::string& name, int dispColor = 0);
     void article(const std::string& code, const std::string& group, const std::string& supplier, double price4,
                  double packsize = 10, double volume = 0.1, double weight = 5, int minFob = 0, double price16 = 0);
@@ -62,5 +64,12 @@ private:
     std::unique_ptr<ChainBill> cb_;
     winui::MessageHook previous_;
 };
+
+// The whole content of a file.
+std::string slurp(const std::filesystem::path& p);
+// The files of a folder with the extension `ext` (".fax"), sorted; none when the folder is missing.
+std::vector<std::filesystem::path> filesIn(const std::filesystem::path& dir, const std::string& ext);
+// Compares with the golden file of that name in chainbill/testdata.
+void expectGolden(const std::string& name, const std::string& text);
 
 }  // namespace xq::chainbill::testing

@@ -20,29 +20,12 @@
 
 using namespace xq::chainbill;
 using xq::chainbill::testing::ChainRoot;
+using xq::chainbill::testing::expectGolden;
+using xq::chainbill::testing::filesIn;
+using xq::chainbill::testing::slurp;
 namespace fs = std::filesystem;
 
 namespace {
-
-void expectGolden(const std::string& name, const std::string& text) {
-    xq::testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "chainbill" / "testdata" / name, text);
-}
-
-std::vector<fs::path> filesIn(const fs::path& dir, const std::string& ext) {
-    std::vector<fs::path> out;
-    if (!fs::exists(dir)) return out;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ext) out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class ChainDocuments : public ::testing::Test {
 protected:

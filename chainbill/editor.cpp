@@ -35,14 +35,7 @@ const QStringList kVia = {"Email", "Phone", "Fax", "Other"};
 const QStringList kCurrencies = {"USD", "EUR", "RMB"};
 int labelId = 3000;
 
-winui::GridColumn col(const QString& title, int width, std::function<QString(int)> value, bool right = false) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.value = std::move(value);
-    if (right) c.align = Qt::AlignRight | Qt::AlignVCenter;
-    return c;
-}
+const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 }  // namespace
 
@@ -111,15 +104,15 @@ void EditorDialog::build() {
     auto pos = [this](std::function<QString(const Position&)> f) {
         return [this, f](int r) { return f(e_.positions[size_t(r)]); };
     };
-    posModel_->addColumn(col(QStringLiteral("Pos"), 40, [](int r) { return QString::number(r + 1); }, true));
-    posModel_->addColumn(col(QStringLiteral(" Article"), 220, pos([this](const Position& p) { return lineArticle(p); })));
+    posModel_->addColumn(winui::gridColumn(QStringLiteral("Pos"), 40, kRight, [](int r) { return QString::number(r + 1); }));
+    posModel_->addColumn(winui::gridColumn(QStringLiteral(" Article"), 220, pos([this](const Position& p) { return lineArticle(p); })));
     auto num = [](double v, int dec) { return q(xq::transform(xq::Value(v, 12, dec), dec ? "@E 999,999.99" : "@E 999,999")); };
-    posModel_->addColumn(col(QStringLiteral("Qty "), 70, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.qty, 0); }), true));
-    posModel_->addColumn(col(QStringLiteral("Price "), 90, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.gross, 2); }), true));
-    posModel_->addColumn(col(QStringLiteral("Disc.% "), 70, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.discount, 2); }), true));
-    posModel_->addColumn(col(QStringLiteral("Net "), 90, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.net, 2); }), true));
-    posModel_->addColumn(col(QStringLiteral("Total "), 100, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.total, 2); }), true));
-    posModel_->addColumn(col(QStringLiteral("MBox "), 60, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.mboxQty, 0); }), true));
+    posModel_->addColumn(winui::gridColumn(QStringLiteral("Qty "), 70, kRight, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.qty, 0); })));
+    posModel_->addColumn(winui::gridColumn(QStringLiteral("Price "), 90, kRight, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.gross, 2); })));
+    posModel_->addColumn(winui::gridColumn(QStringLiteral("Disc.% "), 70, kRight, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.discount, 2); })));
+    posModel_->addColumn(winui::gridColumn(QStringLiteral("Net "), 90, kRight, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.net, 2); })));
+    posModel_->addColumn(winui::gridColumn(QStringLiteral("Total "), 100, kRight, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.total, 2); })));
+    posModel_->addColumn(winui::gridColumn(QStringLiteral("MBox "), 60, kRight, pos([num](const Position& p) { return p.placeholder() ? QString() : num(p.mboxQty, 0); })));
     posGrid_ = add(edit::kPositions, new winui::GridView(posModel_), QRect(10, 350, 830, 260));
     connect(posGrid_, &winui::GridView::currentRowChanged, this, [this](int) { updateButtons(); });
     connect(posGrid_, &winui::GridView::rowActivated, this, [this](int) { editCurrentLine(); });
@@ -146,7 +139,7 @@ void EditorDialog::build() {
     // The article list.
     artModel_ = new winui::GridModel(this);
     artModel_->setRowCount([this] { return int(articles_.size()); });
-    artModel_->addColumn(col(QStringLiteral("Articles"), 360, [this](int r) {
+    artModel_->addColumn(winui::gridColumn(QStringLiteral("Articles"), 360, [this](int r) {
         const ArticleRow& a = articles_[size_t(r)];
         return usOrder_ ? q(xq::padr(a.usCode, 18) + " (" + a.code + ")") : q(a.code);
     }));

@@ -52,6 +52,13 @@ std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote) {
     return drawNumber(cb, isCreditNote ? common::counter::LASTWBGGS : common::counter::LASTWBGRG, "AU", "INV_NO", "CF");
 }
 
+bool lockOrAppend(xbase::Table& t, bool found, std::initializer_list<std::pair<const char*, std::string_view>> keys) {
+    if (found) return common::waitRecordLock(t);
+    if (!common::LNETADDREC(t)) return false;
+    for (const auto& [name, value] : keys) common::putText(t, name, value);
+    return true;
+}
+
 Rates currentRates(ChainBill& cb) {
     xbase::Table& cf = cb.area("CF");
     cf.goTop();
@@ -172,12 +179,7 @@ std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr) {
 bool SAVEKDINFO(ChainBill& cb, std::string_view kdnr, std::string_view text) {
     xbase::Table& km = cb.area("KM");
     int f = km.field("FX_TEXT");
-    if (seekIn(km, "xkdmemo", xq::padr(kdnr, 6))) {
-        if (!common::waitRecordLock(km)) return false;
-    } else {
-        if (!common::LNETADDREC(km)) return false;
-        common::putText(km, "KDNR", kdnr);
-    }
+    if (!lockOrAppend(km, seekIn(km, "xkdmemo", xq::padr(kdnr, 6)), {{"KDNR", kdnr}})) return false;
     km.putMemo(f, text);
     km.commit();
     km.unlock();

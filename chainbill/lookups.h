@@ -2,9 +2,11 @@
 // The counters of chain sales and the small look-ups the order editor uses. Each works on the
 // program's open tables (aliases of the catalogue's list).
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "chainbill/chainbill.h"
 #include "chainbill/pricing.h"
@@ -28,6 +30,11 @@ std::optional<std::string> CNEWSHIPID(ChainBill& cb);
 // The next chain credit-note (xq_cnf.LASTWBGGS) or invoice (xq_cnf.LASTWBGRG) number, to the width
 // of INV_NO; the export build's invoicing draws from the same counters.
 std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote);
+
+// The record a seek found (`found`) is locked, waiting as the program does; else a record is
+// appended (asking on a locked file) and `keys` are put into it. False when the user gave up; the
+// caller puts its values, commits and unlocks.
+bool lockOrAppend(xbase::Table& t, bool found, std::initializer_list<std::pair<const char*, std::string_view>> keys);
 
 // The rates of the configuration record as it stands now (re-read).
 Rates currentRates(ChainBill& cb);

@@ -36,14 +36,7 @@ std::string trimmed(const xbase::Table& t, const char* f) { return xq::trim(comm
 std::string day(xq::Date d) { return d.empty() ? std::string() : xq::dtoc(d, dateFormat()); }
 std::string amount(double v, const char* picture) { return xq::transform(xq::Value(v, 12, 2), picture); }
 
-winui::GridColumn col(const QString& title, int width, std::function<QString(int)> value, bool right = false) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.value = std::move(value);
-    if (right) c.align = Qt::AlignRight | Qt::AlignVCenter;
-    return c;
-}
+const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 }  // namespace
 
@@ -83,8 +76,8 @@ void MainWindow::build() {
 
     customerModel_ = new winui::GridModel(this);
     customerModel_->setRowCount([this] { return int(customers_.size()); });
-    customerModel_->addColumn(col(QStringLiteral(" Customer"), 210, [this](int r) { return q(customers_[size_t(r)].name); }));
-    customerModel_->addColumn(col(QStringLiteral("Cust.No."), 70, [this](int r) { return q(customers_[size_t(r)].kdnr); }));
+    customerModel_->addColumn(winui::gridColumn(QStringLiteral(" Customer"), 210, [this](int r) { return q(customers_[size_t(r)].name); }));
+    customerModel_->addColumn(winui::gridColumn(QStringLiteral("Cust.No."), 70, [this](int r) { return q(customers_[size_t(r)].kdnr); }));
     customerGrid_ = add(start::kCustomers, new winui::GridView(customerModel_), QRect(10, 10, 310, 520));
     customerGrid_->setSearchColumn(0);
     connect(customerGrid_, &winui::GridView::currentRowChanged, this, [this](int r) {
@@ -97,19 +90,19 @@ void MainWindow::build() {
 
     orderModel_ = new winui::GridModel(this);
     orderModel_->setRowCount([this] { return int(orders_.size()); });
-    winui::GridColumn state = col(QString(), 26, [](int) { return QString(); });
+    winui::GridColumn state = winui::gridColumn(QString(), 26, [](int) { return QString(); });
     state.background = [this](int r) -> std::optional<QColor> { return stateColor(orders_[size_t(r)].state); };
     orderModel_->addColumn(state);
     auto o = [this](std::string OrderRow::*f) { return [this, f](int r) { return q(orders_[size_t(r)].*f); }; };
-    for (auto c : {col(QStringLiteral(" PO No."), 70, o(&OrderRow::poNo)),
-                   col(QStringLiteral(" Date"), 82, o(&OrderRow::date)),
-                   col(QStringLiteral(" Delivery"), 82, o(&OrderRow::delivery)),
-                   col(QStringLiteral("Total  "), 100, o(&OrderRow::total), true),
-                   col(QStringLiteral(" Curr"), 44, o(&OrderRow::currency)),
-                   col(QStringLiteral(" Ord.- Conf. "), 90, o(&OrderRow::conf)),
-                   col(QStringLiteral(" Mail2Chn "), 90, o(&OrderRow::mail)),
-                   col(QStringLiteral("  Inv.No"), 70, o(&OrderRow::invNo)),
-                   col(QStringLiteral("  Inv.Date"), 90, o(&OrderRow::invDate))}) {
+    for (auto c : {winui::gridColumn(QStringLiteral(" PO No."), 70, o(&OrderRow::poNo)),
+                   winui::gridColumn(QStringLiteral(" Date"), 82, o(&OrderRow::date)),
+                   winui::gridColumn(QStringLiteral(" Delivery"), 82, o(&OrderRow::delivery)),
+                   winui::gridColumn(QStringLiteral("Total  "), 100, kRight, o(&OrderRow::total)),
+                   winui::gridColumn(QStringLiteral(" Curr"), 44, o(&OrderRow::currency)),
+                   winui::gridColumn(QStringLiteral(" Ord.- Conf. "), 90, o(&OrderRow::conf)),
+                   winui::gridColumn(QStringLiteral(" Mail2Chn "), 90, o(&OrderRow::mail)),
+                   winui::gridColumn(QStringLiteral("  Inv.No"), 70, o(&OrderRow::invNo)),
+                   winui::gridColumn(QStringLiteral("  Inv.Date"), 90, o(&OrderRow::invDate))}) {
         c.foreground = [this, red](int r) -> std::optional<QColor> {
             if (orders_[size_t(r)].creditNote) return red;
             return std::nullopt;
@@ -141,13 +134,13 @@ void MainWindow::build() {
     positionModel_ = new winui::GridModel(this);
     positionModel_->setRowCount([this] { return int(positions_.size()); });
     auto p = [this](std::string PositionRow::*f) { return [this, f](int r) { return q(positions_[size_t(r)].*f); }; };
-    for (auto c : {col(QStringLiteral("Cust.No"), 70, p(&PositionRow::custId)),
-                   col(QStringLiteral(" PO No."), 70, p(&PositionRow::poNo)),
-                   col(QStringLiteral(" Date"), 82, p(&PositionRow::date)),
-                   col(QStringLiteral(" Article"), 200, p(&PositionRow::artnr)),
-                   col(QStringLiteral("Qty "), 80, p(&PositionRow::qty), true),
-                   col(QStringLiteral("Total "), 110, p(&PositionRow::total), true),
-                   col(QStringLiteral(" Volume cbm "), 110, p(&PositionRow::volume), true)}) {
+    for (auto c : {winui::gridColumn(QStringLiteral("Cust.No"), 70, p(&PositionRow::custId)),
+                   winui::gridColumn(QStringLiteral(" PO No."), 70, p(&PositionRow::poNo)),
+                   winui::gridColumn(QStringLiteral(" Date"), 82, p(&PositionRow::date)),
+                   winui::gridColumn(QStringLiteral(" Article"), 200, p(&PositionRow::artnr)),
+                   winui::gridColumn(QStringLiteral("Qty "), 80, kRight, p(&PositionRow::qty)),
+                   winui::gridColumn(QStringLiteral("Total "), 110, kRight, p(&PositionRow::total)),
+                   winui::gridColumn(QStringLiteral(" Volume cbm "), 110, kRight, p(&PositionRow::volume))}) {
         c.foreground = [this, red](int r) -> std::optional<QColor> {
             if (positions_[size_t(r)].creditNote) return red;
             return std::nullopt;

@@ -90,13 +90,9 @@ void storeText(ChainBill& cb, const OrderHead& h, const Position& p) {
     if (xq::empty(p.text)) return;
     xbase::Table& tx = cb.area("TX");
     tx.setOrder("ponr");
-    if (tx.seek(xq::Value(padTo(tx, "REC_ID", p.recId)), false)) {
-        if (!common::waitRecordLock(tx)) return;
-    } else {
-        if (!common::LNETADDREC(tx)) return;   // a given-up text append skips the text
-        common::putText(tx, "CUST_ID", h.custId);
-        common::putText(tx, "REC_ID", p.recId);
-    }
+    bool found = tx.seek(xq::Value(padTo(tx, "REC_ID", p.recId)), false);
+    // A given-up lock or append skips the text.
+    if (!lockOrAppend(tx, found, {{"CUST_ID", h.custId}, {"REC_ID", p.recId}})) return;
     common::putText(tx, "TEXT", p.text);
     tx.commit();
     tx.unlock();

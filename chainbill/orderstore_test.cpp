@@ -20,25 +20,13 @@
 
 using namespace xq::chainbill;
 using xq::chainbill::testing::ChainRoot;
+using xq::chainbill::testing::filesIn;
+using xq::chainbill::testing::slurp;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-std::vector<fs::path> jobsIn(const fs::path& dir) {
-    std::vector<fs::path> out;
-    if (!fs::exists(dir)) return out;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".fax") out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
+std::vector<fs::path> jobsIn(const fs::path& dir) { return filesIn(dir, ".fax"); }
 
 Position line(const std::string& artnr, double qty, double price, const std::string& recId, const std::string& lfnr = "001",
               const std::string& group = "001") {

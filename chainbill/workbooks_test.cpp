@@ -18,46 +18,18 @@
 
 using namespace xq::chainbill;
 using xq::chainbill::testing::ChainRoot;
+using xq::chainbill::testing::expectGolden;
+using xq::chainbill::testing::filesIn;
+using xq::chainbill::testing::slurp;
 namespace fs = std::filesystem;
 
 namespace {
 
-void expectGolden(const std::string& name, const std::string& text) {
-    xq::testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "chainbill" / "testdata" / name, text);
-}
-
-std::vector<fs::path> jobsIn(const fs::path& dir) {
-    std::vector<fs::path> out;
-    if (!fs::exists(dir)) return out;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".fax") out.push_back(e.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Rewrites fields of the records of `table` whose `key` field holds `value` (before start()).
-void change(ChainRoot& root, const std::string& table, const char* key, const std::string& value,
-            const std::vector<std::pair<const char*, xq::Value>>& fields) {
-    auto t = xq::xbase::Table::open(root.path() / (table + ".dbf"), {});
-    for (t->goTop(); !t->eof(); t->skip()) {
-        if (xq::trim(t->str(t->field(key))) != value) continue;
-        t->lockRecord();
-        for (const auto& [f, v] : fields) t->put(t->field(f), v);
-        t->commit();
-        t->unlock();
-    }
-}
+std::vector<fs::path> jobsIn(const fs::path& dir) { return filesIn(dir, ".fax"); }
 
 const char* kMailSettings =
     "[chainbill]\nsender = export@xq.example\npartner_copy = partner@asia.example\ncontact = Anna Berg\n"
     "company = XQ Musik GmbH\nphone = +49 1\nfax = +49 2\nchina_office = XQ Shanghai Office\n";
-
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 TEST(ChainWorkbooks, TwoSuppliersWithRemindersAndACopyWithoutPrices) {
     ChainRoot root;
@@ -68,26 +40,10 @@ TEST(ChainWorkbooks, TwoSuppliersWithRemindersAndACopyWithoutPrices) {
                              {"IMPCURR", xq::Value("RMB")}});
     root.supplier("012", "sales@twelve.example");
     root.supplier("034", "sales@thirtyfour.example");
-    {
-        auto t = xq::xbase::Table::open(root.path() / "liefer.dbf", {});
-        t->goBottom();
-        t->lockRecord();
-        t->put(t->field("CP_NOPRICE"), xq::Value("noprice@thirtyfour.example"));
-        t->commit();
-        t->unlock();
-    }
+    root.change("liefer", "LFNR", "034", {{"CP_NOPRICE", xq::Value("noprice@thirtyfour.example")}});
     root.order("600001", "000101", {{"GT-1", 10, 60, "012", "040", "00010101"}, {"GT-2", 20, 20, "034", "040", "00010102"}}, true);
-    {
-        auto t = xq::xbase::Table::open(root.path() / "fx_pos.dbf", {});
-        for (t->goTop(); !t->eof(); t->skip()) {
-            t->lockRecord();
-            t->put(t->field("MBOX_QTY"), xq::Value(2.0, 6, 0));
-            t->put(t->field("MB_VOLUME"), xq::Value(0.25, 8, 3));
-            t->put(t->field("MB_WEIGHT"), xq::Value(12.0, 8, 3));
-            t->commit();
-            t->unlock();
-        }
-    }
+    root.change("fx_pos", "PO_NO", "000101",
+                {{"MBOX_QTY", xq::Value(2.0, 6, 0)}, {"MB_VOLUME", xq::Value(0.25, 8, 3)}, {"MB_WEIGHT", xq::Value(12.0, 8, 3)}});
     xq::settings::setCurrent(xq::settings::Settings(xq::settings::IniFile::parse(
         "[chainbill]\nsender = export@xq.example\ncontact = Anna Berg\ncompany = XQ Musik GmbH\nphone = +49 1\nfax = +49 2\n")));
     NoticeHook old = setNoticeHook([](const std::string&, double) {});
@@ -128,7 +84,7 @@ TEST(ChainWorkbooks, ARevisedWorkbookMarksEditedAddedAndRemovedLines) {
                              {"BEZ", xq::Value(std::string("Guitar ") + a.code)}, {"IMPPREISLW", xq::Value(a.price, 10, 4)},
                              {"IMPCURR", xq::Value("RMB")}, {"ZUSTEXT", xq::Value("with gig bag")}});
     root.supplier("034", "sales@thirtyfour.example");
-    change(root, "liefer", "LFNR", "034",
+    root.change("liefer", "LFNR", "034",
            {{"CP_NOPRICE", xq::Value("noprice@thirtyfour.example")}, {"COPY2PTN", xq::Value(true)},
             {"ENDETXT2", xq::Value("Thank you.")}});
     root.add("fx_brok", {{"BROK_ID", xq::Value("000001")}, {"NAME1", xq::Value("Old Freight")}});
@@ -139,8 +95,8 @@ TEST(ChainWorkbooks, ARevisedWorkbookMarksEditedAddedAndRemovedLines) {
                 {"GT-4", 6, 10, "034", "040", "00010103"},
                 {"GT-5", 2, 90, "034", "002", "00010104"}},
                true);
-    change(root, "fx_head", "PO_NO", "000101", {{"BROKER_ID", xq::Value("000002")}, {"PO_NO_CUST", xq::Value("A-77")}});
-    change(root, "fx_pos", "PO_NO", "000101",
+    root.change("fx_head", "PO_NO", "000101", {{"BROKER_ID", xq::Value("000002")}, {"PO_NO_CUST", xq::Value("A-77")}});
+    root.change("fx_pos", "PO_NO", "000101",
            {{"MBOX_QTY", xq::Value(2.0, 6, 0)}, {"MB_VOLUME", xq::Value(0.5, 8, 3)}, {"MB_WEIGHT", xq::Value(10.0, 8, 3)}});
     xq::settings::setCurrent(xq::settings::Settings(xq::settings::IniFile::parse(kMailSettings)));
     ChainBill& cb = root.start();
@@ -181,7 +137,7 @@ TEST(ChainWorkbooks, TheSupplierCancellationMail) {
     root.customer("600001", "Alpha & Söhne");
     root.supplier("034", "sales@thirtyfour.example");
     root.supplier("056", "");
-    change(root, "liefer", "LFNR", "034",
+    root.change("liefer", "LFNR", "034",
            {{"CP_NOPRICE", xq::Value("noprice@thirtyfour.example")}, {"COPY2PTN", xq::Value(true)},
             {"EMAIL2", xq::Value("boss@thirtyfour.example")}, {"ANREDE1", xq::Value("Dear Mr. Wu & team,")}});
     root.order("600001", "000101", {{"GT-2", 20, 20, "034", "040", "00010101"}}, true);

@@ -24,14 +24,6 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& t) { return t.toStdString(); }
 
-winui::GridColumn column(const QString& title, int width, std::function<QString(int)> value) {
-    winui::GridColumn c;
-    c.title = title;
-    c.width = width;
-    c.value = std::move(value);
-    return c;
-}
-
 winui::GridView* gridIn(winui::Dialog& d, int id, const QString& title, QLayout* into, winui::GridModel* m) {
     auto* box = new QGroupBox(title, &d);
     auto* l = new QVBoxLayout(box);
@@ -91,15 +83,15 @@ winui::Dialog* MainWindow::makeGrouping() {
     auto* row = new QHBoxLayout;
     st->hm = new winui::GridModel(d);
     st->hm->setRowCount([st] { return int(st->heads.size()); });
-    st->hm->addColumn(column("Gruppe", 50, [st](int r) { return q(st->heads[size_t(r)].master); }));
-    st->hm->addColumn(column("Name", 150, [st](int r) { return q(st->heads[size_t(r)].descr); }));
+    st->hm->addColumn(winui::gridColumn("Gruppe", 50, [st](int r) { return q(st->heads[size_t(r)].master); }));
+    st->hm->addColumn(winui::gridColumn("Name", 150, [st](int r) { return q(st->heads[size_t(r)].descr); }));
     st->hv = gridIn(*d, groupids::kHeads, QStringLiteral(" Gruppierungen "), row, st->hm);
 
     auto* arrows = new QVBoxLayout;
     st->mm = new winui::GridModel(d);
     st->mm->setRowCount([st] { return int(st->members.size()); });
-    st->mm->addColumn(column("Art.Grp.", 60, [st](int r) { return q(st->members[size_t(r)].artgrp); }));
-    st->mm->addColumn(column("Name", 130, [st, this](int r) { return q(data_.CGETAGNAME(st->members[size_t(r)].artgrp)); }));
+    st->mm->addColumn(winui::gridColumn("Art.Grp.", 60, [st](int r) { return q(st->members[size_t(r)].artgrp); }));
+    st->mm->addColumn(winui::gridColumn("Name", 130, [st, this](int r) { return q(data_.CGETAGNAME(st->members[size_t(r)].artgrp)); }));
     st->mv = gridIn(*d, groupids::kMembers, QStringLiteral(" Produkte in der Gruppe  "), row, st->mm);
     arrows->addStretch();
     auto* add = d->addButton(groupids::kAdd, QStringLiteral("<<"));
@@ -117,12 +109,12 @@ winui::Dialog* MainWindow::makeGrouping() {
         if (st->data.workGroups()[st->groups[size_t(r)]].mpfl) return QColor(Qt::gray);
         return std::nullopt;
     };
-    auto c1 = column("Art.Grp.", 60, [st](int r) {
+    auto c1 = winui::gridColumn("Art.Grp.", 60, [st](int r) {
         const WorkGroup& g = st->data.workGroups()[st->groups[size_t(r)]];
         return q(g.artgrp) + (g.mpfl ? QStringLiteral(" \u25a3") : QString());
     });
     c1.foreground = grey;
-    auto c2 = column("Name", 130, [st](int r) { return q(st->data.workGroups()[st->groups[size_t(r)]].name); });
+    auto c2 = winui::gridColumn("Name", 130, [st](int r) { return q(st->data.workGroups()[st->groups[size_t(r)]].name); });
     c2.foreground = grey;
     st->gm->addColumn(c1);
     st->gm->addColumn(c2);
@@ -257,12 +249,12 @@ winui::Dialog* MainWindow::makeSorting(std::vector<SortEntry>& list) {
     auto* d = new winui::Dialog(QStringLiteral(" Sortierung der Artikelgruppen"), this);
     auto* m = new winui::GridModel(d);
     m->setRowCount([&list] { return int(list.size()); });
-    m->addColumn(column("Art.Grp.", 70, [&list](int r) {
+    m->addColumn(winui::gridColumn("Art.Grp.", 70, [&list](int r) {
         const SortEntry& e = list[size_t(r)];
         return q(e.group) + (e.master.empty() ? QString() : QStringLiteral(" \u25a3"));
     }));
-    m->addColumn(column("Name", 180, [&list](int r) { return q(list[size_t(r)].name); }));
-    m->addColumn(column("Sort.Nr. ", 60, [&list](int r) { return QString::number(list[size_t(r)].sort); }));
+    m->addColumn(winui::gridColumn("Name", 180, [&list](int r) { return q(list[size_t(r)].name); }));
+    m->addColumn(winui::gridColumn("Sort.Nr. ", 60, [&list](int r) { return QString::number(list[size_t(r)].sort); }));
     auto* l = new QHBoxLayout(d);
     auto* v = new winui::GridView(m, d);
     v->scrollView()->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -46,6 +46,10 @@ inline GridColumn gridColumn(QString title, int width, Qt::Alignment align, std:
     c.value = std::move(value);
     return c;
 }
+// The same, left-aligned and centred in the row height.
+inline GridColumn gridColumn(QString title, int width, std::function<QString(int row)> value) {
+    return gridColumn(std::move(title), width, GridColumn{}.align, std::move(value));
+}
 
 class GridModel : public QAbstractTableModel {
     Q_OBJECT

@@ -76,6 +76,16 @@ TEST(WinGrid, ModelServesTextsColoursAndAlignment) {
     EXPECT_EQ(g.model.footerText(1), "191");
 }
 
+TEST(WinGrid, AColumnWithoutAnAlignmentStandsLeft) {
+    xq::winui::GridModel model;
+    model.setRowCount(2);
+    model.addColumn(xq::winui::gridColumn("Name", 130, [](int r) { return QString::number(r * 7); }));
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
+    EXPECT_EQ(model.column(0).width, 130);
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::DisplayRole).toString(), "7");
+    EXPECT_EQ(model.data(model.index(1, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 TEST(WinGrid, FrozenColumnsSuperHeadersAndFooter) {
     StatGrid g;
     GridView view(&g.model);
