@@ -205,6 +205,13 @@ const std::vector<BuildProfile>& allBuildProfiles() {
     return all;
 }
 
+std::string branchListCurrency(std::string_view branchCode, int priceList) {
+    if (branchCode == "PL") return priceList == 1 ? "PLN" : "EUR";
+    if (branchCode == "UK") return priceList == 1 ? "GBP" : "EUR";
+    if (branchCode == "CZ") return priceList == 1 ? "EUR" : "CZK";
+    return "EUR";
+}
+
 const BuildProfile* buildProfile(std::string_view program) {
     for (const auto& p : allBuildProfiles())
         if (p.program == program) return &p;

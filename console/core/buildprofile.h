@@ -95,6 +95,10 @@ struct BuildProfile {
     common::Catalogue catalogue;
 };
 
+// The currency of a branch build's price list (1 or another) by the branch code: PL "PLN"/"EUR",
+// UK "GBP"/"EUR", CZ "EUR"/"CZK", every other branch "EUR".
+std::string branchListCurrency(std::string_view branchCode, int priceList);
+
 // The profile of a build by program name; nullptr for an unknown name.
 const BuildProfile* buildProfile(std::string_view program);
 // Every build's profile, in the order deskhome, deskexport, deskpoland, deskbenelux, deskbritain,

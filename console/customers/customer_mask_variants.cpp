@@ -1,6 +1,7 @@
 #include "console/customers/customer_mask_variants.h"
 
 #include "common/catalogue.h"
+#include "console/core/buildprofile.h"
 #include "platform/values/text.h"
 
 namespace xq::customers {
@@ -152,11 +153,7 @@ std::string currencyFor(MaskVariant v, std::string_view branchCode, int preislis
         case MaskVariant::Home: return preisliste == 7 ? "SFR" : "EUR";
         case MaskVariant::Export: return preisliste > 2 ? "USD" : "EUR";
         case MaskVariant::Usa: return "USD";
-        case MaskVariant::Branch:
-            if (branchCode == "PL") return preisliste == 1 ? "PLN" : "EUR";
-            if (branchCode == "UK") return preisliste == 1 ? "GBP" : "EUR";
-            if (branchCode == "CZ") return preisliste == 1 ? "EUR" : "CZK";
-            return "EUR";
+        case MaskVariant::Branch: return desk::branchListCurrency(branchCode, preisliste);
     }
     return "EUR";
 }

@@ -105,11 +105,7 @@ std::string turnoverCurrency(Desk& d, bool groupView) {
         case BuildKind::Usa: return "USD";
         case BuildKind::Branch: break;
     }
-    const std::string& c = d.profile.printCode;
-    if (c == "PL") return pl == 1 ? "PLN" : "EUR";
-    if (c == "CZ") return pl == 1 ? "EUR" : "CZK";
-    if (c == "BN") return "EUR";
-    return pl == 1 ? "GBP" : "EUR";
+    return desk::branchListCurrency(d.profile.branchCode, int(pl));
 }
 
 // ---- the rows ------------------------------------------------------------------------------------------------

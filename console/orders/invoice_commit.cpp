@@ -342,6 +342,8 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     // The articles: counters, stock and its journal, the run-out notice.
     const std::string text = (credit ? ip.creditText : ip.invoiceText) + dr.number + " ( Proc: MachStatistik )";
     std::map<std::string, std::pair<double, Date>> perGroup;
+    // A branch desk's view hides the articles it does not sell; the booking reaches them all.
+    Table::FilterLifted unfiltered(*art);
     for (const DraftLine& dl : dr.lines) {
         const MarkedLine& l = dl.line;
         const double q = quantityInvoiced(l);
@@ -385,10 +387,9 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     }
     // Revenue per group (not for depot invoices and depot credit notes).
     if (kdu) {
-        kdu->setOrder(common::orders::KDU_CUSTOMER_GROUP);
         for (const auto& [grp, amount] : perGroup) {
             std::vector<FieldRaw> k = {rawValue(*kdu, "KDNR", Value(dr.kdnr)), rawValue(*kdu, "ARTGRP", Value(grp))};
-            if (kdu->seek(Value(dr.kdnr + grp))) {
+            if (seekCustomerGroup(*kdu, dr.kdnr, grp)) {
                 plan.steps.push_back(updateStep("kdumsgrp", kdu->recno(), k,
                                                 {add("UMS_LFDJ", money(amount.first)),
                                                  setTo(rawValue(*kdu, "ZULETZT", Value(dr.date)))},

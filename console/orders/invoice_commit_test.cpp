@@ -266,6 +266,44 @@ TEST_F(Commit, AGoneDeliveryAddressStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(books(dir.path()), before);
 }
 
+// A line without a group (or with a group that is the start of another) gets a revenue record of
+// its own; the customer's record of the other group is left alone, and the booking completes.
+TEST_F(Commit, AShortOrEmptyGroupNeverBooksOnAnotherGroupsRevenue) {
+    // (the rows read back leave out an empty first field)
+    for (auto [grp, row] : {std::pair{"", "50.00"}, std::pair{"05", "05|50.00"}}) {
+        SCOPED_TRACE(std::string("group '") + grp + "'");
+        testkit::TempFolder here{"commitgrp"};
+        InvoiceDesk x(here.path());
+        seed(x);
+        Table& auf = x.t("AUF");
+        auf.setOrder(common::orders::AUF_ORDER_NO);
+        ASSERT_TRUE(auf.seek(Value(std::string("00101"))));
+        setFields(auf, {{"ARTGRP", grp}});
+        InvoiceDraft dr = draftOf(x, DocKind::Invoice, "auftrag", {"00101"}, false);
+        CommitResult r = commitInvoice(x.d(), dr);
+        ASSERT_TRUE(r.booked) << r.message;
+        EXPECT_EQ(r.message, "");
+        EXPECT_EQ(books(here.path()).kdu, (std::vector<std::string>{"050|100.00", row}));
+        EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+    }
+}
+
+// A branch desk's view hides the articles it does not sell: the booking still moves their stock
+// and counters, and the view is back afterwards.
+TEST_F(Commit, ArticlesHiddenByTheViewAreBookedAllTheSame) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    Table& art = x.t("ART");
+    art.setFilter([](const Table& t) { return xq::alltrim(t.str(t.field("ARTCODE"))) != "EG 100"; });
+    InvoiceDraft dr = referenceDraft(x);
+    CommitResult r = commitInvoice(x.d(), dr);
+    ASSERT_TRUE(r.booked) << r.message;
+    EXPECT_EQ(books(dir.path()).art, kWhole.art);
+    EXPECT_EQ(books(dir.path()).skp, kWhole.skp);
+    art.setOrder(common::orders::ART_CODE);
+    EXPECT_FALSE(art.seek(Value(std::string("EG 100"))));
+}
+
 // Selling the last pieces of a phase-out article writes the sold-out mail job to the pick-up
 // folder (its file name is taken from the time: compared by content).
 TEST_F(Commit, SellingOutAPhaseOutArticleWritesTheSoldOutMailJob) {

@@ -5,6 +5,7 @@
 
 #include "common/config.h"
 #include "common/keepposition.h"
+#include "common/orders.h"
 #include "common/rates.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
@@ -52,6 +53,12 @@ double customerEuro(Desk& d, double amount, std::string_view currency) {
         return common::MACHEURO(amount, currency, c ? common::euroRatesOf(*c) : common::EuroRates{});
     }
     return ip.convertToEuro ? documentEuro(d, amount, currency) : amount;
+}
+
+bool seekCustomerGroup(Table& kdu, std::string_view kdnr, std::string_view grp) {
+    kdu.setOrder(common::orders::KDU_CUSTOMER_GROUP);
+    auto width = [&](const char* f) { return size_t(kdu.fields()[size_t(kdu.field(f))].length); };
+    return kdu.seek(Value(xq::padr(xq::alltrim(kdnr), width("KDNR")) + xq::padr(xq::alltrim(grp), width("ARTGRP"))));
 }
 
 common::EuroRates exportRates(Desk& d) {

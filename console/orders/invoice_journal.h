@@ -32,6 +32,10 @@ double documentEuro(Desk& d, double amount, std::string_view currency, bool swis
 // A document's amount as the customer's revenue counts it: the export build's multipliers, the
 // home conversion, or unchanged (branch builds).
 double customerEuro(Desk& d, double amount, std::string_view currency);
+// Positions the customer revenue per group (KDU) on the customer's record of that group: both
+// parts of the key padded to their widths, so that an empty or short group never lands on
+// another group's record of the customer. Sets the customer-and-group order.
+bool seekCustomerGroup(xbase::Table& kdu, std::string_view kdnr, std::string_view grp);
 // The multipliers of the configuration record (CNF), for the export build's conversions.
 common::EuroRates exportRates(Desk& d);
 

@@ -167,6 +167,7 @@ const InvoiceProfile& invoiceProfile(const desk::BuildProfile& bp) {
                                    {{"CZK", t(255.00, 450.00, 4200, 10.00, 137.50, 110.00, 62.50, 35.00)},
                                     {"", t(9.50, 15.00, 100, 0.40, 5.50, 4.00, 2.50, 1.25)}});
         cz.codFees = {{"CZK", 225.00}};   // a document in EUR pays the fee in EUR
+        cz.confirmsCurrency = false;
         m["deskczech"] = cz;
         m["deskusa"] = usa();
         return m;

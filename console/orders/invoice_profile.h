@@ -77,6 +77,9 @@ struct InvoiceProfile {
     int depotInvOrdinary = 0;                       // DEPOTINV of an ordinary document (export 1)
     // Document currencies offered (the last entry cancels); empty: the home choice.
     std::vector<std::string> currencies;
+    // Branch builds: the document currency is the customer's price-list currency, confirmed with
+    // "Continue"/"Cancel" (deskczech takes it without asking).
+    bool confirmsCurrency = true;
     std::vector<InstrumentRate> instrumentRates;    // made in DE, "DE / Pro S", CN/KR; empty: the charge table's
     std::vector<CurrencyFee> invoiceFees;           // an invoice's fee by currency when not cash on delivery
     bool packingByFlag = false;                     // the flat fee only for customers flagged VERPACK

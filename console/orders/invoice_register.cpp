@@ -167,6 +167,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
                                      "Auftragszeile " + l.aufNr));
         if (art) {
             common::KeepPosition keep(*art);
+            Table::FilterLifted unfiltered(*art);   // a branch view hides articles it does not sell
             art->setOrder(common::orders::ART_CODE);
             if (art->seek(Value(l.artnr))) {
                 std::vector<FieldChange> ch;
@@ -200,9 +201,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     // Revenue per group where the booking added it; a record left at 0 in all three years goes.
     if (kdu) {
         common::KeepPosition keep(*kdu);
-        kdu->setOrder(common::orders::KDU_CUSTOMER_GROUP);
         for (const auto& [grp, amount] : perGroup) {
-            if (!kdu->seek(Value(doc.kdnr + grp))) continue;
+            if (!seekCustomerGroup(*kdu, doc.kdnr, grp)) continue;
             std::vector<FieldRaw> k = {{"KDNR", doc.kdnr}, {"ARTGRP", grp}};
             plan.steps.push_back(update("kdumsgrp", *kdu, k, {add("UMS_LFDJ", -amount)}, "Kundenumsatz " + grp));
             JournalStep z = removal("kdumsgrp", *kdu, k, "Kundenumsatz " + grp + " leer");

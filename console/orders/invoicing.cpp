@@ -321,10 +321,15 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     // Currency: the lines' amounts are taken as they stand, so the document has their currency.
     if (d.profile.kind == desk::BuildKind::Usa) {
         dr.currency = "USD";
+    } else if (d.profile.kind == desk::BuildKind::Branch) {
+        // The customer's price list sets it; a marked line of another currency is refused below.
+        dr.currency = desk::branchListCurrency(d.profile.branchCode, int(rec::number(kd, "PREISLISTE")));
+        if (ip.confirmsCurrency &&
+            desk::ABFRBOX(d.kit, {"Document Currency is '" + dr.currency + "'."}, {"Continue", "Cancel"}) != 1)
+            return;
     } else {
         std::vector<std::string> cur = !ip.currencies.empty() ? ip.currencies : swiss ? std::vector<std::string>{"SFR", "EUR", "USD", "GBP", "Abbruch"}
                                              : std::vector<std::string>{"EUR", "SFR", "USD", "GBP", "Abbruch"};
-        if (d.profile.kind == desk::BuildKind::Branch) cur = {marked.front().line.curr, "Cancel"};
         int a = desk::ABFRBOX(d.kit, {en ? "Document Currency" : "Beleg-Währung ?"}, cur);
         if (a == 0 || a == int(cur.size())) return;
         dr.currency = cur[size_t(a - 1)];
@@ -727,6 +732,7 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
     }
     if (Table* art = d.session.find("ART")) {
         common::KeepPosition keep(*art);
+        Table::FilterLifted unfiltered(*art);   // a branch view hides articles it does not sell
         art->setOrder(common::orders::ART_CODE);
         if (art->seek(Value(artnr))) {
             while (!common::RECLOCK(0, *art)) {
@@ -742,8 +748,7 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
     }
     if (Table* kdu = d.session.find("KDU")) {
         common::KeepPosition keep(*kdu);
-        kdu->setOrder(common::orders::KDU_CUSTOMER_GROUP);
-        if (kdu->seek(Value(kdnr + grp))) {
+        if (seekCustomerGroup(*kdu, kdnr, grp)) {
             while (!common::RECLOCK(0, *kdu)) {
             }
             kdu->putNum(kdu->field("UMS_LFDJ"), rec::number(*kdu, "UMS_LFDJ") - amount);

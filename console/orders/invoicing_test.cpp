@@ -235,5 +235,46 @@ TEST_F(Invoicing, WarehouseCustomersAreAskedWhereTheGoodsGo) {
     }
 }
 
+// A branch document has the currency of the customer's price list, confirmed first; lines of
+// another currency are refused (amounts are not converted) and Cancel writes nothing.
+TEST_F(Invoicing, BranchDocumentsTakeThePriceListCurrency) {
+    struct Case {
+        const char* name;
+        const char* priceList;
+        const char* lineCurr;
+        std::vector<int> answer;
+        std::vector<std::string> booked;
+    } cases[] = {{"gbp", "1", "GBP", {key::kEnter}, {"R|GBP"}},
+                 {"euro", "2", "EUR", {key::kEnter}, {"R|EUR"}},
+                 {"cancel", "1", "GBP", {key::kRight, key::kEnter}, {}},
+                 {"other", "1", "EUR", {key::kEnter}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // the branch desk works in its folder below the data root, which holds the shared tables
+        const std::filesystem::path data = dir.path() / c.name / "xq_eng";
+        { InvoiceDesk root(dir.path() / c.name); }
+        InvoiceDesk x(data, "deskbritain");
+        seed(x, "Invoice", c.lineCurr);
+        Table& kd = x.t("KD");
+        setFields(kd, {{"PREISLISTE", c.priceList}});
+        x.backend.feed({' ', key::kEnd, key::kEnter});
+        ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); }));
+        std::string expected = std::string("Document Currency is '") + (*c.priceList == '1' ? "GBP" : "EUR") + "'.";
+        EXPECT_NE(x.text().find(expected), std::string::npos) << x.text();
+        x.screen.closeAll();
+        x.backend.feed({' ', key::kEnd, key::kEnter});
+        for (int k : c.answer) x.backend.feed(k);
+        if (std::string(c.name) == "other") {
+            ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); }));
+            EXPECT_NE(x.text().find("is in EUR"), std::string::npos) << x.text();
+        } else {
+            for (int i = 0; i < 10; ++i) x.backend.feed(key::kEnter);
+            x.backend.feed({key::kPgDn, key::kEnter});   // "OK to proceed ?" yes
+            tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); });
+        }
+        EXPECT_EQ(rows(data / "faktsys", {"BELEGART", "CURRENCY"}), c.booked) << x.text();
+    }
+}
+
 }  // namespace
 }  // namespace xq::orders

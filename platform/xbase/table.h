@@ -211,6 +211,26 @@ public:
     void setFilter(std::string_view expression);
     void clearFilter();
     bool visible() const;
+    // Lifts the filter for the life of the object and puts it back then: a booking must reach the
+    // records a screen's view hides.
+    class FilterLifted {
+    public:
+        explicit FilterLifted(Table& t) : t_(t), pred_(std::move(t.filter_)), expr_(std::move(t.filterExpr_)) {
+            t_.filter_ = nullptr;
+            t_.filterExpr_.reset();
+        }
+        ~FilterLifted() {
+            t_.filter_ = std::move(pred_);
+            t_.filterExpr_ = std::move(expr_);
+        }
+        FilterLifted(const FilterLifted&) = delete;
+        FilterLifted& operator=(const FilterLifted&) = delete;
+
+    private:
+        Table& t_;
+        std::function<bool(const Table&)> pred_;
+        std::shared_ptr<Expr> expr_;
+    };
 
     // --- orders ---
     // Attaches an NTX file or every tag of a CDX file (by extension; without one, ".ntx" for DBT

@@ -196,6 +196,11 @@ TEST(TableNavigation, NaturalOrderDeletedAndFilters) {
     EXPECT_EQ(walk(*t), (std::vector<uint32_t>{3, 6, 9}));
     t->setFilter("saldo > 5 .and. !sperre");
     EXPECT_EQ(walk(*t), (std::vector<uint32_t>{4, 7, 8}));
+    {
+        Table::FilterLifted lifted(*t);
+        EXPECT_EQ(walk(*t), (std::vector<uint32_t>{2, 3, 4, 6, 7, 8, 9}));
+    }
+    EXPECT_EQ(walk(*t), (std::vector<uint32_t>{4, 7, 8}));   // the filter is back
     t->clearFilter();
     EXPECT_TRUE(t->eof());
     EXPECT_THROW(t->recall(), XbaseError);  // at eof there is no record to change

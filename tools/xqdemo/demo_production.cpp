@@ -25,14 +25,16 @@ struct OpenLine {
     int instrument;     // index into the demo instruments
     int anz;
     const char* kind;
+    const char* curr = "EUR";   // the customer's price-list currency (UK list 1: pounds)
 };
 
 // Index 0 of the demo articles is the article order entry finds without stock; 1 and 2 are
-// instruments. Home order numbers "P0001" .. are planned: see kPlan.
+// instruments (the British lines take one: the UK desk does not sell the first article's group).
+// Home order numbers "P0001" .. are planned: see kPlan.
 const OpenLine kLines[] = {
     {"", "100007", "P0001", 1, 1, "NOR"}, {"", "100008", "P0002", 1, 2, "NOR"}, {"", "100009", "P0003", 2, 1, "NOR"},
     {"", "100010", "P0004", 0, 3, "DIS"}, {"EXP", "600001", "X0001", 0, 4, "NOR"}, {"EXP", "600002", "X0002", 1, 2, "NOR"},
-    {"UK", "300001", "E0001", 0, 2, "NOR"}, {"UK", "300002", "E0002", 0, 1, "DIS"}, {"BN", "500001", "B0001", 0, 5, "NOR"},
+    {"UK", "300001", "E0001", 1, 2, "EML", "GBP"}, {"UK", "300002", "E0002", 1, 1, "DIS"}, {"BN", "500001", "B0001", 0, 5, "NOR"},
 };
 
 struct Plan {
@@ -82,14 +84,34 @@ void addDemoOpenLines(Table& auf, std::string_view set, Date today, const fs::pa
         if (set != l.set) continue;
         if (instruments.empty()) instruments = demoInstruments(articleTable);
         if (instruments.empty()) return;
+        // The line carries its article's group and list price, as order entry stores them.
+        const std::string& code = instrument(instruments, l.instrument);
+        std::string group;
+        double price = 0;
+        {
+            xbase::TableOptions o;
+            o.readOnly = true;
+            auto art = Table::open(articleTable, o);
+            const char* priceField = std::string_view(l.curr) == "GBP" ? "GBP_ENGL" : "EURO_GER";
+            for (art->goTop(); !art->eof(); art->skip(1))
+                if (art->str(art->field("ARTCODE")) == code) {
+                    group = art->str(art->field("ARTGRP"));
+                    if (art->fieldIndex(priceField) >= 0) price = art->num(art->field(priceField));
+                    break;
+                }
+        }
         if (!auf.append()) throw std::runtime_error("cannot append an order line");
         rec::put(auf, "KDNR", l.kdnr);
         rec::put(auf, "AUF_NR", l.aufNr);
         rec::put(auf, "AUF_VOM", today - 20);
         rec::put(auf, "AUF_ART", l.kind);
-        rec::put(auf, "ARTNR", instrument(instruments, l.instrument));
+        rec::put(auf, "ARTNR", code);
+        rec::put(auf, "ARTGRP", group);
         rec::put(auf, "ANZ", l.anz);
-        rec::put(auf, "CURR", "EUR");
+        rec::put(auf, "PREIS", price);
+        rec::put(auf, "NETTO", price);
+        rec::put(auf, "GESAMT", price * l.anz);
+        rec::put(auf, "CURR", l.curr);
         rec::put(auf, "LFTERMIN", today + 30);
         rec::put(auf, "BEARB", "DEM");
         auf.commit();
