@@ -349,6 +349,12 @@ TableDef skLagerDef(int no) {
     return tab(no, "sk_lager", "SKP", {}, "Vosk's Lagerprot-Datei nicht zugänglich !" + kAbort);
 }
 
+// The queue of article changes for the China data set and, where the order desk does not keep
+// the stock journal open, the journal itself: opened for each record by the change protocol.
+TableDef sync2chnDef(int no) {
+    return with(tab(no, "sync2chn", "CHN", {}, "Sync-Datei zu XQ-China ist nicht zugänglich !"), TableRole::OnDemand);
+}
+
 TableDef wHousesDef(int no) {
     return tab(no, "w_houses", "WH", {ix("wh_kdnr", "kdnr")}, "Lieferadress.Datei nicht zugänglich !" + kAbort);
 }
@@ -439,6 +445,7 @@ Catalogue homeCatalogue() {
                 prConfDef(37),
                 prodtermDef(38)};
     for (auto& t : articleSideDefs(39)) c.tables.push_back(std::move(t));
+    c.tables.push_back(sync2chnDef(42));
     return c;
 }
 
@@ -533,6 +540,8 @@ Catalogue exportCatalogue() {
     c.tables.push_back(with(tab(n++, "fx_postx", "FXT", {ix("ponr", "rec_id")}, "Dreiecks-Textdatei nicht zugänglich !",
                                 Driver::Cdx),
                             TableRole::OnDemand));
+    c.tables.push_back(with(skLagerDef(n++), TableRole::OnDemand));
+    c.tables.push_back(sync2chnDef(n++));
     return c;
 }
 

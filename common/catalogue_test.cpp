@@ -32,7 +32,7 @@ std::vector<std::string> indexNames(const TableDef& t) {
 TEST(DeskCatalogue, HomeListKeepsItsNumbersAndOrders) {
     const Catalogue& c = catalogueOf("deskhome");
     EXPECT_TRUE(c.reorgCheck);
-    ASSERT_EQ(c.tables.size(), 40u);
+    ASSERT_EQ(c.tables.size(), 41u);
     for (size_t i = 0; i < c.tables.size(); ++i) EXPECT_EQ(c.tables[i].no, int(i) + 2) << c.tables[i].table;
     struct Case {
         const char* table;
@@ -425,3 +425,34 @@ TEST_F(CatalogueWalk, TheExportSelectionIsAFilterOnTheSharedOrder) {
 }
 
 }  // namespace
+
+// A table reached by a file of the caller's choosing is opened with the catalogue's entry for it:
+// every listed index attached and kept current by a write, the file found without regard to case.
+TEST(OwnTable, AFileOfTheCallersChoosingGetsEveryIndexOfItsEntry) {
+    xq::testkit::TempFolder dir{"owntable"};
+    createTable(dir.path() / "KD_DOM.DBF", *tableLayout("kd_dom"));
+    for (const fs::path& given : {dir.path() / "kd_dom", dir.path() / "kd_dom.dbf"}) {
+        SCOPED_TRACE(given.string());
+        Located at = entryAt("kd_dom", given);
+        EXPECT_EQ(at.def.alias, "URL");
+        auto t = openOwnTable(at.where, at.def);
+        ASSERT_TRUE(t->append());
+        t->putStr(t->field("KDNR"), given.has_extension() ? "000002" : "000001");
+        t->commit();
+        t->close();
+    }
+    ASSERT_TRUE(fs::exists(dir.path() / "kd_dom.ntx"));
+    auto check = xq::xbase::Table::open(dir.path() / "KD_DOM.DBF");
+    check->attachIndex(dir.path() / "kd_dom.ntx");
+    ASSERT_TRUE(check->setOrder("kd_dom"));
+    EXPECT_TRUE(check->seek(xq::Value(std::string("000001"))));
+    EXPECT_TRUE(check->seek(xq::Value(std::string("000002"))));
+    EXPECT_THROW(entryAt("no_such_table", dir.path() / "x"), std::out_of_range);
+    try {
+        Located at = entryAt("kd_dom", dir.path() / "nowhere" / "kd_dom");
+        openOwnTable(at.where, at.def);
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const OpenError& e) {
+        EXPECT_EQ(e.kind, OpenError::Kind::Missing);
+    }
+}

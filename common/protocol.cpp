@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/config.h"
+#include "common/tableopen.h"
 
 namespace xq::common {
 
@@ -12,13 +13,13 @@ using xbase::Table;
 
 namespace {
 
-// A table opened for one record and closed again (closing releases its lock).
-std::unique_ptr<Table> openForOneRecord(xbase::Session& s, const std::filesystem::path& file, const std::string& alias) {
-    xbase::TableOptions o;
-    o.alias = alias;
+// A queue table opened for one record and closed again (closing releases its lock), with every
+// index the catalogue lists for it.
+std::unique_ptr<Table> openForOneRecord(xbase::Session& s, const std::filesystem::path& file, std::string_view table) {
     try {
-        return Table::open(file, o, &s);
-    } catch (const xbase::XbaseError&) {
+        Located at = entryAt(table, file);
+        return openOwnTable(at.where, at.def, {}, &s);
+    } catch (const std::exception&) {
         return nullptr;
     }
 }
@@ -150,7 +151,7 @@ bool ChangeProtocol::PROTSTOCK(double oldStock, double quantity, std::string_vie
     double stockNew = newStock ? *newStock : art.num(art.field("AKTBESTAND"));
     Stamp when = clock_();
     if (setup_.journalFile.empty()) return writeJournal(session_.area("SKP"), oldStock, quantity, text, program, stockNew, when);
-    auto skp = openForOneRecord(session_, setup_.journalFile, "SKP");
+    auto skp = openForOneRecord(session_, setup_.journalFile, "sk_lager");
     if (!skp) {
         message(setup_.journalMissing);
         return false;
@@ -219,7 +220,7 @@ bool ChangeProtocol::SYNC2CHN(bool isNew, std::string_view oldCode, std::string_
         if (found && !released) return false;
     }
 
-    auto chn = openForOneRecord(session_, setup_.syncFile, "CHN");
+    auto chn = openForOneRecord(session_, setup_.syncFile, "sync2chn");
     if (!chn) {
         message("Sync-Datei zu XQ-China ist nicht zugänglich !;");
         return false;

@@ -201,6 +201,19 @@ TEST_F(Protocols, TheBranchJournalTellsWhenItsTableIsMissing) {
     EXPECT_EQ(t->str(t->field("PROGRAM")).substr(0, 5), "XQ-PL");
 }
 
+TEST_F(Protocols, AJournalGivenByPathIsFoundWithoutRegardToCaseAndClosedAfterTheRecord) {
+    session_.close("SKP");
+    fs::create_directories(dir_ / "root");
+    createTable(dir_ / "root" / "SK_LAGER.DBF", *tableLayout("sk_lager"));
+    auto p = writer(ProtocolSetup::branch("ABC", dir_ / "root" / "sk_lager.dbf"));
+    ASSERT_TRUE(p.PROTSTOCK(10, -3, "Inv", "XQ-PL"));
+    EXPECT_EQ(session_.find("SKP"), nullptr);   // held only for the record
+    auto t = Table::open(dir_ / "root" / "SK_LAGER.DBF");
+    ASSERT_EQ(t->lastRec(), 1u);
+    EXPECT_TRUE(t->lockFile());
+    EXPECT_EQ(t->str(t->field("BEARB")).substr(0, 3), "ABC");
+}
+
 struct SyncCase {
     const char* name;
     const char* group;

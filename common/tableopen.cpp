@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "common/orders.h"
+#include "platform/values/text.h"
 
 namespace fs = std::filesystem;
 
@@ -90,35 +91,58 @@ fs::path tableFile(const Place& where, const TableDef& def) {
     return settings::findNoCase(folderOf(where, def), def.table + ".dbf");
 }
 
-xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& def, const OpenOptions& o) {
-    bool readOnly = o.readOnly || def.readOnly;
-    bool build = !readOnly && o.buildMissing.value_or(def.buildsIndexes);
-    std::vector<const IndexDef*> list = attachList(def, o, !readOnly);
+namespace {
 
-    fs::path path = tableFile(where, def);
-    if (!fs::exists(path)) throw OpenError(OpenError::Kind::Missing, path.filename().string(), path.string() + ": not found");
-    std::string alias = o.alias.empty() ? def.alias : o.alias;
+// Attaches the entry's orders to a table just opened and selects the controlling order.
+void attachOrders(xbase::Table& t, const TableDef& def, const OpenOptions& o,
+                  const std::vector<const IndexDef*>& list, bool build) {
+    if (def.driver == Driver::Cdx)
+        attachCdx(t, def, list, build, o);
+    else
+        attachNtx(t, list, build, o);
+    std::string controlling = o.controlling.empty() ? def.focus : o.controlling;
+    if (controlling.empty() && !list.empty()) controlling = list.front()->name;
+    if (controlling.empty())
+        t.setOrder(orders::NATURAL);
+    else if (!t.setOrder(controlling))
+        throw OpenError(OpenError::Kind::IndexMissing, controlling, def.table + ": no order " + controlling);
+}
+
+struct Prepared {
+    bool readOnly;
+    bool build;
+    std::vector<const IndexDef*> list;
+    fs::path path;
+    xbase::TableOptions options;
+};
+
+Prepared prepare(const Place& where, const TableDef& def, const OpenOptions& o) {
+    Prepared p;
+    p.readOnly = o.readOnly || def.readOnly;
+    p.build = !p.readOnly && o.buildMissing.value_or(def.buildsIndexes);
+    p.list = attachList(def, o, !p.readOnly);
+    p.path = tableFile(where, def);
+    if (!fs::exists(p.path))
+        throw OpenError(OpenError::Kind::Missing, p.path.filename().string(), p.path.string() + ": not found");
+    p.options.alias = o.alias.empty() ? def.alias : o.alias;
+    p.options.mode = o.mode;
+    p.options.readOnly = p.readOnly;
+    return p;
+}
+
+}  // namespace
+
+xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& def, const OpenOptions& o) {
+    Prepared p = prepare(where, def, o);
+    const std::string& alias = p.options.alias;
     xbase::Table* t = nullptr;
     try {
-        xbase::TableOptions to;
-        to.alias = alias;
-        to.mode = o.mode;
-        to.readOnly = readOnly;
-        t = &s.open(path, to);
+        t = &s.open(p.path, p.options);
     } catch (const std::exception& e) {
-        throw OpenError(OpenError::Kind::Refused, path.filename().string(), e.what());
+        throw OpenError(OpenError::Kind::Refused, p.path.filename().string(), e.what());
     }
     try {
-        if (def.driver == Driver::Cdx)
-            attachCdx(*t, def, list, build, o);
-        else
-            attachNtx(*t, list, build, o);
-        std::string controlling = o.controlling.empty() ? def.focus : o.controlling;
-        if (controlling.empty() && !list.empty()) controlling = list.front()->name;
-        if (controlling.empty())
-            t->setOrder(orders::NATURAL);
-        else if (!t->setOrder(controlling))
-            throw OpenError(OpenError::Kind::IndexMissing, controlling, def.table + ": no order " + controlling);
+        attachOrders(*t, def, o, p.list, p.build);
     } catch (const OpenError&) {
         s.close(alias);
         throw;
@@ -127,6 +151,39 @@ xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& d
         throw OpenError(OpenError::Kind::IndexDamaged, def.table, e.what());
     }
     return *t;
+}
+
+std::unique_ptr<xbase::Table> openOwnTable(const Place& where, const TableDef& def, const OpenOptions& o,
+                                           xbase::Session* context) {
+    Prepared p = prepare(where, def, o);
+    std::unique_ptr<xbase::Table> t;
+    try {
+        t = xbase::Table::open(p.path, p.options, context);
+    } catch (const std::exception& e) {
+        throw OpenError(OpenError::Kind::Refused, p.path.filename().string(), e.what());
+    }
+    try {
+        attachOrders(*t, def, o, p.list, p.build);
+    } catch (const OpenError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw OpenError(OpenError::Kind::IndexDamaged, def.table, e.what());
+    }
+    return t;
+}
+
+Located entryAt(std::string_view table, const fs::path& file) {
+    const TableDef* found = nullptr;
+    for (const auto& c : allCatalogues())
+        if ((found = c.find(table))) break;
+    if (!found) throw std::out_of_range("no program's catalogue lists the table " + std::string(table));
+    TableDef def = *found;
+    fs::path name = file.filename();
+    if (name.has_extension() && xq::lower(name.extension().string()) == ".dbf") name = name.stem();
+    def.table = name.string();
+    def.folder.clear();
+    if (def.layout.empty()) def.layout = found->table;
+    return {Place{file.has_parent_path() ? file.parent_path() : fs::path(".")}, std::move(def)};
 }
 
 bool createMissingTable(const Place& where, const TableDef& def) {

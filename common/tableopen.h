@@ -17,6 +17,7 @@
 // every write through it.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -72,6 +73,22 @@ std::filesystem::path tableFile(const Place& where, const TableDef& def);
 // Opens the entry's table in the session under its alias, attaches its orders as described above
 // and selects the controlling order. Throws OpenError; the session holds no area of the alias then.
 xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& def, const OpenOptions& o = {});
+
+// The same for a table the caller holds on its own, outside the session's areas (a queue opened
+// for one record and closed again; closing releases its lock). `context` is the session whose
+// areas and functions the table's expressions may name; nullptr: none.
+std::unique_ptr<xbase::Table> openOwnTable(const Place& where, const TableDef& def, const OpenOptions& o = {},
+                                           xbase::Session* context = nullptr);
+
+// The entry of a table that a program reaches by a file of its own choosing (a setting, a path it
+// was given): the entry the catalogue lists for `table` in any program's list, found at `file`.
+// Folder and table name come from the file; alias, indexes and messages from the catalogue.
+// std::out_of_range when no list has the table.
+struct Located {
+    Place where;
+    TableDef def;
+};
+Located entryAt(std::string_view table, const std::filesystem::path& file);
 
 // Creates the entry's table from its catalogue layout when the file is missing, never replacing a
 // file another process created meanwhile (made under a name of its own and linked into place).
