@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/config.h"
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "console/core/buildprofile.h"
 #include "common/tableopen.h"
@@ -433,7 +434,13 @@ void OrderScreen::drawDetails() {
     if (v.total != 0) {
         int nat = kd.fieldIndex("NATION");
         bool swiss = nat >= 0 && xq::alltrim(kd.str(nat)) == "CH";
-        std::string cur = en ? (d.profile.kind == BuildKind::Usa ? "USD" : "EUR") : (swiss ? "SFR" : "EUR");
+        // the branch builds name the currency of the customer's price list
+        std::string cur = d.profile.kind == BuildKind::Usa      ? "USD"
+                          : d.profile.kind == BuildKind::Branch ? desk::branchListCurrency(
+                                                                      d.profile.branchCode, int(common::fieldNum(kd, "PREISLISTE")))
+                          : en                                  ? "EUR"
+                          : swiss                               ? "SFR"
+                                                                : "EUR";
         title += (en ? " Backorders " : " Rückstände ") + money(v.total, "@E 999,999.99") + " " + cur;
     }
     s.say(0, 0, customers::cutChars(title, s.cols()), base);

@@ -67,6 +67,21 @@ TEST_F(ScreenFixture, ShowsTheCustomersLinesAndTheirTotal) {
     EXPECT_NE(t.find("VIO-044"), std::string::npos) << t;
 }
 
+// The British desk names the currency of the customer's price list: pounds for list 1.
+TEST(OrderScreenBranch, TheBackordersTotalNamesThePriceListCurrency) {
+    for (auto [list, cur] : {std::pair{"1", "GBP"}, std::pair{"2", "EUR"}}) {
+        OrderDesk od("deskbritain");
+        od.addCustomer({{"KDNR", "300001"}, {"NAME1", "Music Ltd"}, {"ORT", "London"}, {"PREISLISTE", list}});
+        od.addArticle({{"ARTCODE", "GIT-100"}, {"ARTGRP", "010"}, {"AKTBESTAND", "50"}});
+        testing::addRecord(od.area("AUF"), {{"KDNR", "300001"}, {"AUF_NR", "E0001"}, {"AUF_ART", "EML"},
+                                            {"ARTNR", "GIT-100"}, {"ANZ", "2"}, {"GESAMT", "30.00"}, {"CURR", cur}});
+        od.selectCustomer("300001");
+        od.screen.keyboard(std::vector<int>{});
+        ASSERT_TRUE(od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); }));
+        EXPECT_NE(od.text().find(std::string("Backorders      30,00 ") + cur), std::string::npos) << od.text();
+    }
+}
+
 TEST_F(ScreenFixture, StornoEndedWithNoOrLeftWithEscDeletesNothing) {
     const std::vector<std::vector<int>> scripts = {
         // storno, mark the last line, End, " nein ", Esc
