@@ -41,6 +41,8 @@ InvoiceProfile exportBuild() {
     p.invoiceFees = {{"USD", 10.00, "Bank Charges"}, {"EUR", 10.00, "Bank Fee"}, {"RMB", 80.00, "Bank Fee"}};
     p.packingByFlag = true;
     p.printedInvoiceFee = false;
+    p.carbonShippingRow = false;
+    p.printedInvoiceRow = false;
     p.revenuePerGroup = false;
     p.customerPerLine = true;
     p.euroTable = common::EuroTable::Export;
@@ -149,6 +151,12 @@ double InvoiceProfile::codFeeFor(std::string_view currency) const {
 std::string InvoiceProfile::docWord(bool credit) const {
     if (english) return credit ? "Creditnote" : "Invoice";
     return credit ? "Gutschrift" : "Rechnung";
+}
+
+std::string InvoiceProfile::kindWord(DocKind k) const {
+    if (k == DocKind::TransInvoice) return "Trans. Invoice";
+    if (k == DocKind::TransCredit) return "Trans. Cred.Note";
+    return docWord(isCredit(k));
 }
 
 const InvoiceProfile& invoiceProfile(const desk::BuildProfile& bp) {

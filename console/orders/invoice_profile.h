@@ -84,6 +84,10 @@ struct InvoiceProfile {
     std::vector<CurrencyFee> invoiceFees;           // an invoice's fee by currency when not cash on delivery
     bool packingByFlag = false;                     // the flat fee only for customers flagged VERPACK
     bool printedInvoiceFee = true;                  // the additional printed invoice costs one euro
+    // The totals window's rows of the carbon-neutral shipping and the printed-invoice fee: a build
+    // without either charge (export) leaves them out instead of offering a field of 0,00.
+    bool carbonShippingRow = true;
+    bool printedInvoiceRow = true;
     bool revenuePerGroup = true;                    // kdumsgrp is kept
     bool customerPerLine = false;                   // customer revenue as the sum of the lines in EUR
     common::EuroTable euroTable = common::EuroTable::Home;
@@ -103,6 +107,7 @@ struct InvoiceProfile {
     const ChargeTable& chargesFor(std::string_view currency, bool swiss) const;
     double codFeeFor(std::string_view currency) const;   // the currency's own fee, else codFee
     std::string docWord(bool credit) const;         // "Rechnung" / "Gutschrift" ("Invoice" / "Creditnote")
+    std::string kindWord(DocKind k) const;          // docWord, but a trans document's own word
 };
 
 const InvoiceProfile& invoiceProfile(const desk::BuildProfile& p);

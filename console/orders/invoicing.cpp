@@ -407,7 +407,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     // The totals window.
     tui::Screen& s = d.screen();
     int previous = s.selected();
-    std::string title = ip.docWord(credit) + "  " + xq::utf8Left(dr.customerName, 18) + "  " + d.userCode;
+    std::string title = ip.kindWord(kind) + "  " + xq::utf8Left(dr.customerName, 18) + "  " + d.userCode;
     desk::MWIN(d.kit, {4, 1, 22, 64, title, std::string("w+/b,n/w*,,,w+/b"), true, std::nullopt});
     const std::string cur = dr.currency;
     const TotalsTexts& tx = totalsTexts(ip.english);
@@ -429,20 +429,24 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
                          xq::str(dr.terms.zz1, 3) + xq::str(dr.terms.zz2, 4) + xq::str(dr.terms.zz3, 4));
         const double inst[] = {dr.charges.inDe, dr.charges.inPs, dr.charges.inCn};
         const double instMoney[] = {dr.charges.klneuInde(), dr.charges.klneuInps(), dr.charges.klneuIncn()};
+        // The origins differ in length; the amounts stand in one column all the same.
+        size_t originWidth = 0;
+        for (const auto& o : tx.instrumentOrigins) originWidth = std::max(originWidth, o.size());
         for (int i = 0; i < 3; ++i)
-            s.say(9 + i, 1, tx.instrumentLabel + xq::str(inst[i], 5) + tx.instrumentOrigins[size_t(i)] + money(instMoney[i]));
+            s.say(9 + i, 1, tx.instrumentLabel + xq::str(inst[i], 5) + xq::padr(tx.instrumentOrigins[size_t(i)], originWidth) +
+                                money(instMoney[i]));
         return true;
     };
     auto label = [&](int row, const std::string& text) { s.say(row, 1, "+          " + cur + text); };
     label(3, tx.flatFee);
     s.say(3, 52, tx.discount);
-    label(4, tx.carbonShipping);
+    if (ip.carbonShippingRow) label(4, tx.carbonShipping);
     label(5, tx.insurance);
     s.say(tx.directRow, tx.directCol, tx.directDispatch);
     s.say(6, 1, tx.dispatchWay);
     label(7, tx.lqSurcharge);
     label(8, " ");
-    label(12, tx.printedInvoice);
+    if (ip.printedInvoiceRow) label(12, tx.printedInvoice);
     drawTotals();
     tui::Read read(s, d.kit.entry);
     auto moneyGet = [&](int row, int col, double& v) -> tui::Get& {
@@ -457,7 +461,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     date.valid = [&d](tui::Read&, tui::Get& g) { return g.value().isDate() && !(g.value().date() < d.today); };
     moneyGet(3, tx.chargeCol, dr.charges.verpack);
     tui::Get& skonto = read.add(3, 61, Value(dr.skonto, 1, 0), "9");
-    moneyGet(4, tx.chargeCol, dr.charges.klneuVers);
+    if (ip.carbonShippingRow) moneyGet(4, tx.chargeCol, dr.charges.klneuVers);
     moneyGet(5, tx.chargeCol, dr.charges.versich);
     tui::Get* dv = nullptr;
     if (!credit && kind != DocKind::DepotSale) {
@@ -485,7 +489,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     moneyGet(8, tx.chargeCol, dr.charges.zuschl1);
     tui::Get& zustxt = read.add(8, 16, Value(xq::padr(dr.charges.zustxt1, 20)));
     zustxt.when = [&dr](tui::Read&, tui::Get&) { return dr.charges.zuschl1 != 0; };
-    moneyGet(12, 48, dr.charges.rechnAusg);
+    if (ip.printedInvoiceRow) moneyGet(12, 48, dr.charges.rechnAusg);
     if (taxField) {
         tui::Get& tax = read.add(16, 2, Value(dr.vatRate, 6, 3), "99.999");
         tax.valid = [&dr, &drawTotals](tui::Read&, tui::Get& self) {

@@ -163,6 +163,80 @@ TEST_F(Invoicing, ThePrintedInvoiceFeeOfSwissCustomersIsOneEuroInFrancs) {
     }
 }
 
+// The totals window per build and document kind: its title is the word of the kind chosen, a
+// build without carbon-neutral shipping and printed-invoice charges has no rows for them, and the
+// three instrument amounts stand in one column whatever the length of their origin.
+TEST_F(Invoicing, TheTotalsWindowShowsTheKindsWordTheBuildsRowsAndAlignedInstrumentAmounts) {
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<int> keys;   // from the document-kind box to the totals window
+        const char* title;
+        bool chargeRows;         // carbon-neutral shipping and the printed invoice have rows
+    } cases[] = {
+        {"home", "deskhome", {key::kEnter, key::kEnter, key::kEnter}, "Rechnung  Musikhaus", true},
+        {"export", "deskexport", {key::kEnter, key::kEnter, key::kEnter}, "Rechnung  Musikhaus", false},
+        {"trans", "deskexport", {key::kRight, key::kEnter, key::kEnter, key::kEnter},
+         "Trans. Invoice  Musikhaus", false},
+        {"usa", "deskusa", {key::kEnter}, "Invoice  Musikhaus", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceDesk x(dir.path() / c.name, c.program);
+        std::string program = c.program;
+        seed(x, program == "deskhome" || program == "deskexport" ? "Rechnung" : "Invoice",
+             program == "deskusa" ? "USD" : "EUR");
+        x.backend.feed({' ', key::kEnd});
+        for (int k : c.keys) x.backend.feed(k);
+        ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); })) << x.text();
+        std::string screen = x.text();
+        EXPECT_NE(x.screen.rowText(4).find(c.title), std::string::npos) << screen;
+        bool german = program == "deskhome" || program == "deskexport";
+        const char* shipping = german ? "Klimaneutraler Versand" : "Climate neutral shipping";
+        const char* printed = german ? "Zusätzlicher Rechnungsausdruck" : "Additional printed invoice";
+        EXPECT_EQ(screen.find(shipping) != std::string::npos, c.chargeRows) << screen;
+        EXPECT_EQ(screen.find(printed) != std::string::npos, c.chargeRows) << screen;
+        // No field of 0,00 is left where a row was left out.
+        if (!c.chargeRows) {
+            EXPECT_EQ(x.screen.rowText(8).find("0,00"), std::string::npos) << screen;
+            EXPECT_EQ(x.screen.rowText(16).find("0,00"), std::string::npos) << screen;
+        }
+        // The window's rows 9 to 11: the instrument charges end in one column (the three rows have
+        // the same border before them, so byte positions compare).
+        std::string de = x.screen.rowText(13), ps = x.screen.rowText(14), cn = x.screen.rowText(15);
+        ASSERT_NE(cn.find("CN/KR"), std::string::npos) << screen;
+        ASSERT_NE(de.rfind(','), std::string::npos) << screen;
+        EXPECT_EQ(de.rfind(','), cn.rfind(',')) << de << "\n" << cn;
+        EXPECT_EQ(ps.rfind(','), cn.rfind(',')) << ps << "\n" << cn;
+    }
+}
+
+// Export insurance: max(1.00, 0.5 % of the goods) for insured customers, whatever the goods value,
+// none for the others.
+TEST_F(Invoicing, ExportInsuranceIsAtLeastOneForInsuredCustomers) {
+    struct Case {
+        const char* name;
+        const char* versich;
+        const char* gesamt;     // of both lines; the first is marked
+        const char* insurance;  // as the window's row 5 shows it
+    } cases[] = {{"zero", "J", "0", "1,00"}, {"small", "J", "50", "1,00"},
+                 {"large", "J", "1000", "5,00"}, {"uninsured", "N", "1000", "0,00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceDesk x(dir.path() / c.name, "deskexport");
+        seed(x);
+        Table& auf = x.t("AUF");
+        for (auf.goTop(); !auf.eof(); auf.skip()) setFields(auf, {{"GESAMT", c.gesamt}});
+        setFields(x.t("KD"), {{"VERSICH", c.versich}});
+        x.backend.feed({' ', key::kEnd, key::kEnter, key::kEnter, key::kEnter});   // Rechnung, VAT, EUR
+        ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); }));
+        std::string row5 = x.screen.rowText(9);
+        size_t from = row5.find("Versicherung"), to = row5.find("Direktversand");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << x.text();
+        EXPECT_EQ(xq::alltrim(row5.substr(from + 12, to - from - 12)), c.insurance) << row5;
+    }
+}
+
 TEST_F(Invoicing, TheUsTotalsWindowTakesATaxPercentageAndSpeaksEnglish) {
     // marks the first line, "Create Invoice?" yes; no VAT and no currency question: the totals
     // window, Enter through to the tax field, 8.25 %
