@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "common/catalogue.h"
+#include "common/catalogue_testsupport.h"
 #include "common/tableopen.h"
 #include "platform/sheet/xlsx_testsupport.h"
 #include "platform/values/golden_testsupport.h"
@@ -32,21 +33,9 @@ struct Line {
 };
 
 // A small data root: the tables made from the program's catalogue, lines added by hand.
-class Root {
+class Root : public common::testing::CatalogueRoot {
 public:
-    Root() : root_(folder_.path()) {
-        for (const auto& t : common::catalogueOf("grandtally").tables)
-            if (!t.folder.empty()) fs::create_directories(root_ / t.folder);
-    }
-    const fs::path& root() const { return root_; }
-    std::unique_ptr<Table> open(const std::string& alias) {
-        const common::TableDef* def = common::catalogueOf("grandtally").findAlias(alias);
-        if (!def) throw std::out_of_range(alias);
-        fs::path file = common::tableFile({root_, nullptr}, *def);
-        if (!fs::exists(file)) common::createTable(file, *common::tableLayout(def->layoutName()));
-        xbase::TableOptions o;
-        o.mode = xbase::OpenMode::Exclusive;
-        return Table::open(file, o);
+    Root() : CatalogueRoot("grandtally") {
     }
     void lines(const std::string& alias, const std::vector<Line>& ls) {
         auto t = open(alias);
@@ -85,7 +74,7 @@ public:
     TallyContext context() {
         TallyContext c;
         c.session = &session;
-        c.place = {root_, nullptr};
+        c.place = {root(), nullptr};
         c.rates = &rates;
         c.ownCustomers = "011999, 011998";
         return c;
@@ -93,9 +82,6 @@ public:
     xbase::Session session;
     common::StatisticsRates rates{2, 25, 4, 1.25, 0.8, 8};
 
-private:
-    testkit::TempFolder folder_{"grandtally"};
-    fs::path root_;
 };
 
 TEST(GrandTallyMarkets, DomesticAndBritishSplit) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "common/catalogue.h"
+#include "common/catalogue_testsupport.h"
 #include "common/tableopen.h"
 #include "platform/print/document.h"
 #include "platform/print/render.h"
@@ -122,11 +123,9 @@ struct Line {
 };
 
 // A data root with the home market, the Polish branch and the export market.
-class Root {
+class Root : public common::testing::CatalogueRoot {
 public:
-    Root() : root_(folder_.path()) {
-        for (const auto& t : common::catalogueOf("repboard").tables)
-            if (!t.folder.empty()) fs::create_directories(root_ / t.folder);
+    Root() : CatalogueRoot("repboard") {
         for (const char* a : {"CAUF", "CPOS", "CST", "CAUFX", "CPOSX", "CSTX", "CAUFPL", "CPOSPL", "CSTPL", "FXP"})
             make(a);
         lines("CAUF", {{"011001", "EG1-2000", "001", 2, 200, "EUR", d(2026, 2, 1)},
@@ -151,20 +150,6 @@ public:
                           {"070050", "Bühne West", "BUEHNE WEST"},
                           {"071000", "Endorser One", "ENDORSER ONE"}});
         finish();
-    }
-    const fs::path& root() const { return root_; }
-
-    std::unique_ptr<Table> open(const std::string& alias) {
-        const common::TableDef* def = common::catalogueOf("repboard").findAlias(alias);
-        if (!def) throw std::out_of_range(alias);
-        xbase::TableOptions o;
-        o.mode = xbase::OpenMode::Exclusive;
-        return Table::open(common::tableFile({root_, nullptr}, *def), o);
-    }
-    void make(const std::string& alias) {
-        const common::TableDef* def = common::catalogueOf("repboard").findAlias(alias);
-        fs::path file = common::tableFile({root_, nullptr}, *def);
-        if (!fs::exists(file)) common::createTable(file, *common::tableLayout(def->layoutName()));
     }
     void lines(const std::string& alias, const std::vector<Line>& ls) {
         auto t = open(alias);
@@ -203,7 +188,7 @@ public:
     }
     void finish() {
         for (const auto& d : common::catalogueOf("repboard").tables) {
-            if (!fs::exists(common::tableFile({root_, nullptr}, d))) continue;
+            if (!fs::exists(common::tableFile({root(), nullptr}, d))) continue;
             auto t = open(d.alias);
             for (const auto& i : d.indexes) {
                 if (d.driver == common::Driver::Cdx)
@@ -222,16 +207,12 @@ public:
     RepContext context() {
         RepContext c;
         c.session = &session;
-        c.place = {root_, nullptr};
+        c.place = {root(), nullptr};
         c.groups = &groups;
         c.models = &models;
         c.rates = &rates;
         return c;
     }
-
-private:
-    testkit::TempFolder folder_{"repboard"};
-    fs::path root_;
 };
 
 RepQuery march2026(int market = 1) {

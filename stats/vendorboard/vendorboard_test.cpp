@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/catalogue.h"
+#include "common/catalogue_testsupport.h"
 #include "common/tableopen.h"
 #include "platform/sheet/xlsx_testsupport.h"
 #include "platform/values/golden_testsupport.h"
@@ -37,21 +38,9 @@ struct Article {
 };
 
 // A small data root: the tables made from the program's catalogue, records added by hand.
-class Root {
+class Root : public common::testing::CatalogueRoot {
 public:
-    Root() : root_(folder_.path()) {
-        for (const auto& t : common::catalogueOf("vendorboard").tables)
-            if (!t.folder.empty()) fs::create_directories(root_ / t.folder);
-    }
-    const fs::path& root() const { return root_; }
-    std::unique_ptr<Table> open(const std::string& alias) {
-        const common::TableDef* def = common::catalogueOf("vendorboard").findAlias(alias);
-        if (!def) throw std::out_of_range(alias);
-        fs::path file = common::tableFile({root_, nullptr}, *def);
-        if (!fs::exists(file)) common::createTable(file, *common::tableLayout(def->layoutName()));
-        xbase::TableOptions o;
-        o.mode = xbase::OpenMode::Exclusive;
-        return Table::open(file, o);
+    Root() : CatalogueRoot("vendorboard") {
     }
     void lines(const std::string& alias, const std::vector<Line>& ls) {
         auto t = open(alias);
@@ -102,15 +91,12 @@ public:
     StatContext context(long seekRatio = 64) {
         StatContext c;
         c.session = &session;
-        c.place = {root_, nullptr};
+        c.place = {root(), nullptr};
         c.seekRatio = seekRatio;
         return c;
     }
     xbase::Session session;
 
-private:
-    testkit::TempFolder folder_{"vendorboard"};
-    fs::path root_;
 };
 
 TEST(VendorBoardRules, MarketsDatesAndColumns) {
