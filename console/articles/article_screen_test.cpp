@@ -12,6 +12,7 @@
 #include "platform/textui/colour.h"
 #include "platform/textui/keys.h"
 #include "platform/textui/memory_backend.h"
+#include "platform/textui/peek_backend_testsupport.h"
 
 namespace xq::articles {
 namespace {
@@ -19,15 +20,7 @@ namespace {
 namespace key = tui::key;
 using tui::colourName;
 
-// Runs a check on the screen whenever the program waits for a key.
-class PeekBackend : public tui::MemoryBackend {
-public:
-    std::function<void()> onWait;
-    std::optional<int> readKey(int timeoutMs) override {
-        if (onWait) onWait();
-        return MemoryBackend::readKey(timeoutMs);
-    }
-};
+using tui::testing::PeekBackend;
 
 // The data window starts at screen row 2, column 22; its row 0 is the title row.
 constexpr int kTop = 2, kLeft = 22;

@@ -9,20 +9,14 @@
 #include "console/core/buildprofile.h"
 #include "platform/textui/keys.h"
 #include "platform/textui/memory_backend.h"
+#include "platform/textui/peek_backend_testsupport.h"
 
 namespace xq::articles {
 namespace {
 
 namespace key = tui::key;
 
-class PeekBackend : public tui::MemoryBackend {
-public:
-    std::function<void()> onWait;
-    std::optional<int> readKey(int timeoutMs) override {
-        if (onWait) onWait();
-        return MemoryBackend::readKey(timeoutMs);
-    }
-};
+using tui::testing::PeekBackend;
 
 class ArticlesGroupScreen : public ::testing::Test {
 protected:

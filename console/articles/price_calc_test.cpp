@@ -9,6 +9,7 @@
 #include "console/core/buildprofile.h"
 #include "platform/textui/keys.h"
 #include "platform/textui/memory_backend.h"
+#include "platform/textui/peek_backend_testsupport.h"
 #include "platform/values/text.h"
 
 namespace xq::articles {
@@ -16,15 +17,7 @@ namespace {
 
 namespace key = tui::key;
 
-// Runs a check whenever the program waits for a key.
-class PeekBackend : public tui::MemoryBackend {
-public:
-    std::function<void()> onWait;
-    std::optional<int> readKey(int timeoutMs) override {
-        if (onWait) onWait();
-        return MemoryBackend::readKey(timeoutMs);
-    }
-};
+using tui::testing::PeekBackend;
 
 class PriceCalc : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 
 #include "console/core/desk.h"
 #include "platform/textui/memory_backend.h"
+#include "platform/textui/peek_backend_testsupport.h"
 #include "platform/textui/screen.h"
 #include "platform/values/temp_folder_testsupport.h"
 
@@ -21,15 +22,7 @@ using FieldValues = std::initializer_list<std::pair<const char*, const char*>>;
 // Appends a record: C as text, N by Val(), L "J"/"Y" true, D "YYYYMMDD".
 void addRecord(xbase::Table& t, FieldValues values);
 
-// Runs a check on the screen whenever the program waits for a key.
-class PeekBackend : public tui::MemoryBackend {
-public:
-    std::function<void()> onWait;
-    std::optional<int> readKey(int timeoutMs) override {
-        if (onWait) onWait();
-        return MemoryBackend::readKey(timeoutMs);
-    }
-};
+using tui::testing::PeekBackend;
 
 class ArticleDesk {
 public:
