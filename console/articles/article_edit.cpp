@@ -243,18 +243,20 @@ std::vector<std::string> supplierPickItems(xbase::Table& lf) {
     return items;
 }
 
-std::string PICKARTLF(ArticleCtx& ctx, int row, int col, std::string_view current) {
-    if (!ctx.lf) return {};
-    auto items = supplierPickItems(*ctx.lf);
-    if (items.empty()) return {};
+namespace {
+
+// A pick list in a window of 10 rows below a field, starting on the entry whose leading code
+// (keyLength characters) is the current value; the chosen entry's code, "" on Esc.
+std::string pickUnderField(ArticleCtx& ctx, const std::vector<std::string>& items, size_t keyLength, int row,
+                           int col, int width, std::string_view current) {
     tui::Screen& s = ctx.desk.screen();
     std::string now = xq::alltrim(current);
     int initial = 1;
     for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].substr(0, 2) == now) initial = int(i) + 1;
+        if (items[i].substr(0, keyLength) == now) initial = int(i) + 1;
     int win = s.selected();
-    int h = desk::MWIN(ctx.desk.kit, {row, std::max(0, std::min(col, s.cols() - 48)), 10, 48, std::string(" "),
-                                      std::string("n/w*, +w/n,,, n/w*"), false, std::nullopt});
+    int h = desk::MWIN(ctx.desk.kit, {row, col, 10, width, std::string(" "), std::string("n/w*, +w/n,,, n/w*"), false,
+                                      std::nullopt});
     tui::ChooserOptions o;
     o.initial = initial;
     int c = tui::chooseFromList(s, 0, 0, s.maxRow(), s.maxCol(), items, o);
@@ -262,7 +264,17 @@ std::string PICKARTLF(ArticleCtx& ctx, int row, int col, std::string_view curren
     s.close();
     s.select(win);
     if (c <= 0) return {};
-    return items[size_t(c) - 1].substr(0, 2);
+    return items[size_t(c) - 1].substr(0, keyLength);
+}
+
+}  // namespace
+
+std::string PICKARTLF(ArticleCtx& ctx, int row, int col, std::string_view current) {
+    if (!ctx.lf) return {};
+    auto items = supplierPickItems(*ctx.lf);
+    if (items.empty()) return {};
+    int cols = ctx.desk.screen().cols();
+    return pickUnderField(ctx, items, 2, row, std::max(0, std::min(col, cols - 48)), 48, current);
 }
 
 namespace {
@@ -449,21 +461,8 @@ uint32_t NEDITART(ArticleCtx& ctx, bool isNew, bool isCopy, bool calculate) {
         if (s.lastKey() == key::kUp) return false;
         auto items = groupPickItems(ctx.ag);
         if (items.empty()) return false;
-        std::string now = xq::alltrim(g.value().str());
-        int initial = 1;
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].substr(0, 3) == now) initial = int(i) + 1;
-        int win = s.selected();
-        int h = desk::MWIN(ctx.desk.kit, {g.screenRow() + 1, g.screenCol(), 10, 19, std::string(" "),
-                                          std::string("n/w*, +w/n,,, n/w*"), false, std::nullopt});
-        tui::ChooserOptions o;
-        o.initial = initial;
-        int c = tui::chooseFromList(s, 0, 0, s.maxRow(), s.maxCol(), items, o);
-        s.select(h);
-        s.close();
-        s.select(win);
-        if (c <= 0) return false;
-        std::string chosen = items[size_t(c) - 1].substr(0, 3);
+        std::string chosen = pickUnderField(ctx, items, 3, g.screenRow() + 1, g.screenCol(), 19, g.value().str());
+        if (chosen.empty()) return false;
         g.setValue(Value(chosen));
         changedFlag = true;
         setup.locks = groupLocks(ctx.ag, chosen, &setup.autoJunior);
