@@ -419,17 +419,10 @@ common::JobFile cancelMail(const OrderSheet& o, const Supplier& s, const MailTex
     return job;
 }
 
-}  // namespace
-
-fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<SupplierLine>& lines, const std::string& lfnr,
+// The lines of an order's workbook, with a reminder of every other supplier of the order.
+void writeOrderLines(ChainBill& cb, xq::SheetOps& s, const OrderSheet& o, const std::string& poNo,
+                     const std::vector<SupplierLine>& lines, const std::string& lfnr,
                      const std::vector<std::string>& allSuppliers) {
-    common::KeepPosition keepKd(cb.area("KD"));
-    std::optional<Supplier> sup = mailableSupplier(cb, lfnr);
-    OrderSheet o;
-    if (!sup || !readOrderSheet(cb, poNo, o)) return {};
-    xq::SheetApp app(cb.user.whole);
-    xq::SheetOps s = newSheet(cb, app);
-    writeSheetHead(cb, s, o, *sup, lfnr);
     int row = 50;
     Sums sums;
     for (const auto& l : lines) row = writeLine(cb, s, row, l.recId, o.is4UsCa, sums);
@@ -465,22 +458,11 @@ fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<S
     s.setBold(row, 9);
     s.setValue(row, 10, o.volume);
     s.setValue(row, 11, o.weight);
-    s.select(1, 1);
-    const MailTexts texts = MailTexts::fromSettings();
-    return saveAndSend(cb, app, s, poNo, lfnr, *sup, [&](const std::vector<std::string>& to, const std::string& file, bool) {
-        return supplierMail(o.h, o.country, *sup, to, file, texts);
-    });
 }
 
-fs::path MAKEREVXLS(ChainBill& cb, const std::string& poNo, const ChangeList& entries, const std::string& lfnr,
-                    const Reference& ref) {
-    common::KeepPosition keepKd(cb.area("KD"));
-    std::optional<Supplier> sup = mailableSupplier(cb, lfnr);
-    OrderSheet o;
-    if (!sup || !readOrderSheet(cb, poNo, o)) return {};
-    xq::SheetApp app(cb.user.whole);
-    xq::SheetOps s = newSheet(cb, app);
-    writeSheetHead(cb, s, o, *sup, lfnr);
+// The lines of a revised workbook: the title, the changed head in red, the kept, added and removed lines.
+void writeRevisedLines(ChainBill& cb, xq::SheetOps& s, const OrderSheet& o, const ChangeList& entries,
+                       const Reference& ref) {
     s.setValue(2, 1, "REVISED ORDER!");
     s.setFontSize(2, 1, 12);
     s.setBold(2, 1);
@@ -520,11 +502,46 @@ fs::path MAKEREVXLS(ChainBill& cb, const std::string& poNo, const ChangeList& en
     block('G', "The following items were deleted from the original PO", kRed, dropped);
     s.setBottomBorder(rangeOf(row - 1, row - 1));
     totalsRow(s, row, sums);
+}
+
+// A supplier's workbook of an order: the sheet with its head, `body` writes the rest; then saved and
+// sent with the mails `mail` makes. Nothing when the supplier has no mail address or the order is gone.
+using SheetBody = std::function<void(xq::SheetOps& s, const OrderSheet& o)>;
+using SheetMail = std::function<common::JobFile(const OrderSheet& o, const Supplier& sup, const std::vector<std::string>& to,
+                                                const std::string& file, bool withoutPrices, const MailTexts& texts)>;
+fs::path supplierWorkbook(ChainBill& cb, const std::string& poNo, const std::string& lfnr, const SheetBody& body,
+                          const SheetMail& mail) {
+    common::KeepPosition keepKd(cb.area("KD"));
+    std::optional<Supplier> sup = mailableSupplier(cb, lfnr);
+    OrderSheet o;
+    if (!sup || !readOrderSheet(cb, poNo, o)) return {};
+    xq::SheetApp app(cb.user.whole);
+    xq::SheetOps s = newSheet(cb, app);
+    writeSheetHead(cb, s, o, *sup, lfnr);
+    body(s, o);
     s.select(1, 1);
     const MailTexts texts = MailTexts::fromSettings();
     return saveAndSend(cb, app, s, poNo, lfnr, *sup, [&](const std::vector<std::string>& to, const std::string& file, bool npr) {
-        return revisedMail(o, *sup, to, file, npr, texts);
+        return mail(o, *sup, to, file, npr, texts);
     });
+}
+
+}  // namespace
+
+fs::path MAKEXLSFILE(ChainBill& cb, const std::string& poNo, const std::vector<SupplierLine>& lines, const std::string& lfnr,
+                     const std::vector<std::string>& allSuppliers) {
+    return supplierWorkbook(
+        cb, poNo, lfnr, [&](xq::SheetOps& s, const OrderSheet& o) { writeOrderLines(cb, s, o, poNo, lines, lfnr, allSuppliers); },
+        [](const OrderSheet& o, const Supplier& sup, const std::vector<std::string>& to, const std::string& file, bool,
+           const MailTexts& texts) { return supplierMail(o.h, o.country, sup, to, file, texts); });
+}
+
+fs::path MAKEREVXLS(ChainBill& cb, const std::string& poNo, const ChangeList& entries, const std::string& lfnr,
+                    const Reference& ref) {
+    return supplierWorkbook(
+        cb, poNo, lfnr, [&](xq::SheetOps& s, const OrderSheet& o) { writeRevisedLines(cb, s, o, entries, ref); },
+        [](const OrderSheet& o, const Supplier& sup, const std::vector<std::string>& to, const std::string& file, bool npr,
+           const MailTexts& texts) { return revisedMail(o, sup, to, file, npr, texts); });
 }
 
 void LFCANCELMAIL(ChainBill& cb, const std::string& poNo, const std::string& lfnr) {
