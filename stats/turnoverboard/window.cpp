@@ -27,15 +27,6 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 const DateFormat kDates{"dd.mm.yyyy", 1990};
 
-winui::GridColumn column(const char* title, int width, Qt::Alignment align, std::function<QString(int)> value) {
-    winui::GridColumn c;
-    c.title = QString::fromUtf8(title);
-    c.width = width;
-    c.align = align | Qt::AlignVCenter;
-    c.value = std::move(value);
-    return c;
-}
-
 // The small month-sheet picture of the calendar buttons.
 QIcon calendarIcon() {
     QPixmap pm(16, 16);
@@ -104,16 +95,16 @@ RevenueWindow::RevenueWindow(RevenueList& list, std::string userWhole, settings:
         if (rows_[size_t(r)].value < 0) return QColor(Qt::red);
         return std::nullopt;
     };
-    const Qt::Alignment L = Qt::AlignLeft, R = Qt::AlignRight;
+    const Qt::Alignment L = Qt::AlignLeft | Qt::AlignVCenter, R = Qt::AlignRight | Qt::AlignVCenter;
     const auto money = [](double v) { return q(xq::transform(Value(v, 12, 2), "@E 9,999,999.99")); };
     std::vector<winui::GridColumn> cols = {
-        column("KdNr.", 54, L, [this](int r) { return q(rows_[size_t(r)].kdnr); }),
-        column("Kunde", 206, L, [this](int r) { return q(rows_[size_t(r)].kunde); }),
-        column("Beleg-Nr.", 78, L, [this](int r) { return q(rows_[size_t(r)].beleg); }),
-        column("Betrag ", 82, R, [this, money](int r) { return money(rows_[size_t(r)].value); }),
-        column("Cur.", 36, Qt::AlignHCenter, [this](int r) { return q(rows_[size_t(r)].curr); }),
-        column("Betrag in € ", 82, R, [this, money](int r) { return money(rows_[size_t(r)].euro); }),
-        column("Datum ", 72, R, [this](int r) { return q(dtoc(rows_[size_t(r)].datum, kDates)); }),
+        winui::gridColumn("KdNr.", 54, L, [this](int r) { return q(rows_[size_t(r)].kdnr); }),
+        winui::gridColumn("Kunde", 206, L, [this](int r) { return q(rows_[size_t(r)].kunde); }),
+        winui::gridColumn("Beleg-Nr.", 78, L, [this](int r) { return q(rows_[size_t(r)].beleg); }),
+        winui::gridColumn("Betrag ", 82, R, [this, money](int r) { return money(rows_[size_t(r)].value); }),
+        winui::gridColumn("Cur.", 36, Qt::AlignCenter, [this](int r) { return q(rows_[size_t(r)].curr); }),
+        winui::gridColumn("Betrag in € ", 82, R, [this, money](int r) { return money(rows_[size_t(r)].euro); }),
+        winui::gridColumn("Datum ", 72, R, [this](int r) { return q(dtoc(rows_[size_t(r)].datum, kDates)); }),
     };
     for (auto& c : cols) {
         c.foreground = red;
