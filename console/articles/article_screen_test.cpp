@@ -20,16 +20,13 @@ namespace {
 namespace key = tui::key;
 using tui::colourName;
 
-using tui::testing::PeekBackend;
-
 // The data window starts at screen row 2, column 22; its row 0 is the title row.
 constexpr int kTop = 2, kLeft = 22;
 
-class ArticlesScreen : public ::testing::Test {
+class ArticlesScreen : public testing::ArticleDeskTest {
 protected:
     void SetUp() override {
-        testing::createArticleTables(dir.path());
-        testing::openArticleTables(d.session, dir.path());
+        openArticleDesk();
         common::createTable(dir / "secfor.dbf", *common::tableLayout("secfor"));
         xbase::TableOptions o;
         o.alias = "SEC";
@@ -40,12 +37,7 @@ protected:
         sec.putLogical(sec.field("AT_EDIT"), true);
         sec.unlock();
         d.userCode = "MKL";
-        d.streetType = "STREET";
-        auto& def = d.session.area("DLR_DEF");
-        ASSERT_TRUE(def.append());
-        def.putStr(def.field("REC_ID"), "1");
-        def.putStr(def.field("TYP"), "STREET");
-        def.unlock();
+        ASSERT_NO_FATAL_FAILURE(addStreetType("STREET"));
         auto& ag = d.session.area("AG");
         testing::addGroup(ag, "010", "Gitarren", 1, 99999, 0);
         testing::addGroup(ag, "002", "Kabel");
@@ -82,11 +74,6 @@ protected:
         sec().goTo(1);
         ATFUNCS(d);
     }
-
-    testing::TempFolder dir;
-    PeekBackend dev;
-    tui::Screen s{dev};
-    desk::Desk d{*desk::buildProfile("deskhome"), s};
 };
 
 TEST_F(ArticlesScreen, MarkersAndKeysFollowTheUsersLevel) {

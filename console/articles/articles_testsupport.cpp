@@ -91,20 +91,6 @@ xbase::Table& catalogueTable(xbase::Session& s, const fs::path& root, const std:
     return common::openTable(s, {folder, nullptr}, def, o);
 }
 
-void addRecord(xbase::Table& t, FieldValues values) {
-    if (!t.append()) throw std::runtime_error("append refused");
-    for (auto [f, v] : values) {
-        int i = t.field(f);
-        char type = t.fieldDef(i).type;
-        if (type == 'N') t.putNum(i, std::stod(v));
-        else if (type == 'L') t.putLogical(i, std::string(v) == "T");
-        else if (type == 'D') t.putDate(i, xq::stod(v));
-        else t.putStr(i, v);
-    }
-    t.commit();
-    t.unlock();
-}
-
 std::vector<std::string> codesIn(const fs::path& file, const char* field) {
     xbase::TableOptions o;
     o.readOnly = true;
@@ -112,6 +98,46 @@ std::vector<std::string> codesIn(const fs::path& file, const char* field) {
     std::vector<std::string> out;
     for (t->goTop(); !t->eof(); t->skip()) out.push_back(xq::trim(t->str(t->field(field))));
     return out;
+}
+
+void ArticleDeskTest::openArticleDesk() {
+    createArticleTables(dir.path());
+    openArticleTables(d.session, dir.path());
+}
+
+void ArticleDeskTest::addStreetType(const std::string& type) {
+    d.streetType = type;
+    auto& def = d.session.area("DLR_DEF");
+    ASSERT_TRUE(def.append());
+    def.putStr(def.field("REC_ID"), "1");
+    def.putStr(def.field("TYP"), type);
+    def.unlock();
+}
+
+void PricedArticleTest::openPricedArticle(Prices prices, bool autoJunior) {
+    d.dataDir = dir.path();
+    d.userCode = "MKL";
+    d.today = Date::fromYmd(2026, 12, 17);
+    openArticleDesk();
+    xbase::Table& ag = d.session.area("AG");
+    addGroup(ag, "010", "Gitarren");
+    ag.goTop();
+    ASSERT_TRUE(ag.lockRecord());
+    ag.putLogical(ag.field("NO_UK_SALE"), true);
+    if (autoJunior) ag.putLogical(ag.field("AUTOJUNIOR"), true);
+    ag.unlock();
+    rec = addArticle(art(), "GIT-100", "010");
+    for (auto [f, v] : prices) art().putNum(art().field(f), v);
+    art().unlock();
+    art().goTop();
+    ctx = std::make_unique<ArticleCtx>(d, art(), ag);
+    ctx->rates = {1.5, 0.9, 25, 4.3, 30};
+    other = xbase::Table::open(dir.path() / "artikel");
+}
+
+double PricedArticleTest::stored(const char* field) {
+    other->goTo(rec);
+    return other->num(other->field(field));
 }
 
 }  // namespace xq::articles::testing

@@ -1,12 +1,20 @@
 #pragma once
 // Small data folders for the article tests: a temporary folder with article, group, supplier and
 // factor tables made in code, removed afterwards.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/records_testsupport.h"
+#include "console/articles/article_context.h"
+#include "console/core/buildprofile.h"
+#include "console/core/desk.h"
+#include "platform/textui/peek_backend_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/xbase/session.h"
 
@@ -33,10 +41,41 @@ uint32_t addArticle(xbase::Table& art, const std::string& code, const std::strin
 // missing, and opened in the session with every index of the entry (built when missing).
 xbase::Table& catalogueTable(xbase::Session& s, const std::filesystem::path& root, const std::string& program,
                              const std::string& table, const std::string& alias = {});
-// Appends a record of text values (N, L "T"/"F" and D "yyyymmdd" converted) and releases it.
-using FieldValues = std::initializer_list<std::pair<const char*, const char*>>;
-void addRecord(xbase::Table& t, FieldValues values);
+// Appends a record from a field list (common test support).
+using common::testing::addRecord;
+using common::testing::FieldValues;
 // The ARTNR values of every record of a table file, in record order (deleted records left out).
 std::vector<std::string> codesIn(const std::filesystem::path& file, const char* field = "ARTNR");
+
+// The home build's desk on the in-memory screen (a peeking keyboard) over a temporary folder.
+class ArticleDeskTest : public ::testing::Test {
+protected:
+    // Creates the article tables in the folder and opens them on the desk.
+    void openArticleDesk();
+    // The desk's street type and its DLR_DEF record (REC_ID "1").
+    void addStreetType(const std::string& type);
+
+    TempFolder dir;
+    tui::testing::PeekBackend dev;
+    tui::Screen s{dev};
+    desk::Desk d{*desk::buildProfile("deskhome"), s};
+};
+
+// The price screens' desk: user MKL on 17.12.2026, data in the folder, one article GIT-100 of group
+// 010 "Gitarren" (no UK sales) with the given prices, its context `ctx` (rates 1.5, 0.9, 25, 4.3, 30)
+// and `other`, the article file as another desk sees it.
+class PricedArticleTest : public ArticleDeskTest {
+protected:
+    using Prices = std::initializer_list<std::pair<const char*, double>>;
+    // Call under ASSERT_NO_FATAL_FAILURE; `autoJunior` sets the group's AUTOJUNIOR.
+    void openPricedArticle(Prices prices, bool autoJunior = false);
+    xbase::Table& art() { return d.session.area("ART"); }
+    // A numeric field of the article as stored.
+    double stored(const char* field);
+
+    std::unique_ptr<ArticleCtx> ctx;
+    std::unique_ptr<xbase::Table> other;
+    uint32_t rec = 0;
+};
 
 }  // namespace xq::articles::testing

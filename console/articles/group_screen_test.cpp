@@ -16,21 +16,13 @@ namespace {
 
 namespace key = tui::key;
 
-using tui::testing::PeekBackend;
-
-class ArticlesGroupScreen : public ::testing::Test {
+class ArticlesGroupScreen : public testing::ArticleDeskTest {
 protected:
     void SetUp() override {
-        testing::createArticleTables(dir.path());
-        testing::openArticleTables(d.session, dir.path());
+        openArticleDesk();
         testing::addGroup(ag(), "010", "Gitarren");
         testing::addGroup(ag(), "002", "Kabel");
-        d.streetType = "STREET";
-        auto& def = d.session.area("DLR_DEF");
-        ASSERT_TRUE(def.append());
-        def.putStr(def.field("REC_ID"), "1");
-        def.putStr(def.field("TYP"), "STREET");
-        def.unlock();
+        ASSERT_NO_FATAL_FAILURE(addStreetType("STREET"));
     }
     xbase::Table& ag() { return d.session.area("AG"); }
     xbase::Table& art() { return d.session.area("ART"); }
@@ -43,11 +35,6 @@ protected:
     void enterThroughTheMask() {
         for (int i = 0; i < 15; ++i) dev.feed(key::kEnter);
     }
-
-    testing::TempFolder dir;
-    PeekBackend dev;
-    tui::Screen s{dev};
-    desk::Desk d{*desk::buildProfile("deskhome"), s};
 };
 
 TEST_F(ArticlesGroupScreen, NewGroupIsLockedForTheForeignMarketsAndItsRangeIsChecked) {

@@ -17,34 +17,12 @@ namespace {
 
 namespace key = tui::key;
 
-using tui::testing::PeekBackend;
-
-class PriceBrowse : public ::testing::Test {
+class PriceBrowse : public testing::PricedArticleTest {
 protected:
     void SetUp() override {
-        d.dataDir = dir.path();
-        d.userCode = "MKL";
-        d.today = Date::fromYmd(2026, 12, 17);
-        testing::createArticleTables(dir.path());
-        testing::openArticleTables(d.session, dir.path());
-        xbase::Table& ag = d.session.area("AG");
-        testing::addGroup(ag, "010", "Gitarren");
-        ag.goTop();
-        ASSERT_TRUE(ag.lockRecord());
-        ag.putLogical(ag.field("NO_UK_SALE"), true);
-        ag.unlock();
-        rec = testing::addArticle(art(), "GIT-100", "010");
-        art().putNum(art().field("EURO_GER"), 100);
-        art().putNum(art().field("GBP_ENGL"), 90);
-        art().putNum(art().field("USD_MNK"), 50);
-        art().unlock();
-        art().goTop();
-        ctx = std::make_unique<ArticleCtx>(d, art(), ag);
+        ASSERT_NO_FATAL_FAILURE(openPricedArticle({{"EURO_GER", 100}, {"GBP_ENGL", 90}, {"USD_MNK", 50}}));
         ctx->rights.atPrBrow = true;
-        ctx->rates = {1.5, 0.9, 25, 4.3, 30};
-        other = xbase::Table::open(dir.path() / "artikel");
     }
-    xbase::Table& art() { return d.session.area("ART"); }
     // Whether another desk gets the article's lock now (released again at once).
     bool otherLocks() {
         other->goTo(rec);
@@ -52,18 +30,6 @@ protected:
         other->unlock();
         return got;
     }
-    double stored(const char* f) {
-        other->goTo(rec);
-        return other->num(other->field(f));
-    }
-
-    testing::TempFolder dir;
-    PeekBackend dev;
-    tui::Screen s{dev};
-    desk::Desk d{*desk::buildProfile("deskhome"), s};
-    std::unique_ptr<ArticleCtx> ctx;
-    std::unique_ptr<xbase::Table> other;
-    uint32_t rec = 0;
 };
 
 TEST_F(PriceBrowse, ACellEditHoldsTheRecordLockFromTheFirstKeyToItsEnd) {

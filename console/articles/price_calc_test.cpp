@@ -17,39 +17,13 @@ namespace {
 
 namespace key = tui::key;
 
-using tui::testing::PeekBackend;
-
-class PriceCalc : public ::testing::Test {
+class PriceCalc : public testing::PricedArticleTest {
 protected:
     void SetUp() override {
-        d.dataDir = dir.path();
-        d.userCode = "MKL";
-        d.today = Date::fromYmd(2026, 12, 17);
-        testing::createArticleTables(dir.path());
-        testing::openArticleTables(d.session, dir.path());
+        ASSERT_NO_FATAL_FAILURE(openPricedArticle({{"EURO_GER", 100}, {"CH_SFR", 150}, {"GBP_ENGL", 90}, {"USD_MNK", 50},
+                                                   {"USA_DLR", 40}, {"USA_ENDKD", 80}, {"EURO_EXP", 70}},
+                                                  true));
         testing::addRecord(testing::catalogueTable(d.session, dir.path(), "deskhome", "xq_cnf"), {{"USD_KURS", "0.8"}});
-        xbase::Table& ag = d.session.area("AG");
-        testing::addGroup(ag, "010", "Gitarren");
-        ag.goTop();
-        ASSERT_TRUE(ag.lockRecord());
-        ag.putLogical(ag.field("NO_UK_SALE"), true);
-        ag.putLogical(ag.field("AUTOJUNIOR"), true);
-        ag.unlock();
-        rec = testing::addArticle(art(), "GIT-100", "010");
-        const std::pair<const char*, double> prices[] = {{"EURO_GER", 100}, {"CH_SFR", 150}, {"GBP_ENGL", 90},
-                                                         {"USD_MNK", 50},   {"USA_DLR", 40}, {"USA_ENDKD", 80},
-                                                         {"EURO_EXP", 70}};
-        for (auto [f, v] : prices) art().putNum(art().field(f), v);
-        art().unlock();
-        art().goTop();
-        ctx = std::make_unique<ArticleCtx>(d, art(), ag);
-        ctx->rates = {1.5, 0.9, 25, 4.3, 30};
-        other = xbase::Table::open(dir.path() / "artikel");
-    }
-    xbase::Table& art() { return d.session.area("ART"); }
-    double stored(const char* f) {
-        other->goTo(rec);
-        return other->num(other->field(f));
     }
     Date storedDate(const char* f) {
         other->goTo(rec);
@@ -62,14 +36,6 @@ protected:
         other->putNum(other->field(f), v);
         other->unlock();
     }
-
-    testing::TempFolder dir;
-    PeekBackend dev;
-    tui::Screen s{dev};
-    desk::Desk d{*desk::buildProfile("deskhome"), s};
-    std::unique_ptr<ArticleCtx> ctx;
-    std::unique_ptr<xbase::Table> other;
-    uint32_t rec = 0;
 };
 
 TEST_F(PriceCalc, TheCalculationWindowOfTheWorkedExample) {

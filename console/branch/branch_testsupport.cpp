@@ -13,21 +13,6 @@ const char* const kTables[] = {"artikel", "atgrpneu", "VKFAKTOR", "liefer", "dlr
 constexpr int kTop = 2, kLeft = 22;
 }  // namespace
 
-void addRecord(xbase::Table& t, FieldValues values) {
-    if (!t.append()) throw std::runtime_error("append refused");
-    for (auto [n, v] : values) {
-        int f = t.field(n);
-        switch (t.fieldDef(f).type) {
-            case 'N': t.putNum(f, xq::val(v)); break;
-            case 'D': t.putDate(f, xq::stod(v)); break;
-            case 'L': t.putLogical(f, std::string_view(v) == "J" || std::string_view(v) == "Y"); break;
-            default: t.putStr(f, v); break;
-        }
-    }
-    t.commit();
-    t.unlock();
-}
-
 ArticleDesk::ArticleDesk(std::string_view program) {
     desk = std::make_unique<desk::Desk>(*desk::buildProfile(program), screen);
     desk->userCode = "MKL";

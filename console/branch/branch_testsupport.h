@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/records_testsupport.h"
 #include "console/core/desk.h"
 #include "platform/textui/memory_backend.h"
 #include "platform/textui/peek_backend_testsupport.h"
@@ -18,9 +19,9 @@
 
 namespace xq::branch::testing {
 
-using FieldValues = std::initializer_list<std::pair<const char*, const char*>>;
-// Appends a record: C as text, N by Val(), L "J"/"Y" true, D "YYYYMMDD".
-void addRecord(xbase::Table& t, FieldValues values);
+// Appends a record from a field list (common test support).
+using common::testing::addRecord;
+using common::testing::FieldValues;
 
 using tui::testing::PeekBackend;
 

@@ -59,34 +59,6 @@ xbase::Table& openContacts(xbase::Session& s, const fs::path& dir) {
 }
 
 namespace {
-void fill(xbase::Table& t, FieldValues values) {
-    for (auto [name, text] : values) {
-        int f = t.field(name);
-        std::string v = text;
-        switch (t.fieldDef(f).type) {
-            case 'N': t.putNum(f, xq::val(v)); break;
-            case 'L': t.putLogical(f, v == "J" || v == "T" || v == "Y"); break;
-            case 'D': t.putDate(f, xq::stod(v)); break;
-            default: t.putStr(f, v); break;
-        }
-    }
-    t.commit();
-}
-}  // namespace
-
-void addRecord(xbase::Table& t, FieldValues values) {
-    if (!t.append()) throw std::runtime_error("append refused");
-    fill(t, values);
-    t.unlock();
-}
-
-void setFields(xbase::Table& t, FieldValues values) {
-    if (!t.lockRecord()) throw std::runtime_error("record lock refused");
-    fill(t, values);
-    t.unlock();
-}
-
-namespace {
 void putUser(xbase::Table& sec, const UserSpec& u) {
     if (!sec.append()) throw std::runtime_error("append refused");
     sec.putStr(sec.field("USR_NAME"), u.code);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/records_testsupport.h"
 #include "console/core/desk.h"
 #include "console/customers/customer_layout.h"
 #include "platform/textui/memory_backend.h"
@@ -27,11 +28,10 @@ xbase::Table& openCustomers(xbase::Session& s, const std::filesystem::path& dir,
 // Creates kd_telnr.dbf (when missing) and opens it as TEL with its customer-number order.
 xbase::Table& openContacts(xbase::Session& s, const std::filesystem::path& dir);
 
-using FieldValues = std::initializer_list<std::pair<const char*, const char*>>;
-// Appends a record and fills the fields: C as text, N by Val(), L "J"/"T" true, D "YYYYMMDD".
-void addRecord(xbase::Table& t, FieldValues values);
-// Sets fields of the current record under its lock.
-void setFields(xbase::Table& t, FieldValues values);
+// Records from field lists (common test support): addRecord() appends one, setFields() changes the current one.
+using common::testing::addRecord;
+using common::testing::FieldValues;
+using common::testing::setFields;
 
 }  // namespace xq::customers::testing
 

@@ -15,37 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void fill(xbase::Table& t, FieldValues values) {
-    for (auto [name, text] : values) {
-        int f = t.field(name);
-        std::string v = text;
-        switch (t.fieldDef(f).type) {
-            case 'N': t.putNum(f, xq::val(v)); break;
-            case 'L': t.putLogical(f, v == "J" || v == "T" || v == "Y"); break;
-            case 'D': t.putDate(f, xq::stod(v)); break;
-            default: t.putStr(f, v); break;
-        }
-    }
-    t.commit();
-}
-
 const char* const kTables[] = {"secfor",  "xq_cnf",  "kunden",  "xkd",     "artikel", "atgrpneu", "auftrag",
                                "xauftrag", "auftxt",  "xauftxt", "auf_dv",  "logaudel", "updprot", "cuatdis",
                                "cuagdis",  "kd_dlr",  "dlr_rab", "au_depot", "lf_adr", "XAUFSCHL", "xkdkond", "prodterm"};
 
 }  // namespace
-
-void addRecord(xbase::Table& t, FieldValues values) {
-    if (!t.append()) throw std::runtime_error("append refused");
-    fill(t, values);
-    t.unlock();
-}
-
-void setFields(xbase::Table& t, FieldValues values) {
-    if (!t.lockRecord()) throw std::runtime_error("record lock refused");
-    fill(t, values);
-    t.unlock();
-}
 
 OrderDesk::OrderDesk(std::string_view program, std::string_view ini, UserSpec user, Date today) {
     const desk::BuildProfile* p = desk::buildProfile(program);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/records_testsupport.h"
 #include "console/core/desk.h"
 #include "platform/textui/memory_backend.h"
 #include "platform/textui/screen.h"
@@ -17,10 +18,10 @@
 
 namespace xq::orders::testing {
 
-using FieldValues = std::initializer_list<std::pair<const char*, const char*>>;
-// Appends a record: C as text, N by Val(), L "J"/"T"/"Y" true, D "YYYYMMDD".
-void addRecord(xbase::Table& t, FieldValues values);
-void setFields(xbase::Table& t, FieldValues values);
+// Records from field lists (common test support): addRecord() appends one, setFields() changes the current one.
+using common::testing::addRecord;
+using common::testing::FieldValues;
+using common::testing::setFields;
 
 struct UserSpec {
     const char* code = "ABC";
