@@ -134,6 +134,12 @@ std::vector<BuildProfile> makeProfiles() {
     exp.traceLines = false;
     exp.customerScreen.quickEdits = {{'C', 'C', 'C'}, {'M', 'I', 'M'}, {'T', 'T', 'T'}, {'F', 'F', 'f'}};
     exp.customerScreen.headOfficeKeys = false;
+    using Cell = OrderScreenProfile::Cell;
+    exp.orderScreen.columns = {{"Adr", Cell::Address, ""},         {"  Artikel", Cell::Article, ""},
+                               {" Anz.", Cell::Quantity, ""},      {" Rab.", Cell::Discount, ""},
+                               {" gesamt", Cell::Total, "@E 99,999,999.99"}, {" Curr.", Cell::Currency, ""},
+                               {"Termin", Cell::Delivery, ""},     {" Z1", Cell::Term1, ""},
+                               {"VK", Cell::Seller, ""}};
     all.push_back(exp);
 
     BuildProfile pl = branch("deskpoland", "PL", "NO_PL_SALE", '4', "4");

@@ -62,6 +62,20 @@ struct CustomerScreenProfile {
     std::string debitNoticeSent = "Änderung der Kunden Debitordaten;;wurde per Email der Buchhaltung mitgeteilt;;";
 };
 
+// The order screen of a build where the builds differ.
+struct OrderScreenProfile {
+    // What a column of the order browse shows of the current line.
+    enum class Cell { Address, Article, Quantity, Discount, Total, Currency, Delivery, Term1, Seller };
+    struct Column {
+        std::string heading;
+        Cell cell;
+        std::string picture;   // the amount's picture (Total)
+    };
+    // The browse's own columns (export); empty: one column of the whole row as the home and branch
+    // builds show it.
+    std::vector<Column> columns;
+};
+
 struct BuildProfile {
     std::string program;            // "deskhome"
     BuildKind kind = BuildKind::Home;
@@ -91,6 +105,7 @@ struct BuildProfile {
     GreetingTexts greeting;
     std::string signatureKey;       // settings key of the greeting's signature lines
     CustomerScreenProfile customerScreen;
+    OrderScreenProfile orderScreen;
     KitTexts kitTexts;              // the texts of the yes/no and keep-input boxes
     common::Catalogue catalogue;
 };

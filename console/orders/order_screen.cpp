@@ -3,6 +3,8 @@
 #include "common/orders.h"
 #include "console/orders/production_release.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "common/config.h"
@@ -322,7 +324,12 @@ private:
     void close();
     void draw();
     void drawDetails();
+    using OrderColumn = desk::OrderScreenProfile::Column;
+    using Cell = desk::OrderScreenProfile::Cell;
     std::string row() const;
+    int cellWidth(const OrderColumn& col) const;
+    std::string cell(const OrderColumn& col, int width) const;
+    void addRowColumn(const std::function<std::vector<int>(const std::string&)>& colours);
     bool handleKey(int k);
     void runItem(Act act);
     void endRun();
@@ -361,6 +368,35 @@ void OrderScreen::open() {
     browse = std::make_unique<tui::Browse>(s, 7, 0, s.maxRow(), s.maxCol(), tui::tableSource(auf));
     browse->setColours("N/W,W+/BG,W+/R,GR+/R,N/G,W+/G");
     browse->setHeadSep("─");
+    auto colours = [this](const std::string&) {
+        if (v.marks.count(auf.str(f.AUF_NR))) return std::vector<int>{3, 4};
+        if (v.depot || CHECKARTMENGE(d, auf.str(f.ARTNR), auf.num(f.ANZ))) return std::vector<int>{5, 6};
+        return std::vector<int>{1, 2};
+    };
+    if (!v.depot && !d.profile.orderScreen.columns.empty()) {
+        // the build's own columns, side by side
+        browse->setHeadSep("─┼─");
+        browse->setColSep("│");
+        browse->setRowLite(true);
+        for (const auto& col : d.profile.orderScreen.columns) {
+            tui::BrowseColumn c;
+            c.heading = col.heading;
+            int w = std::max(tui::textWidth(col.heading), cellWidth(col));
+            c.width = w;
+            c.block = [this, col, w] { return cell(col, w); };
+            c.colourBlock = colours;
+            browse->addColumn(c);
+        }
+    } else {
+        addRowColumn(colours);
+    }
+    browse->onHitTop = [this] { d.screen().tone(125, 1); };
+    browse->onHitBottom = [this] { d.screen().tone(125, 1); };
+    toBottom();
+}
+
+void OrderScreen::addRowColumn(const std::function<std::vector<int>(const std::string&)>& colours) {
+    tui::Screen& s = d.screen();
     tui::BrowseColumn c;
     bool en = english(d);
     c.heading = v.depot ? (en ? "   Product                Qty.        total     in Depot   Deliv     SP"
@@ -369,15 +405,8 @@ void OrderScreen::open() {
                               : "Adr.  Artikel                Anz. Rab.       gesamt   Termin  Z1 VK      %");
     c.width = s.cols();
     c.block = [this] { return row(); };
-    c.colourBlock = [this](const std::string&) {
-        if (v.marks.count(auf.str(f.AUF_NR))) return std::vector<int>{3, 4};
-        if (v.depot || CHECKARTMENGE(d, auf.str(f.ARTNR), auf.num(f.ANZ))) return std::vector<int>{5, 6};
-        return std::vector<int>{1, 2};
-    };
+    c.colourBlock = colours;
     browse->addColumn(c);
-    browse->onHitTop = [this] { d.screen().tone(125, 1); };
-    browse->onHitBottom = [this] { d.screen().tone(125, 1); };
-    toBottom();
 }
 
 void OrderScreen::toTop() {
@@ -420,6 +449,39 @@ std::string OrderScreen::row() const {
            CZGR1R2(auf.num(f.RABATT), auf.num(f.M_RABATT)) + "│" + money(auf.num(f.GESAMT), "@E 99,999.99") + " " +
            auf.str(f.CURR) + "│" + date + "│" + xq::str(auf.num(f.ZZ1), 3) + "│" + seller + "│ " +
            xq::str(auf.num(f.SKONTO), 1);
+}
+
+int OrderScreen::cellWidth(const OrderColumn& col) const {
+    switch (col.cell) {
+        case Cell::Address: return 2;
+        case Cell::Article: return 22;   // mark, stock sign and the code
+        case Cell::Quantity: return 5;
+        case Cell::Discount: return 4;
+        case Cell::Total: return tui::textWidth(money(0, col.picture));
+        case Cell::Currency: return 4;
+        case Cell::Delivery: return tui::textWidth(xq::dtoc(Date{}, d.kit.entry.dateFormat));
+        case Cell::Term1: return 3;
+        case Cell::Seller: return 6;
+    }
+    return 1;
+}
+
+std::string OrderScreen::cell(const OrderColumn& col, int width) const {
+    if (auf.eof()) return {};
+    switch (col.cell) {
+        case Cell::Address: return auf.str(f.LF_ADR);
+        case Cell::Article:
+            return std::string(v.marks.count(auf.str(f.AUF_NR)) ? "#" : " ") +
+                   (CHECKARTMENGE(d, auf.str(f.ARTNR), auf.num(f.ANZ)) ? "+" : " ") + auf.str(f.ARTNR);
+        case Cell::Quantity: return xq::padl(xq::transform(xq::Value(auf.num(f.ANZ), 5, 0), "99999"), size_t(width));
+        case Cell::Discount: return xq::padl(CZGR1R2(auf.num(f.RABATT), auf.num(f.M_RABATT)), size_t(width));
+        case Cell::Total: return xq::padl(money(auf.num(f.GESAMT), col.picture), size_t(width));
+        case Cell::Currency: return " " + auf.str(f.CURR);
+        case Cell::Delivery: return xq::dtoc(auf.date(f.LFTERMIN), d.kit.entry.dateFormat);
+        case Cell::Term1: return xq::str(auf.num(f.ZZ1), 3);
+        case Cell::Seller: return auf.str(f.VKNR) + "/" + auf.str(f.BEARB);
+    }
+    return {};
 }
 
 void OrderScreen::drawDetails() {

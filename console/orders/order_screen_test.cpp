@@ -82,6 +82,32 @@ TEST(OrderScreenBranch, TheBackordersTotalNamesThePriceListCurrency) {
     }
 }
 
+// The export desk shows the line's fields in columns of their own, the amount with its millions.
+TEST(OrderScreenExport, TheBrowseHasItsOwnColumns) {
+    OrderDesk od("deskexport");
+    od.addCustomer({{"KDNR", "600001"}, {"NAME1", "Music Export Ltd"}, {"ORT", "Austin"}});
+    od.addArticle({{"ARTCODE", "XG-100"}, {"ARTGRP", "005"}, {"AKTBESTAND", "50"}});
+    testing::addRecord(od.area("AUF"), {{"KDNR", "600001"}, {"AUF_NR", "E0001"}, {"AUF_VOM", "20240110"},
+                                        {"AUF_ART", "EML"}, {"VKNR", "10"}, {"BEARB", "ABC"}, {"ARTNR", "XG-100"},
+                                        {"ANZ", "2"}, {"RABATT", "5"}, {"GESAMT", "1234567.50"}, {"CURR", "USD"},
+                                        {"LFTERMIN", "20240301"}, {"ZZ1", "30"}, {"LF_ADR", "01"}});
+    od.selectCustomer("600001");
+    od.screen.keyboard(std::vector<int>{});
+    ASSERT_TRUE(od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); }));
+    std::string t = od.text();
+    EXPECT_NE(t.find("Adr   Artikel               Anz.  Rab.  gesamt        Curr. Termin    Z1 VK"),
+              std::string::npos) << t;
+    EXPECT_NE(t.find("───┼──────────────────────┼─────┼─────┼"), std::string::npos) << t;
+    EXPECT_NE(t.find("01 │ +XG-100              │    2│  5,0│ 1.234.567,50│ USD  │01.03.24│ 30│10/ABC"),
+              std::string::npos) << t;
+    // the highlight covers the whole line
+    const std::string first = "01 │";
+    int row = 0;
+    for (size_t at = 0; at < t.size() && t.compare(at, first.size(), first) != 0; at = t.find('\n', at) + 1) ++row;
+    EXPECT_EQ(od.screen.attrAt(row, 70), od.screen.attrAt(row, 0));
+    EXPECT_NE(od.screen.attrAt(row + 1, 70), od.screen.attrAt(row, 0));
+}
+
 TEST_F(ScreenFixture, StornoEndedWithNoOrLeftWithEscDeletesNothing) {
     const std::vector<std::vector<int>> scripts = {
         // storno, mark the last line, End, " nein ", Esc

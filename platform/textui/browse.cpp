@@ -270,7 +270,7 @@ void Browse::drawRow(int r) {
     std::string text = col.block ? col.block() : std::string();
     if (current) currentCells_[static_cast<size_t>(l.column)] = text;
     std::vector<int> b = blockOf(l.column, text);
-    bool lit = current && autoLite_ && l.column == colPos_;
+    bool lit = current && autoLite_ && (rowLite_ || l.column == colPos_);
     std::u32string t = toU32(text);
     t.resize(static_cast<size_t>(l.width), U' ');
     if (l.sepX >= 0) screen_.say(y, left_ + l.sepX, sep, colourAt(1));

@@ -63,6 +63,8 @@ class Browse {
   void setFootSep(std::string sep) { footSep_ = std::move(sep); configured_ = false; }
   void setFreeze(int columns) { freeze_ = columns; configured_ = false; }
   void setAutoLite(bool on) { autoLite_ = on; }
+  // The highlight covers every cell of the current row, not only the current column's.
+  void setRowLite(bool on) { rowLite_ = on; }
   std::function<void()> onHitTop, onHitBottom;
 
   // ---- moves (carried out by stabilize())
@@ -131,6 +133,7 @@ class Browse {
   std::string headSep_, colSep_ = " ", footSep_;
   int freeze_ = 0;
   bool autoLite_ = true;
+  bool rowLite_ = false;
 
   bool configured_ = false;
   int headRows_ = 0, headSepRows_ = 0, footRows_ = 0, footSepRows_ = 0;

@@ -129,6 +129,20 @@ TEST_F(TuiBrowse, ColourBlocksPerCell) {
   EXPECT_EQ(b.colourBlock(1), (std::vector<int>{3, 4}));
 }
 
+// With the row highlight every cell of the current row is lit, else only the current column's.
+TEST_F(TuiBrowse, TheRowHighlightLightsEveryCellOfTheRow) {
+  for (bool rowLite : {false, true}) {
+    Browse b(s, 0, 0, 5, 19, arraySource(index, [this] { return items.size(); }));
+    b.setRowLite(rowLite);
+    b.addColumn({"Name", [this] { return items[index]; }, 6, {}, {}});
+    b.addColumn({"No", [] { return std::string("12"); }, 2, {}, {}});
+    b.stabilize();
+    EXPECT_EQ(s.attrAt(1, 0), attr("W+/N"));
+    EXPECT_EQ(s.attrAt(1, 7), attr(rowLite ? "W+/N" : "N/W")) << rowLite;
+    EXPECT_EQ(s.attrAt(2, 7), attr("N/W"));
+  }
+}
+
 TEST_F(TuiBrowse, FrozenColumnStaysWhenPanning) {
   Browse b(s, 0, 0, 4, 13, arraySource(index, [this] { return items.size(); }));
   b.addColumn({"Nr", [this] { return std::to_string(index + 1); }, 2, {}, {}});
