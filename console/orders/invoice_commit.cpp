@@ -130,7 +130,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     const Date today = d.today;
     const std::string now = hhmmss();
     JournalPlan plan;
-    plan.title = ip.docWord(credit) + " " + dr.number;
+    plan.title = ip.kindWord(dr.kind) + " " + dr.number;
 
     Table& fakt = d.session.area("FAKT");
     Table* kd = d.session.find("KD");

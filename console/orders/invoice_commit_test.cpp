@@ -598,10 +598,11 @@ TEST(ExportCommit, OrdinaryAndTransDocumentsBookAndDeleteByTheirKind) {
         const char* number;
         const char* depotinv;
         std::vector<std::string> stockAfter;
+        std::string word;   // of the booking's and the deletion's journal titles
     };
     const Case cases[] = {
-        {"invoice", exportDraft, "005001", "1", {"EG 100|7", "STR 1|48"}},
-        {"trans invoice", transDraft, "005001", "2", {"EG 100|10", "STR 1|50"}},
+        {"invoice", exportDraft, "005001", "1", {"EG 100|7", "STR 1|48"}, "Rechnung"},
+        {"trans invoice", transDraft, "005001", "2", {"EG 100|10", "STR 1|50"}, "Trans. Invoice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -614,6 +615,7 @@ TEST(ExportCommit, OrdinaryAndTransDocumentsBookAndDeleteByTheirKind) {
         ASSERT_TRUE(r.booked) << r.message;
         EXPECT_EQ(r.message, "");
         EXPECT_EQ(dr.number, c.number);
+        EXPECT_EQ(invoicePlan(x.d(), dr).title, c.word + " " + c.number);
         EXPECT_EQ(rows(folder.path() / "xfaktsys", {"BELEGNUM", "DEPOTINV", "KLNEU_PRDE", "KLNEU_CUDE", "KLNEU_PRCN",
                                                      "KLNEU_CUCN"}),
                   (std::vector<std::string>{std::string(c.number) + "|" + c.depotinv + "|3.50|EUR|0.90|USD"}));
@@ -623,7 +625,9 @@ TEST(ExportCommit, OrdinaryAndTransDocumentsBookAndDeleteByTheirKind) {
         Table& fakt = x.t("FAKT");
         fakt.goTop();
         RegisterDoc doc = readRegisterDoc(fakt);
-        PlanRun run = runDocumentPlan(x.d(), documentJournalName(x.d(), 'R', doc.belegnum), deletionPlan(x.d(), doc));
+        common::JournalPlan deletion = deletionPlan(x.d(), doc);
+        EXPECT_EQ(deletion.title, c.word + " " + c.number + " löschen");
+        PlanRun run = runDocumentPlan(x.d(), documentJournalName(x.d(), 'R', doc.belegnum), deletion);
         ASSERT_EQ(run.outcome, PlanOutcome::Done) << run.message;
         Books after = books(folder.path(), "deskexport");
         EXPECT_EQ(after.art.size(), before.art.size());

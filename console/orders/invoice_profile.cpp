@@ -124,13 +124,17 @@ const ChargeTable& InvoiceProfile::chargesFor(std::string_view currency, bool sw
 }
 
 const TotalsTexts& totalsTexts(bool english) {
-    static const TotalsTexts german{" Warenwert   ", "   Z-Ziel ", " RE-Pausch.", "Skonto %", " Klimaneutraler Versand",
+    static const TotalsTexts german = [] {
+        TotalsTexts t{" Warenwert   ", "   Z-Ziel ", " RE-Pausch.", "Skonto %", " Klimaneutraler Versand",
                                     " Versicherung", "Direktversand", "Versand per", " MM-Zuschlag ",
                                     " Klimaneutrale Instr. ( ", " Zusätzlicher Rechnungsausdruck ",
                                     " Währungsabschlag ", " Währungsaufschlag ", " Gesamtbetrag       ",
                                     "  Zahlungsweise ", "% MwSt      ", " Brutto-Endbetrag   ", "Eingaben OK ?",
                                     "Währungsabschlag anwenden ?", "Währungsaufschlag anwenden ?", " ja ", "nein",
                                     {" ) Made in DE ", " ) DE / Pro S ", " ) Made in CN/KR "}};
+        t.instrumentRates = true;
+        return t;
+    }();
     static const TotalsTexts english_{" Value Goods ", "   Paymnt ", " Packing   ", "Skonto %", " Climate neutral shipping",
                                       " Insurance   ", "DirectShipment", "Shipment via", " LQ-Surcharge",
                                       " Climate-neutral instruments ( ", " Additional printed invoice",
@@ -157,6 +161,13 @@ std::string InvoiceProfile::kindWord(DocKind k) const {
     if (k == DocKind::TransInvoice) return "Trans. Invoice";
     if (k == DocKind::TransCredit) return "Trans. Cred.Note";
     return docWord(isCredit(k));
+}
+
+std::string InvoiceProfile::registerWord(char belegart, int depotinv) const {
+    if (belegart != 'R' && belegart != 'G') return "- ? -";
+    const bool credit = belegart == 'G';
+    if (registerKind(depotinv) == RegisterKind::Trans) return kindWord(credit ? DocKind::TransCredit : DocKind::TransInvoice);
+    return docWord(credit);
 }
 
 const InvoiceProfile& invoiceProfile(const desk::BuildProfile& bp) {

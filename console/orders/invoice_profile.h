@@ -28,6 +28,9 @@ struct TotalsTexts {
     int chargeCol = 39;
     int directRow = 5, directCol = 49;
     int wayCol = 13;
+    // The instrument rows show the rate per piece ("( a 3,50 )"), not the count; the English labels
+    // are too long for it.
+    bool instrumentRates = false;
 };
 const TotalsTexts& totalsTexts(bool english);
 
@@ -108,6 +111,9 @@ struct InvoiceProfile {
     double codFeeFor(std::string_view currency) const;   // the currency's own fee, else codFee
     std::string docWord(bool credit) const;         // "Rechnung" / "Gutschrift" ("Invoice" / "Creditnote")
     std::string kindWord(DocKind k) const;          // docWord, but a trans document's own word
+    // The word of a register record by BELEGART ('R'/'G') and DEPOTINV: a trans document's own
+    // word in the export build, "- ? -" for an unknown type.
+    std::string registerWord(char belegart, int depotinv) const;
 };
 
 const InvoiceProfile& invoiceProfile(const desk::BuildProfile& p);

@@ -101,8 +101,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     PlanTables tables(d);
     JournalPlan plan;
-    bool credit = doc.belegart == 'G';
-    plan.title = ip.docWord(credit) + " " + doc.belegnum + " löschen";
+    const bool credit = doc.belegart == 'G';
+    plan.title = ip.registerWord(doc.belegart, doc.depotinv) + " " + doc.belegnum + " löschen";
     // What DEPOTINV means depends on the build: the home build's depot documents, the export
     // build's ordinary (1) and trans (2) documents.
     const RegisterKind rk = ip.registerKind(doc.depotinv);
@@ -280,8 +280,7 @@ void DELBELEG(Desk& d) {
     RegisterDoc doc = readRegisterDoc(fakt);
     if (doc.belegnum.empty()) return;
     const InvoiceProfile& ip = invoiceProfile(d.profile);
-    bool credit = doc.belegart == 'G';
-    std::string word = doc.belegart == 'R' || credit ? ip.docWord(credit) : (ip.english ? "- ? -" : "- ? -");
+    const std::string word = ip.registerWord(doc.belegart, doc.depotinv);
     std::vector<std::string> q;
     if (ip.english)
         q = {"Delete " + word, std::string(1, doc.belegart) + doc.belegnum, "?"};
@@ -291,7 +290,7 @@ void DELBELEG(Desk& d) {
                                                     : std::vector<std::string>{" nein ", " ja "});
     if (answer != 2) return;
     if (hasOpenJournal(d, doc.belegart, doc.belegnum)) {
-        desk::NMYALERT(d.kit, ip.docWord(credit) + " " + doc.belegnum + " ist noch nicht fertig gebucht;und kann jetzt nicht gelöscht werden !",
+        desk::NMYALERT(d.kit, word + " " + doc.belegnum + " ist noch nicht fertig gebucht;und kann jetzt nicht gelöscht werden !",
                        {"OK ┘"});
         return;
     }

@@ -68,6 +68,25 @@ TEST(InvoiceRules, DepotInvMeansWhatTheBuildWrote) {
     EXPECT_EQ(home.tableName("auftrag"), "auftrag");
 }
 
+// A register record's word: a trans document keeps its own word in the export build; a depot
+// document of the home build is an invoice or credit note as its type says.
+TEST(InvoiceRules, TheRegisterNamesADocumentByItsOwnWord) {
+    struct Case {
+        const char* program;
+        char belegart;
+        int depotinv;
+        const char* word;
+    } cases[] = {
+        {"deskexport", 'R', 1, "Rechnung"},       {"deskexport", 'G', 1, "Gutschrift"},
+        {"deskexport", 'R', 2, "Trans. Invoice"}, {"deskexport", 'G', 2, "Trans. Cred.Note"},
+        {"deskhome", 'R', 2, "Rechnung"},         {"deskhome", 'G', 1, "Gutschrift"},
+        {"deskpoland", 'G', 0, "Creditnote"},     {"deskhome", ' ', 0, "- ? -"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(profileOf(c.program).registerWord(c.belegart, c.depotinv), c.word)
+            << c.program << " " << c.belegart << c.depotinv;
+}
+
 // The export charges in the document currency: instruments 3.50 / 1.90 EUR and 0.90 USD converted
 // (1 USD = 0.80 EUR), packing only with VERPACK, the bank fee by currency, none for SFR.
 TEST(InvoiceRules, ExportChargesInTheDocumentCurrency) {

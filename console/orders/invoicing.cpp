@@ -44,9 +44,16 @@ const settings::Setting kPoolContact{"invoicing", "pool_contact", "the system ad
 
 namespace {
 
-
 std::string money(double v, std::string_view picture = "@E 999,999.99") {
     return xq::transform(Value(v, 12, 2), picture);
+}
+
+// A rate per piece in four places ("@E 9.99"); a rate of ten or more (a converted rate in yuan)
+// gives up decimals instead of showing stars.
+std::string pieceRate(double v) {
+    if (v < 9.995) return money(v, "@E 9.99");
+    if (v < 99.95) return money(v, "@E 99.9");
+    return money(v, "9999");
 }
 
 bool inList(const Desk& d, const settings::Setting& s) {
@@ -428,13 +435,16 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         s.say(1, 1, cur + tx.goods + money(depotInv(kind) == 1 ? 1.0 : dr.goodsValue) + tx.terms +
                          xq::str(dr.terms.zz1, 3) + xq::str(dr.terms.zz2, 4) + xq::str(dr.terms.zz3, 4));
         const double inst[] = {dr.charges.inDe, dr.charges.inPs, dr.charges.inCn};
+        const double perPiece[] = {dr.charges.prDe, dr.charges.prPs, dr.charges.prCn};
         const double instMoney[] = {dr.charges.klneuInde(), dr.charges.klneuInps(), dr.charges.klneuIncn()};
         // The origins differ in length; the amounts stand in one column all the same.
         size_t originWidth = 0;
         for (const auto& o : tx.instrumentOrigins) originWidth = std::max(originWidth, o.size());
-        for (int i = 0; i < 3; ++i)
-            s.say(9 + i, 1, tx.instrumentLabel + xq::str(inst[i], 5) + xq::padr(tx.instrumentOrigins[size_t(i)], originWidth) +
+        for (int i = 0; i < 3; ++i) {
+            std::string what = tx.instrumentRates ? "a " + pieceRate(perPiece[i]) : xq::str(inst[i], 5);
+            s.say(9 + i, 1, tx.instrumentLabel + what + xq::padr(tx.instrumentOrigins[size_t(i)], originWidth) +
                                 money(instMoney[i]));
+        }
         return true;
     };
     auto label = [&](int row, const std::string& text) { s.say(row, 1, "+          " + cur + text); };

@@ -211,6 +211,40 @@ TEST_F(Invoicing, TheTotalsWindowShowsTheKindsWordTheBuildsRowsAndAlignedInstrum
     }
 }
 
+// The German windows show each instrument charge's rate per piece in the document currency: the
+// export rates 3.50 EUR, 1.90 EUR and 0.90 USD converted (a dollar is 0.90 EUR, a yuan 0.125 EUR),
+// a rate of ten or more with one decimal.
+TEST_F(Invoicing, TheInstrumentRowsShowTheRatePerPieceInTheDocumentCurrency) {
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* currency;
+        int currencyRights;     // moves in the currency box
+        const char* de;
+        const char* ps;
+        const char* cn;
+    } cases[] = {
+        {"home", "deskhome", "EUR", 0, "( a 5,50 ) Made in DE", "( a 4,00 ) DE / Pro S", "( a 2,50 ) Made in CN/KR"},
+        {"eur", "deskexport", "EUR", 0, "( a 3,50 ) Made in DE", "( a 1,90 ) DE / Pro S", "( a 0,81 ) Made in CN/KR"},
+        {"usd", "deskexport", "USD", 1, "( a 3,89 ) Made in DE", "( a 2,11 ) DE / Pro S", "( a 0,90 ) Made in CN/KR"},
+        {"rmb", "deskexport", "RMB", 3, "( a 28,0 ) Made in DE", "( a 15,2 ) DE / Pro S", "( a 6,48 ) Made in CN/KR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InvoiceDesk x(dir.path() / c.name, c.program);
+        seed(x, "Rechnung", c.currency);
+        setFields(x.t("CNF"), {{"RMB_KURS", "0.125"}});
+        x.backend.feed({' ', key::kEnd, key::kEnter, key::kEnter});   // Rechnung, VAT
+        for (int i = 0; i < c.currencyRights; ++i) x.backend.feed(key::kRight);
+        x.backend.feed(key::kEnter);
+        ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); }));
+        std::string screen = x.text();
+        EXPECT_NE(x.screen.rowText(13).find(c.de), std::string::npos) << screen;
+        EXPECT_NE(x.screen.rowText(14).find(c.ps), std::string::npos) << screen;
+        EXPECT_NE(x.screen.rowText(15).find(c.cn), std::string::npos) << screen;
+    }
+}
+
 // Export insurance: max(1.00, 0.5 % of the goods) for insured customers, whatever the goods value,
 // none for the others.
 TEST_F(Invoicing, ExportInsuranceIsAtLeastOneForInsuredCustomers) {
