@@ -4,12 +4,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QPushButton>
 #include <array>
 #include <cstdlib>
 
 #include "common/catalogue.h"
 #include "common/catalogue_testsupport.h"
 #include "common/tableopen.h"
+#include "common/winkit/flags.h"
 #include "platform/print/document.h"
 #include "platform/print/render.h"
 #include "platform/sheet/xlsx_testsupport.h"
@@ -432,6 +435,16 @@ TEST(RepBoardWindow, StartPrintExcelAndSearch) {
     });
     StartWindow start(b);
     screenshot(start, "repboard_start");
+    // Every market button shows its flag: Germany black over gold, Switzerland red with a white
+    // cross, the endorsers the German colours with their own mark.
+    auto flag = [&](int id) { return start.controlAs<QPushButton>(id)->icon().pixmap(kFlagSize).toImage(); };
+    EXPECT_EQ(flag(10).pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_EQ(flag(10).pixelColor(2, 29), QColor(255, 206, 0));
+    EXPECT_EQ(flag(12).pixelColor(2, 2), QColor(218, 41, 28));
+    EXPECT_EQ(flag(12).pixelColor(24, 16), QColor(Qt::white));
+    EXPECT_EQ(flag(17).pixelColor(2, 2), QColor(Qt::black));
+    EXPECT_NE(flag(17), flag(10));
+    for (int id : {11, 13, 14, 15, 16, 18}) EXPECT_FALSE(flag(id).isNull()) << id;
     MarketWindow w(b, 1, 2026, readCustomers(b, 1), &start);
     // The endorser belongs to another market; the browse is in search-word order.
     ASSERT_EQ(w.customerView()->model()->rowCount(), 2);

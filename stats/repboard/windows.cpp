@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/winkit/flags.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 #include "platform/winui/gridreport.h"
@@ -41,7 +42,11 @@ StartWindow::StartWindow(RepBoard& b, QWidget* parent) : winui::Dialog(QStringLi
     int i = 0;
     for (const Market& m : all) {
         const int x = 30 + (i % cols) * 140, y = 20 + (i / cols) * 90;
-        addButton(m.button, q(marketCode(m.number)), QRect(x, y, 100, 50));
+        // The market's flag; the caption stands under the button.
+        QPushButton* b = addButton(m.button, QString(), QRect(x, y, 100, 50));
+        b->setIcon(flagIcon(marketCode(m.number)));
+        b->setIconSize(kFlagSize);
+        b->setAccessibleName(q(marketCode(m.number)));
         addLabel(1000 + m.button, q(m.caption), QRect(x - 20, y + 52, 140, 20))->setAlignment(Qt::AlignCenter);
         const int number = m.number;
         onClick(m.button, [this, number] { openMarket(number); });

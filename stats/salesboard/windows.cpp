@@ -2,14 +2,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QIcon>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QPushButton>
 #include <QTableView>
 #include <QThread>
 
+#include "common/winkit/flags.h"
 #include "platform/winui/meter.h"
 #include "platform/winui/msgbox.h"
 #include "stats/salesboard/windows.h"
@@ -20,79 +17,6 @@ namespace {
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// The flag of a market (the globe for the export), drawn in code.
-QIcon flagIcon(std::string_view code) {
-    QPixmap pm(48, 32);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setPen(Qt::NoPen);
-    auto hStripes = [&](std::initializer_list<QColor> colours) {
-        int n = int(colours.size()), i = 0;
-        for (const QColor& c : colours) {
-            p.setBrush(c);
-            p.drawRect(0, 32 * i / n, 48, 32 / n + 1);
-            ++i;
-        }
-    };
-    auto vStripes = [&](std::initializer_list<QColor> colours) {
-        int n = int(colours.size()), i = 0;
-        for (const QColor& c : colours) {
-            p.setBrush(c);
-            p.drawRect(48 * i / n, 0, 48 / n + 1, 32);
-            ++i;
-        }
-    };
-    if (code == "DE") hStripes({Qt::black, QColor(221, 0, 0), QColor(255, 206, 0)});
-    else if (code == "AU") hStripes({QColor(200, 16, 46), Qt::white, QColor(200, 16, 46)});
-    else if (code == "PL") hStripes({Qt::white, QColor(220, 20, 60)});
-    else if (code == "BN") hStripes({QColor(174, 28, 40), Qt::white, QColor(33, 70, 139)});
-    else if (code == "CH") {
-        pm.fill(QColor(218, 41, 28));
-        p.setBrush(Qt::white);
-        p.drawRect(20, 6, 8, 20);
-        p.drawRect(14, 12, 20, 8);
-    } else if (code == "UK") {
-        pm.fill(QColor(1, 33, 105));
-        p.setBrush(Qt::white);
-        p.drawRect(0, 11, 48, 10);
-        p.drawRect(19, 0, 10, 32);
-        p.setBrush(QColor(200, 16, 46));
-        p.drawRect(0, 13, 48, 6);
-        p.drawRect(21, 0, 6, 32);
-    } else if (code == "CZ") {
-        hStripes({Qt::white, QColor(215, 20, 26)});
-        p.setBrush(QColor(17, 69, 126));
-        QPainterPath tri;
-        tri.moveTo(0, 0);
-        tri.lineTo(24, 16);
-        tri.lineTo(0, 32);
-        tri.closeSubpath();
-        p.drawPath(tri);
-    } else if (code == "SA") {
-        pm.fill(QColor(0, 156, 59));
-        p.setBrush(QColor(255, 223, 0));
-        QPainterPath d;
-        d.moveTo(24, 3);
-        d.lineTo(45, 16);
-        d.lineTo(24, 29);
-        d.lineTo(3, 16);
-        d.closeSubpath();
-        p.drawPath(d);
-        p.setBrush(QColor(0, 39, 118));
-        p.drawEllipse(QPoint(24, 16), 7, 7);
-    } else {
-        // The export: a globe.
-        p.setBrush(QColor(70, 130, 200));
-        p.drawEllipse(QPoint(24, 16), 14, 14);
-        p.setPen(QPen(Qt::white, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPoint(24, 16), 6, 14);
-        p.drawLine(10, 16, 38, 16);
-        p.drawLine(24, 2, 24, 30);
-    }
-    (void)vStripes;
-    return QIcon(pm);
-}
 
 }  // namespace
 
@@ -123,7 +47,7 @@ StartWindow::StartWindow(SalesBoard& sb, QWidget* parent)
         const MarketInfo* m = marketByCode(code);
         QPushButton* b = addButton(m->button, q(m->caption), QRect(20 + (i % 3) * 165, 15 + (i / 3) * 75, 150, 62));
         b->setIcon(flagIcon(code));
-        b->setIconSize(QSize(48, 32));
+        b->setIconSize(kFlagSize);
         b->setToolTip(q(m->hint));
         onClick(m->button, [this, code] { openMarket(code); });
         ++i;

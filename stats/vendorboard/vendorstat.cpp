@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
-#include <unordered_map>
 
 #include "common/catalogue.h"
+#include "common/linescan.h"
 #include "common/statistics.h"
 #include "platform/sheet/workbook.h"
 #include "platform/values/text.h"
@@ -57,11 +58,6 @@ bool isSwiss(std::string_view kdnr) {
     kdnr = rtrim(kdnr);
     return (kdnr.substr(0, 3) == "024" || kdnr.substr(0, 3) == "025") && kdnr != "025102";
 }
-
-struct StringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
 }  // namespace
 
@@ -187,50 +183,120 @@ struct Source {
     std::vector<int> markets;
 };
 
-class Counter {
+// The run's articles by number, for the look-up of every line read: open addressing over the
+// numbers without trailing blanks, a slot holding a tag of the hash so that most misses end
+// without comparing texts. Two articles with one number share an entry.
+class ArticleIndex {
 public:
-    Counter(const StatContext& ctx, std::vector<WorkLine>& lines) : ctx_(ctx), lines_(lines) {
-        for (size_t i = 0; i < lines_.size(); ++i) byArtnr_[lines_[i].artnr].push_back(i);
+    struct Entry {
+        std::string code;
+        std::vector<size_t> lines;
+    };
+
+    explicit ArticleIndex(const std::vector<WorkLine>& lines) {
+        size_t size = 16;
+        while (size < lines.size() * 4) size *= 2;
+        slots_.assign(size, Slot{});
+        mask_ = size - 1;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view code = lines[i].artnr;
+            const uint64_t h = hash(code);
+            size_t at = place(h);
+            while (slots_[at].entry && entries_[slots_[at].entry - 1].code != code) at = (at + 1) & mask_;
+            if (!slots_[at].entry) {
+                entries_.push_back({std::string(code), {}});
+                slots_[at] = {uint32_t(h), uint32_t(entries_.size())};
+            }
+            entries_[slots_[at].entry - 1].lines.push_back(i);
+        }
     }
 
+    // The lines of an article number (trailing blanks ignored), nullptr when it is not in the run.
+    const std::vector<size_t>* find(std::string_view code) const {
+        code = rtrim(code);
+        const uint64_t h = hash(code);
+        for (size_t at = place(h); slots_[at].entry; at = (at + 1) & mask_) {
+            const Slot& s = slots_[at];
+            if (s.tag == uint32_t(h) && entries_[s.entry - 1].code == code) return &entries_[s.entry - 1].lines;
+        }
+        return nullptr;
+    }
+
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t entry = 0;   // 1-based; 0: empty
+    };
+    static uint64_t hash(std::string_view s) {
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (char c : s) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+        return h;
+    }
+    size_t place(uint64_t h) const { return size_t((h * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
+
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+};
+
+// Which of the three home markets a customer of the home data set counts in.
+int homeMarket(std::string_view kdnr) { return isSwiss(kdnr) ? kCH : isAustrian(kdnr) ? kAU : kDE; }
+
+class Counter {
+public:
+    Counter(const StatContext& ctx, std::vector<WorkLine>& lines, long articles)
+        : ctx_(ctx), lines_(lines), articles_(articles), byArtnr_(lines) {}
+
     // Counts the lines of one table; false when the run was cancelled.
-    bool count(const Source& s, const std::string& from, const std::string& to, long& done, long total) {
+    bool count(const Source& s, Date from, Date to, long& done, long total) {
         Table& t = *s.table;
-        const int fa = t.field("ARTNR"), fk = t.field("KDNR"), fn = t.field("FAKT_NR"), fd = t.field("FAKT_DATUM"),
-                  fq = t.field("ANZ");
+        const char* rec = t.recordData();
+        const common::LineField artnr(t, t.field("ARTNR")), kdnr(t, t.field("KDNR")), faktNr(t, t.field("FAKT_NR")),
+            faktDatum(t, t.field("FAKT_DATUM")), anz(t, t.field("ANZ"));
+        const common::RawPeriod period(from, to);
+        // The markets of the table: the home ones split by customer, the others take every line.
+        bool home = false;
+        std::array<bool, kMarkets> fed{};
+        for (int m : s.markets) {
+            fed[size_t(m)] = true;
+            home = home || m <= kCH;
+        }
+        // An invoiced line of the period.
+        auto counts = [&] { return period.contains(faktDatum.at(rec)) && !rtrim(faktNr.view(rec)).empty(); };
         auto take = [&](const std::vector<size_t>& idx) {
-            if (rtrim(t.raw(fn)).empty()) return;
-            const std::string_view date = t.raw(fd);
-            if (date.empty() || date[0] == ' ' || date < std::string_view(from) || date > std::string_view(to)) return;
-            const std::string_view kdnr = t.raw(fk);
-            const double anz = t.num(fq);
+            const long long pieces = std::llround(anz.number(rec));
+            const int own = home ? customers_.get(kdnr.view(rec), [&] { return homeMarket(kdnr.view(rec)); }) : -1;
             for (int m : s.markets) {
-                if (!LKDISNAT(kdnr, m)) continue;
+                if (m <= kCH && m != own) continue;
                 for (size_t i : idx) {
                     WorkLine& w = lines_[i];
-                    (s.previous ? w.ly : w.ty)[size_t(m)] += std::llround(anz) * w.unit;
+                    (s.previous ? w.ly : w.ty)[size_t(m)] += pieces * w.unit;
                 }
             }
         };
         const long records = long(t.lastRec());
-        if (records > ctx_.seekRatio * long(byArtnr_.size())) {
-            // Few articles in a large table: along the article order.
+        const auto& entries = byArtnr_.entries();
+        if (articles_ > ctx_.seekRatio * long(entries.size())) {
+            // A small share of the articles: along the article order.
             t.setOrder(s.previous ? (t.alias()[0] == 'X' ? "xposvjat" : "posvjat")
                                   : (t.alias()[0] == 'X' ? "xaufart" : "aufart"));
-            for (const auto& [artnr, idx] : byArtnr_) {
+            for (const auto& e : entries) {
                 if (!tick(done += 1, total)) return false;
-                if (!t.seek(xq::Value(artnr), false) || !t.found()) continue;
-                for (; !t.eof() && rtrim(t.raw(fa)) == std::string_view(artnr); t.skip()) take(idx);
+                if (!t.seek(xq::Value(e.code), false) || !t.found()) continue;
+                for (; !t.eof() && rtrim(artnr.view(rec)) == std::string_view(e.code); t.skip())
+                    if (counts()) take(e.lines);
             }
-            done += records - long(byArtnr_.size());
+            done += records - long(entries.size());
             return true;
         }
         t.setOrder(0);
         long n = 0;
         for (t.goTop(); !t.eof(); t.skip()) {
             if (++n % 4096 == 0 && !tick(done += 4096, total)) return false;
-            auto it = byArtnr_.find(rtrim(t.raw(fa)));
-            if (it != byArtnr_.end()) take(it->second);
+            if (!counts()) continue;
+            if (const std::vector<size_t>* idx = byArtnr_.find(artnr.view(rec))) take(*idx);
         }
         done += n % 4096 + (records - n);
         return tick(done, total);
@@ -241,7 +307,9 @@ private:
 
     const StatContext& ctx_;
     std::vector<WorkLine>& lines_;
-    std::unordered_map<std::string, std::vector<size_t>, StringHash, std::equal_to<>> byArtnr_;
+    const long articles_;
+    const ArticleIndex byArtnr_;
+    common::CustomerCache customers_;
 };
 
 }  // namespace
@@ -306,13 +374,12 @@ StatOutcome DOSTAT(const StatContext& ctx, const std::vector<GroupRow>& groups,
     if (out.lines.empty()) return out;
 
     // The sales: each table read once for all articles and the markets it feeds.
-    Counter counter(ctx, out.lines);
+    Counter counter(ctx, out.lines, articles);
     long total = 0;
     for (const Source& s : sources) total += long(s.table->lastRec());
     long done = 0;
-    const std::string lyFrom = dtos(c.lyFrom), lyTo = dtos(c.lyTo), tyFrom = dtos(c.from), tyTo = dtos(c.to);
     for (const Source& s : sources) {
-        if (!counter.count(s, s.previous ? lyFrom : tyFrom, s.previous ? lyTo : tyTo, done, total)) {
+        if (!counter.count(s, s.previous ? c.lyFrom : c.from, s.previous ? c.lyTo : c.to, done, total)) {
             out.cancelled = true;
             out.lines.clear();
             return out;

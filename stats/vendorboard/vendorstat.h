@@ -103,9 +103,11 @@ struct StatContext {
     common::Place place;   // the data root
     // Called with the phase, the position and the total now and then; false cancels the run.
     std::function<bool(Phase, long done, long total)> progress;
-    // A line table is read along its article order when it holds more than this many records per
-    // work line, else whole in record order (the cheaper way for large runs).
-    long seekRatio = 64;
+    // The line tables are read along their article orders when the article table holds more than
+    // this many articles per work line, else whole in record order. A line reached through the
+    // index costs about thirty read in record order, and a run's articles have their share of the
+    // lines, so whole tables are cheaper from about one article in thirty on.
+    long seekRatio = 32;
 };
 
 struct StatOutcome {
