@@ -6,7 +6,7 @@
 #include "orderpad/tables.h"
 #include "platform/print/render.h"
 #include "platform/winui/scripted.h"
-#include "tools/xqdemo/demodata.h"
+#include "tools/xqdemo/demo_root_testsupport.h"
 #include "platform/values/golden_testsupport.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +18,7 @@ void OrderPadFixture::SetUp() {
     o.customers = 20;
     o.articles = 240;
     o.today = Date::fromYmd(2026, 12, 17);
-    demo::createDemoRoot(root.path(), o);
+    demo::testing::copyDemoRoot(root.path(), o);
     p.settings = settings::Settings::load(root.path() / "xq.ini");
     p.paths = settings::PathMap::fromSettings(p.settings);
     p.workDir = root.path();

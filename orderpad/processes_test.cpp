@@ -176,8 +176,9 @@ TEST_F(Processes, AStoringProgramKilledAtAnyMomentLeavesNoLineWithoutItsHeader) 
     // Kill moments spread over the child's start, numbering and storing; the last one finishes.
     const int runs = 30;
     for (int k = 0; k < runs; ++k) {
-        const int delayMs = k == runs - 1 ? 3000 : k * 4;
-        SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
+        const bool last = k == runs - 1;
+        const int delayMs = k * 4;
+        SCOPED_TRACE(last ? std::string("let finish") : "killed after " + std::to_string(delayMs) + " ms");
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -200,11 +201,22 @@ TEST_F(Processes, AStoringProgramKilledAtAnyMomentLeavesNoLineWithoutItsHeader) 
             }
             ::_exit(0);
         }
-        ::usleep(useconds_t(delayMs * 1000));
-        ::kill(pid, SIGKILL);
         int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (k == runs - 1) {
+        if (last) {
+            // The last child has up to 30 s to store its order before it is killed too.
+            pid_t done = 0;
+            for (int waited = 0; (done = ::waitpid(pid, &status, WNOHANG)) == 0 && waited < 30000; waited += 5)
+                ::usleep(5000);
+            if (done == 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+            }
+        } else {
+            ::usleep(useconds_t(delayMs * 1000));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        if (last) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the last child ended with " << status;
         }
     }

@@ -12,7 +12,7 @@
 #include "platform/textui/keys.h"
 #include "platform/textui/memory_backend.h"
 #include "platform/values/text.h"
-#include "tools/xqdemo/demodata.h"
+#include "tools/xqdemo/demo_root_testsupport.h"
 
 namespace xq::articles {
 namespace {
@@ -86,7 +86,7 @@ protected:
         o.articles = 40;
         o.today = kToday;
         o.birthdaysSoon = false;
-        demo::createDemoRoot(root_->path(), o);
+        demo::testing::copyDemoRoot(root_->path(), o);
         // Articles on which the two builds' conditions differ: limited editions without stock.
         auto art = xbase::Table::open(root_->path() / "artikel");
         // Every index file of the table is kept current while the articles are added.

@@ -23,6 +23,7 @@
 #include "platform/textui/screen.h"
 #include "platform/values/text.h"
 #include "platform/xbase/table.h"
+#include "tools/xqdemo/demo_root_testsupport.h"
 #include "tools/xqdemo/demodata.h"
 
 namespace fs = std::filesystem;
@@ -35,16 +36,19 @@ constexpr int kEsc = tui::key::kEsc, kEnter = tui::key::kEnter, kLeft = tui::key
 
 const Date kToday = Date::fromYmd(2026, 12, 16);
 
-// A small demo root in its own temporary folder: a copy of one generated per test program (the
-// generator syncs every file it writes, which is slow on some disks; copies are not synced).
+// A small demo root in its own temporary folder: a copy of one generated per test program.
 class DemoRoot {
 public:
     explicit DemoRoot(bool birthdays = false) {
         static std::atomic<int> counter{0};
         dir_ = fs::temp_directory_path() /
                ("xq_startup_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fs::copy(templateRoot(birthdays), dir_, fs::copy_options::recursive);
-        std::ofstream(dir_ / "xq.ini", std::ios::trunc) << demo::demoSettings(dir_);
+        demo::DemoOptions o;
+        o.customers = 24;
+        o.articles = 60;
+        o.today = kToday;
+        o.birthdaysSoon = birthdays;
+        demo::testing::copyDemoRoot(dir_, o);
     }
     ~DemoRoot() {
         std::error_code ec;
@@ -63,39 +67,6 @@ public:
     }
 
 private:
-    // One template per test program build, shared by the test processes ctest starts (made under
-    // a temporary name and renamed into place, so a process sees a whole template or none).
-    static std::string templatePrefix() {
-        return "xq_startup_template_" + std::to_string(std::hash<std::string>{}(XQ_BINARY_DIR)) + "_";
-    }
-    static std::string buildStamp() {
-        return std::to_string(fs::last_write_time("/proc/self/exe").time_since_epoch().count());
-    }
-    static fs::path templatePath(bool birthdays) {
-        return fs::temp_directory_path() / (templatePrefix() + buildStamp() + (birthdays ? "_b" : ""));
-    }
-    static fs::path templateRoot(bool birthdays) {
-        fs::path p = templatePath(birthdays);
-        if (fs::exists(p / ".xqdemo")) return p;
-        fs::path work = p;
-        work += "." + std::to_string(::getpid());
-        demo::DemoOptions o;
-        o.customers = 24;
-        o.articles = 60;
-        o.today = kToday;
-        o.birthdaysSoon = birthdays;
-        demo::createDemoRoot(work, o);
-        std::error_code ec;
-        fs::rename(work, p, ec);
-        if (ec) fs::remove_all(work, ec);   // another process was first
-        // Templates of earlier builds of this test program are no longer needed.
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
-            std::string name = e.path().filename().string();
-            if (name.rfind(templatePrefix(), 0) == 0 && name.rfind(templatePrefix() + buildStamp(), 0) != 0)
-                fs::remove_all(e.path(), ec);
-        }
-        return p;
-    }
     fs::path dir_;
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/textui/e2e/tmux_session.h"
-#include "tools/xqdemo/demodata.h"
+#include "tools/xqdemo/demo_root_testsupport.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +26,7 @@ TEST(DeskStartupTmux, ReachesTheMainMenuAndEndsWithEsc) {
   o.customers = 20;
   o.articles = 40;
   o.birthdaysSoon = false;
-  xq::demo::createDemoRoot(root, o);
+  xq::demo::testing::copyDemoRoot(root, o);
   fs::path script = root / "run.sh";
   {
     std::ofstream f(script);
@@ -62,7 +62,7 @@ TEST(DeskListsTmux, TheCustomerBackorderListFillsTheListPrinter) {
   o.customers = 20;
   o.articles = 40;
   o.birthdaysSoon = false;
-  xq::demo::createDemoRoot(root, o);
+  xq::demo::testing::copyDemoRoot(root, o);
   fs::path script = root / "run.sh";
   {
     std::ofstream f(script);
