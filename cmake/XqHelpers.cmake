@@ -84,6 +84,26 @@ function(xq_test_pch)
     <sstream> <string> <string_view> <vector>)
 endfunction()
 
+# The same for the tests of windowed code: the flags Qt adds (-fPIC) on the header, and the widget
+# headers most tests meet beside the test framework. No header of Qt's test module: it reads the
+# QT_*_LIB definitions, which differ from test to test.
+function(xq_test_pch_qt)
+  if(TARGET xq_test_pch_qt)
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  file(WRITE ${PROJECT_BINARY_DIR}/xq_test_pch_qt.cpp "int main() { return 0; }\n")
+  add_executable(xq_test_pch_qt ${PROJECT_BINARY_DIR}/xq_test_pch_qt.cpp)
+  xq_test_settings(xq_test_pch_qt)
+  target_link_libraries(xq_test_pch_qt PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
+  target_precompile_headers(xq_test_pch_qt PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set>
+    <sstream> <string> <string_view> <vector>
+    <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView> <QImage> <QLabel> <QLineEdit>
+    <QPainter> <QPixmap> <QPushButton> <QString> <QTableView> <QTimer> <QVBoxLayout> <QWidget>)
+endfunction()
+
 function(xq_test name)
   if(NOT XQ_BUILD_TESTS)
     return()
@@ -93,9 +113,13 @@ function(xq_test name)
   xq_test_settings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   # The test framework's headers dominate the compile time of a test: parse them once. Qt adds
-  # -fPIC beside -fPIE, which no shared header can match; those tests parse the headers themselves.
+  # -fPIC beside -fPIE, which the header of the other tests cannot match: tests of windowed code
+  # share a header of their own.
   xq_uses_qt(uses_qt ${ARG_DEPS})
-  if(NOT uses_qt)
+  if(uses_qt)
+    xq_test_pch_qt()
+    target_precompile_headers(${name} REUSE_FROM xq_test_pch_qt)
+  else()
     xq_test_pch()
     target_precompile_headers(${name} REUSE_FROM xq_test_pch)
   endif()
