@@ -185,29 +185,26 @@ struct Source {
 
 // The run's articles by number, for the look-up of every line read: open addressing over the
 // numbers without trailing blanks, a slot holding a tag of the hash so that most misses end
-// without comparing texts. Two articles with one number share an entry.
+// without comparing texts. Slots, numbers and lines lie in separate arrays, the slots small enough
+// to stay in the processor's cache. Two articles with one number share an entry.
 class ArticleIndex {
 public:
-    struct Entry {
-        std::string code;
-        std::vector<size_t> lines;
-    };
-
     explicit ArticleIndex(const std::vector<WorkLine>& lines) {
         size_t size = 16;
-        while (size < lines.size() * 4) size *= 2;
+        while (size < lines.size() * 3) size *= 2;
         slots_.assign(size, Slot{});
         mask_ = size - 1;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string_view code = lines[i].artnr;
             const uint64_t h = hash(code);
             size_t at = place(h);
-            while (slots_[at].entry && entries_[slots_[at].entry - 1].code != code) at = (at + 1) & mask_;
+            while (slots_[at].entry && codes_[slots_[at].entry - 1] != code) at = (at + 1) & mask_;
             if (!slots_[at].entry) {
-                entries_.push_back({std::string(code), {}});
-                slots_[at] = {uint32_t(h), uint32_t(entries_.size())};
+                codes_.emplace_back(code);
+                lines_.emplace_back();
+                slots_[at] = {uint32_t(h), uint32_t(codes_.size())};
             }
-            entries_[slots_[at].entry - 1].lines.push_back(i);
+            lines_[slots_[at].entry - 1].push_back(i);
         }
     }
 
@@ -217,12 +214,14 @@ public:
         const uint64_t h = hash(code);
         for (size_t at = place(h); slots_[at].entry; at = (at + 1) & mask_) {
             const Slot& s = slots_[at];
-            if (s.tag == uint32_t(h) && entries_[s.entry - 1].code == code) return &entries_[s.entry - 1].lines;
+            if (s.tag == uint32_t(h) && codes_[s.entry - 1] == code) return &lines_[s.entry - 1];
         }
         return nullptr;
     }
 
-    const std::vector<Entry>& entries() const { return entries_; }
+    size_t size() const { return codes_.size(); }
+    const std::string& code(size_t e) const { return codes_[e]; }
+    const std::vector<size_t>& lines(size_t e) const { return lines_[e]; }
 
 private:
     struct Slot {
@@ -236,8 +235,9 @@ private:
     }
     size_t place(uint64_t h) const { return size_t((h * 0x9E3779B97F4A7C15ull) >> 32) & mask_; }
 
-    std::vector<Entry> entries_;
     std::vector<Slot> slots_;
+    std::vector<std::string> codes_;
+    std::vector<std::vector<size_t>> lines_;
     size_t mask_ = 0;
 };
 
@@ -258,11 +258,7 @@ public:
         const common::RawPeriod period(from, to);
         // The markets of the table: the home ones split by customer, the others take every line.
         bool home = false;
-        std::array<bool, kMarkets> fed{};
-        for (int m : s.markets) {
-            fed[size_t(m)] = true;
-            home = home || m <= kCH;
-        }
+        for (int m : s.markets) home = home || m <= kCH;
         // An invoiced line of the period.
         auto counts = [&] { return period.contains(faktDatum.at(rec)) && !rtrim(faktNr.view(rec)).empty(); };
         auto take = [&](const std::vector<size_t>& idx) {
@@ -277,18 +273,19 @@ public:
             }
         };
         const long records = long(t.lastRec());
-        const auto& entries = byArtnr_.entries();
-        if (articles_ > ctx_.seekRatio * long(entries.size())) {
+        const long entries = long(byArtnr_.size());
+        if (articles_ > ctx_.seekRatio * entries) {
             // A small share of the articles: along the article order.
             t.setOrder(s.previous ? (t.alias()[0] == 'X' ? "xposvjat" : "posvjat")
                                   : (t.alias()[0] == 'X' ? "xaufart" : "aufart"));
-            for (const auto& e : entries) {
+            for (size_t e = 0; e < byArtnr_.size(); ++e) {
                 if (!tick(done += 1, total)) return false;
-                if (!t.seek(xq::Value(e.code), false) || !t.found()) continue;
-                for (; !t.eof() && rtrim(artnr.view(rec)) == std::string_view(e.code); t.skip())
-                    if (counts()) take(e.lines);
+                const std::string& code = byArtnr_.code(e);
+                if (!t.seek(xq::Value(code), false) || !t.found()) continue;
+                for (; !t.eof() && rtrim(artnr.view(rec)) == std::string_view(code); t.skip())
+                    if (counts()) take(byArtnr_.lines(e));
             }
-            done += records - long(entries.size());
+            done += records - entries;
             return true;
         }
         t.setOrder(0);
