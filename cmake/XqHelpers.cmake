@@ -14,6 +14,30 @@ function(xq_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # Qt's headers dominate the compile time of windowed code: the libraries that build on Qt parse
+  # the common ones once.
+  xq_uses_qt(uses_qt ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+  if(uses_qt)
+    xq_library_pch_qt()
+    target_precompile_headers(${name} REUSE_FROM xq_library_pch_qt)
+  endif()
+endfunction()
+
+# The precompiled header of the libraries of windowed code: the standard library and the widget
+# headers most of them include, compiled with their flags (a static library with Qt's).
+function(xq_library_pch_qt)
+  if(TARGET xq_library_pch_qt)
+    return()
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  file(WRITE ${PROJECT_BINARY_DIR}/xq_library_pch_qt.cpp "void xq_library_pch_qt() {}\n")
+  add_library(xq_library_pch_qt STATIC ${PROJECT_BINARY_DIR}/xq_library_pch_qt.cpp)
+  target_link_libraries(xq_library_pch_qt PRIVATE Qt6::Widgets)
+  target_precompile_headers(xq_library_pch_qt PRIVATE
+    <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set>
+    <sstream> <string> <string_view> <vector>
+    <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView> <QImage> <QLabel> <QLineEdit>
+    <QPainter> <QPixmap> <QPushButton> <QString> <QTableView> <QTimer> <QVBoxLayout> <QWidget>)
 endfunction()
 
 function(xq_program name)
