@@ -100,8 +100,12 @@ void CdxFile::unlock() {
 
 void CdxFile::refresh() {
     if (opt_.exclusive && haveCounter_) return;
-    uint8_t b[12];
-    if (f_.readAt(0, b, sizeof b) != sizeof b) fail(path_, "file is shorter than its header");
+    uint8_t buf[12];
+    const uint8_t* b = f_.view(0, sizeof buf);
+    if (!b) {
+        if (f_.readAt(0, buf, sizeof buf) != sizeof buf) fail(path_, "file is shorter than its header");
+        b = buf;
+    }
     uint32_t counter = get32(b + 8);
     // Every writer moves the counter, so while it stands the size we know is still the size.
     if (!haveCounter_ || counter != counter_) diskSize_ = f_.size();

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 inline constexpr uint64_t kLockPos = lockscheme::kIndexRegion;
 inline constexpr uint64_t kLockLen = lockscheme::kIndexRegionLength;
-inline constexpr size_t kCacheLimit = 16384;     // decoded nodes kept per open file
+inline constexpr size_t kCacheLimit = 2048;     // decoded nodes kept per open file
 inline constexpr uint32_t kFileHeaderSize = 1024;  // header page + expression pool
 inline constexpr uint8_t kOptUnique = 0x01;
 inline constexpr uint8_t kOptFor = 0x08;
@@ -123,8 +123,13 @@ public:
         if (it != cache_.end()) return it->second->node;
         if (off % kPageSize != 0 || off < kFileHeaderSize || uint64_t(off) + kPageSize > diskSize_)
             fail(path_, "node offset " + hex(off) + " lies outside the file");
-        uint8_t page[kPageSize];
-        f_.readExact(off, page, kPageSize);
+        // Through the file's mapping (no system call), as read under the lock.
+        uint8_t buf[kPageSize];
+        const uint8_t* page = f_.view(off, kPageSize);
+        if (!page) {
+            f_.readExact(off, buf, kPageSize);
+            page = buf;
+        }
         auto c = std::make_unique<Cached>();
         c->keyLen = keyLen;
         c->pad = pad;
@@ -137,6 +142,15 @@ public:
         Node& n = c->node;
         cache_.emplace(off, std::move(c));
         return n;
+    }
+
+    // The page at `off` as the file holds it, through the mapping, when it lies inside the file
+    // and no node of this process waits to be written (then the file is what a decode would see);
+    // nullptr otherwise: use node().
+    const uint8_t* filePage(uint32_t off) const {
+        if (dirty_ || off % kPageSize != 0 || off < kFileHeaderSize || uint64_t(off) + kPageSize > diskSize_)
+            return nullptr;
+        return f_.view(off, kPageSize);
     }
 
     void markDirty(Node& n) {
@@ -315,8 +329,12 @@ public:
 
     // Called by the file after another process changed it.
     void reloadRoot() {
-        uint8_t b[4];
-        file_->os().readExact(hdr_.offset, b, 4);
+        uint8_t buf[4];
+        const uint8_t* b = file_->os().view(hdr_.offset, 4);
+        if (!b) {
+            file_->os().readExact(hdr_.offset, buf, 4);
+            b = buf;
+        }
         uint32_t r = get32(b);
         if (r % kPageSize != 0 || r < kFileHeaderSize || r + uint64_t(kPageSize) > file_->diskSize())
             fail(file_->path(), "tag " + info_.name + ": root " + hex(r) + " lies outside the file");
@@ -377,6 +395,10 @@ private:
     }
 
     void setPos(Pos p);
+    // The seek of an ascending tag straight on the file's pages (no node decoded); false when it
+    // cannot tell (a page in change, a page it does not take for sound, the key past a leaf's
+    // last): then the seek goes through the decoded nodes.
+    bool seekOnPages(std::string_view k, bool& found);
     bool revalidate(Pos& p);
     void beginRead() { file_->trim(); }
 

@@ -26,11 +26,17 @@ uint32_t buildTree(std::vector<uint8_t>& out, const std::vector<E>& entries, uin
     size_t start = 0, keys = 0;
     uint32_t maxRec = 0;
     std::string_view prev;
+    uint32_t layoutFor = 0;  // the entry bytes of a leaf depend only on its highest record number
+    size_t entryBytes = size_t(leafLayout(keyLen, 0).bytes);
     for (size_t i = 0; i < entries.size(); ++i) {
         std::string_view k = entries[i].key;
         size_t s = storedBytes(i == start ? std::string_view() : prev, k, pad);
         uint32_t mr = std::max<uint32_t>(maxRec, entries[i].recno);
-        size_t need = kLeafHeader + (i - start + 1) * size_t(leafLayout(keyLen, mr).bytes) + keys + s;
+        if (mr != layoutFor) {
+            layoutFor = mr;
+            entryBytes = size_t(leafLayout(keyLen, mr).bytes);
+        }
+        size_t need = kLeafHeader + (i - start + 1) * entryBytes + keys + s;
         if (need > kPageSize && i > start) {
             leaves.push_back({start, i});
             start = i;

@@ -762,3 +762,59 @@ TEST(CdxDamage, AFreeListPointingAtALiveNodeIsNotFollowed) {
     auto problems = cdx::check(p);
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
+
+// Seeks of an ascending tag read the file's pages straight; they must land where the decoded
+// nodes land: on a tag of several levels, after another open changed it, and while this open has
+// changes of its own not yet written.
+TEST(CdxCursor, SeeksOnThePagesAgreeWithAModel) {
+    TempDir dir;
+    fs::path p = dir.path() / "m.cdx";
+    std::vector<KeyEntry> e;
+    std::set<std::pair<std::string, uint32_t>> model;
+    for (uint32_t r = 1; r <= 3000; ++r) {
+        std::string k = "K" + std::to_string(100000 + (r * 37) % 3000 * 2);
+        e.push_back({k, r});
+        model.insert({k + "  ", r});
+    }
+    cdx::addTag(p, charTag("k", 9), e);
+    auto one = cdx::open(p, {});
+    auto two = cdx::open(p, {});
+    IndexOrder& t = *two[0];
+    auto expectLikeModel = [&](const std::string& probe) {
+        SCOPED_TRACE(probe);
+        auto it = model.lower_bound({probe, 0});
+        const bool want = it != model.end() && it->first.compare(0, probe.size(), probe) == 0;
+        EXPECT_EQ(t.seek(probe), want);
+        if (it == model.end()) {
+            EXPECT_TRUE(t.eof());
+            return;
+        }
+        EXPECT_EQ(std::string(t.key()), it->first);
+        EXPECT_EQ(t.recno(), it->second);
+        if (std::next(it) != model.end()) {
+            EXPECT_TRUE(t.next());
+            EXPECT_EQ(t.recno(), std::next(it)->second);
+        }
+    };
+    const char* probes[] = {"", "K", "K100000", "K100001", "K101234", "K101235", "K10", "K105998", "K105999", "L", "K2"};
+    for (const char* k : probes) expectLikeModel(k);
+    for (uint32_t r = 0; r < 3000; r += 97) expectLikeModel("K" + std::to_string(100000 + r * 2 + r % 2));
+    one[0]->lockWrite();
+    for (uint32_t r = 1; r <= 800; ++r) {
+        std::string k = "K" + std::to_string(100001 + r * 2);
+        ASSERT_TRUE(one[0]->insert(k, 5000 + r));
+        model.insert({k + "  ", 5000 + r});
+    }
+    const auto gone = *model.lower_bound({"K101234  ", 0});
+    ASSERT_TRUE(one[0]->remove(gone.first, gone.second));
+    model.erase(gone);
+    one[0]->unlock();
+    for (const char* k : probes) expectLikeModel(k);
+    for (uint32_t r = 0; r < 3000; r += 89) expectLikeModel("K" + std::to_string(100000 + r * 2 + r % 2));
+    t.lockWrite();
+    ASSERT_TRUE(t.insert("K101234  ", 9999));
+    model.insert({"K101234  ", 9999});
+    expectLikeModel("K101234");
+    t.unlock();
+    expectLikeModel("K101234");
+}

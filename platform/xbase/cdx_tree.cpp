@@ -142,11 +142,82 @@ int prefixCompare(std::string_view key, std::string_view prefix) {
 
 }  // namespace
 
+bool Tag::seekOnPages(std::string_view k, bool& found) {
+    const size_t keyLen = hdr_.keyLen;
+    uint32_t off = hdr_.root;
+    for (int depth = 0; depth <= kMaxDepth; ++depth) {
+        const uint8_t* page = file_->filePage(off);
+        if (!page) return false;
+        const uint16_t attr = get16(page);
+        const size_t n = get16(page + 2);
+        if (attr > 3) return false;
+        if ((attr & kAttrLeaf) == 0) {
+            // Interior: whole keys with record and child; the first whose key is not below k.
+            if (n > interiorCapacity(hdr_.keyLen)) return false;
+            const size_t item = keyLen + 8;
+            size_t lo = 0, hi = n;
+            while (lo < hi) {
+                const size_t mid = (lo + hi) / 2;
+                if (std::memcmp(page + kInteriorHeader + mid * item, k.data(), k.size()) < 0) lo = mid + 1;
+                else hi = mid;
+            }
+            if (lo == n) return false;
+            const uint32_t child = get32be(page + kInteriorHeader + lo * item + keyLen + 4);
+            if (child == 0 || child == off) return false;
+            off = child;
+            continue;
+        }
+        // Leaf: the keys unfold one after the other (each shares its leading bytes with the one
+        // before); the first not below k is the place.
+        const uint32_t recMask = get32(page + 14);
+        const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+        if (n == 0 || bytes < 1 || bytes > 8 || recBits + dupBits + trailBits > bytes * 8 || recBits > 32 ||
+            dupBits > 8 || trailBits > 8 || (1u << dupBits) - 1 != page[18] || (1u << trailBits) - 1 != page[19] ||
+            recMask != (recBits >= 32 ? 0xFFFFFFFFu : (1u << recBits) - 1) ||
+            kLeafHeader + n * size_t(bytes) > kPageSize)
+            return false;
+        char key[kPageSize];
+        size_t keyPos = kPageSize;
+        const size_t infoEnd = kLeafHeader + n * size_t(bytes);
+        for (size_t i = 0; i < n; ++i) {
+            uint64_t v = 0;
+            const uint8_t* p = page + kLeafHeader + i * size_t(bytes);
+            for (int j = 0; j < bytes; ++j) v |= uint64_t(p[j]) << (8 * j);
+            const size_t dup = size_t(v >> recBits) & ((1u << dupBits) - 1);
+            const size_t trail = size_t(v >> (recBits + dupBits)) & ((1u << trailBits) - 1);
+            if (dup + trail > keyLen || (i == 0 && dup > 0)) return false;
+            const size_t stored = keyLen - dup - trail;
+            if (keyPos < infoEnd + stored) return false;
+            keyPos -= stored;
+            std::memcpy(key + dup, page + keyPos, stored);
+            std::memset(key + dup + stored, pad_, trail);
+            const int c = std::memcmp(key, k.data(), k.size());
+            if (c < 0) continue;
+            found = c == 0;
+            pos_ = Pos{off, i};
+            bof_ = eof_ = false;
+            gen_ = file_->generation();
+            curKey_.assign(key, keyLen);
+            curRec_ = uint32_t(v & recMask);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 bool Tag::seek(std::string_view keyIn, bool last) {
     Scope lock(*file_, LockKind::Shared);
     beginRead();
     walkDir_ = 0;
     std::string_view k = keyIn.substr(0, hdr_.keyLen);
+    if (!hdr_.descending && !last) {
+        bool found = false;
+        if (seekOnPages(k, found)) {
+            lock.done();
+            return found;
+        }
+    }
     auto ge = [&](const Entry& e) { return prefixCompare(e.key, k) >= 0; };
     auto gt = [&](const Entry& e) { return prefixCompare(e.key, k) > 0; };
     auto matches = [&](Pos p) { return !p.end() && prefixCompare(entry(p).key, k) == 0; };

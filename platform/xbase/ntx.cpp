@@ -42,9 +42,13 @@ NtxOrder::~NtxOrder() {
 void NtxOrder::fail(const std::string& what) const { throw XbaseError(path_.string() + ": " + what); }
 
 void NtxOrder::readHeader(bool initial) {
-    uint8_t h[fmt::kPageSize];
+    uint8_t buf[fmt::kPageSize];
     const size_t want = initial ? fmt::kPageSize : 22;
-    if (file_.readAt(0, h, want) != want) fail("not an NTX file: shorter than its header");
+    const uint8_t* h = initial ? nullptr : file_.view(0, want);
+    if (!h) {
+        if (file_.readAt(0, buf, want) != want) fail("not an NTX file: shorter than its header");
+        h = buf;
+    }
     // The size only changes with the change counter (or the root / free list): no stat per lock.
     if (initial || fmt::get16(h + fmt::kOffVersion) != version_ || fmt::get32(h + fmt::kOffRoot) != diskRoot_ ||
         fmt::get32(h + fmt::kOffFree) != diskFree_)
@@ -108,11 +112,25 @@ void NtxOrder::readHeader(bool initial) {
     free_ = diskFree_ = freeList;
 }
 
-void NtxOrder::refresh() {
+void NtxOrder::refresh(bool writing) {
     if (!broken_.empty()) fail(broken_);
     if (opt_.exclusive) return;
-    followReplacement();
+    // A reader looks at the name only when the file changed: a rebuild moves the counter of the
+    // file it replaced (see markReplaced). A writer looks every time, so that no change ever goes
+    // into a file that nobody reads any more, whoever replaced it.
+    if (writing || headerMoved()) followReplacement();
     readHeader(false);
+}
+
+bool NtxOrder::headerMoved() const {
+    uint8_t buf[12];
+    const uint8_t* h = file_.view(0, sizeof buf);
+    if (!h) {
+        if (file_.readAt(0, buf, sizeof buf) != sizeof buf) return true;
+        h = buf;
+    }
+    return fmt::get16(h + fmt::kOffVersion) != version_ || fmt::get32(h + fmt::kOffRoot) != diskRoot_ ||
+           fmt::get32(h + fmt::kOffFree) != diskFree_;
 }
 
 void NtxOrder::rememberIdentity() {
@@ -156,7 +174,7 @@ void NtxOrder::lockRead() {
     if (lockStack_.empty()) {
         osLock(OsLock::Shared);
         try {
-            refresh();
+            refresh(false);
         } catch (...) {
             osLock(OsLock::None);
             throw;
@@ -171,7 +189,7 @@ void NtxOrder::lockWrite() {
         const bool hadRead = !lockStack_.empty();
         osLock(OsLock::Exclusive);
         try {
-            refresh();
+            refresh(true);
         } catch (...) {
             osLock(hadRead ? OsLock::Shared : OsLock::None);
             throw;
@@ -211,8 +229,9 @@ void NtxOrder::writeDirtyPages() {
     }
     std::sort(dirty_.begin(), dirty_.end(), [](const Page* a, const Page* b) { return a->off < b->off; });
     for (Page* p : dirty_) {
-        file_.writeAt(p->off, p->buf.data(), fmt::kPageSize);
+        file_.writeAt(p->off, p->data(), fmt::kPageSize);
         p->dirty = false;
+        toView(*p);
     }
     dirty_.clear();
 }
@@ -229,6 +248,31 @@ std::unique_ptr<NtxOrder::Page> NtxOrder::newPage() {
     spare_.pop_back();
     p->dirty = false;
     return p;
+}
+
+uint8_t* NtxOrder::mut(Page& p) {
+    if (!p.own) {
+        if (spareBuffers_.empty()) {
+            p.own = std::make_unique<Buffer>();
+        } else {
+            p.own = std::move(spareBuffers_.back());
+            spareBuffers_.pop_back();
+        }
+    }
+    if (p.view) {
+        std::memcpy(p.own->data(), p.view, fmt::kPageSize);
+        p.view = nullptr;
+    }
+    return p.own->data();
+}
+
+void NtxOrder::toView(Page& p) {
+    if (p.dirty || !p.own) return;
+    const uint8_t* v = file_.view(p.off, fmt::kPageSize);
+    if (!v) return;
+    p.view = v;
+    if (spareBuffers_.size() < kSpareBuffers) spareBuffers_.push_back(std::move(p.own));
+    p.own.reset();
 }
 
 void NtxOrder::dropCache() {
@@ -269,6 +313,10 @@ void NtxOrder::trimCache() {
     const uint64_t cut = *mid;
     for (auto it = pages_.begin(); it != pages_.end();) {
         if (it->second->used < cut) {
+            Page& p = *it->second;
+            p.view = nullptr;
+            if (p.own && spareBuffers_.size() < kSpareBuffers) spareBuffers_.push_back(std::move(p.own));
+            p.own.reset();
             spare_.push_back(std::move(it->second));
             it = pages_.erase(it);
         } else {
@@ -287,7 +335,11 @@ NtxOrder::Page& NtxOrder::fetch(uint32_t off) {
         fail("damaged index: page offset " + std::to_string(off) + " lies outside the file");
     std::unique_ptr<Page> p = newPage();
     p->off = off;
-    file_.readExact(off, p->buf.data(), fmt::kPageSize);
+    p->view = file_.view(off, fmt::kPageSize);
+    if (!p->view) {
+        file_.readExact(off, mut(*p), fmt::kPageSize);
+        toView(*p);
+    }
     validatePage(*p);
     p->used = ++tick_;
     Page& ref = *p;
@@ -316,7 +368,7 @@ NtxOrder::Page& NtxOrder::allocPage() {
         if (next != 0 && (next < fmt::kPageSize || next % fmt::kPageSize != 0 || next + uint64_t{fmt::kPageSize} > fileSize_))
             fail("damaged index: the free page list leads outside the file");
         free_ = next;
-        fmt::initPage(p.buf.data(), maxItems_, itemSize_);
+        fmt::initPage(mut(p), maxItems_, itemSize_);
         markDirty(p);
         return p;
     }
@@ -326,7 +378,8 @@ NtxOrder::Page& NtxOrder::allocPage() {
     fileSize_ = end + fmt::kPageSize;
     std::unique_ptr<Page> p = newPage();
     p->off = off;
-    fmt::initPage(p->buf.data(), maxItems_, itemSize_);
+    p->view = nullptr;
+    fmt::initPage(mut(*p), maxItems_, itemSize_);
     p->used = ++tick_;
     Page& ref = *p;
     pages_[off] = std::move(p);
@@ -335,7 +388,7 @@ NtxOrder::Page& NtxOrder::allocPage() {
 }
 
 void NtxOrder::freePage(Page& p) {
-    fmt::initPage(p.buf.data(), maxItems_, itemSize_);
+    fmt::initPage(mut(p), maxItems_, itemSize_);
     fmt::put32(item(p, 0), free_);
     free_ = p.off;
     markDirty(p);

@@ -5,7 +5,7 @@
 namespace xq::xbase::ntx {
 
 void NtxOrder::insertAt(Page& p, unsigned pos, uint32_t childOff, uint32_t rec, const uint8_t* key) {
-    uint8_t* b = p.buf.data();
+    uint8_t* b = mut(p);
     const unsigned c = count(p);
     const uint16_t s = slot(p, c + 1);
     std::memmove(b + 2 + 2 * (pos + 1), b + 2 + 2 * pos, 2 * (c + 1 - pos));
@@ -18,7 +18,7 @@ void NtxOrder::insertAt(Page& p, unsigned pos, uint32_t childOff, uint32_t rec, 
 }
 
 void NtxOrder::removeAt(Page& p, unsigned pos) {
-    uint8_t* b = p.buf.data();
+    uint8_t* b = mut(p);
     const unsigned c = count(p);
     const uint16_t s = slot(p, pos);
     std::memmove(b + 2 + 2 * pos, b + 2 + 2 * (pos + 1), 2 * (c - pos));
@@ -36,7 +36,7 @@ void NtxOrder::gather(const Page& p, std::vector<uint8_t>& items, uint32_t& righ
 }
 
 void NtxOrder::writeItems(Page& p, const uint8_t* items, unsigned n, uint32_t rightChild) {
-    uint8_t* b = p.buf.data();
+    uint8_t* b = mut(p);
     fmt::initPage(b, maxItems_, itemSize_);
     for (unsigned i = 0; i < n; ++i) std::memcpy(b + slot(p, i), items + size_t{i} * itemSize_, itemSize_);
     fmt::put32(b + slot(p, n), rightChild);

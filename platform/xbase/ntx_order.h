@@ -48,13 +48,20 @@ public:
 
     // Pages kept in memory before the cache is emptied at the start of the next call.
     static constexpr size_t kCacheLimit = 32768;
+    static constexpr size_t kSpareBuffers = 64;  // page copies kept for reuse
 
 private:
+    // A page is read where the file's mapping shows it (view), and copied into a buffer of its own
+    // before it is changed (mut); once written it is read through the mapping again. Views are
+    // used only under the lock and dropped with the cache when another process changed the file.
+    using Buffer = std::array<uint8_t, fmt::kPageSize>;
     struct Page {
         uint32_t off = 0;
         bool dirty = false;
         uint64_t used = 0;  // tick of the last fetch
-        std::array<uint8_t, fmt::kPageSize> buf{};
+        const uint8_t* view = nullptr;
+        std::unique_ptr<Buffer> own;
+        const uint8_t* data() const { return view ? view : own->data(); }
     };
     struct Frame {
         uint32_t page;
@@ -66,7 +73,8 @@ private:
 
     [[noreturn]] void fail(const std::string& what) const;
     void readHeader(bool initial);
-    void refresh();
+    void refresh(bool writing);
+    bool headerMoved() const;
     void followReplacement();
     void rememberIdentity();
     void osLock(OsLock want);
@@ -76,6 +84,8 @@ private:
     void markDirty(Page& p);
     void dropCache();
     std::unique_ptr<Page> newPage();
+    uint8_t* mut(Page& p);        // the page's own copy, to change
+    void toView(Page& p);         // back to the mapping once the file holds what the copy holds
 
     Page& fetch(uint32_t off);
     Page& allocPage();
@@ -83,10 +93,10 @@ private:
     void validatePage(const Page& p) const;
 
     // Accessors of a page's items.
-    uint16_t count(const Page& p) const { return fmt::get16(p.buf.data()); }
-    uint16_t slot(const Page& p, unsigned i) const { return fmt::get16(p.buf.data() + 2 + 2 * i); }
-    const uint8_t* item(const Page& p, unsigned i) const { return p.buf.data() + slot(p, i); }
-    uint8_t* item(Page& p, unsigned i) { return p.buf.data() + slot(p, i); }
+    uint16_t count(const Page& p) const { return fmt::get16(p.data()); }
+    uint16_t slot(const Page& p, unsigned i) const { return fmt::get16(p.data() + 2 + 2 * i); }
+    const uint8_t* item(const Page& p, unsigned i) const { return p.data() + slot(p, i); }
+    uint8_t* item(Page& p, unsigned i) { return mut(p) + slot(p, i); }
     uint32_t child(const Page& p, unsigned i) const { return fmt::get32(item(p, i)); }
     uint32_t recnoAt(const Page& p, unsigned i) const { return fmt::get32(item(p, i) + 4); }
     const uint8_t* keyAt(const Page& p, unsigned i) const { return item(p, i) + 8; }
@@ -147,6 +157,7 @@ private:
     std::unordered_map<uint32_t, std::unique_ptr<Page>> pages_;
     std::vector<Page*> dirty_;
     std::vector<std::unique_ptr<Page>> spare_;  // evicted pages, reused without a new allocation
+    std::vector<std::unique_ptr<Buffer>> spareBuffers_;
     uint64_t tick_ = 0;
     std::vector<bool> lockStack_;   // true: a write level
     unsigned writeDepth_ = 0;

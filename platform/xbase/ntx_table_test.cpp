@@ -190,3 +190,41 @@ TEST(NtxTable, ReindexGivesTheSameOrders) {
     t.reset();
     expectIndexesMatchRecords(dbf, 3000);
 }
+
+// Pages are read through the file's mapping: after another process grew the file (new pages, a new
+// root) and changed pages this process had read, the reader sees the new tree, not the pages it
+// read before.
+TEST(NtxMappedPages, AReaderSeesPagesAnotherProcessAddedAndChanged) {
+    TempDir dir;
+    const fs::path file = dir / "g.ntx";
+    IndexInfo info;
+    info.name = "G";
+    info.keyExpr = "name";
+    info.keyLength = 6;
+    std::vector<KeyEntry> e;
+    for (uint32_t i = 1; i <= 200; ++i) e.push_back({std::to_string(100000 + 2 * i), i});
+    auto a = ntx::open(ntx::create(file, info, e, {})->file(), {});
+    ASSERT_TRUE(a->seek("100200"));
+    EXPECT_EQ(a->recno(), 100u);
+    const auto sizeBefore = fs::file_size(file);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto w = ntx::open(file, {});
+        w->lockWrite();
+        bool ok = w->remove("100200", 100);
+        for (uint32_t i = 1; i <= 3000 && ok; ++i) ok = w->insert(std::to_string(100000 + 2 * i + 1), 1000 + i);
+        w->unlock();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(fs::file_size(file), sizeBefore);
+    EXPECT_EQ(a->keyCount(), 3199u);
+    EXPECT_FALSE(a->seek("100200"));
+    EXPECT_EQ(a->recno(), 1100u);  // the key after it, 100201, which the other process added
+    ASSERT_TRUE(a->seek("106001"));
+    EXPECT_EQ(a->recno(), 4000u);
+    EXPECT_TRUE(ntx::check(*a).ok());
+}

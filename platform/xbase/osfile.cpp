@@ -1,6 +1,7 @@
 #include "platform/xbase/osfile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,12 +27,21 @@ bool equalNoCase(std::string_view a, std::string_view b) {
            });
 }
 
+// The address space one mapping reserves: index files hold 32-bit offsets. Pages beyond the end
+// of the file are never touched (view() stops at what is known to exist), so a file that grows
+// is read through the same mapping.
+constexpr uint64_t kMapReserve = uint64_t{1} << 32;
+
 filelock::Mode modeOf(LockKind kind) { return kind == LockKind::Shared ? filelock::Mode::Shared : filelock::Mode::Exclusive; }
 
 }  // namespace
 
-OsFile::OsFile(OsFile&& o) noexcept : fd_(o.fd_), writable_(o.writable_), path_(std::move(o.path_)) {
+OsFile::OsFile(OsFile&& o) noexcept
+    : fd_(o.fd_), writable_(o.writable_), path_(std::move(o.path_)), seen_(o.seen_), map_(o.map_),
+      mapFailed_(o.mapFailed_) {
     o.fd_ = -1;
+    o.map_ = nullptr;
+    o.seen_ = 0;
 }
 
 OsFile& OsFile::operator=(OsFile&& o) noexcept {
@@ -40,7 +50,12 @@ OsFile& OsFile::operator=(OsFile&& o) noexcept {
         fd_ = o.fd_;
         writable_ = o.writable_;
         path_ = std::move(o.path_);
+        seen_ = o.seen_;
+        map_ = o.map_;
+        mapFailed_ = o.mapFailed_;
         o.fd_ = -1;
+        o.map_ = nullptr;
+        o.seen_ = 0;
     }
     return *this;
 }
@@ -79,6 +94,7 @@ size_t OsFile::readAt(uint64_t offset, void* buf, size_t n) const {
         if (r == 0) break;
         done += static_cast<size_t>(r);
     }
+    seen(offset + done);
     return done;
 }
 
@@ -99,16 +115,40 @@ void OsFile::writeAt(uint64_t offset, const void* buf, size_t n) {
         }
         done += static_cast<size_t>(r);
     }
+    seen(offset + n);
 }
 
 uint64_t OsFile::size() const {
     struct stat st {};
     if (::fstat(fd_, &st) < 0) fail(path_, "cannot stat", errno);
-    return static_cast<uint64_t>(st.st_size);
+    seen_ = static_cast<uint64_t>(st.st_size);
+    return seen_;
 }
 
 void OsFile::truncate(uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) < 0) fail(path_, "cannot truncate", errno);
+    seen_ = size;
+}
+
+const uint8_t* OsFile::view(uint64_t offset, size_t n) const {
+    if (offset + n > seen_ || offset + n > kMapReserve) return nullptr;
+    if (!map_) {
+        if (mapFailed_ || fd_ < 0) return nullptr;
+        void* m = ::mmap(nullptr, kMapReserve, PROT_READ, MAP_SHARED, fd_, 0);
+        if (m == MAP_FAILED) {
+            mapFailed_ = true;
+            return nullptr;
+        }
+        map_ = static_cast<const uint8_t*>(m);
+    }
+    return map_ + offset;
+}
+
+void OsFile::unmap() const {
+    if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapReserve);
+    map_ = nullptr;
+    mapFailed_ = false;
+    seen_ = 0;
 }
 
 void OsFile::sync() {
@@ -116,6 +156,7 @@ void OsFile::sync() {
 }
 
 void OsFile::close() {
+    unmap();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

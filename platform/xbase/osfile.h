@@ -64,10 +64,24 @@ public:
     // it converts. It ends when the file is closed.
     bool tryLockWhole(LockKind kind);
 
+    // Reads without a system call, for index files (which never shrink while open): the bytes at
+    // offset through a read-only shared mapping of the file, which shows what a read would show,
+    // other processes' writes included; nullptr when they lie beyond what this descriptor has seen
+    // of the file (read, written or its size taken), or when the file cannot be mapped: read them.
+    const uint8_t* view(uint64_t offset, size_t n) const;
+
 private:
+    void seen(uint64_t end) const {
+        if (end > seen_) seen_ = end;
+    }
+    void unmap() const;
+
     int fd_ = -1;
     bool writable_ = false;
     std::filesystem::path path_;
+    mutable uint64_t seen_ = 0;         // the file is known to be at least this long
+    mutable const uint8_t* map_ = nullptr;
+    mutable bool mapFailed_ = false;
 };
 
 // Finds `name` inside `dir` ignoring case (legacy shares hold VKFAKTOR.DBF beside Country.dbf).

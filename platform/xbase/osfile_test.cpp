@@ -108,3 +108,39 @@ TEST(FindFileNoCase, MatchesEachPartWithoutCase) {
     EXPECT_EQ(findFileNoCase(d.path(), "new.dbf"), d.path() / "new.dbf");
     EXPECT_EQ(findFileNoCase(d.path(), "BRELTON/new.dbf"), d.path() / "BRELTON/new.dbf");
 }
+
+// A view shows what a read would show, another process's writes included, but only as far as
+// this descriptor has seen the file: bytes past that are read, never touched through the mapping.
+TEST(OsFile, ViewShowsOtherWritersWithinWhatWasSeen) {
+    TempDir d;
+    auto f = OsFile::create(d.path() / "v.ntx");
+    f.writeAt(0, "abcdefgh", 8);
+    const uint8_t* v = f.view(2, 4);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(v), 4), "cdef");
+    EXPECT_EQ(f.view(6, 4), nullptr);  // past the end it knows
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto c = OsFile::open(d.path() / "v.ntx", OsFile::Mode::ReadWrite);
+        c.writeAt(2, "XY", 2);
+        c.writeAt(8, "grown", 5);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.view(0, 8)), 8), "abXYefgh");
+    EXPECT_EQ(f.view(8, 5), nullptr);
+    EXPECT_EQ(f.size(), 13u);
+    ASSERT_NE(f.view(8, 5), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.view(8, 5)), 5), "grown");
+    auto r = OsFile::open(d.path() / "v.ntx", OsFile::Mode::ReadOnly);
+    char b[4];
+    r.readExact(9, b, 4);  // a read shows the bytes up to its end
+    EXPECT_NE(r.view(9, 4), nullptr);
+    EXPECT_EQ(r.view(9, 5), nullptr);
+    OsFile moved = std::move(r);
+    EXPECT_NE(moved.view(9, 4), nullptr);
+    moved.close();
+    EXPECT_EQ(moved.view(0, 1), nullptr);
+}

@@ -21,6 +21,19 @@ KeyBatch Table::scanKeys(const IndexInfo& info, const std::function<std::string(
     uint32_t n = lastRec();
     out.reserve(n);
     dbf_.dropWindow();
+    // A key that is one character field as long as the key is that field's bytes as they stand.
+    const auto& used = key.fieldsUsed();
+    std::string text(info.keyExpr);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    if (!hasCond && info.keyType == 'C' && used.size() == 1 && used[0].area == 0 && used[0].def.type == 'C' &&
+        used[0].def.length == info.keyLength && upperName(text) == used[0].def.name &&
+        encode(xq::Value(std::string(info.keyLength, 'x'))) == std::string(info.keyLength, 'x')) {
+        const uint32_t at = used[0].def.offset;
+        for (uint32_t r = 1; r <= n; ++r) out.push({dbf_.windowRecord(r) + at, info.keyLength}, r);
+        dbf_.dropWindow();
+        return out;
+    }
     for (uint32_t r = 1; r <= n; ++r) {
         const char* rec = dbf_.windowRecord(r);
         Context ctx(*this, rec, r);
