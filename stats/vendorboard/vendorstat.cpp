@@ -208,15 +208,15 @@ public:
         }
     }
 
-    // The lines of an article number (trailing blanks ignored), nullptr when it is not in the run.
-    const std::vector<size_t>* find(std::string_view code) const {
+    // The entry of an article number (trailing blanks ignored), -1 when it is not in the run.
+    long find(std::string_view code) const {
         code = rtrim(code);
         const uint64_t h = hash(code);
         for (size_t at = place(h); slots_[at].entry; at = (at + 1) & mask_) {
             const Slot& s = slots_[at];
-            if (s.tag == uint32_t(h) && codes_[s.entry - 1] == code) return &lines_[s.entry - 1];
+            if (s.tag == uint32_t(h) && codes_[s.entry - 1] == code) return long(s.entry) - 1;
         }
-        return nullptr;
+        return -1;
     }
 
     size_t size() const { return codes_.size(); }
@@ -259,18 +259,32 @@ public:
         // The markets of the table: the home ones split by customer, the others take every line.
         bool home = false;
         for (int m : s.markets) home = home || m <= kCH;
+        // The article units per entry and market of the table, in one small block (the work lines
+        // are large and far apart); multiplied by the supplier units when the table is done.
+        const size_t width = s.markets.size();
+        std::vector<long long> units(byArtnr_.size() * width, 0);
         // An invoiced line of the period.
         auto counts = [&] { return period.contains(faktDatum.at(rec)) && !rtrim(faktNr.view(rec)).empty(); };
-        auto take = [&](const std::vector<size_t>& idx) {
+        auto take = [&](size_t entry) {
             const long long pieces = std::llround(anz.number(rec));
             const int own = home ? customers_.get(kdnr.view(rec), [&] { return homeMarket(kdnr.view(rec)); }) : -1;
-            for (int m : s.markets) {
+            long long* row = &units[entry * width];
+            for (size_t k = 0; k < width; ++k) {
+                const int m = s.markets[k];
                 if (m <= kCH && m != own) continue;
-                for (size_t i : idx) {
-                    WorkLine& w = lines_[i];
-                    (s.previous ? w.ly : w.ty)[size_t(m)] += pieces * w.unit;
-                }
+                row[k] += pieces;
             }
+        };
+        auto book = [&] {
+            for (size_t e = 0; e < byArtnr_.size(); ++e)
+                for (size_t k = 0; k < width; ++k) {
+                    const long long n = units[e * width + k];
+                    if (n == 0) continue;
+                    for (size_t i : byArtnr_.lines(e)) {
+                        WorkLine& w = lines_[i];
+                        (s.previous ? w.ly : w.ty)[size_t(s.markets[k])] += n * w.unit;
+                    }
+                }
         };
         const long records = long(t.lastRec());
         const long entries = long(byArtnr_.size());
@@ -283,9 +297,10 @@ public:
                 const std::string& code = byArtnr_.code(e);
                 if (!t.seek(xq::Value(code), false) || !t.found()) continue;
                 for (; !t.eof() && rtrim(artnr.view(rec)) == std::string_view(code); t.skip())
-                    if (counts()) take(byArtnr_.lines(e));
+                    if (counts()) take(e);
             }
             done += records - entries;
+            book();
             return true;
         }
         t.setOrder(0);
@@ -293,9 +308,11 @@ public:
         for (t.goTop(); !t.eof(); t.skip()) {
             if (++n % 4096 == 0 && !tick(done += 4096, total)) return false;
             if (!counts()) continue;
-            if (const std::vector<size_t>* idx = byArtnr_.find(artnr.view(rec))) take(*idx);
+            const long entry = byArtnr_.find(artnr.view(rec));
+            if (entry >= 0) take(size_t(entry));
         }
         done += n % 4096 + (records - n);
+        book();
         return tick(done, total);
     }
 
