@@ -347,16 +347,32 @@ NtxOrder::Page& NtxOrder::fetch(uint32_t off) {
     return ref;
 }
 
-void NtxOrder::validatePage(const Page& p) const {
-    const unsigned c = count(p);
+void NtxOrder::validatePage(const Page& p) const { validatePage(p.data(), p.off); }
+
+void NtxOrder::validatePage(const uint8_t* d, uint32_t off) const {
+    const unsigned c = fmt::get16(d);
     if (c > maxItems_)
-        fail("damaged index: page at offset " + std::to_string(p.off) + " claims " + std::to_string(c) + " items");
+        fail("damaged index: page at offset " + std::to_string(off) + " claims " + std::to_string(c) + " items");
     const uint32_t first = fmt::firstSlot(maxItems_);
     for (unsigned i = 0; i <= c; ++i) {
-        const uint32_t s = slot(p, i);
+        const uint32_t s = fmt::get16(d + 2 + 2 * i);
         if (s < first || s + itemSize_ > fmt::kPageSize)
-            fail("damaged index: page at offset " + std::to_string(p.off) + " has an item outside the page");
+            fail("damaged index: page at offset " + std::to_string(off) + " has an item outside the page");
     }
+}
+
+const uint8_t* NtxOrder::readPage(uint32_t off) {
+    // Nothing of this process waits to be written: the file holds what the cache would, so the
+    // page is read where the mapping shows it, checked, and not kept.
+    if (writeDepth_ == 0 && dirty_.empty()) {
+        if (off < fmt::kPageSize || off % fmt::kPageSize != 0 || off + uint64_t{fmt::kPageSize} > fileSize_)
+            fail("damaged index: page offset " + std::to_string(off) + " lies outside the file");
+        if (const uint8_t* v = file_.view(off, fmt::kPageSize)) {
+            validatePage(v, off);
+            return v;
+        }
+    }
+    return fetch(off).data();
 }
 
 NtxOrder::Page& NtxOrder::allocPage() {
@@ -436,18 +452,23 @@ void NtxOrder::descendBound(std::string_view k, uint32_t rec, Bound b) {
     uint32_t page = root_;
     for (;;) {
         if (stack_.size() >= kMaxDepth) fail("damaged index: the tree has a cycle");
-        Page& p = fetch(page);
-        unsigned lo = 0, hi = count(p);
+        const uint8_t* p = readPage(page);
+        unsigned lo = 0, hi = fmt::get16(p);
+        auto itemAt = [p](unsigned i) { return p + fmt::get16(p + 2 + 2 * i); };
         while (lo < hi) {
             const unsigned mid = (lo + hi) / 2;
-            const int c = cmpEntry(p, mid, k, rec, b);
+            int c = cmpKey(itemAt(mid) + 8, k);
+            if (c == 0 && b == Bound::LowerEntry) {
+                const uint32_t r = fmt::get32(itemAt(mid) + 4);
+                c = r < rec ? -1 : (r > rec ? 1 : 0);
+            }
             if (b == Bound::UpperPrefix ? c <= 0 : c < 0)
                 lo = mid + 1;
             else
                 hi = mid;
         }
         stack_.push_back({page, static_cast<uint16_t>(lo)});
-        const uint32_t ch = child(p, lo);
+        const uint32_t ch = fmt::get32(itemAt(lo));
         if (ch == 0) return;
         page = ch;
     }
@@ -456,7 +477,7 @@ void NtxOrder::descendBound(std::string_view k, uint32_t rec, Bound b) {
 bool NtxOrder::normalizeForward() {
     while (!stack_.empty()) {
         const Frame& f = stack_.back();
-        if (f.idx < count(fetch(f.page))) return true;
+        if (f.idx < fmt::get16(readPage(f.page))) return true;
         stack_.pop_back();
     }
     return false;
@@ -537,9 +558,10 @@ bool NtxOrder::stepBackward() {
 
 void NtxOrder::loadCurrent() {
     const Frame& f = stack_.back();
-    const Page& p = fetch(f.page);
-    curKey_.assign(reinterpret_cast<const char*>(keyAt(p, f.idx)), info_.keyLength);
-    curRecno_ = recnoAt(p, f.idx);
+    const uint8_t* p = readPage(f.page);
+    const uint8_t* it = p + fmt::get16(p + 2 + 2 * f.idx);
+    curKey_.assign(reinterpret_cast<const char*>(it + 8), info_.keyLength);
+    curRecno_ = fmt::get32(it + 4);
     eof_ = false;
     stackGen_ = gen_;
 }

@@ -91,6 +91,10 @@ private:
     Page& allocPage();
     void freePage(Page& p);
     void validatePage(const Page& p) const;
+    void validatePage(const uint8_t* data, uint32_t off) const;
+    // A page to read within one call (not kept past it): through the mapping when nothing of this
+    // process waits to be written, else through the cache.
+    const uint8_t* readPage(uint32_t off);
 
     // Accessors of a page's items.
     uint16_t count(const Page& p) const { return fmt::get16(p.data()); }
