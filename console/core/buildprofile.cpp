@@ -22,6 +22,40 @@ std::vector<MainMenuItem> englishMenu() {
             {'E', 76, "nd", "Close Program"}};
 }
 
+std::vector<CustomerMenuItem> homeCustomerMenu() {
+    using A = CustomerAction;
+    return {{'s', "uchen", "F1 = Hilfe", A::Search},
+            {'A', "ufträge", "Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden", A::Orders},
+            {'D', "epot", "Verwaltung / Fakturierung des Kunden-Depots", A::Depot},
+            {'U', "msätze", "Umsatzbericht des ausgewählten Kunden", A::Turnover},
+            {'e', "dit", "Verwaltung und Pflege von Kundenstammdaten", A::Edit},
+            {'L', "isten", "Drucken von Kundenlisten oder -Etiketten nach verschiedenen Auswahlkriterien", A::Lists},
+            {'M', "ail", "Start eMail", A::Mail},
+            {'z', "urück", "Zurück zur Hauptauswahl", A::Back}};
+}
+
+std::vector<CustomerMenuItem> exportCustomerMenu() {
+    using A = CustomerAction;
+    return {{'S', "uchen", "Suchen=Enter ³ Targets=F2 ³ NN-Kunden=F4 ³ Endorser=F5 ³ on Production=F9", A::Search},
+            {'A', "ufträge", "Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden", A::Orders},
+            {'U', "msätze", "Umsatzbericht des ausgewählten Kunden", A::Turnover},
+            {'K', "onditionen", "", A::Conditions},
+            {'e', "dit", "Verwaltung und Pflege von Kundenstammdaten", A::Edit},
+            {'E', "ndorser", "", A::Endorser},
+            {'z', "urück", "Zurück zur Hauptauswahl", A::Back}};
+}
+
+// The English menu of the branch and US builds; `searchHelp` is the help line of "Search".
+std::vector<CustomerMenuItem> englishCustomerMenu(const std::string& searchHelp) {
+    using A = CustomerAction;
+    return {{'S', "earch", searchHelp, A::Search},
+            {'O', "rders", "Creating / Reporting of Orders for this Customer", A::Orders},
+            {'D', "epot", "Administration of Customer Depots", A::Depot},
+            {'T', "urnover", "Turnover-Report for selected Customer", A::Turnover},
+            {'E', "dit", "Edit/Create Customer Data", A::Edit},
+            {'B', "ack", "Back to Mainscreen", A::Back}};
+}
+
 GreetingTexts germanGreeting() {
     GreetingTexts g;
     g.subject = "Herzlichen Glückwunsch";
@@ -72,6 +106,9 @@ BuildProfile base(std::string program, BuildKind kind, std::string code) {
     p.menu = germanMenu();
     p.greeting = germanGreeting();
     p.signatureKey = "signature_home";
+    p.customerScreen.menu = homeCustomerMenu();
+    p.customerScreen.nameMark = NameMark::FrenchDealer;
+    p.customerScreen.countryInAddress = false;
     return p;
 }
 
@@ -90,6 +127,10 @@ BuildProfile english(BuildProfile p) {
     p.kitTexts.keepNew = "Save your Entry";
     p.kitTexts.keepChange = "Save your Modification";
     p.kitTexts.keepTail = "  ?";
+    p.customerScreen.menu = englishCustomerMenu(p.customerScreen.searchHelp);
+    p.customerScreen.filters = FilterForm::Branch;
+    p.customerScreen.nameMark = NameMark::None;
+    p.customerScreen.countryInAddress = true;
     return p;
 }
 
@@ -108,6 +149,8 @@ BuildProfile branch(std::string program, std::string code, std::string flag, cha
     p.paymentMethods = {"Inkasso        ", "Remittance     ", "Payment in adv.", "Already payed  "};
     p.signatureKey = "signature_branch";
     p.customerScreen.quickEdits = {{'M', 'I', 'M'}, {'P', 'T', 'p'}, {'F', 'F', 'F'}, {'I', 'P', 'I'}};
+    p.orders.firstListPrice = {"EURO_GER", "EUR"};
+    p.orders.otherListPrice = {"EURO_GER", "EUR"};
     return p;
 }
 
@@ -123,6 +166,10 @@ std::vector<BuildProfile> makeProfiles() {
     home.poolNation = "1";
     home.customerScreen.quickEdits = {{'I', 'I', 'i'}, {'T', 'T', 'T'}, {'F', 'F', 'f'}, {'P', 'P', 'P'}, {'K', 'K', 'K'}};
     home.customerScreen.quickEditsNeedEditRight = true;
+    home.orders.backorderCounter = "ANZ_BO_GER";
+    home.orders.productionOrderOrigin = "01";
+    home.orders.productionDepotOrigin = "02";
+    home.orders.archiveNation = "DE";
     all.push_back(home);
 
     BuildProfile exp = base("deskexport", BuildKind::Export, "EXP");
@@ -140,6 +187,22 @@ std::vector<BuildProfile> makeProfiles() {
                                {" gesamt", Cell::Total, "@E 99,999,999.99"}, {" Curr.", Cell::Currency, ""},
                                {"Termin", Cell::Delivery, ""},     {" Z1", Cell::Term1, ""},
                                {"VK", Cell::Seller, ""}};
+    exp.customerScreen.menu = exportCustomerMenu();
+    exp.customerScreen.filters = FilterForm::Export;
+    exp.customerScreen.nameMark = NameMark::DisplayColour;
+    exp.customerScreen.displayColour = true;
+    exp.customerScreen.countryInAddress = true;
+    exp.customerScreen.ordersRefuseBlocked = false;
+    exp.customerScreen.busyNoticeAsAlert = true;
+    exp.customerScreen.orderWorkTable = true;
+    exp.customerScreen.editNeedsEditRight = false;
+    exp.customerScreen.f2StartsTargets = true;
+    exp.customerScreen.f7SurchargeViewer = true;
+    exp.orders.backorderCounter = "ANZ_BO_EXP";
+    exp.orders.productionOrderOrigin = "05";
+    exp.orders.protocolNation = "XP";
+    exp.orders.archiveNation = "XP";
+    exp.orders.confirmationForm = EnglishForm::Export;
     all.push_back(exp);
 
     BuildProfile pl = branch("deskpoland", "PL", "NO_PL_SALE", '4', "4");
@@ -153,12 +216,27 @@ std::vector<BuildProfile> makeProfiles() {
                         "Wszystkiego dobrego!",
                         "Z wyrazami szacunku,",
                         "Brelton Team"};
+    pl.orders.backorderCounter = "ANZ_BO_PL";
+    pl.orders.firstListPrice = {"PLN_PL", "PLN"};
+    pl.orders.productionOrderOrigin = "09";
+    pl.orders.productionDepotOrigin = "10";
+    pl.orders.productionEnglishBack = true;
+    pl.orders.ownPostcodePrefix = "PL-";
+    pl.orders.ownCountry = "PL";
+    pl.orders.protocolNation = "PL";
+    pl.orders.archiveNation = "PL";
     all.push_back(pl);
 
     BuildProfile bn = branch("deskbenelux", "BN", "NO_BN_SALE", '5', "5");
     bn.greeting.body.push_back("Your Brelton Team,");
     bn.sellerPickFirst = "    ---------   ";
     bn.paymentMethods = {"Direct Debit   ", "Remittance     ", "Payment in adv.", "Already payed  "};
+    bn.orders.backorderCounter = "ANZ_BO_BE";
+    bn.orders.productionOrderOrigin = "11";
+    bn.orders.productionDepotOrigin = "12";
+    bn.orders.productionEnglishBack = true;
+    bn.orders.protocolNation = "BN";
+    bn.orders.archiveNation = "BN";
     all.push_back(bn);
 
     BuildProfile uk = branch("deskbritain", "UK", "NO_UK_SALE", '3', "2");
@@ -167,8 +245,19 @@ std::vector<BuildProfile> makeProfiles() {
     uk.paymentMethods = {"Direct Debit   ", "Remittance     ", "Payment in adv.", "Accounting     ", "Already payed  "};
     uk.printCode = "ENG";
     uk.customerScreen.searchHelp = "COD-Cust.=F4,  W-Gold=F5,  N-Silver=F6,  F7=FOC F8=Contact  F9=Production";
+    uk.customerScreen.menu = englishCustomerMenu(uk.customerScreen.searchHelp);
     uk.customerScreen.headOfficeKeys = false;
     uk.customerScreen.debitNoticeSent = "Modification of Customer Debit Data has been;reported to our financial office by email;;";
+    uk.orders.backorderCounter = "ANZ_BO_UK";
+    uk.orders.firstListPrice = {"GBP_ENGL", "GBP"};
+    uk.orders.productionOrderOrigin = "03";
+    uk.orders.productionDepotOrigin = "04";
+    uk.orders.ownPostcodePrefix = "GB-";
+    uk.orders.ownCountry = "GB";
+    uk.orders.protocolNation = "UK";
+    uk.orders.archiveNation = "UK";
+    uk.orders.confirmationQuestion = " Print Confirmation to ";
+    uk.orders.confirmationMailToList = true;
     all.push_back(uk);
 
     BuildProfile cz = branch("deskczech", "CZ", "NO_CZ_SALE", '2', "3");
@@ -180,6 +269,18 @@ std::vector<BuildProfile> makeProfiles() {
                         "S pozdravem a pranim pekneho dne",
                         "",
                         "Vas Brelton Team"};
+    cz.orders.backorderCounter = "ANZ_BO_CZ";
+    cz.orders.otherListPrice = {"KRO_TSCH", "CZK"};
+    cz.orders.phoneOrderKinds = true;
+    cz.orders.productionOrderOrigin = "07";
+    cz.orders.productionDepotOrigin = "08";
+    cz.orders.ownPostcodePrefix = "CZ-";
+    cz.orders.ownCountry = "CZ";
+    cz.orders.protocolNation = "CZ";
+    cz.orders.archiveNation = "CZ";
+    cz.orders.confirmationForm = EnglishForm::Czech;
+    cz.orders.confirmationQuestion = " Print Confirmation to ";
+    cz.orders.confirmationMailToList = true;
     all.push_back(cz);
 
     BuildProfile us = english(base("deskusa", BuildKind::Usa, "US"));
@@ -189,6 +290,8 @@ std::vector<BuildProfile> makeProfiles() {
     us.afterRates = AfterRates::UsArticleGroups;
     us.poolNation = "5";
     us.customerScreen.quickEdits = {{'M', 'I', 'M'}, {'P', 'T', 'p'}, {'F', 'F', 'F'}};
+    us.customerScreen.ordersCheckView = false;
+    us.customerScreen.editNeedsEditRight = false;   // the edit menu asks for the right itself
     us.greeting = englishList(germanGreeting());
     us.greeting.subject = "Happy Birthday";
     us.greeting.salutation = "Hello {name},";
@@ -198,6 +301,11 @@ std::vector<BuildProfile> makeProfiles() {
     us.paymentMethods = {"direct debit   ", "Swift Payment  ", "Payment in adv.", "Credit Card    ", "cash           ",
                          "Already payed  "};
     us.signatureKey = "signature_usa";
+    us.orders.firstListPrice = {"USA_DLR", "USD"};
+    us.orders.otherListPrice = {"USA_ENDKD", "USD"};
+    us.orders.phoneOrderKinds = true;
+    us.orders.protocolNation = "US";
+    us.orders.confirmationForm = EnglishForm::Usa;
     all.push_back(us);
     return all;
 }

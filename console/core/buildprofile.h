@@ -41,8 +41,44 @@ struct GreetingTexts {
     std::string customer;                   // "Kunde "
 };
 
+// What an item of the customer screen's menu line does on Enter.
+enum class CustomerAction { Search, Orders, Depot, Turnover, Conditions, Edit, Lists, Mail, Endorser, Back };
+
+struct CustomerMenuItem {
+    char hot;
+    std::string rest;
+    std::string help;
+    CustomerAction act;
+};
+
+// The browse filters of the keys F4 to F7: the home build's, the export build's (F5 endorsers, F7
+// the surcharge viewer) and the English ones of the branch and US builds.
+enum class FilterForm { Home, Export, Branch };
+
+// The one-character column beside the customer's name in the browse.
+enum class NameMark {
+    None,
+    FrenchDealer,    // "-" for customers with FRENCH_GUY set
+    DisplayColour,   // "-" in the customer's display colour (DISP_COLOR 1..6)
+};
+
 // The customer screen of a build where the builds differ (the screen's table of build variants).
 struct CustomerScreenProfile {
+    std::vector<CustomerMenuItem> menu;
+    FilterForm filters = FilterForm::Home;
+    NameMark nameMark = NameMark::None;
+    // The export arrangement: title and first address line in the customer's display colour, the
+    // value beside "Color".
+    bool displayColour = false;
+    bool countryInAddress = true;               // LAND under postcode and town
+    bool ordersRefuseBlocked = true;            // no orders for a customer with KDSPERRE set
+    bool busyNoticeAsAlert = false;             // the in-use message in the plain run-time alert
+    bool orderWorkTable = false;                // the per-user work table beside the order screen
+    // The order and depot keys test the customer view check (the US build lets every user in).
+    bool ordersCheckView = true;
+    bool editNeedsEditRight = true;             // the menu's edit item needs the user's KD_EDIT right
+    bool f2StartsTargets = false;               // F2 starts the sales-target program, not the conditions view
+    bool f7SurchargeViewer = false;             // F7 starts the surcharge viewer, not a filter
     // A key on the customer browse and the quick edit it opens ('I' e-mail, 'T' telephone, 'F' fax,
     // 'P' print-invoice flag, 'K' rate-correction flag); keys are compared in upper case.
     // `mark` is the letter shown in red in the value's label on the panel (the first one of that
@@ -76,6 +112,50 @@ struct OrderScreenProfile {
     std::vector<Column> columns;
 };
 
+// The form of the English order confirmation (the home build prints the German one): the export
+// form, the branch form, the branch form with the Czech VAT note and delivery line, the US form.
+enum class EnglishForm { Export, Branch, Czech, Usa };
+
+// Where the builds differ in order entry, pricing, production, dispatch and the order documents.
+struct OrderProfile {
+    // The article's open-order counter of the build's data set ("ANZ_BO_GER"); empty in the US
+    // build, whose counter follows the range of the customer number.
+    std::string backorderCounter;
+    // The article price field and its currency of a branch customer's price list 1 and of every
+    // other list (home and export price by the list's position instead).
+    struct ListPrice {
+        std::string field;
+        std::string currency;
+    };
+    ListPrice firstListPrice;
+    ListPrice otherListPrice;
+    // The order kinds with telephone and fair orders ("TEL", "FFO"; the Czech and US builds)
+    // instead of the short English list of the other branches.
+    bool phoneOrderKinds = false;
+    // The origin codes of order lines and depot lines in the production plan ("01", "02"); an
+    // empty order code: the build's orders never reach the plan.
+    std::string productionOrderOrigin;
+    std::string productionDepotOrigin;
+    // The production browse is left by the English item "back" (B) instead of the home build's
+    // "zurück" (Z).
+    bool productionEnglishBack = false;
+    // The carrier file: the build's own postcode prefix and country code ("PL-", "PL"), removed
+    // from and given to its customers' postcodes; empty where there is none.
+    std::string ownPostcodePrefix;
+    std::string ownCountry;
+    // The origin of a deleted order line in the deletion protocol ("PL"); empty: by the customer's
+    // nation (home). The export build writes "BG" for the orders of seller "11".
+    std::string protocolNation;
+    // The origin of a confirmation in the confirmation archive ("XP", "PL"); the home build's is
+    // "DE" ("WS" for its workshop customers); empty: confirmations are not archived (US).
+    std::string archiveNation;
+    EnglishForm confirmationForm = EnglishForm::Branch;
+    // The first line of the route question of a branch confirmation.
+    std::string confirmationQuestion = " Print Confirmation to  ";
+    // Mailed confirmations name the customer as a list recipient ("@@NRL ") instead of "@@AN ".
+    bool confirmationMailToList = false;
+};
+
 struct BuildProfile {
     std::string program;            // "deskhome"
     BuildKind kind = BuildKind::Home;
@@ -106,6 +186,7 @@ struct BuildProfile {
     std::string signatureKey;       // settings key of the greeting's signature lines
     CustomerScreenProfile customerScreen;
     OrderScreenProfile orderScreen;
+    OrderProfile orders;
     KitTexts kitTexts;              // the texts of the yes/no and keep-input boxes
     common::Catalogue catalogue;
 };

@@ -1,6 +1,8 @@
 // The seven build profiles: what differs between the builds, as data.
 #include "console/core/buildprofile.h"
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 using namespace xq::desk;
@@ -89,3 +91,114 @@ TEST(DeskBuildProfile, CustomerScreenAndPrintCodes) {
 }
 
 }  // namespace
+
+TEST(DeskBuildProfile, OrdersDispatchAndDocuments) {
+    struct Case {
+        const char* program;
+        const char* counter;          // the article's open-order counter
+        const char* firstPrice;       // branch price field and currency of list 1 and of the others
+        const char* firstCurrency;
+        const char* otherPrice;
+        const char* otherCurrency;
+        bool phoneKinds;
+        const char* planOrder;        // production plan origins
+        const char* planDepot;
+        bool englishBack;
+        const char* prefix;           // the carrier file's own postcode prefix and country
+        const char* country;
+        const char* protocol;         // deletion protocol and confirmation archive origins
+        const char* archive;
+        EnglishForm form;
+        const char* question;
+        bool mailToList;
+    };
+    const char* wide = " Print Confirmation to  ";
+    const char* narrow = " Print Confirmation to ";
+    const Case cases[] = {
+        {"deskhome", "ANZ_BO_GER", "", "", "", "", false, "01", "02", false, "", "", "", "DE", EnglishForm::Branch,
+         wide, false},
+        {"deskexport", "ANZ_BO_EXP", "", "", "", "", false, "05", "", false, "", "", "XP", "XP", EnglishForm::Export,
+         wide, false},
+        {"deskpoland", "ANZ_BO_PL", "PLN_PL", "PLN", "EURO_GER", "EUR", false, "09", "10", true, "PL-", "PL", "PL", "PL",
+         EnglishForm::Branch, wide, false},
+        {"deskbenelux", "ANZ_BO_BE", "EURO_GER", "EUR", "EURO_GER", "EUR", false, "11", "12", true, "", "", "BN", "BN",
+         EnglishForm::Branch, wide, false},
+        {"deskbritain", "ANZ_BO_UK", "GBP_ENGL", "GBP", "EURO_GER", "EUR", false, "03", "04", false, "GB-", "GB", "UK",
+         "UK", EnglishForm::Branch, narrow, true},
+        {"deskczech", "ANZ_BO_CZ", "EURO_GER", "EUR", "KRO_TSCH", "CZK", true, "07", "08", false, "CZ-", "CZ", "CZ", "CZ",
+         EnglishForm::Czech, narrow, true},
+        {"deskusa", "", "USA_DLR", "USD", "USA_ENDKD", "USD", true, "", "", false, "", "", "US", "", EnglishForm::Usa,
+         wide, false},
+    };
+    ASSERT_EQ(std::size(cases), allBuildProfiles().size());
+    for (const auto& c : cases) {
+        const OrderProfile& o = buildProfile(c.program)->orders;
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(o.backorderCounter, c.counter);
+        EXPECT_EQ(o.firstListPrice.field, c.firstPrice);
+        EXPECT_EQ(o.firstListPrice.currency, c.firstCurrency);
+        EXPECT_EQ(o.otherListPrice.field, c.otherPrice);
+        EXPECT_EQ(o.otherListPrice.currency, c.otherCurrency);
+        EXPECT_EQ(o.phoneOrderKinds, c.phoneKinds);
+        EXPECT_EQ(o.productionOrderOrigin, c.planOrder);
+        EXPECT_EQ(o.productionDepotOrigin, c.planDepot);
+        EXPECT_EQ(o.productionEnglishBack, c.englishBack);
+        EXPECT_EQ(o.ownPostcodePrefix, c.prefix);
+        EXPECT_EQ(o.ownCountry, c.country);
+        EXPECT_EQ(o.protocolNation, c.protocol);
+        EXPECT_EQ(o.archiveNation, c.archive);
+        EXPECT_EQ(o.confirmationForm, c.form);
+        EXPECT_EQ(o.confirmationQuestion, c.question);
+        EXPECT_EQ(o.confirmationMailToList, c.mailToList);
+    }
+}
+
+TEST(DeskBuildProfile, CustomerScreenVariants) {
+    struct Case {
+        const char* program;
+        std::string menuKeys;   // the hot letters of the menu line
+        FilterForm filters;
+        NameMark mark;
+        bool displayColour, country, refuseBlocked, alert, workTable, checkView, editRight, targets, surcharge;
+    };
+    const Case cases[] = {
+        {"deskhome", "sADUeLMz", FilterForm::Home, NameMark::FrenchDealer, false, false, true, false, false, true, true,
+         false, false},
+        {"deskexport", "SAUKeEz", FilterForm::Export, NameMark::DisplayColour, true, true, false, true, true, true, false,
+         true, true},
+        {"deskpoland", "SODTEB", FilterForm::Branch, NameMark::None, false, true, true, false, false, true, true, false,
+         false},
+        {"deskbenelux", "SODTEB", FilterForm::Branch, NameMark::None, false, true, true, false, false, true, true, false,
+         false},
+        {"deskbritain", "SODTEB", FilterForm::Branch, NameMark::None, false, true, true, false, false, true, true, false,
+         false},
+        {"deskczech", "SODTEB", FilterForm::Branch, NameMark::None, false, true, true, false, false, true, true, false,
+         false},
+        {"deskusa", "SODTEB", FilterForm::Branch, NameMark::None, false, true, true, false, false, false, false, false,
+         false},
+    };
+    ASSERT_EQ(std::size(cases), allBuildProfiles().size());
+    for (const auto& c : cases) {
+        const CustomerScreenProfile& s = buildProfile(c.program)->customerScreen;
+        SCOPED_TRACE(c.program);
+        std::string keys;
+        for (const auto& item : s.menu) keys += item.hot;
+        EXPECT_EQ(keys, c.menuKeys);
+        EXPECT_EQ(s.filters, c.filters);
+        EXPECT_EQ(s.nameMark, c.mark);
+        EXPECT_EQ(s.displayColour, c.displayColour);
+        EXPECT_EQ(s.countryInAddress, c.country);
+        EXPECT_EQ(s.ordersRefuseBlocked, c.refuseBlocked);
+        EXPECT_EQ(s.busyNoticeAsAlert, c.alert);
+        EXPECT_EQ(s.orderWorkTable, c.workTable);
+        EXPECT_EQ(s.ordersCheckView, c.checkView);
+        EXPECT_EQ(s.editNeedsEditRight, c.editRight);
+        EXPECT_EQ(s.f2StartsTargets, c.targets);
+        EXPECT_EQ(s.f7SurchargeViewer, c.surcharge);
+        // the help line of "Search" is the build's own
+        ASSERT_FALSE(s.menu.empty());
+        if (c.filters == FilterForm::Branch) {
+            EXPECT_EQ(s.menu.front().help, s.searchHelp);
+        }
+    }
+}

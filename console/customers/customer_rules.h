@@ -10,6 +10,7 @@
 
 #include "common/config.h"
 #include "common/fields.h"
+#include "console/core/buildprofile.h"
 #include "platform/values/date.h"
 #include "platform/xbase/table.h"
 
@@ -69,7 +70,7 @@ CreditColours creditColours(bool blocked, double limit, double saldo);
 
 // ---- browse filters F4 .. F7 --------------------------------------------------------------------------
 enum class FilterKind { None, CashOnDelivery, GoldDealers, SilverDealers, Consignment, Endorsers };
-enum class FilterForm { Home, Export, Branch };
+using desk::FilterForm;   // each build's form is in its profile
 
 // The state the filter keys share: the cash-on-delivery flag (F4) and the one depot-type flag
 // (F5, F6, F7), of which only one filter can be on.

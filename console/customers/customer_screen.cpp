@@ -28,44 +28,10 @@ namespace key = tui::key;
 namespace {
 
 // ---- menu line of the builds --------------------------------------------------------------------------
-enum class Act { Search, Orders, Depot, Turnover, Conditions, Edit, Lists, Mail, Endorser, Back };
-struct Item {
-    char hot;
-    std::string rest;
-    std::string help;
-    Act act;
-};
+using Act = CustomerAction;
+using Item = CustomerMenuItem;
 
-std::vector<Item> menuOf(const Desk& d) {
-    switch (d.profile.kind) {
-        case BuildKind::Home:
-            return {{'s', "uchen", "F1 = Hilfe", Act::Search},
-                    {'A', "ufträge", "Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden", Act::Orders},
-                    {'D', "epot", "Verwaltung / Fakturierung des Kunden-Depots", Act::Depot},
-                    {'U', "msätze", "Umsatzbericht des ausgewählten Kunden", Act::Turnover},
-                    {'e', "dit", "Verwaltung und Pflege von Kundenstammdaten", Act::Edit},
-                    {'L', "isten", "Drucken von Kundenlisten oder -Etiketten nach verschiedenen Auswahlkriterien",
-                     Act::Lists},
-                    {'M', "ail", "Start eMail", Act::Mail},
-                    {'z', "urück", "Zurück zur Hauptauswahl", Act::Back}};
-        case BuildKind::Export:
-            return {{'S', "uchen", "Suchen=Enter ³ Targets=F2 ³ NN-Kunden=F4 ³ Endorser=F5 ³ on Production=F9", Act::Search},
-                    {'A', "ufträge", "Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden", Act::Orders},
-                    {'U', "msätze", "Umsatzbericht des ausgewählten Kunden", Act::Turnover},
-                    {'K', "onditionen", "", Act::Conditions},
-                    {'e', "dit", "Verwaltung und Pflege von Kundenstammdaten", Act::Edit},
-                    {'E', "ndorser", "", Act::Endorser},
-                    {'z', "urück", "Zurück zur Hauptauswahl", Act::Back}};
-        default: {
-            return {{'S', "earch", d.profile.customerScreen.searchHelp, Act::Search},
-                    {'O', "rders", "Creating / Reporting of Orders for this Customer", Act::Orders},
-                    {'D', "epot", "Administration of Customer Depots", Act::Depot},
-                    {'T', "urnover", "Turnover-Report for selected Customer", Act::Turnover},
-                    {'E', "dit", "Edit/Create Customer Data", Act::Edit},
-                    {'B', "ack", "Back to Mainscreen", Act::Back}};
-        }
-    }
-}
+const std::vector<Item>& menuOf(const Desk& d) { return d.profile.customerScreen.menu; }
 
 void drawMenu(Desk& d, const std::vector<Item>& items, int selected) {
     std::vector<MenLineItem> line;
@@ -73,13 +39,7 @@ void drawMenu(Desk& d, const std::vector<Item>& items, int selected) {
     showMenuLine(d.kit, line, selected);
 }
 
-FilterForm filterForm(const Desk& d) {
-    switch (d.profile.kind) {
-        case BuildKind::Export: return FilterForm::Export;
-        case BuildKind::Home: return FilterForm::Home;
-        default: return FilterForm::Branch;
-    }
-}
+FilterForm filterForm(const Desk& d) { return d.profile.customerScreen.filters; }
 
 tui::Attr A(std::string_view c) { return tui::attr(c); }
 
@@ -205,10 +165,11 @@ void CustomerScreen::open() {
     name.width = kNameWidth;
     name.block = [this] { return cutChars(fieldText(kd, "NAME1"), kNameWidth); };
     browse->addColumn(name);
-    if (d.profile.kind == BuildKind::Home || d.profile.kind == BuildKind::Export) {
+    const NameMark mark = d.profile.customerScreen.nameMark;
+    if (mark != NameMark::None) {
         tui::BrowseColumn fr;
         fr.width = 1;
-        if (d.profile.kind == BuildKind::Export) {
+        if (mark == NameMark::DisplayColour) {
             fr.block = [] { return std::string("-"); };
             fr.colourBlock = [this](const std::string&) {
                 return std::vector<int>{3 + std::clamp(int(fieldNum(kd, "DISP_COLOR")), 1, 6), 2};
@@ -279,10 +240,11 @@ void CustomerScreen::drawPanel() {
     // title
     std::string title = padChars((en ? "Data of " : "Daten von ") + fieldTrim(kd, "NAME1"), right - kPanel + 2);
     static const char* kDisplayColours[] = {"W+/B", "GR+/B", "G+/B", "R+/B", "BG+/B", "RB+/B"};
-    bool exportBuild = d.profile.kind == BuildKind::Export;
+    const bool displayColour = d.profile.customerScreen.displayColour;
     // The display colour is a field of the export build's customers only.
-    std::string dispColour = exportBuild ? kDisplayColours[std::clamp(int(fieldNum(kd, "DISP_COLOR")), 1, 6) - 1] : "";
-    s.say(0, kPanel - 1, title, exportBuild ? A(dispColour) : A(LOPENAUF(d, kdnr) ? "W+/G" : "W+/N*"));
+    std::string dispColour =
+        displayColour ? kDisplayColours[std::clamp(int(fieldNum(kd, "DISP_COLOR")), 1, 6) - 1] : "";
+    s.say(0, kPanel - 1, title, displayColour ? A(dispColour) : A(LOPENAUF(d, kdnr) ? "W+/G" : "W+/N*"));
 
     // address block and credit colours
     bool blocked = fieldFlag(kd, "KDSPERRE");
@@ -295,10 +257,10 @@ void CustomerScreen::drawPanel() {
     if (hasField(kd, "ADR1")) addr.push_back(fieldText(kd, "ADR1"));
     if (hasField(kd, "ADR2")) addr.push_back(fieldText(kd, "ADR2"));
     addr.push_back(fieldTrim(kd, "PLZ") + " " + fieldTrim(kd, "ORT"));
-    if (d.profile.kind != BuildKind::Home) addr.push_back(fieldText(kd, "LAND"));
+    if (d.profile.customerScreen.countryInAddress) addr.push_back(fieldText(kd, "LAND"));
     int row = 2;
     for (const auto& l : addr) s.say(row++, kPanel, padChars(l, 30), A(cc.address));
-    if (exportBuild) {
+    if (displayColour) {
         s.recolour(2, kPanel, 2, kPanel + 29, A(dispColour));
         sayLabel(d, s, 5, 60, "Color", 'C');
         s.say(5, 66, std::to_string(int(fieldNum(kd, "DISP_COLOR"))), A(kLabelColour));
@@ -318,7 +280,8 @@ void CustomerScreen::drawPanel() {
     }
 
     // credit
-    bool showCredit = visible || d.profile.kind == BuildKind::Export;
+    // (a build without a customer view check passes it for every customer)
+    bool showCredit = visible;
     std::string cur = currencyFor(maskVariant(d), d.profile.branchCode, int(fieldNum(kd, "PREISLISTE")));
     auto money = [&](double v) { return xq::transform(xq::Value(showCredit ? v : 0.0), "@E 9,999,999"); };
     s.say(9, kPanel, "Limit", A(kLabelColour));
@@ -379,8 +342,7 @@ void CustomerScreen::drawPanel() {
                           fieldTrim(kd, "LETZTARTNR"), A(kLabelColour));
 
     // turnover
-    bool showTurnover = visible || d.profile.kind == BuildKind::Export;
-    if (showTurnover) {
+    if (visible) {
         int year = d.today.year();
         double t0 = fieldNum(kd, "UMSATZLFDJ"), t1 = fieldNum(kd, "UMSLAST_Y"), t2 = fieldNum(kd, "UMSLLAST_Y");
         double v[3] = {t0, t1, t2};
@@ -410,12 +372,13 @@ void CustomerScreen::drawPanel() {
 }
 
 void CustomerScreen::orderKey(bool depot) {
-    if (!customerVisible(d) && d.profile.kind != BuildKind::Usa) return;
+    const CustomerScreenProfile& screen = d.profile.customerScreen;
+    if (screen.ordersCheckView && !customerVisible(d)) return;
     kd.skip(0);   // the newest values of other desks count
     if (kd.eof()) return;
     bool en = englishTexts(d);
     if (depot && fieldText(kd, "DEPO_TYPE").find('K') == std::string::npos) return;
-    if (!depot && d.profile.kind != BuildKind::Export && fieldFlag(kd, "KDSPERRE")) {
+    if (!depot && screen.ordersRefuseBlocked && fieldFlag(kd, "KDSPERRE")) {
         message(d, en ? "The customer is locked.;you can not place an order for him! ;;"
                       : "Der Kunde ist gesperrt!;Es kann kein Auftrag angelegt werden! ;;", "W+/BG,GR+/R");
         menuPos = 1;
@@ -427,7 +390,7 @@ void CustomerScreen::orderKey(bool depot) {
         std::string name = fullNameOf(d, mark.holder);
         std::string text = en ? "There is already;" + name + "; working with the Backorders of this Customer;"
                               : "Die Aufträge dieses Kunden werden gerade von;" + name + " bearbeitet;";
-        if (d.profile.kind == BuildKind::Export) tui::alert(d.screen(), text);
+        if (screen.busyNoticeAsAlert) tui::alert(d.screen(), text);
         else message(d, text);
         menuPos = 1;
         return;
@@ -435,7 +398,7 @@ void CustomerScreen::orderKey(bool depot) {
     uint32_t rec = kd.recno();
     auto& hooks = customerHooks();
     // The export build's order screen works on a per-user copy of the order table's structure.
-    bool workTable = d.profile.kind == BuildKind::Export && !depot && openExportWorkTable(d);
+    bool workTable = screen.orderWorkTable && !depot && openExportWorkTable(d);
     struct CloseWork {
         Desk& d;
         bool open;
@@ -542,10 +505,9 @@ void CustomerScreen::quickEdit(char letter) {
 }
 
 bool CustomerScreen::handleKey(int k) {
-    auto items = menuOf(d);
+    const auto& items = menuOf(d);
     int n = int(items.size());
     auto rights = currentRights(d);
-    bool exportBuild = d.profile.kind == BuildKind::Export;
     const CustomerScreenProfile& screen = d.profile.customerScreen;
 
     if (tui::key::toChar(k) != 0 && k > 32 && k < 256 && !(k >= '0' && k <= '9')) {
@@ -586,18 +548,18 @@ bool CustomerScreen::handleKey(int k) {
                     break;
                 case Act::Orders:
                 case Act::Depot:
-                    if (!customerVisible(d) && d.profile.kind != BuildKind::Usa) refusedView();
+                    if (screen.ordersCheckView && !customerVisible(d)) refusedView();
                     else orderKey(act == Act::Depot);
                     break;
                 case Act::Turnover:
-                    if (exportBuild || customerVisible(d)) hooks.KDUMS ? hooks.KDUMS(d) : notAvailable(d);
+                    if (customerVisible(d)) hooks.KDUMS ? hooks.KDUMS(d) : notAvailable(d);
                     else refusedView();
                     break;
                 case Act::Conditions:
                     hooks.exportConditions ? hooks.exportConditions(d) : notAvailable(d);
                     break;
                 case Act::Edit:
-                    if (exportBuild || d.profile.kind == BuildKind::Usa || rights.kdEdit) {
+                    if (!screen.editNeedsEditRight || rights.kdEdit) {
                         EDITKD(d);
                         refreshBrowse();
                     } else {
@@ -625,7 +587,7 @@ bool CustomerScreen::handleKey(int k) {
     if (k == key::kF1) {
         if (screen.headOfficeKeys) KDF1SCREEN(d);
     } else if (k == key::kF2) {
-        if (exportBuild) {
+        if (screen.f2StartsTargets) {
             runOutside(d, kTargetsProgram, "targets.exe", {fieldText(kd, "KDNR") + fieldTrim(kd, "NAME1")});
         } else if (customerVisible(d)) {
             hooks.SHOWKONDINFO ? hooks.SHOWKONDINFO(d, fieldTrim(kd, "KDNR")) : notAvailable(d);
@@ -640,7 +602,7 @@ bool CustomerScreen::handleKey(int k) {
         if (filter.pressF4()) applyFilter();
     } else if (k == key::kF5 || k == key::kF6 || k == key::kF7) {
         int fk = k == key::kF5 ? 5 : k == key::kF6 ? 6 : 7;
-        if (exportBuild && fk == 7) {
+        if (screen.f7SurchargeViewer && fk == 7) {
             if (userInList(d, kSurchargeUsers))
                 runOutside(d, kSurchargeProgram, "surchargeview.exe", {fieldText(kd, "KDNR"), fieldText(kd, "NAME1")},
                            "'surchargeview.exe' ( Aufschlagwerte zeigen ) NICHT gefunden !;");

@@ -29,14 +29,11 @@ std::string CGETKDNAT(std::string_view nation) {
 namespace {
 
 std::string logNation(Desk& d) {
-    const std::string& p = d.profile.program;
-    if (p == "deskpoland") return "PL";
-    if (p == "deskbenelux") return "BN";
-    if (p == "deskbritain") return "UK";
-    if (p == "deskczech") return "CZ";
-    if (p == "deskusa") return "US";
-    xbase::Table& auf = orderTable(d);
-    if (p == "deskexport") return xq::alltrim(auf.str(auf.field("VKNR"))) == "11" ? "BG" : "XP";
+    if (d.profile.kind == BuildKind::Export) {
+        xbase::Table& auf = orderTable(d);
+        if (xq::alltrim(auf.str(auf.field("VKNR"))) == "11") return "BG";
+    }
+    if (!d.profile.orders.protocolNation.empty()) return d.profile.orders.protocolNation;
     xbase::Table& kd = d.session.area("KD");
     int nat = kd.fieldIndex("NATION");
     return CGETKDNAT(nat >= 0 && !kd.eof() ? kd.str(nat) : std::string());

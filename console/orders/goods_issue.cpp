@@ -338,11 +338,7 @@ tui::GetCheck wayPicker(Desk& d, std::string document) {
 // ---- the carrier file ------------------------------------------------------------------------------------
 
 OwnCountry ownCountryOf(const Desk& d) {
-    const std::string& p = d.profile.program;
-    if (p == "deskpoland") return {"PL-", "PL"};
-    if (p == "deskczech") return {"CZ-", "CZ"};
-    if (p == "deskbritain") return {"GB-", "GB"};
-    return {};
+    return {d.profile.orders.ownPostcodePrefix, d.profile.orders.ownCountry};
 }
 
 struct RecipientLookup {

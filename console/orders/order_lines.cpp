@@ -84,7 +84,7 @@ std::vector<OrderKind> orderKinds(const Desk& d) {
                         {"ERS", "Warranty"},
                         {"VIS", "Personal Order"}});
         case BuildKind::Branch:
-            if (d.profile.program != "deskczech")
+            if (!d.profile.orders.phoneOrderKinds)
                 return pad({{"EML", "Email-Order"},
                             {"FAX", "Fax-Order"},
                             {"FOC", "Depot Order"},
@@ -120,16 +120,16 @@ std::string promotionKind(const Desk& d) { return d.profile.kind == desk::BuildK
 
 // ---- backorder counters -------------------------------------------------------------------------------------
 
-std::string backorderField(const Desk& d, std::string_view kdnr) { return backorderField(d.profile.program, kdnr); }
+std::string backorderField(const Desk& d, std::string_view kdnr) { return backorderField(d.profile, kdnr); }
 
-std::string backorderField(std::string_view p, std::string_view kdnr) {
-    if (p == "deskhome") return "ANZ_BO_GER";
-    if (p == "deskexport") return "ANZ_BO_EXP";
-    if (p == "deskpoland") return "ANZ_BO_PL";
-    if (p == "deskbenelux") return "ANZ_BO_BE";
-    if (p == "deskbritain") return "ANZ_BO_UK";
-    if (p == "deskczech") return "ANZ_BO_CZ";
-    // deskusa: by the range of the customer number
+std::string backorderField(std::string_view program, std::string_view kdnr) {
+    const desk::BuildProfile* p = desk::buildProfile(program);
+    return p ? backorderField(*p, kdnr) : std::string();
+}
+
+std::string backorderField(const desk::BuildProfile& p, std::string_view kdnr) {
+    if (!p.orders.backorderCounter.empty()) return p.orders.backorderCounter;
+    // the US build: by the range of the customer number
     long n = long(xq::val(kdnr));
     if (n >= 1000 && n <= 6999) return "ANZ_BO_GER";
     if (n >= 7000 && n <= 7999) return "ANZ_BO_EXP";

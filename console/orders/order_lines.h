@@ -56,7 +56,9 @@ std::string promotionKind(const Desk& d);   // "AKT", branch and US builds "SPC"
 // The article field a new open line of the customer counts in ("ANZ_BO_GER" ...); empty: none
 // (US build customer numbers outside its ranges).
 std::string backorderField(const Desk& d, std::string_view kdnr);
-// The same by the program's name ("deskhome", ...), for tools that count without a desk.
+// The same by the build's profile, or by the program's name ("deskhome", ...; empty for an unknown
+// one), for tools that count without a desk.
+std::string backorderField(const desk::BuildProfile& profile, std::string_view kdnr);
 std::string backorderField(std::string_view program, std::string_view kdnr);
 
 // Adds `delta` to a numeric field of the article `artnr` (never below 0) under the article's record

@@ -87,7 +87,6 @@ bool KDLESEPREIS(Desk& d, PriceWork& w) {
     }
     int listField = kd.fieldIndex("PREISLISTE");
     int list = std::max(1, listField >= 0 ? int(kd.num(listField)) : 1);
-    const std::string& p = d.profile.program;
     std::string field;
     if (home) {
         int basic = art.fieldIndex("EURO_BASIC");
@@ -104,11 +103,9 @@ bool KDLESEPREIS(Desk& d, PriceWork& w) {
         }
         w.gross = art.num(basic + list);
     } else {
-        if (p == "deskpoland") field = list == 1 ? "PLN_PL" : "EURO_GER", w.currency = list == 1 ? "PLN" : "EUR";
-        else if (p == "deskbritain") field = list == 1 ? "GBP_ENGL" : "EURO_GER", w.currency = list == 1 ? "GBP" : "EUR";
-        else if (p == "deskczech") field = list == 1 ? "EURO_GER" : "KRO_TSCH", w.currency = list == 1 ? "EUR" : "CZK";
-        else if (p == "deskusa") field = list == 1 ? "USA_DLR" : "USA_ENDKD", w.currency = "USD";
-        else field = "EURO_GER", w.currency = "EUR";
+        const auto& price = list == 1 ? d.profile.orders.firstListPrice : d.profile.orders.otherListPrice;
+        field = price.field;
+        w.currency = price.currency;
         w.gross = art.num(art.field(field));
     }
     int rab = art.fieldIndex("RABATT");

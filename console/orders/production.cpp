@@ -1,7 +1,6 @@
 #include "console/orders/production.h"
 
 #include <algorithm>
-#include <map>
 
 #include "common/netlock.h"
 #include "console/core/buildprofile.h"
@@ -74,12 +73,9 @@ bool fits(char type, Kind k) {
 }  // namespace
 
 std::optional<OriginCodes> originCodes(std::string_view program) {
-    static const std::map<std::string_view, OriginCodes> kCodes = {
-        {"deskhome", {"01", "02"}},   {"deskexport", {"05", ""}}, {"deskbritain", {"03", "04"}},
-        {"deskczech", {"07", "08"}},  {"deskpoland", {"09", "10"}}, {"deskbenelux", {"11", "12"}}};
-    auto it = kCodes.find(program);
-    if (it == kCodes.end()) return std::nullopt;
-    return it->second;
+    const desk::BuildProfile* p = desk::buildProfile(program);
+    if (!p || p->orders.productionOrderOrigin.empty()) return std::nullopt;
+    return OriginCodes{p->orders.productionOrderOrigin, p->orders.productionDepotOrigin};
 }
 
 std::unique_ptr<xbase::Table> openPlan(const Desk& d, std::string* why) {
@@ -178,8 +174,7 @@ void KDAUPRODBROW(Desk& d) {
         return;
     }
     bool eng = english(d);
-    const std::string& program = d.profile.program;
-    bool backItem = program == "deskpoland" || program == "deskbenelux";
+    bool backItem = d.profile.orders.productionEnglishBack;
     plan->setOrder(std::string_view("kdnr"));
     plan->setScope(Value(xq::padr(kdnr, 6)), Value(xq::padr(kdnr, 6)));
     // The export build lists only instruments still in production.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/core/buildprofile.h"
 #include "console/lists/orderdocs/doc_data.h"
 
 namespace xq::lists {
@@ -50,7 +51,7 @@ struct ConfText {
 ConfText homeConfirmation(const ConfDoc& doc, ConfRoute route);
 
 // The English confirmation of the export build ("XP" pages) and of the branch and US builds.
-enum class EnglishForm { Export, Branch, Czech, Usa };
+using desk::EnglishForm;   // the build profile names each build's form
 ConfText englishConfirmation(const ConfDoc& doc, EnglishForm form);
 
 // The archive's copy of the English confirmation: paginated after 28 lines with 90 hyphens,

@@ -30,12 +30,7 @@ namespace {
 
 const char* const kPrinterCodes = "\x1B&l1H\x1B(s13H";   // paper tray 1, 13 characters per inch
 
-EnglishForm englishForm(const Desk& d) {
-    if (d.profile.kind == desk::BuildKind::Export) return EnglishForm::Export;
-    if (d.profile.kind == desk::BuildKind::Usa) return EnglishForm::Usa;
-    if (d.profile.program == "deskczech") return EnglishForm::Czech;
-    return EnglishForm::Branch;
-}
+EnglishForm englishForm(const Desk& d) { return d.profile.orders.confirmationForm; }
 
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string out;
@@ -122,17 +117,11 @@ std::optional<ConfDoc> collectConfirmation(Desk& d, const std::vector<std::strin
 // ---- the archive ----------------------------------------------------------------------------------------
 
 std::string archiveNat(const Desk& d, std::string_view kdnr) {
-    const std::string& p = d.profile.program;
-    if (p == "deskhome") {
+    if (d.profile.kind == desk::BuildKind::Home) {
         std::string k = xq::alltrim(kdnr);
-        return k == "900001" || k == "900002" || k == "900004" ? "WS" : "DE";
+        if (k == "900001" || k == "900002" || k == "900004") return "WS";
     }
-    if (p == "deskexport") return "XP";
-    if (p == "deskpoland") return "PL";
-    if (p == "deskbenelux") return "BN";
-    if (p == "deskbritain") return "UK";
-    if (p == "deskczech") return "CZ";
-    return {};
+    return d.profile.orders.archiveNation;
 }
 
 std::optional<std::string> archiveConfirmation(Desk& d, const std::vector<std::string>& lines, std::string_view nat) {
@@ -215,8 +204,7 @@ void PRAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool
             choice = desk::ABFRBOX(d.kit, {" Bestätigung  ", " ausgeben auf "}, {"Drucker", "Email", "Fax", "gar nicht"});
             break;
         default: {
-            const bool uk = d.profile.program == "deskbritain" || d.profile.program == "deskczech";
-            choice = desk::ABFRBOX(d.kit, {uk ? " Print Confirmation to " : " Print Confirmation to  ", " "},
+            choice = desk::ABFRBOX(d.kit, {d.profile.orders.confirmationQuestion, " "},
                                    {"Printer", "Email", "Fax", "Cancel"});
         }
     }
@@ -299,7 +287,7 @@ bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, boo
                 }
             } else if (mail) {
                 job.email();
-                if (d.profile.program == "deskbritain" || d.profile.program == "deskczech") job.listRecipient(address);
+                if (d.profile.orders.confirmationMailToList) job.listRecipient(address);
                 else job.to(address);
                 job.subject("Confirmation");
             } else {
