@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/orders.h"
 #include "console/branch/branch_testsupport.h"
 #include "platform/textui/keys.h"
 
@@ -190,7 +191,7 @@ TEST_F(BranchScreen, SearchBySupplierOrderNumberFindsTheArticleOrTellsIt) {
     } cases[] = {{"XQPO", "PIANO-7", false}, {"NOPE", "GIT-100", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        ad.area("ART").setOrder(1);
+        ad.area("ART").setOrder(common::orders::ART_CODE);
         ad.area("ART").goTop();
         std::vector<std::string> seen;
         std::string code;

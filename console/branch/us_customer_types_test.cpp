@@ -38,7 +38,7 @@ struct UsTypes : ::testing::Test {
         o.alias = alias;
         auto& t = d.session.open(file, o);
         t.createIndex(xbase::IndexSpec{dir.path() / (std::string(alias) + ".ntx"), "", key, "", false, false});
-        t.setOrder(1);
+        t.setOrder(1);   // the one index just built on key
         return t;
     }
     void add(xbase::Table& t, std::initializer_list<std::pair<const char*, const char*>> v) {

@@ -144,7 +144,7 @@ TEST(Contacts, NewContactBirthdayTwoDigitYearAndTheDateFormatAfterwards) {
     EXPECT_TRUE(f.t->runUntilWaiting([&] { desk::CALLKDTELNR(f.t->d(), 0); }));   // the rebuilt list
     EXPECT_NE(f.screen().find("Uli Lager"), std::string::npos);
     xbase::Table& tel = f.t->d().session.area("TEL");
-    tel.setOrder(0);
+    tel.setOrder(common::orders::NATURAL);
     tel.goBottom();
     EXPECT_EQ(common::fieldTrim(tel, "AP_NAME"), "Uli Lager");
     EXPECT_EQ(common::fieldTrim(tel, "KDNR"), "100001");
@@ -181,7 +181,7 @@ TEST(Memo, ErasedMemoDeletesItsRecordAndThePanelOffersANewOne) {
     f.t->backend.feed({key::ctrl('Y'), key::ctrl('Y'), key::ctrl('Y'), key::ctrl('W')});
     desk::KDMEMO(f.t->d());
     xbase::Table& km = f.t->d().session.area("KM");
-    km.setOrder(0);
+    km.setOrder(common::orders::NATURAL);
     km.goTop();
     EXPECT_TRUE(km.eof());
     desk::CustomerScreen cs(f.t->d());
@@ -229,7 +229,7 @@ TEST(Contacts, OwnerPageOfANewCustomer) {
     b.feed(key::kEnter);                   // keep: default yes
     desk::KDEDTEL(f.t->d(), true);
     xbase::Table& tel = f.t->d().session.area("TEL");
-    tel.setOrder(0);
+    tel.setOrder(common::orders::NATURAL);
     tel.goBottom();
     EXPECT_EQ(common::fieldTrim(tel, "AP_FUER"), "Inhaber");
     EXPECT_EQ(common::fieldTrim(tel, "AP_NAME"), "Karl Klang");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
 #include "console/customers/customers_testsupport.h"
@@ -40,7 +41,7 @@ struct ExportDesk {
         o.alias = alias;
         xbase::Table& tb = t.d().session.open(file, o);
         tb.createIndex(xbase::IndexSpec{t.dir.path() / (std::string(alias) + ".ntx"), "", keyExpr, "", false, false});
-        tb.setOrder(1);
+        tb.setOrder(1);   // the one index just built on keyExpr
     }
     void condition(const char* group, const char* r1, const char* preis) {
         addRecord(t.d().session.area("KOND"), {{"KDNR", "700001"}, {"ARTGRP", group}, {"R1", r1}, {"PREIS", preis}});
@@ -84,7 +85,7 @@ TEST(ExportConditions, TwoProcessesAddingOneGroupStoreOneRecord) {
                 xbase::Session s;
                 xbase::Table& kond = s.open(table, {});
                 kond.attachIndex(index);
-                kond.setOrder(1);
+                kond.setOrder(common::orders::KOND_CUSTOMER_GROUP);
                 KondAppend r = appendCondition(kond, "700001", "012", 5 + i, 0, 1);
                 rc = r == KondAppend::Saved ? 0 : r == KondAppend::Exists ? 1 : 2;
             } catch (...) {
@@ -154,7 +155,7 @@ TEST(ExportConditions, TheListAddsAndDeletesConditions) {
     KDKOND(e.t.d());
     EXPECT_FALSE(CHKARTGRP(e.t.d(), "700001", "012"));
     auto& k = e.kond();
-    k.setOrder(1);
+    k.setOrder(common::orders::KOND_CUSTOMER_GROUP);
     ASSERT_TRUE(k.seek(xq::Value(std::string("700001012"))));
     EXPECT_EQ(fieldNum(k, "PREIS"), 5);
     EXPECT_EQ(fieldNum(k, "R1"), 7);

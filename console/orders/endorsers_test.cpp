@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "console/orders/orders_testsupport.h"
@@ -100,7 +101,7 @@ TEST(Endorsers, TwoDesksNeverDrawOneId) {
     EndorserFiles files(od.d());
     std::map<std::string, std::string> nameOf;   // ENDOID -> name
     xbase::Table& ed = files.ed();
-    for (ed.setOrder(0), ed.goTop(); !ed.eof(); ed.skip()) {
+    for (ed.setOrder(common::orders::NATURAL), ed.goTop(); !ed.eof(); ed.skip()) {
         std::string id = ed.str(ed.field("ENDOID"));
         EXPECT_TRUE(nameOf.emplace(id, xq::trim(ed.str(ed.field("NAME1")))).second) << "id drawn twice: " << id;
     }
@@ -108,7 +109,7 @@ TEST(Endorsers, TwoDesksNeverDrawOneId) {
     auto checkLinks = [&](xbase::Table& t, const char* idField, const char* valueField, auto expected) {
         std::set<std::string> ids;
         size_t n = 0;
-        for (t.setOrder(0), t.goTop(); !t.eof(); t.skip(), ++n) {
+        for (t.setOrder(common::orders::NATURAL), t.goTop(); !t.eof(); t.skip(), ++n) {
             EXPECT_TRUE(ids.insert(t.str(t.field(idField))).second) << idField << " drawn twice";
             auto owner = nameOf.find(t.str(t.field("ENDOID")));
             ASSERT_NE(owner, nameOf.end());

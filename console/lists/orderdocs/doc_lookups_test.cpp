@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/orders.h"
 #include "console/orders/orders_testsupport.h"
 
 namespace xq::lists {
@@ -55,7 +56,7 @@ TEST(DocLookups, SellerNames) {
     addRecord(sec, {{"USR_NAME", "01"}, {"FULLNAME", "Haus Konto"}});
     addRecord(sec, {{"USR_NAME", "VKA"}, {"FULLNAME", "Karin Vogel"}, {"FEMALE", "J"}});
     addRecord(sec, {{"USR_NAME", "LAG"}, {"FULLNAME", "Lars Lager"}});
-    sec.setOrder(2);
+    sec.setOrder(common::orders::SEC_SELLER);
     sec.goTop();
     uint32_t rec = sec.recno();
     Desk& d = od.d();
@@ -75,7 +76,7 @@ TEST(DocLookups, ArticleTexts) {
         od.addArticle({{"ARTCODE", "GIT-100"}, {"BEZ", "<b>Gitarre & Koffer"}, {"ZUSTEXT", "mit Gurt"}});
         od.addArticle({{"ARTCODE", "GIT-200"}, {"BEZ", "Bass"}});
         xbase::Table& art = od.area("ART");
-        art.setOrder(0);
+        art.setOrder(common::orders::NATURAL);
         art.goTop();
         Desk& d = od.d();
         EXPECT_EQ(CGETARTBEZ(d, "GIT-100"), "<b>Gitarre & Koffer");

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "platform/values/text.h"
@@ -57,7 +58,7 @@ DocDesk::DocDesk(std::string_view program, std::string_view ini)
             common::createTable(common::tableFile(place, *def), *common::tableLayout(def->layoutName()));
     openOwnTables();
     xbase::Table& sec = area("SEC");
-    sec.setOrder(0);
+    sec.setOrder(common::orders::NATURAL);
     sec.goTop();
     setFields(sec, {{"EMAIL", "abc@brelton.example"}});
 }
@@ -86,7 +87,7 @@ void DocDesk::standardWorld() {
 std::vector<std::array<std::string, 3>> DocDesk::archive() {
     std::vector<std::array<std::string, 3>> out;
     xbase::Table& prc = area("PRC");
-    prc.setOrder(0);
+    prc.setOrder(common::orders::NATURAL);
     for (prc.goTop(); !prc.eof(); prc.skip())
         out.push_back({std::string(prc.raw(prc.field("CONF_NO"))), xq::trim(prc.raw(prc.field("TEXT"))),
                        std::string(prc.raw(prc.field("NAT")))});
