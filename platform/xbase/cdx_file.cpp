@@ -160,16 +160,30 @@ void CdxFile::flush() {
     if (!dirty_ && !headerDirty_ && !rootMoved) return;
     uint8_t page[kPageSize];
     std::sort(dirtyList_.begin(), dirtyList_.end());
+    // Nodes side by side in the file (the last leaves of the tags, filled by appends, mostly are)
+    // go out in one write.
+    constexpr size_t kRunPages = 32;
+    uint8_t run[kRunPages * kPageSize];
+    uint32_t runAt = 0;
+    size_t runPages = 0;
+    auto writeRun = [&] {
+        if (runPages == 0) return;
+        f_.writeAt(runAt, run, runPages * kPageSize);
+        diskSize_ = std::max<uint64_t>(diskSize_, uint64_t(runAt) + runPages * kPageSize);
+        runPages = 0;
+    };
     for (uint32_t off : dirtyList_) {
         auto it = cache_.find(off);
         if (it == cache_.end() || !it->second->dirty) continue;
         Cached* c = it->second.get();
-        if (!encodeNode(c->node, c->keyLen, c->trail, page))
+        if (runPages == kRunPages || (runPages > 0 && uint64_t(runAt) + runPages * kPageSize != off)) writeRun();
+        if (runPages == 0) runAt = off;
+        if (!encodeNode(c->node, c->keyLen, c->trail, run + runPages * kPageSize))
             fail(path_, "node at " + hex(off) + " does not fit its page (internal error)");
-        f_.writeAt(off, page, kPageSize);
-        diskSize_ = std::max<uint64_t>(diskSize_, uint64_t(off) + kPageSize);
+        ++runPages;
         c->dirty = false;
     }
+    writeRun();
     for (auto& [off, next] : freed_) {
         std::memset(page, 0, kPageSize);
         put32(page, next);

@@ -329,3 +329,44 @@ TEST(CrashSafety, ExclusiveAppendsWriteTheCountAtCommitAndSurviveAKill) {
     for (r->goTop(); !r->eof(); r->skip()) EXPECT_EQ(r->num(0), ++n);
     EXPECT_EQ(n, 5);
 }
+
+// An exclusive writer killed while it holds new records in memory, some blocks of them written
+// already: the table shows what its last commit counted, and the next append of a shared open
+// cuts what the killed writer left behind the count.
+TEST(CrashSafety, ExclusiveAppendsKilledWithRecordsInMemoryLeaveTheCommittedTable) {
+    TempDir d("crash");
+    fs::path p = d / "x.dbf";
+    Table::create(p, "N,N,8,0;NAME,C,10,0");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            TableOptions ex;
+            ex.mode = OpenMode::Exclusive;
+            auto t = Table::open(p, ex);
+            for (int i = 1; i <= 20000; ++i) {
+                t->append();
+                t->putNum(0, i);
+                if (i == 20) t->commit();
+            }
+            ::_exit(0);  // killed: no close
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const uint64_t exact20 = DbfFile::open(p, false).headerLength() + 20u * 19u + 1;
+    EXPECT_GT(fs::file_size(p), exact20);  // blocks of the later records reached the file
+    auto t = Table::open(p, {});
+    EXPECT_EQ(t->lastRec(), 20u);
+    EXPECT_FALSE(t->dbf().countRepaired());
+    int n = 0;
+    for (t->goTop(); !t->eof(); t->skip()) EXPECT_EQ(t->num(0), ++n);
+    EXPECT_EQ(n, 20);
+    ASSERT_TRUE(t->append());
+    t->putNum(0, 21);
+    t->unlock();
+    EXPECT_EQ(fs::file_size(p), exact20 + 19u);
+    EXPECT_EQ(DbfFile::open(p, false).headerCount(), 21u);
+}

@@ -11,6 +11,7 @@ namespace xq::xbase {
 namespace {
 
 constexpr size_t kWindowBytes = 256 * 1024;
+constexpr size_t kHeldBytes = 128 * 1024;   // new records of an exclusive table written at once
 constexpr char kTypesReadWrite[] = "CNFDLM";
 constexpr size_t kMaxFields = (65535 - 32 - 2) / 32;   // 2046: the header length is 16 bits
 constexpr char kTypesReadOnly[] = "IBYT0GPVQW";  // FoxPro extras: read, never written
@@ -193,6 +194,7 @@ uint32_t DbfFile::countThatFits(uint64_t size) const {
 }
 
 uint32_t DbfFile::refreshCount() {
+    writeHeldRecords();
     unsigned char b[4];
     file_.readExact(4, b, 4);
     uint32_t hc = le32(b);
@@ -250,12 +252,17 @@ void DbfFile::create(const std::filesystem::path& path, const std::vector<FieldD
 
 void DbfFile::readRecord(uint32_t recno, char* buf) const {
     if (recno == 0) bad(path(), "record number 0");
+    if (isHeld(recno)) {
+        std::memcpy(buf, held_.data() + size_t(recno - heldFirst_) * recordLength_, recordLength_);
+        return;
+    }
     file_.readExact(recordOffset(recno), buf, recordLength_);
 }
 
 const char* DbfFile::windowRecord(uint32_t recno) {
     if (recno >= winFirst_ && recno < winFirst_ + winCount_)
         return window_.data() + size_t(recno - winFirst_) * recordLength_;
+    writeHeldRecords();
     size_t per = std::max<size_t>(1, kWindowBytes / recordLength_);
     if (window_.size() < per * recordLength_) window_.resize(per * recordLength_);
     size_t want = per;
@@ -271,10 +278,15 @@ const char* DbfFile::windowRecord(uint32_t recno) {
 void DbfFile::writeRecord(uint32_t recno, const char* buf) {
     if (recno == 0) bad(path(), "record number 0");
     winCount_ = 0;
+    if (isHeld(recno)) {
+        std::memcpy(held_.data() + size_t(recno - heldFirst_) * recordLength_, buf, recordLength_);
+        return;
+    }
     file_.writeAt(recordOffset(recno), buf, recordLength_);
 }
 
 void DbfFile::writeCount(uint32_t count) {
+    writeHeldRecords();  // the records before the count that promises them
     unsigned char b[7];
     todayYmd(b);
     put32(b + 3, count);
@@ -298,6 +310,7 @@ void DbfFile::setStructuralIndex() {
 
 void DbfFile::appendRecord(uint32_t recno, const char* buf) {
     if (recno == 0) bad(path(), "record number 0");
+    writeHeldRecords();
     winCount_ = 0;
     knownEnd_ = 0;
     appendBuf_.assign(buf, buf + recordLength_);
@@ -310,20 +323,45 @@ void DbfFile::appendRecord(uint32_t recno, const char* buf) {
 void DbfFile::appendRecordAlone(uint32_t recno, const char* buf) {
     if (recno == 0) bad(path(), "record number 0");
     winCount_ = 0;
-    const uint64_t at = recordOffset(recno);
     const size_t rl = recordLength_;
-    if (appendBuf_.size() != rl + 1) appendBuf_.resize(rl + 1);
-    std::memcpy(appendBuf_.data(), buf, rl);
-    appendBuf_[rl] = 0x1A;
-    file_.writeAt(at, appendBuf_.data(), rl + 1);
-    // Anything a failed append left behind the new end is cut off; the end is known from then on.
-    if (knownEnd_ != at + 1 && file_.size() > at + rl + 1) file_.truncate(at + rl + 1);
-    knownEnd_ = at + rl + 1;
+    if (isHeld(recno)) {
+        std::memcpy(held_.data() + size_t(recno - heldFirst_) * rl, buf, rl);
+        return;
+    }
+    if (heldCount_ != 0 && recno != heldFirst_ + heldCount_) writeHeldRecords();
+    const size_t room = std::max<size_t>(1, kHeldBytes / rl);
+    if (held_.size() != room * rl + 1) held_.resize(room * rl + 1);
+    if (heldCount_ == 0) heldFirst_ = recno;
+    std::memcpy(held_.data() + size_t(heldCount_) * rl, buf, rl);
+    ++heldCount_;
     if (recno > count_) count_ = recno;
     countPending_ = true;
+    if (heldCount_ == room) writeHeldRecords();
+}
+
+void DbfFile::writeHeldRecords() {
+    if (heldCount_ == 0 || !file_.isOpen()) return;
+    const uint64_t at = recordOffset(heldFirst_);
+    const size_t bytes = size_t(heldCount_) * recordLength_;
+    held_[bytes] = 0x1A;
+    file_.writeAt(at, held_.data(), bytes + 1);
+    heldCount_ = 0;
+    // Anything a failed append left behind the new end is cut off; the end is known from then on.
+    if (knownEnd_ != at + 1 && file_.size() > at + bytes + 1) file_.truncate(at + bytes + 1);
+    knownEnd_ = at + bytes + 1;
+}
+
+void DbfFile::close() {
+    try {
+        writeHeldRecords();
+    } catch (const XbaseError&) {
+    }
+    heldCount_ = 0;
+    file_.close();
 }
 
 void DbfFile::writeEof(uint32_t count) {
+    writeHeldRecords();
     knownEnd_ = 0;
     winCount_ = 0;
     const char eof = 0x1A;

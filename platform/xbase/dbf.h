@@ -85,13 +85,19 @@ public:
     // Writes record n as the new last record with the end-of-file byte behind it, in one write
     // (and cuts off anything a failed append left further on). The count is not touched.
     void appendRecord(uint32_t recno, const char* buf);
-    // The append of a table nobody else has open: the record and the end-of-file byte in one write
-    // (the file's end is looked at once, not per record), the count kept in memory until
-    // writePendingCount(). A crash before that leaves the old count, which the file still fits.
+    // The append of a table nobody else has open: the record is collected in memory with the
+    // records appended before it and written with them, in one write per block of records (the
+    // end-of-file byte behind the last, the file's end looked at once), the count kept in memory
+    // until writePendingCount(). Records still in memory are read and changed there; every write of
+    // the count and every read through the window writes them out first, so the count never
+    // promises records the file does not hold. A crash before the count is written leaves the old
+    // count, which the file still fits, whatever part of the new records reached it.
     void appendRecordAlone(uint32_t recno, const char* buf);
     // Makes record n the last one in memory (its bytes follow with appendRecordAlone()).
     void reserveRecord(uint32_t recno) { count_ = recno; countPending_ = true; }
-    // Writes a count that appends left in memory, with today's date.
+    // Writes the records appendRecordAlone() holds in memory (not the count).
+    void writeHeldRecords();
+    // Writes a count that appends left in memory, with today's date (the records first).
     void writePendingCount() {
         if (countPending_) writeCount(count_);
     }
@@ -103,9 +109,17 @@ public:
     void setStructuralIndex();
 
     // Sets the count without touching the file (after pack and zap rewrite it).
-    void setCount(uint32_t n) { count_ = headerCount_ = n; repaired_ = false; countPending_ = false; knownEnd_ = 0; }
+    void setCount(uint32_t n) {
+        count_ = headerCount_ = n;
+        repaired_ = false;
+        countPending_ = false;
+        knownEnd_ = 0;
+        heldCount_ = 0;
+    }
 
-    void close() { file_.close(); }
+    // Writes the records held in memory (a failure is not reported: callers that care write them
+    // with writePendingCount() first) and closes the file.
+    void close();
 
 private:
     uint64_t recordOffset(uint32_t recno) const {
@@ -132,7 +146,13 @@ private:
     uint32_t winCount_ = 0;
     std::vector<char> appendBuf_;   // record and end-of-file byte of appendRecord()
     bool countPending_ = false;     // count_ is ahead of the header (appendRecordAlone())
-    uint64_t knownEnd_ = 0;         // the file's size after the last appendRecordAlone(); 0: unknown
+    uint64_t knownEnd_ = 0;         // the file's size after the last write of held records; 0: unknown
+    // Records of appendRecordAlone() not yet written: heldCount_ records from heldFirst_ in held_
+    // (room for one more byte, the end-of-file byte, behind the last).
+    std::vector<char> held_;
+    uint32_t heldFirst_ = 0;
+    uint32_t heldCount_ = 0;
+    bool isHeld(uint32_t recno) const { return heldCount_ != 0 && recno >= heldFirst_ && recno - heldFirst_ < heldCount_; }
 };
 
 }  // namespace xq::xbase

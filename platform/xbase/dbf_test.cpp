@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <fstream>
 
 #include "platform/xbase/memo.h"
@@ -307,6 +309,42 @@ TEST(DbfRecordCodec, NumbersDatesLogicals) {
     EXPECT_EQ(std::string(rec + 1, 8), "20000101");
     for (char c : std::string("TtYyJj")) EXPECT_TRUE(decodeLogical(c));
     for (char c : std::string("FfNn ?")) EXPECT_FALSE(decodeLogical(c));
+}
+
+// Numbers are written as printf writes the value rounded half away from zero, for every width
+// and number of decimals, whether they fit or not.
+TEST(DbfRecordCodec, NumbersAsPrintfWritesThem) {
+    auto reference = [](double v, const FieldDef& f) -> std::string {
+        double scale = std::pow(10.0, f.decimals);
+        double x = std::round(v * scale + std::copysign(std::fabs(v * scale) * 4e-15, v * scale));
+        double r = x / scale;
+        if (r == 0) r = 0;
+        char buf[64];
+        int n = std::snprintf(buf, sizeof buf, "%*.*f", int(f.length), int(f.decimals), r);
+        return n > int(f.length) ? std::string("(too wide)") : std::string(buf, size_t(n));
+    };
+    std::mt19937_64 rng(7);
+    std::vector<double> values{0, -0.0, 0.5, -0.5, 1, -1, 9.95, 2.675, -2.675, 0.045, 999999.995, -0.004,
+                               123456789012.345, 1e14, -1e14, 4.35, 1.005, 0.1, 7e-7};
+    for (int i = 0; i < 1500; ++i) {
+        const double mag = std::pow(10.0, double(rng() % 16) - 3);
+        values.push_back(double(int64_t(rng() % 2000001) - 1000000) / 1000000.0 * mag);
+        values.push_back(double(int64_t(rng() % 200001) - 100000) / 100.0);  // cents
+    }
+    for (uint16_t len : {1, 3, 6, 8, 12, 20}) {
+        for (uint8_t dec : {0, 1, 2, 3, 4, 8}) {
+            if (dec > 0 && dec + 2 > len) continue;
+            FieldDef f{"N", 'N', len, dec, 1};
+            for (double v : values) {
+                char rec[32];
+                std::memset(rec, '#', sizeof rec);
+                const std::string want = reference(v, f);
+                const bool fits = encodeNumber(v, f, rec);
+                EXPECT_EQ(fits ? std::string(rec + 1, len) : std::string("(too wide)"), want)
+                    << v << " in N " << len << "," << int(dec);
+            }
+        }
+    }
 }
 
 TEST(DbfFoxPro, VisualFoxProFieldsAreReadOnly) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace xq::xbase {
 
@@ -123,9 +124,36 @@ bool encodeNumber(double v, const FieldDef& f, char* record) {
     int dec = f.decimals;
     // Half away from zero on the decimal value: nudge by a few ulps so that 2.675 (stored as
     // 2.67499999...) rounds up as the run time printed it.
-    double scale = std::pow(10.0, dec);
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    double scale = dec < int(std::size(kPow10)) ? kPow10[dec] : std::pow(10.0, dec);
     double x = v * scale;
     x = std::round(x + std::copysign(std::fabs(x) * 4e-15, x));
+    // The rounded value in units of the last decimal, while it is an exact integer far below
+    // double precision's limit: its digits are the text, with the decimal point put in (what
+    // printf gives for x / scale, without its cost per field).
+    if (std::fabs(x) < 1e15 && dec < 16) {
+        uint64_t u = uint64_t(std::fabs(x));
+        char digits[24];
+        int nd = 0;
+        do {
+            digits[nd++] = char('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        while (nd < dec + 1) digits[nd++] = '0';  // "0.05": a zero before the point
+        const bool negative = x < 0;
+        const int len = nd + (dec > 0 ? 1 : 0) + (negative ? 1 : 0);
+        if (len > int(f.length)) return false;
+        char* p = record + f.offset;
+        std::memset(p, ' ', size_t(f.length - len));
+        p += f.length - len;
+        if (negative) *p++ = '-';
+        for (int i = nd - 1; i >= 0; --i) {
+            *p++ = digits[i];
+            if (i == dec && dec > 0) *p++ = '.';
+        }
+        return true;
+    }
     double r = x / scale;
     if (r == 0) r = 0;  // no "-0.00"
     char buf[64];

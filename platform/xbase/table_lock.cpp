@@ -83,11 +83,13 @@ void Table::flush() {
         throw XbaseError(path_.string() + ": record " + std::to_string(recno_) + " lost its lock before it was written");
     }
     const bool isNew = appended_;
-    // A new record of an exclusive table reaches the file only now, in one write; a new record
+    // A new record of an exclusive table reaches the file only now, with the new records before
+    // it (held in memory, and written before the index entries that point to them); a new record
     // still as append() wrote it need not be written again.
-    if (isNew && exclusive_)
+    if (isNew && exclusive_) {
         dbf_.appendRecordAlone(recno_, rec_.data());
-    else if (!isNew || std::memcmp(rec_.data(), orig_.data(), rec_.size()) != 0)
+        if (!orders_.empty()) dbf_.writeHeldRecords();
+    } else if (!isNew || std::memcmp(rec_.data(), orig_.data(), rec_.size()) != 0)
         dbf_.writeRecord(recno_, rec_.data());
     modified_ = true;
     dirty_ = false;

@@ -256,6 +256,54 @@ TEST(TableWrites, SharedTableRefusesWritesWithoutLock) {
     EXPECT_THROW(r->append(), XbaseError);
 }
 
+// New records of an exclusive table are written in blocks, the count at commit or close; until
+// then they are read, changed, deleted and walked as any other record, with and without an order.
+TEST(TableWrites, ExclusiveAppendsAreReadAndChangedBeforeTheyReachTheFile) {
+    TempDir d("table");
+    fs::path p = d / "t.dbf";
+    Table::create(p, "NR,N,6,0;NAME,C,10,0");
+    {
+        auto t = Table::open(p, exclusive());
+        for (int i = 1; i <= 40; ++i) {
+            ASSERT_TRUE(t->append());
+            t->putNum(0, i);
+            t->putStr(1, "n" + std::to_string(i));
+        }
+        ASSERT_TRUE(t->goTo(7));
+        EXPECT_EQ(t->num(0), 7);
+        t->putStr(1, "seven");
+        ASSERT_TRUE(t->goTo(9));
+        t->deleteRecord();
+        ASSERT_TRUE(t->goTo(7));
+        EXPECT_EQ(trimmed(t->str(1)), "seven");
+        MemOrder* m = attachMem(*t, "NAME", "", 10);  // reads the records through the window
+        for (int i = 41; i <= 45; ++i) {
+            ASSERT_TRUE(t->append());
+            t->putNum(0, i);
+            t->putStr(1, "n" + std::to_string(i));
+        }
+        t->goTo(43);
+        t->putStr(1, "a43");
+        t->goTop();
+        expectCurrent(*t, *m);
+        EXPECT_EQ(walk(*t).size(), 44u);  // record 9 deleted
+        EXPECT_EQ(DbfFile::open(p, false).headerCount(), 0u);  // the count waits for commit or close
+    }
+    const DbfFile f = DbfFile::open(p, false);
+    EXPECT_EQ(f.headerCount(), 45u);
+    EXPECT_EQ(fs::file_size(p), f.headerLength() + 45u * f.recordLength() + 1);
+    auto t = Table::open(p, {});
+    t->setDeletedHidden(false);
+    int n = 0;
+    for (t->goTop(); !t->eof(); t->skip()) {
+        ++n;
+        EXPECT_EQ(t->num(0), n);
+        EXPECT_EQ(t->deleted(), n == 9);
+        EXPECT_EQ(trimmed(t->str(1)), n == 7 ? "seven" : n == 43 ? "a43" : "n" + std::to_string(n));
+    }
+    EXPECT_EQ(n, 45);
+}
+
 TEST(TableOrders, MaintainedOnEveryChange) {
     TempDir d("table");
     auto t = Table::open(makeCustomers(d, 12), exclusive());
