@@ -1,5 +1,6 @@
 #include "caretaker/context.h"
 
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
@@ -65,6 +66,14 @@ const Branch* branchOf(std::string_view code) {
     for (const auto& b : GADIRLIST())
         if (b.code == code) return &b;
     return nullptr;
+}
+
+std::string dataSetOf(const Branch& b) {
+    static const std::string kRoot = "XQ93\\";
+    std::string upper = b.folder;
+    for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.compare(0, kRoot.size(), kRoot) == 0) return b.folder.substr(kRoot.size());
+    return "..\\" + b.folder;
 }
 
 std::filesystem::path RunContext::local(std::string_view belowProgram) const {

@@ -60,6 +60,10 @@ const std::vector<Branch>& GADIRLIST();
 // The row of a code, compared exactly; nullptr when there is none.
 const Branch* branchOf(std::string_view code);
 
+// The row's data set as the table catalogue names it: its folder below the data root "XQ93\"
+// ("xq_bn\", "" the root itself, "..\prod\" beside it).
+std::string dataSetOf(const Branch& b);
+
 struct RunContext {
     std::string programFolder;              // legacy form, upper case, ending with a backslash
     settings::PathMap paths;                // legacy folders to local ones

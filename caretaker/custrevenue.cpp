@@ -9,6 +9,9 @@
 #include "caretaker/keyindex.h"
 #include "common/catalogue.h"
 #include "common/orders.h"
+#include "common/tableopen.h"
+#include "platform/settings/pathmap.h"
+#include "platform/values/text.h"
 #include "platform/xbase/record.h"
 #include "platform/xbase/table.h"
 
@@ -59,6 +62,24 @@ std::unique_ptr<Table> openExclusive(const fs::path& p) {
     return Table::open(p, o);
 }
 
+// The catalogue's entry of a table of the row's data set (the entry of the program that writes it).
+common::TableDef entryOf(const Branch& b, std::string_view table) {
+    for (auto& t : common::dataSetEntries(dataSetOf(b)))
+        if (xq::lower(t.table) == table) return t;
+    throw std::out_of_range("the catalogue lists no table " + std::string(table) + " for " + b.folder);
+}
+
+// A table written here, exclusive, with every index file the catalogue lists for it (built where
+// missing), read in record order.
+std::unique_ptr<Table> openForWriting(const common::TableDef& def, const fs::path& folder) {
+    common::Located at = common::entryIn(def, folder);
+    common::OpenOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    auto t = common::openOwnTable(at.where, at.def, o);
+    t->setOrder(common::orders::NATURAL);
+    return t;
+}
+
 // The sums of a customer or of a customer's article group.
 struct Sums {
     double year[3]{};   // before last, previous, current
@@ -101,8 +122,10 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
     // The customers first and exclusive: nobody works in the data set from here on.
     if (!Table::exists(folder / "KUNDEN.DBF")) return missing("KUNDEN.DBF");
     std::unique_ptr<Table> kd;
+    common::TableDef revenueDef;
     try {
-        kd = openExclusive(folder / "KUNDEN.DBF");
+        revenueDef = entryOf(*b, "kdumsgrp");
+        kd = openForWriting(entryOf(*b, "kunden"), folder);
     } catch (const std::exception&) {
         return netError("KUNDEN.DBF");
     }
@@ -199,13 +222,16 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
 
         std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.key < b.key; });
 
-        // The new table beside the old one, under a name no program opens.
+        // The new table beside the old one, under a name no program opens, with every index file
+        // the catalogue lists for the table, each under a name of the same kind.
         const fs::path newTable = folder / (std::string(kTempRevenuePrefix) + "kdumsgrp.dbf");
-        const fs::path newIndex = folder / (std::string(kTempRevenuePrefix) + "kdumsgrp.ntx");
+        std::vector<std::pair<fs::path, std::string>> newIndexes;   // the file built, its final name
+        for (const auto& i : revenueDef.indexes)
+            newIndexes.push_back({folder / (std::string(kTempRevenuePrefix) + i.name + ".ntx"), i.name + ".ntx"});
         std::error_code ec;
         fs::remove(newTable, ec);
-        fs::remove(newIndex, ec);
-        common::createTable(newTable, *common::tableLayout("kdumsgrp"));
+        for (const auto& n : newIndexes) fs::remove(n.first, ec);
+        common::createTable(newTable, *common::tableLayout(revenueDef.layoutName()));
         {
             auto t = openExclusive(newTable);
             const int fk = t->field("KDNR"), fg = t->field("ARTGRP"), fz = t->field("ZULETZT");
@@ -219,10 +245,10 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
                 t->putDate(fz, sums.last);
                 t->commit();
             }
-            xbase::IndexSpec ix;
-            ix.file = newIndex;
-            ix.key = "kdnr+artgrp";
-            t->createIndex(ix);
+            for (size_t k = 0; k < newIndexes.size(); ++k) {
+                const common::IndexDef& i = revenueDef.indexes[k];
+                t->createIndex({newIndexes[k].first, "", i.key, i.condition, i.unique, i.descending});
+            }
             t->close();
         }
 
@@ -261,19 +287,17 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
         }
         kd->close();
 
-        // In place: the old index goes first, so that a kill between the renames leaves no index
-        // (the order desk builds a missing one) rather than the old index over the new table.
+        // In place: the old index files go first, so that a kill between the renames leaves no
+        // index (the order desk builds a missing one) rather than an old index over the new table.
         const fs::path finalTable = Table::exists(oldTable) ? oldTable : folder / "KDUMSGRP.DBF";
-        fs::path finalIndex = folder / "kdumsgrp.ntx";
-        for (const auto& e : fs::directory_iterator(folder))
-            if (e.path().filename().string().size() == 12 &&
-                std::equal(e.path().filename().string().begin(), e.path().filename().string().end(), "kdumsgrp.ntx",
-                           [](char a, char b) { return std::tolower((unsigned char)a) == b; }))
-                finalIndex = e.path();
-        fs::remove(finalIndex, ec);
-        if (ec) return {1, "Tabelle 'KDUMSGRP.DBF' / " + label + "  -  Index nicht ersetzbar !"};
+        std::vector<fs::path> finalIndexes;
+        for (const auto& n : newIndexes) {
+            finalIndexes.push_back(settings::findNoCase(folder, n.second));
+            fs::remove(finalIndexes.back(), ec);
+            if (ec) return {1, "Tabelle 'KDUMSGRP.DBF' / " + label + "  -  Index nicht ersetzbar !"};
+        }
         fs::rename(newTable, finalTable, ec);
-        if (!ec) fs::rename(newIndex, finalIndex, ec);
+        for (size_t k = 0; !ec && k < newIndexes.size(); ++k) fs::rename(newIndexes[k].first, finalIndexes[k], ec);
         if (ec) return {1, "Tabelle 'KDUMSGRP.DBF' / " + label + "  -  nicht ersetzbar !"};
         old.reset();
     } catch (const std::exception& e) {
@@ -292,7 +316,7 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
     if (!Table::exists(folder / "KUNDEN.DBF")) return {1, " KUNDEN.DBF / " + label + "  nicht gefunden !"};
     std::unique_ptr<Table> kd;
     try {
-        kd = openExclusive(folder / "KUNDEN.DBF");
+        kd = openForWriting(entryOf(*b, "kunden"), folder);
     } catch (const std::exception&) {
         return {1, "Tabelle 'KUNDEN.DBF' / " + label + "  -  NetError !"};
     }
@@ -302,31 +326,14 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
     if (!Table::exists(calls)) return {1, "Tabelle 'TAUSW_JJ.DBF  nicht gefunden !"};
     std::unique_ptr<Table> tel;
     try {
-        tel = openExclusive(calls);
+        // Its compound index is created with the catalogue's tags where it is missing: the
+        // telephone system's programs read the calls through them.
+        tel = openForWriting(common::catalogueOf("caretaker").table("tausw_jj"), calls.parent_path());
     } catch (const std::exception&) {
         return {1, " Tabelle 'TAUSW_JJ.DBF'  -  NetError !"};
     }
     ctx.log.log(" TAUSW_JJ.DBF   geöffnet !\r\n. \r\n");
     try {
-        // The telephone system's programs read the call table through these tags.
-        const fs::path cdx = tel->indexPath(fs::path("tausw_jj.cdx"));
-        if (!fs::exists(cdx)) {
-            struct Tag {
-                const char* name;
-                const char* key;
-                bool descending;
-            };
-            for (const Tag& t : {Tag{"ID", "ID", false}, Tag{"KDNR", "kdnr + DtoS( datum )", false},
-                                 Tag{"AUSW4MM", "DtoS( datum ) + kdnr", false},
-                                 Tag{"LASTCALL", "kdnr + DtoS( datum )", true}}) {
-                xbase::IndexSpec s;
-                s.file = cdx;
-                s.tag = t.name;
-                s.key = t.key;
-                s.descending = t.descending;
-                tel->createIndex(s);
-            }
-        }
         // The latest call of every customer (of equal dates the one entered last), as the first
         // entry of the customer in the descending tag.
         struct Call {

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "caretaker/caretaker_testsupport.h"
+#include "common/catalogue.h"
 #include "platform/xbase/table.h"
 
 namespace xq::caretaker {
@@ -75,6 +76,9 @@ TEST_F(CustRevenueTest, RevenuePerGroupReplacesTheOldTableAndSetsTheCustomerTota
     for (const auto& e : fs::directory_iterator(data))
         EXPECT_NE(e.path().filename().string().rfind(kTempRevenuePrefix, 0), 0u) << e.path();
     EXPECT_NE(ctx.log.info().find(" KDUMSGRP.DBF   / GER/XP  -  NeuAufbau abgeschlossen !\r\n.\r\n"), std::string::npos);
+    // The customers were written with every index file the order desk keeps on them.
+    for (const auto& i : common::catalogueOf("deskhome").table("kunden").indexes)
+        EXPECT_TRUE(fs::exists(data / (i.name + ".ntx"))) << i.name;
 }
 
 TEST_F(CustRevenueTest, ManyLinesSumPerCustomerAndGroupAndASecondRunKeepsThem) {

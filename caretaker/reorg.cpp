@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/catalogue.h"
 #include "common/timehelpers.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/text.h"
@@ -95,7 +96,8 @@ void stampIdx(Table& idx, uint32_t recno, const Stamp& s) {
 
 // One table of the dictionary: checks, pack, indexes under temporary names renamed into place.
 Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view code, const DbfRow& row,
-                  const std::vector<IdxRow>& indexes, Table& idx, uint32_t firstIdx, const ReorgClock& clock) {
+                  const std::vector<IdxRow>& indexes, Table& idx, uint32_t firstIdx, const ReorgClock& clock,
+                  const common::TableDef* known) {
     const std::string name = xq::alltrim(row.fileName);
     const std::string shown = xq::upper(name);
     const std::string prefix = "Tabelle '" + shown + "' / " + std::string(code) + "  -  ";
@@ -142,11 +144,37 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
         }
         wanted.push_back(want);
     }
+    std::vector<std::string> names;   // of the indexes built, for the log
+    for (const IdxRow& ix : indexes) names.push_back(ix.idxName);
+    // An index file the catalogue lists for the table but the dictionary does not would no longer
+    // fit the packed table: it is built afresh from the catalogue's definition, or removed when
+    // that does not fit this table's fields (the program that keeps it builds it again).
+    std::vector<fs::path> dropped;
+    if (known && driver == Driver::Ntx)
+        for (const common::IndexDef& i : known->indexes) {
+            bool listed = std::any_of(indexes.begin(), indexes.end(), [&](const IdxRow& ix) {
+                return xq::lower(fs::path(xq::alltrim(ix.idxName)).stem().string()) == xq::lower(i.name);
+            });
+            fs::path final = t->indexPath(fs::path(i.name + ".ntx"));
+            if (listed || !fs::exists(final)) continue;
+            xbase::IndexSpec want{final.parent_path() / (std::string(kTempIndexPrefix) + final.filename().string()), "",
+                                  i.key, i.condition, i.unique, i.descending};
+            try {
+                t->indexInfo(want);
+            } catch (const std::exception&) {
+                dropped.push_back(final);
+                continue;
+            }
+            wanted.push_back(want);
+            names.push_back(i.name);
+            renames.push_back({want.file, final});
+        }
     if (driver == Driver::Cdx && !wanted.empty()) renames.push_back({cdxTemp, cdxFinal});
 
     // The old index files go first: from here on an index is either built afresh or absent.
     std::vector<fs::path> old;
     if (driver == Driver::Cdx) old.push_back(cdxFinal);
+    old.insert(old.end(), dropped.begin(), dropped.end());
     for (const auto& [tmp, final] : renames) {
         old.push_back(tmp);
         if (driver == Driver::Ntx) old.push_back(final);
@@ -163,7 +191,7 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
             ctx.log.show("\r\n");
         }
         for (size_t i = 0; i < wanted.size(); ++i) {
-            ctx.log.log("    " + row.fileName + " Index " + indexes[i].idxName + " wird erstellt ...\r\n");
+            ctx.log.log("    " + row.fileName + " Index " + names[i] + " wird erstellt ...\r\n");
             t->createIndex(wanted[i]);
         }
         t->closeIndexes();
@@ -186,6 +214,9 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
 }  // namespace
 
 Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view code, const ReorgClock& clock) {
+    // The tables the catalogue knows in this data set, with the index files their programs keep.
+    std::vector<common::TableDef> known;
+    if (const Branch* b = branchOf(code)) known = common::dataSetEntries(dataSetOf(*b));
     std::unique_ptr<Table> dbf, idx;
     for (auto [name, slot] : {std::pair{"XQ_DBF.DBF", &dbf}, std::pair{"XQ_IDX.DBF", &idx}}) {
         fs::path file = dataFolder / name;
@@ -238,7 +269,10 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
         std::vector<IdxRow> mine;
         for (const IdxRow& r : rows)
             if (r.fileName == row.fileName) mine.push_back(r);
-        Result r = reorgTable(ctx, dataFolder, code, row, mine, *idx, firstIdx, clock);
+        const common::TableDef* entry = nullptr;
+        for (const auto& t : known)
+            if (xq::lower(t.table) == xq::lower(fs::path(xq::alltrim(row.fileName)).stem().string())) entry = &t;
+        Result r = reorgTable(ctx, dataFolder, code, row, mine, *idx, firstIdx, clock, entry);
         if (r.code != 0) return r;
         Stamp s = now(clock);
         dbf->goTo(row.recno);

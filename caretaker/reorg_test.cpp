@@ -97,6 +97,23 @@ TEST_F(ReorgTest, UniqueIndexKeepsOneEntryPerKey) {
     EXPECT_EQ(a->keyCount(), 2u);
 }
 
+// An index file the programs keep on a table (the catalogue's) that the dictionary does not list
+// is built afresh after the pack rather than left stale; one whose key does not fit the table's
+// fields is removed, so that the program that keeps it builds it again.
+TEST_F(ReorgTest, IndexFilesOfTheCatalogueThatTheDictionaryMissesAreNotLeftStale) {
+    {
+        auto k = Table::open(pf.data() / "KUNDEN.DBF");
+        k->ensureIndex({"kdnum.ntx", "", "kdnr", "", false, false});   // all four records, before the pack
+    }
+    { std::ofstream(pf.data() / "kdplz.ntx") << "stale"; }
+    Result r = run();
+    ASSERT_EQ(r.code, 0) << r.text;
+    EXPECT_EQ(keysOf("KUNDEN.DBF", "kdnum.ntx", "KDNR"), (std::vector<std::string>{"200   ", "300   ", "400   "}));
+    EXPECT_FALSE(fs::exists(pf.data() / "kdplz.ntx"));
+    EXPECT_FALSE(anyTempFile());
+    EXPECT_NE(ctx.log.info().find("KUNDEN       Index kdnum wird erstellt"), std::string::npos) << ctx.log.info();
+}
+
 struct Refusal {
     const char* field;
     const char* value;

@@ -91,6 +91,43 @@ const Catalogue& catalogueOf(std::string_view program) {
     throw std::out_of_range("no table catalogue for the program " + std::string(program));
 }
 
+namespace {
+
+// A folder below the data root in one spelling: '/' separators, lower case, no trailing '/'.
+std::string dataSetKey(const std::filesystem::path& folder) {
+    std::string s = folder.lexically_normal().generic_string();
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    if (s == ".") s.clear();
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string slashes(std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+}  // namespace
+
+std::vector<TableDef> dataSetEntries(std::string_view folder) {
+    const std::string wanted = dataSetKey(slashes(std::string(folder)));
+    std::vector<TableDef> out;
+    for (bool writers : {true, false})
+        for (const auto& c : allCatalogues())
+            for (const auto& t : c.tables) {
+                if (t.role == TableRole::WorkTable || t.readOnly == writers) continue;
+                // Legacy absolute folders (c:\temp\) belong to no data set.
+                if (t.folder.size() >= 2 && (t.folder[1] == ':' || t.folder[0] == '\\')) continue;
+                if (dataSetKey(std::filesystem::path(c.folder) / slashes(t.folder)) != wanted) continue;
+                bool seen = std::any_of(out.begin(), out.end(), [&](const TableDef& o) { return sameName(o.table, t.table); });
+                if (seen) continue;
+                TableDef d = t;
+                d.folder.clear();
+                out.push_back(std::move(d));
+            }
+    return out;
+}
+
 std::string genericFailMessage(const std::string& table) {
     std::string upper = table;
     for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -124,6 +124,12 @@ const Catalogue& catalogueOf(std::string_view program);
 // Every program's catalogue, the desk builds first.
 const std::vector<Catalogue>& allCatalogues();
 
+// The entries of the table files a data set keeps, the data set named by its folder below the data
+// root ("" the root itself, "xq_bn", "../prod"; compared without case): for each file the entry of
+// the first list that writes it, else of the first that reads it, with its folder made "" (the
+// data set's own). Work tables are left out.
+std::vector<TableDef> dataSetEntries(std::string_view folder);
+
 // The message of a table of a list that has none of its own.
 std::string genericFailMessage(const std::string& table);
 

@@ -366,6 +366,32 @@ TableDef prodtermDef(int no) {
                 TableRole::OnDemand);
 }
 
+// The export data set's twin of a home table: "x" before the file and index names, the home layout.
+TableDef exportTwin(TableDef t) {
+    t.layout = t.layoutName();
+    t.table = "x" + t.table;
+    for (auto& i : t.indexes) i.name = "x" + i.name;
+    return t;
+}
+
+// The complaints recorded with replacement deliveries and defect credit notes: one table in the
+// data root for the home, export and branch builds (the branch builds reach it in the parent
+// folder and build none of its index there), the US data set's own. Opened for each complaint.
+TableDef reklamatDef(int no) {
+    return with(tab(no, "reklamat", "REKL", {ix("reklamat", "kdnr")}, genericFailMessage("reklamat")), TableRole::OnDemand);
+}
+
+// The invoice print pool: one table in the data root for the home and branch builds, the US data
+// set's own; the printing program that owns it keeps its two index files (nation + document
+// number, and the time of queueing), so the desk never builds them. Opened by the invoicing run.
+TableDef invPoolDef(int no) {
+    TableDef t = with(tab(no, "inv_pool", "PINV", {ix("prnatdoc", "nation + docno"), ix("pr_zeit", "dtos( datum ) + zeit")},
+                          genericFailMessage("inv_pool")),
+                      TableRole::OnDemand);
+    t.buildsIndexes = false;
+    return t;
+}
+
 // The side tables of the article functions, opened when they are needed and skipped (and named)
 // where they cannot be opened: the chain-sale positions, the warehouse's storage places and the
 // comments of stock transfers.
@@ -446,6 +472,8 @@ Catalogue homeCatalogue() {
                 prodtermDef(38)};
     for (auto& t : articleSideDefs(39)) c.tables.push_back(std::move(t));
     c.tables.push_back(sync2chnDef(42));
+    c.tables.push_back(reklamatDef(43));
+    c.tables.push_back(invPoolDef(44));
     return c;
 }
 
@@ -542,6 +570,10 @@ Catalogue exportCatalogue() {
                             TableRole::OnDemand));
     c.tables.push_back(with(skLagerDef(n++), TableRole::OnDemand));
     c.tables.push_back(sync2chnDef(n++));
+    c.tables.push_back(reklamatDef(n++));
+    // The direct-dispatch twins, written by the invoicing run (the print program reads them).
+    c.tables.push_back(with(exportTwin(faktDvDef(n++)), TableRole::OnDemand));
+    c.tables.push_back(with(exportTwin(aufDvDef(n++)), TableRole::OnDemand));
     return c;
 }
 
@@ -580,6 +612,8 @@ Catalogue branchCatalogue(Flavour flavour) {
     c.tables.push_back(prConfDef(next()));
     // The stock journal of the data root, opened for each record written.
     c.tables.push_back(with(from(skLagerDef(next()), ".."), TableRole::OnDemand));
+    c.tables.push_back(shared(reklamatDef(next())));
+    c.tables.push_back(shared(invPoolDef(next())));
     return c;
 }
 
@@ -625,6 +659,8 @@ Catalogue usaCatalogue() {
     c.tables.push_back(prConfDef(next()));
     // The US data set's own stock journal, opened for each record written.
     c.tables.push_back(with(skLagerDef(next()), TableRole::OnDemand));
+    c.tables.push_back(reklamatDef(next()));
+    c.tables.push_back(invPoolDef(next()));
     return c;
 }
 

@@ -411,6 +411,54 @@ Catalogue targets() {
     return numbered(c);
 }
 
+// The production department's data set, as the export build's release from production writes it
+// (in the folder "prod" beside the data root; a setting may name another folder): the production
+// plan of the planning system outside (three tags, kept by that system), the department's
+// configuration record (its number counter) and its order table with the ten index files the
+// department keeps. None of these index files is built here.
+Catalogue production() {
+    Catalogue c;
+    c.program = "deskexport@prod";
+    const std::string folder = "..\\prod\\";
+    TableDef plan = cdx(0, "bassplan", "PLANW",
+                        {tag("bo_no", "bo_pointer + kd_ord_no"), tag("kdnr", "kdnr"), tag("artnr", "artnr")}, "bo_no");
+    plan.buildsIndexes = false;
+    c.tables.push_back(inFolder(plan, folder));
+    c.tables.push_back(inFolder(writing("deskhome", "xq_cnf", "PCNF"), folder));
+    // The department's order lines: the branch order table's eight files (the home build's seven
+    // and the open lines by delivery date), the date of dispatch and the open scheduled ("DIS")
+    // lines besides, on the export order-line layout (which has RAUS_AM).
+    TableDef orders = writing("deskpoland", "auftrag", "PAUF", "aufnr");
+    orders.layout = "xauftrag";
+    // (The open lines by delivery date keep the eighth place they have in every order table.)
+    orders.indexes.push_back(tag("auwegdat", "raus_am"));
+    orders.indexes.push_back(tagFor("aufdispo", "kdnr", "auf_art == \"DIS\" .AND. empty( fakt_nr )"));
+    c.tables.push_back(inFolder(orders, folder));
+    for (auto& t : c.tables) {
+        t.buildsIndexes = false;
+        if (t.failMessage.empty()) t.failMessage = genericFailMessage(t.table);
+    }
+    return numbered(c);
+}
+
+// The maintenance program: the telephone system's call table, below the program folder beside the
+// data root, whose compound index it creates where the file is missing (the telephone system's
+// programs read the calls through these tags). The data sets' own tables it rewrites are those of
+// the lists above (dataSetEntries).
+Catalogue caretaker() {
+    Catalogue c;
+    c.program = "caretaker";
+    IndexDef last = tag("LASTCALL", "kdnr + DtoS( datum )");
+    last.descending = true;
+    TableDef calls = cdx(0, "tausw_jj", "TEL",
+                         {tag("ID", "ID"), tag("KDNR", "kdnr + DtoS( datum )"), tag("AUSW4MM", "DtoS( datum ) + kdnr"), last},
+                         "LASTCALL");
+    calls.folder = "..\\Telefonliste\\";
+    calls.failMessage = genericFailMessage(calls.table);
+    c.tables.push_back(calls);
+    return numbered(c);
+}
+
 }  // namespace
 
 std::vector<Catalogue> windowedCatalogues() {
@@ -425,7 +473,9 @@ std::vector<Catalogue> windowedCatalogues() {
             turnoverboard(),
             chainbill(),
             bomkeeper(),
-            targets()};
+            targets(),
+            production(),
+            caretaker()};
 }
 
 }  // namespace xq::common

@@ -32,7 +32,7 @@ std::vector<std::string> indexNames(const TableDef& t) {
 TEST(DeskCatalogue, HomeListKeepsItsNumbersAndOrders) {
     const Catalogue& c = catalogueOf("deskhome");
     EXPECT_TRUE(c.reorgCheck);
-    ASSERT_EQ(c.tables.size(), 41u);
+    ASSERT_EQ(c.tables.size(), 43u);
     for (size_t i = 0; i < c.tables.size(); ++i) EXPECT_EQ(c.tables[i].no, int(i) + 2) << c.tables[i].table;
     struct Case {
         const char* table;
@@ -52,6 +52,8 @@ TEST(DeskCatalogue, HomeListKeepsItsNumbersAndOrders) {
         {"fx_pos", "FXP", {"cust_id", "aufnr", "invnr", "podate", "ponr", "artnr", "inv_date"}},
         {"xqlager", "XQL", {"art1", "art2"}},
         {"art_memo", "ATM", {"artnr"}},
+        {"reklamat", "REKL", {"reklamat"}},
+        {"inv_pool", "PINV", {"prnatdoc", "pr_zeit"}},
     };
     for (const auto& k : cases) {
         const TableDef* t = find(c, k.table);
@@ -151,7 +153,9 @@ TEST(DeskCatalogue, CustomerKindsAndPricePositions) {
 
 // The folder an entry's files lie in, below the data root: the data set of every index file.
 std::string dataSetOf(const Catalogue& c, const TableDef& t) {
-    return (fs::path(c.folder) / xq::settings::PathMap::normalize(t.folder)).lexically_normal().generic_string();
+    std::string s = (fs::path(c.folder) / xq::settings::PathMap::normalize(t.folder)).lexically_normal().generic_string();
+    while (!s.empty() && s.back() == '/') s.pop_back();
+    return s == "." ? std::string() : s;
 }
 
 std::string lower(std::string s) {
@@ -221,6 +225,30 @@ TEST(ChainSalesCatalogue, KeyWidthsAndTheProgramsList) {
     EXPECT_EQ(c.table("fx_pos").index("podate")->key, "dtos( sub_date )");
 }
 
+// The maintenance program finds the tables of a data set folder with the entry of the program
+// that writes them: every index file that program keeps.
+TEST(Catalogues, ADataSetsEntriesAreThoseOfItsWriters) {
+    auto names = [](const std::vector<TableDef>& v, std::string_view table) -> std::vector<std::string> {
+        for (const auto& t : v)
+            if (lower(t.table) == table) return indexNames(t);
+        return {"-"};
+    };
+    const auto root = dataSetEntries("");
+    EXPECT_EQ(names(root, "artikel"), indexNames(c0().table("artikel")));
+    EXPECT_EQ(names(root, "kunden"), indexNames(c0().table("kunden")));
+    EXPECT_EQ(names(root, "xkd"), indexNames(catalogueOf("deskexport").table("xkd")));
+    EXPECT_EQ(names(root, "_fakt"), std::vector<std::string>{"-"});   // a work table is nobody's data
+    const auto bn = dataSetEntries("XQ_BN\\");
+    EXPECT_EQ(names(bn, "kunden"), indexNames(catalogueOf("deskbenelux").table("kunden")));
+    EXPECT_EQ(names(bn, "artikel"), std::vector<std::string>{"-"});   // the branch reaches the root's
+    for (const auto& t : bn) EXPECT_EQ(t.folder, "") << t.table;
+    const auto prod = dataSetEntries("..\\prod\\");
+    EXPECT_EQ(names(prod, "auftrag"),
+              (std::vector<std::string>{"aukd", "aukdfakt", "aufnr", "aufart", "aufaktnr", "aufktdat", "audatum", "aulfdat",
+                                        "auwegdat", "aufdispo"}));
+    EXPECT_EQ(names(prod, "bassplan"), (std::vector<std::string>{"bo_no", "kdnr", "artnr"}));
+}
+
 TEST(Catalogues, NamedOrdersStandWhereTheirNumbersSay) {
     for (const auto& o : orders::kAll) {
         int lists = 0;
@@ -234,10 +262,17 @@ TEST(Catalogues, NamedOrdersStandWhereTheirNumbersSay) {
     }
 }
 
-// A data root made from the layouts: every table of every catalogue, without any index file.
+// A data root made from the layouts: every table of every catalogue, without any index file. The
+// root lies one folder down, so that the folders beside it ("..\\prod\\") stay in the test's folder.
 class CatalogueWalk : public ::testing::Test {
 protected:
-    xq::testkit::TempFolder root{"catalogue"};
+    struct DataRoot {
+        fs::path at;
+        const fs::path& path() const { return at; }
+        fs::path operator/(const std::string& name) const { return at / name; }
+    };
+    xq::testkit::TempFolder top{"catalogue"};
+    DataRoot root{top.path() / "xq93"};
 
     void SetUp() override {
         for (const auto& c : allCatalogues())
@@ -248,14 +283,16 @@ protected:
                 fs::path file = tableFile(Place{root.path() / c.folder}, t);
                 if (!fs::exists(file)) createTable(file, *tableLayout(t.layoutName()));
             }
-        // A table only read by these programs gets its index files as its outside owner keeps them.
-        std::set<std::string> written;
+        // A table no list builds the index files of (one only read here, one whose owner lies
+        // outside) gets its index files as that owner keeps them.
+        std::set<std::string> built;
         for (const auto& c : allCatalogues())
             for (const auto& t : c.tables)
-                if (!t.readOnly) written.insert(xq::lower(t.table));
+                if (!t.readOnly && t.buildsIndexes) built.insert(dataSetOf(c, t) + "/" + xq::lower(t.table));
         for (const auto& c : allCatalogues())
             for (const auto& t : c.tables) {
-                if (written.count(xq::lower(t.table)) || t.indexes.empty()) continue;
+                if (t.role == TableRole::WorkTable) continue;
+                if (built.count(dataSetOf(c, t) + "/" + xq::lower(t.table)) || t.indexes.empty()) continue;
                 auto table = xq::xbase::Table::open(tableFile(Place{root.path() / c.folder}, t));
                 for (const auto& i : t.indexes)
                     table->ensureIndex({t.driver == Driver::Cdx ? t.table + ".cdx" : i.name + ".ntx",

@@ -298,6 +298,9 @@ std::vector<TableLayout> deskLayouts() {
         // Statistics and maintenance.
         of("kdumsgrp",
            "KDNR,C,6,0;ARTGRP,C,3,0;UMS_VVJ,N,10,2;UMS_VORJ,N,10,2;UMS_LFDJ,N,10,2;ZULETZT,D,8,0"),
+        // The telephone system's call table, from which the maintenance program takes each
+        // customer's last call.
+        of("tausw_jj", "ID,C,10,0;KDNR,C,6,0;DATUM,D,8,0;XQ_NAME,C,3,0", xbase::MemoKind::Fpt),
         // The data dictionary of a data set: its tables and their indexes (the maintenance program).
         of("xq_dbf", "FILENAME,C,12,0;PATH,C,20,0;RDDNAME,C,12,0;HAS_MEMO,L,1,0;NOT2PACK,L,1,0;SAVE_DATE,D,8,0;"
                      "SAVE_TIME,C,8,0"),

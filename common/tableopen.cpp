@@ -186,6 +186,12 @@ Located entryAt(std::string_view table, const fs::path& file) {
     return {Place{file.has_parent_path() ? file.parent_path() : fs::path(".")}, std::move(def)};
 }
 
+Located entryIn(const TableDef& def, const fs::path& folder) {
+    TableDef placed = def;
+    placed.folder.clear();
+    return {Place{folder}, std::move(placed)};
+}
+
 bool createMissingTable(const Place& where, const TableDef& def) {
     if (fs::exists(tableFile(where, def))) return true;
     const TableLayout* layout = tableLayout(def.layoutName());

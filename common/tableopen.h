@@ -90,6 +90,10 @@ struct Located {
 };
 Located entryAt(std::string_view table, const std::filesystem::path& file);
 
+// An entry placed in a folder of the caller's choosing instead of its folder rule (a setting that
+// names the folder, a data set the maintenance program works on): everything else as listed.
+Located entryIn(const TableDef& def, const std::filesystem::path& folder);
+
 // Creates the entry's table from its catalogue layout when the file is missing, never replacing a
 // file another process created meanwhile (made under a name of its own and linked into place).
 // true when the table exists afterwards.

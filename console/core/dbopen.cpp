@@ -170,6 +170,7 @@ void reorgCheck(Desk& d) {
         try {
             xbase::TableOptions o;
             o.alias = "CHECK";
+            o.readOnly = true;
             xbase::Table& t = d.session.open(p, o);
             if (t.goTo(1)) last = t.date(t.field("IDX_DATE"));
             d.session.close("CHECK");

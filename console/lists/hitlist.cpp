@@ -120,7 +120,9 @@ HitRows homeHits(Desk& d, std::string_view group) {
         std::unique_ptr<Table> t;
         try {
             fs::path folder = settings::findNoCase(d.dataDir, branches[m].folder);
-            t = Table::open(folder / "auftrag.dbf");
+            xbase::TableOptions ro;
+            ro.readOnly = true;   // read only: a branch's order lines are written by its own desk
+            t = Table::open(folder / "auftrag.dbf", ro);
             t->attachIndex(folder / "aufart.ntx");
         } catch (const std::exception&) {
             // The market keeps 0 in its columns.
@@ -166,7 +168,9 @@ HitRows exportHits(Desk& d, std::string_view group) {
     fs::path fx = d.dataDir / "fx_pos.dbf";
     if (Table::exists(fx)) {
         try {
-            auto t = Table::open(fx);
+            xbase::TableOptions ro;
+            ro.readOnly = true;
+            auto t = Table::open(fx, ro);
             int fArt = t->field("ARTNR"), fGrp = t->fieldIndex("ARTGRP"), fDate = t->field("INV_DATE"),
                 fQty = t->field("ORDER_QTY"), fSum = t->field("N_TOTAL"), fCurr = t->fieldIndex("CURRENCY");
             int year = d.today.year();

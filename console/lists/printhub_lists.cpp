@@ -203,7 +203,9 @@ void printBackorders(Desk& d, std::string_view group, std::string_view groupName
                 // The depot orders count as backorders as well.
                 fs::path depot = d.dataDir / "au_depot.dbf";
                 if (Table::exists(depot)) {
-                    auto dep = Table::open(depot);
+                    xbase::TableOptions ro;
+                    ro.readOnly = true;
+                    auto dep = Table::open(depot, ro);
                     copied += copyBackorders(*dep, *t, group, artnr);
                 }
             }

@@ -91,7 +91,6 @@ PlanTables::~PlanTables() {
 
 fs::path PlanTables::pathOf(const std::string& name) const {
     const std::string table = invoiceProfile(d_.profile).tableName(name);
-    if (sameName(table, "inv_pool")) return d_.dataDir / invoiceProfile(d_.profile).poolFolder / "inv_pool";
     if (const auto* def = d_.profile.catalogue.find(table)) return common::tableFile({d_.dataDir, &d_.paths}, *def);
     return d_.dataDir / table;
 }
@@ -105,27 +104,15 @@ Table* PlanTables::operator()(const std::string& name) {
         if (t && sameName(t->path().stem().string(), table)) return t;
     }
     std::string alias = "J_" + xq::upper(table);
+    // Only through the build's catalogue: a table it does not list is never written here (its
+    // index files would be left behind).
+    const auto* def = d_.profile.catalogue.find(table);
+    if (!def) return nullptr;
     try {
-        if (const auto* def = d_.profile.catalogue.find(table)) {
-            common::OpenOptions o;
-            o.alias = alias;
-            Table& t = common::openTable(d_.session, {d_.dataDir, &d_.paths}, *def, o);
-            opened_.push_back(alias);
-            return &t;
-        }
-        fs::path path = pathOf(table);
-        if (!Table::exists(path)) return nullptr;
-        xbase::TableOptions o;
+        common::OpenOptions o;
         o.alias = alias;
-        Table& t = d_.session.open(path, o);
+        Table& t = common::openTable(d_.session, {d_.dataDir, &d_.paths}, *def, o);
         opened_.push_back(alias);
-        // The pool's owner keeps its indexes; ours are kept where they exist (only the pool's: a
-        // table opened by path here must not take another table's index file of the folder).
-        if (sameName(table, "inv_pool"))
-            for (const char* name : {"prnatdoc", "pr_zeit"}) {
-            fs::path f = t.indexPath(name);
-                if (fs::exists(f)) t.attachIndex(f);
-            }
         return &t;
     } catch (const std::exception&) {
         return nullptr;

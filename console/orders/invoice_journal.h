@@ -64,7 +64,8 @@ struct InvoiceHooks {
 InvoiceHooks& invoiceHooks();
 
 // Tables of a plan by file name: the desk's open work areas (whatever alias holds the file), else
-// opened for the plan with the index files of the build's catalogue.
+// opened for the plan with the index files of the build's catalogue (the print pool in the
+// build's pool folder); a table the catalogue does not list is not opened (nullptr).
 class PlanTables {
 public:
     explicit PlanTables(Desk& d) : d_(d) {}
@@ -75,7 +76,7 @@ public:
     common::TableResolver resolver() {
         return [this](const std::string& t) { return (*this)(t); };
     }
-    // Where a table of the plan lies ("inv_pool" in the build's pool folder).
+    // Where a table of the plan lies (the catalogue's folder of the build).
     std::filesystem::path pathOf(const std::string& table) const;
 
 private:

@@ -66,11 +66,10 @@ void createInvoiceTables(const fs::path& dir, const desk::BuildProfile* build) {
         if (!l) throw std::runtime_error(std::string("no layout for ") + name);
         common::createTable(p, *l);
     }
+    // The pool's owner keeps both its index files.
     auto pool = Table::open(dir / "inv_pool");
-    xbase::IndexSpec byNation;
-    byNation.file = "prnatdoc.ntx";
-    byNation.key = "nation + docno";
-    pool->ensureIndex(byNation);
+    for (const auto& i : common::catalogueOf("deskhome").table("inv_pool").indexes)
+        pool->ensureIndex({i.name + ".ntx", "", i.key, i.condition, i.unique, i.descending});
 }
 
 InvoiceDesk::InvoiceDesk(const fs::path& dir, std::string_view program) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/netlock.h"
+#include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "console/core/datasets.h"
 #include "console/core/kit_box.h"
@@ -314,17 +315,20 @@ std::optional<int> AGETREKLAMAT(Desk& d) {
 }
 
 fs::path complaintTable(const Desk& d) {
-    fs::path folder = d.profile.kind == desk::BuildKind::Usa ? d.dataDir : desk::dataRoot(d);
-    return settings::findNoCase(folder, "reklamat.dbf");
+    return common::tableFile({d.dataDir, &d.paths}, d.profile.catalogue.table("reklamat"));
 }
 
 std::string appendComplaint(const fs::path& file, const Complaint& c, common::LockUi& ui) {
+    common::Located at = common::entryAt("reklamat", file);
+    return appendComplaint(at.where, at.def, c, ui);
+}
+
+std::string appendComplaint(const common::Place& where, const common::TableDef& def, const Complaint& c,
+                            common::LockUi& ui) {
     const std::string notStored = "Die Reklamation wurde nicht gespeichert.;";
     std::unique_ptr<xbase::Table> t;
     try {
-        t = xbase::Table::open(file);
-        fs::path index = settings::findNoCase(file.parent_path(), "reklamat.ntx");
-        if (fs::exists(index)) t->attachIndex(index);
+        t = common::openOwnTable(where, def);
     } catch (const std::exception& e) {
         return "Die Reklamationsdatei ist nicht zugänglich:;" + std::string(e.what()) + ";" + notStored;
     }
@@ -363,7 +367,7 @@ void PUTREKL2DBF(Desk& d) {
     if (!prepared) return;
     Complaint c = *prepared;
     prepared.reset();
-    std::string msg = appendComplaint(complaintTable(d), c, common::lockUi());
+    std::string msg = appendComplaint({d.dataDir, &d.paths}, d.profile.catalogue.table("reklamat"), c, common::lockUi());
     if (!msg.empty()) say(d, msg);
 }
 

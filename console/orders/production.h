@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/netlock.h"
+#include "common/tableopen.h"
 #include "console/core/desk.h"
 #include "platform/settings/settings.h"
 #include "platform/values/date.h"
@@ -86,8 +87,11 @@ void PUTREKL2DBF(desk::Desk& d);
 // The prepared complaint (tests).
 std::optional<Complaint>& preparedComplaint();
 
-// The complaint table of the desk; writes one record by position after checking that the table
-// has the fields. Returns the message for the user; empty when written.
+// The complaint table of the desk (the catalogue's entry, opened with its index); writes one
+// record by position after checking that the table has the fields. Returns the message for the
+// user; empty when written. The form with a file takes the catalogue's entry for that file.
+std::string appendComplaint(const common::Place& where, const common::TableDef& def, const Complaint& c,
+                            common::LockUi& ui);
 std::string appendComplaint(const std::filesystem::path& table, const Complaint& c, common::LockUi& ui);
 std::filesystem::path complaintTable(const desk::Desk& d);
 

@@ -5,6 +5,7 @@
 #include "common/config.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
+#include "common/tableopen.h"
 #include "console/core/datasets.h"
 #include "console/core/kit_box.h"
 #include "console/orders/production.h"
@@ -17,18 +18,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The index files of the production department's order table, all kept on the append.
-const char* const kProductionOrderIndexes[] = {"aukd",    "aukdfakt", "aufnr",   "aufart",  "aufaktnr",
-                                               "aufktdat", "audatum", "auwegdat", "aulfdat", "aufdispo"};
-
 constexpr const char* kOrigin = "05";           // export order lines in the plan
 constexpr const char* kReleasedOrigin = "06";   // internal production orders
 constexpr const char* kHouse = "000001";        // the company's own stock
 
-std::unique_ptr<xbase::Table> openShared(const fs::path& folder, const char* file, const char* alias) {
-    xbase::TableOptions o;
-    o.alias = alias;
-    return xbase::Table::open(settings::findNoCase(folder, file), o);
+// A table of the production folder, shared, with every index file the production department
+// keeps on it (the catalogue's entry, placed in the folder the setting names).
+std::unique_ptr<xbase::Table> openProduction(const fs::path& folder, const char* table) {
+    common::Located at = common::entryIn(common::catalogueOf("deskexport@prod").table(table), folder);
+    return common::openOwnTable(at.where, at.def);
 }
 
 std::vector<uint32_t> planRecords(xbase::Table& plan, std::string_view aufNr) {
@@ -42,11 +40,7 @@ std::vector<uint32_t> planRecords(xbase::Table& plan, std::string_view aufNr) {
     return recs;
 }
 
-std::unique_ptr<xbase::Table> openPlanForWriting(const fs::path& folder) {
-    auto plan = openShared(folder, "bassplan.dbf", "PLANW");
-    plan->attachIndex(settings::findNoCase(folder, "bassplan.cdx"));
-    return plan;
-}
+std::unique_ptr<xbase::Table> openPlanForWriting(const fs::path& folder) { return openProduction(folder, "bassplan"); }
 
 }  // namespace
 
@@ -81,8 +75,11 @@ ReleaseResult releaseFromProduction(Desk& d, std::string_view aufNr, const std::
         artnr = xq::trim(plan->str(plan->field("ARTNR")));
     }
 
+    // The department's tables first: one that cannot be opened with every index changes nothing.
+    auto cnf = openProduction(folder, "xq_cnf");
+    auto orders = openProduction(folder, "auftrag");
+
     // 1. the number
-    auto cnf = openShared(folder, "xq_cnf.dbf", "PCNF");
     auto n = common::advanceCounter(*cnf, common::counter::LASTUNIQUE, 99999, ui);
     if (!n) {
         r.outcome = ReleaseResult::Outcome::GaveUp;
@@ -91,11 +88,6 @@ ReleaseResult releaseFromProduction(Desk& d, std::string_view aufNr, const std::
     r.number = xq::strZero(double(*n), 5);
 
     // 2. the internal order line
-    auto orders = openShared(folder, "auftrag.dbf", "PAUF");
-    for (const char* ix : kProductionOrderIndexes) {
-        fs::path file = settings::findNoCase(folder, std::string(ix) + ".ntx");
-        if (fs::exists(file)) orders->attachIndex(file);
-    }
     while (!orders->append()) {
         if (!askRetry()) {
             r.outcome = ReleaseResult::Outcome::GaveUp;   // the number stays unused; no plan record changed

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/catalogue.h"
+#include "common/tableopen.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
 #include "platform/values/children_testsupport.h"
@@ -41,6 +42,7 @@ struct Release : ::testing::Test {
             }
             t->ensureIndex({"bassplan.cdx", "bo_no", "bo_pointer + kd_ord_no", "", false, false});
             t->ensureIndex({"bassplan.cdx", "kdnr", "kdnr", "", false, false});
+            t->ensureIndex({"bassplan.cdx", "artnr", "artnr", "", false, false});
         }
         common::createTable(prod / "xq_cnf.dbf", *common::tableLayout("xq_cnf"));
         testing::addRecord(*xbase::Table::open(prod / "xq_cnf.dbf"), {{"LASTUNIQUE", "41"}});
@@ -96,6 +98,30 @@ TEST_F(Release, GivingUpTheAppendChangesNoPlanRecord) {
     other->unlock();
     EXPECT_EQ(plan(), before);
     EXPECT_TRUE(orders().empty());
+}
+
+// The release writes the department's order table and the plan only with every index file the
+// department keeps on them: one missing refuses the release before a number is taken.
+TEST_F(Release, AMissingIndexOfTheDepartmentRefusesTheReleaseUnchanged) {
+    auto before = plan();
+    for (const char* missing : {"auwegdat.ntx", "aufdispo.ntx"}) {
+        SCOPED_TRACE(missing);
+        fs::rename(prod / missing, prod / "moved.ntx");
+        EXPECT_THROW(releaseFromProduction(od->d(), "A0001", [] { return false; }), common::OpenError);
+        fs::rename(prod / "moved.ntx", prod / missing);
+    }
+    EXPECT_EQ(plan(), before);
+    EXPECT_TRUE(orders().empty());
+    auto cnf = xbase::Table::open(prod / "xq_cnf.dbf");
+    cnf->goTop();
+    EXPECT_EQ(cnf->num(cnf->field("LASTUNIQUE")), 41);
+    ReleaseResult r = releaseFromProduction(od->d(), "A0001", [] { return false; });
+    EXPECT_EQ(r.number, "00042");
+    // The new line is in every index of the table, the plan records in the plan's tags.
+    auto t = xbase::Table::open(prod / "auftrag.dbf");
+    for (const char* ix : {"aufnr", "aufdispo"}) t->attachIndex(prod / (std::string(ix) + ".ntx"));
+    ASSERT_TRUE(t->setOrder(std::string_view("aufdispo")));
+    EXPECT_TRUE(t->seek(Value(std::string("00042"))));
 }
 
 TEST_F(Release, AnOrderWithoutPlanRecordsIsTold) {

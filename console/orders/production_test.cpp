@@ -168,6 +168,10 @@ TEST_F(ProductionTest, EscInTheDefectListTakesTheUnspecifiedDefectAndIsStored) {
     EXPECT_EQ(xq::trim(t->str(6)), "MKL");
     EXPECT_EQ(t->num(8), 1);
     EXPECT_EQ(xq::trim(t->str(12)), "Gehäuse gerissen");
+    // Written with its index (the home build builds the missing file).
+    t->attachIndex(g->dir.path() / "reklamat.ntx");
+    ASSERT_TRUE(t->setOrder(std::string_view("reklamat")));
+    EXPECT_TRUE(t->seek(Value(std::string("012345"))));
 }
 
 TEST_F(ProductionTest, ATableWithoutTheFieldsIsNotWritten) {

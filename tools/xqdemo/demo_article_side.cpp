@@ -115,7 +115,13 @@ void addDemoArticleSide(const fs::path& root, Date today) {
     });
     part([&] {
         xbase::Session s;
-        xbase::Table& t = open(s, root / "prod", "deskhome", "auftrag");
+        // The production department's order table, with every index file the department keeps.
+        common::Located at = common::entryIn(common::catalogueOf("deskexport@prod").table("auftrag"), root / "prod");
+        if (!fs::exists(common::tableFile(at.where, at.def)))
+            common::createTable(root / "prod" / "auftrag.dbf", *common::tableLayout(at.def.layoutName()));
+        common::OpenOptions o;
+        o.buildMissing = true;
+        xbase::Table& t = common::openTable(s, at.where, at.def, o);
         append(t, {{"KDNR", "100001"}, {"AUF_NR", "P0001"}, {"ARTNR", codes[0]}, {"ARTGRP", "001"}}, {{"ANZ", 1}});
         done(t);
     });
