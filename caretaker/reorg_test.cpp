@@ -109,9 +109,19 @@ TEST_F(ReorgTest, IndexFilesOfTheCatalogueThatTheDictionaryMissesAreNotLeftStale
     Result r = run();
     ASSERT_EQ(r.code, 0) << r.text;
     EXPECT_EQ(keysOf("KUNDEN.DBF", "kdnum.ntx", "KDNR"), (std::vector<std::string>{"200   ", "300   ", "400   "}));
-    EXPECT_FALSE(fs::exists(pf.data() / "kdplz.ntx"));
+    EXPECT_EQ(keysOf("KUNDEN.DBF", "kdplz.ntx", "KDNR").size(), 3u);
     EXPECT_FALSE(anyTempFile());
     EXPECT_NE(ctx.log.info().find("KUNDEN       Index kdnum wird erstellt"), std::string::npos) << ctx.log.info();
+
+    // A customer table without the postcode: its postcode order cannot be built here.
+    ProgramFolder other;
+    Table::create(other.data() / "KUNDEN.DBF", "KDNR,C,6;NAME,C,20");
+    testing::addRecord(other.data() / "KUNDEN.DBF", {{"KDNR", "100"}, {"NAME", "Adler"}});
+    { std::ofstream(other.data() / "kdplz.ntx") << "stale"; }
+    RunContext cx;
+    r = AREORG_DATA(cx, other.data(), "BN", {kDay, "02:15:00"});
+    ASSERT_EQ(r.code, 0) << r.text;
+    EXPECT_FALSE(fs::exists(other.data() / "kdplz.ntx"));
 }
 
 struct Refusal {
