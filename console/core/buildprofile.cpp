@@ -203,6 +203,7 @@ std::vector<BuildProfile> makeProfiles() {
     exp.orders.protocolNation = "XP";
     exp.orders.archiveNation = "XP";
     exp.orders.confirmationForm = EnglishForm::Export;
+    exp.orderScreen.totalInEuro = true;
     all.push_back(exp);
 
     BuildProfile pl = branch("deskpoland", "PL", "NO_PL_SALE", '4', "4");

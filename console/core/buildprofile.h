@@ -110,6 +110,9 @@ struct OrderScreenProfile {
     // The browse's own columns (export); empty: one column of the whole row as the home and branch
     // builds show it.
     std::vector<Column> columns;
+    // The backorders total in the title converts every line into euros (export), else sums the
+    // lines as stored.
+    bool totalInEuro = false;
 };
 
 // The form of the English order confirmation (the home build prints the German one): the export

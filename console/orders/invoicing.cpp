@@ -26,6 +26,7 @@
 #include "platform/textui/colour.h"
 #include "platform/textui/get.h"
 #include "platform/textui/keys.h"
+#include "platform/textui/utf.h"
 #include "platform/values/codepage.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -415,6 +416,14 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     tui::Screen& s = d.screen();
     int previous = s.selected();
     std::string title = ip.kindWord(kind) + "  " + xq::utf8Left(dr.customerName, 18) + "  " + d.userCode;
+    {
+        // The title is centred in the window's 66 columns; a long document word ("Trans. Invoice")
+        // moves it left so that it ends before the date field in column 51.
+        const int shown = tui::textWidth(title);
+        int padded = shown;
+        while ((66 - padded) / 2 + shown > 49) ++padded;
+        title = xq::padr(title, size_t(padded + int(title.size()) - shown));
+    }
     desk::MWIN(d.kit, {4, 1, 22, 64, title, std::string("w+/b,n/w*,,,w+/b"), true, std::nullopt});
     const std::string cur = dr.currency;
     const TotalsTexts& tx = totalsTexts(ip.english);

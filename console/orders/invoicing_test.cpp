@@ -186,11 +186,17 @@ TEST_F(Invoicing, TheTotalsWindowShowsTheKindsWordTheBuildsRowsAndAlignedInstrum
         std::string program = c.program;
         seed(x, program == "deskhome" || program == "deskexport" ? "Rechnung" : "Invoice",
              program == "deskusa" ? "USD" : "EUR");
+        setFields(x.t("KD"), {{"NAME1", "Musikhaus Demonstration"}});   // 18 characters of it in the title
         x.backend.feed({' ', key::kEnd});
         for (int k : c.keys) x.backend.feed(k);
         ASSERT_TRUE(tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); })) << x.text();
         std::string screen = x.text();
         EXPECT_NE(x.screen.rowText(4).find(c.title), std::string::npos) << screen;
+        // the title ends before the date field, however long the document's word
+        std::string titleRow = x.screen.rowText(4);
+        size_t user = titleRow.find(" DEM ");
+        ASSERT_NE(user, std::string::npos) << titleRow;
+        EXPECT_EQ(titleRow.find(" 16", user), titleRow.find_first_not_of(' ', user + 4) - 1) << titleRow;
         bool german = program == "deskhome" || program == "deskexport";
         const char* shipping = german ? "Klimaneutraler Versand" : "Climate neutral shipping";
         const char* printed = german ? "Zusätzlicher Rechnungsausdruck" : "Additional printed invoice";

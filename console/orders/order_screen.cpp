@@ -10,6 +10,7 @@
 #include "common/config.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
+#include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
 #include "common/tableopen.h"
 #include "console/core/kit_box.h"
@@ -19,6 +20,7 @@
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
 #include "console/orders/deletion.h"
+#include "console/orders/invoice_journal.h"
 #include "console/orders/chain_positions.h"
 #include "console/orders/order_entry.h"
 #include "console/orders/order_lines.h"
@@ -208,14 +210,34 @@ std::string CZGR1R2(double r1, double r2) {
     return xq::transform(xq::Value(combinedDiscount(r1, r2), 5, 1), "@E 99.9");
 }
 
+namespace {
+
+// A line's amount as the title's total counts it: in euros when the build converts, else as stored.
+class TotalAmount {
+public:
+    explicit TotalAmount(Desk& d) : euro(d.profile.orderScreen.totalInEuro) {
+        if (euro) rates = exportRates(d);
+    }
+    double operator()(double gesamt, std::string_view curr) const {
+        return euro ? common::MACHEURO(gesamt, xq::alltrim(curr), rates) : gesamt;
+    }
+
+private:
+    bool euro;
+    common::EuroRates rates;
+};
+
+}  // namespace
+
 double lineTotal(Desk& d, std::string_view kdnr) {
     xbase::Table& auf = orderTable(d);
     common::KeepPosition keep(auf);
     LineFields f(auf);
     auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
+    const TotalAmount amount(d);
     double sum = 0;
     for (auf.seek(xq::Value(std::string(kdnr)), false); !auf.eof() && auf.str(f.KDNR) == kdnr; auf.skip())
-        sum += auf.num(f.GESAMT);
+        sum += amount(auf.num(f.GESAMT), auf.str(f.CURR));
     return sum;
 }
 
@@ -283,8 +305,9 @@ double DELPRINTMARKS(Desk& d, OrderVisit& v, bool storno) {
     };
     std::vector<Line> lines;
     auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
+    const TotalAmount amount(d);
     for (auf.seek(xq::Value(v.kdnr), false); !auf.eof() && auf.str(f.KDNR) == v.kdnr; auf.skip())
-        lines.push_back({auf.recno(), auf.str(f.AUF_NR), auf.str(f.ARTGRP), auf.num(f.GESAMT)});
+        lines.push_back({auf.recno(), auf.str(f.AUF_NR), auf.str(f.ARTGRP), amount(auf.num(f.GESAMT), auf.str(f.CURR))});
     double total = 0;
     bool en = english(d);
     for (const Line& l : lines) {
@@ -497,7 +520,8 @@ void OrderScreen::drawDetails() {
         int nat = kd.fieldIndex("NATION");
         bool swiss = nat >= 0 && xq::alltrim(kd.str(nat)) == "CH";
         // the branch builds name the currency of the customer's price list
-        std::string cur = d.profile.kind == BuildKind::Usa      ? "USD"
+        std::string cur = d.profile.orderScreen.totalInEuro     ? "EUR"
+                          : d.profile.kind == BuildKind::Usa      ? "USD"
                           : d.profile.kind == BuildKind::Branch ? desk::branchListCurrency(
                                                                       d.profile.branchCode, int(common::fieldNum(kd, "PREISLISTE")))
                           : en                                  ? "EUR"

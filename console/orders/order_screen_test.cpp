@@ -108,6 +108,30 @@ TEST(OrderScreenExport, TheBrowseHasItsOwnColumns) {
     EXPECT_NE(od.screen.attrAt(row + 1, 70), od.screen.attrAt(row, 0));
 }
 
+// The export desk's backorders total counts every line in euros (a dollar is 0.90 EUR here), the
+// home desk sums the lines as stored.
+TEST(OrderScreenExport, TheBackordersTotalCountsEveryLineInEuros) {
+    for (auto [program, total] : {std::pair{"deskexport", "Rückstände     280,00 EUR"},
+                                  std::pair{"deskhome", "Rückstände     300,00 EUR"}}) {
+        OrderDesk od(program);
+        testing::setFields(od.area("CNF"), {{"USD_KURS", "0.9"}});
+        od.addCustomer({{"KDNR", "600001"}, {"NAME1", "Music Export Ltd"}, {"ORT", "Austin"}});
+        od.addArticle({{"ARTCODE", "XG-100"}, {"ARTGRP", "005"}, {"AKTBESTAND", "50"}});
+        testing::addRecord(od.area("AUF"), {{"KDNR", "600001"}, {"AUF_NR", "E0001"}, {"AUF_ART", "EML"},
+                                            {"ARTNR", "XG-100"}, {"ANZ", "1"}, {"GESAMT", "100"}, {"CURR", "EUR"}});
+        testing::addRecord(od.area("AUF"), {{"KDNR", "600001"}, {"AUF_NR", "E0002"}, {"AUF_ART", "EML"},
+                                            {"ARTNR", "XG-100"}, {"ANZ", "2"}, {"GESAMT", "200"}, {"CURR", "USD"}});
+        od.selectCustomer("600001");
+        od.screen.keyboard(std::vector<int>{});
+        ASSERT_TRUE(od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); }));
+        EXPECT_NE(od.text().find(total), std::string::npos) << program << "\n" << od.text();
+        OrderVisit v;
+        resetVisit(od.d(), v);
+        v.kdnr = "600001";
+        EXPECT_DOUBLE_EQ(DELPRINTMARKS(od.d(), v, false), std::string(program) == "deskexport" ? 280.0 : 300.0);
+    }
+}
+
 TEST_F(ScreenFixture, StornoEndedWithNoOrLeftWithEscDeletesNothing) {
     const std::vector<std::vector<int>> scripts = {
         // storno, mark the last line, End, " nein ", Esc
