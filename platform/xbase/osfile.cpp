@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,36 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 // of the file are never touched (view() stops at what is known to exist), so a file that grows
 // is read through the same mapping.
 constexpr uint64_t kMapReserve = uint64_t{1} << 32;
+
+}  // namespace
+
+// Whether a mapping of the file shows every write of every process, as a read does. That holds for
+// the page cache of a local file system, where all processes share one copy of each page. A network
+// file system (SMB, NFS, a user-space one) keeps a mapped page of its own on each machine and may go
+// on showing it after another machine changed the file, while a read goes to the server: tables on a
+// share are read, never mapped. Only file systems known to be local are mapped.
+bool mapsCoherently(unsigned long fsType) {
+    switch (fsType) {
+        case 0xEF53UL:        // ext2, ext3, ext4
+        case 0x58465342UL:    // xfs
+        case 0x9123683EUL:    // btrfs
+        case 0x01021994UL:    // tmpfs
+        case 0x858458F6UL:    // ramfs
+        case 0x794C7630UL:    // overlay (containers)
+        case 0x2FC12FC1UL:    // zfs
+        case 0xF2F52010UL:    // f2fs
+            return true;
+        default:
+            return false;
+    }
+}
+
+namespace {
+
+bool mappedCoherently(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && mapsCoherently(static_cast<unsigned long>(fs.f_type));
+}
 
 filelock::Mode modeOf(LockKind kind) { return kind == LockKind::Shared ? filelock::Mode::Shared : filelock::Mode::Exclusive; }
 
@@ -134,6 +165,10 @@ const uint8_t* OsFile::view(uint64_t offset, size_t n) const {
     if (offset + n > seen_ || offset + n > kMapReserve) return nullptr;
     if (!map_) {
         if (mapFailed_ || fd_ < 0) return nullptr;
+        if (!mappedCoherently(fd_)) {
+            mapFailed_ = true;
+            return nullptr;
+        }
         void* m = ::mmap(nullptr, kMapReserve, PROT_READ, MAP_SHARED, fd_, 0);
         if (m == MAP_FAILED) {
             mapFailed_ = true;

@@ -67,7 +67,8 @@ public:
     // Reads without a system call, for index files (which never shrink while open): the bytes at
     // offset through a read-only shared mapping of the file, which shows what a read would show,
     // other processes' writes included; nullptr when they lie beyond what this descriptor has seen
-    // of the file (read, written or its size taken), or when the file cannot be mapped: read them.
+    // of the file (read, written or its size taken), or when the file cannot be mapped or lies on a
+    // file system not known to be local (a network share's mapping may show a stale page): read them.
     const uint8_t* view(uint64_t offset, size_t n) const;
 
 private:
@@ -91,5 +92,9 @@ std::filesystem::path findFileNoCase(const std::filesystem::path& dir, std::stri
 
 // The same for a path that may be absolute or relative to the working folder.
 std::filesystem::path resolveNoCase(std::string_view path);
+
+// Whether the file system of this type (statfs f_type) is known to be local, so that a mapping of
+// a file shows every process's writes as a read does; network file systems are not.
+bool mapsCoherently(unsigned long fsType);
 
 }  // namespace xq::xbase

@@ -144,3 +144,17 @@ TEST(OsFile, ViewShowsOtherWritersWithinWhatWasSeen) {
     moved.close();
     EXPECT_EQ(moved.view(0, 1), nullptr);
 }
+
+// Index files are mapped only on file systems whose mappings every process shares; a share of a
+// network file system is read page by page, so that another machine's change is never missed.
+TEST(OsFile, MapsOnlyOnLocalFileSystems) {
+    struct Case {
+        unsigned long type;
+        bool mapped;
+    };
+    for (const Case& c : {Case{0xEF53, true}, Case{0x58465342, true}, Case{0x01021994, true},
+                          Case{0x794C7630, true}, Case{0xFF534D42, false} /* cifs */,
+                          Case{0xFE534D42, false} /* smb2 */, Case{0x6969, false} /* nfs */,
+                          Case{0x65735546, false} /* fuse */})
+        EXPECT_EQ(mapsCoherently(c.type), c.mapped) << std::hex << c.type;
+}
