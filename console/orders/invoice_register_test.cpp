@@ -250,6 +250,24 @@ void deleteInChild(const fs::path& folder, const CrashDoc& c, int dieAfter, int 
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// The folder seeded for a document, made once (making the tables syncs every file) and copied into
+// a fresh folder for each run of a crash test.
+class SeededFolder {
+public:
+    explicit SeededFolder(const CrashDoc& c) {
+        InvoiceDesk x(folder_.path());
+        seedFor(x, c);
+        untouched = state(folder_.path());
+    }
+    void copyTo(const fs::path& dir) const {
+        fs::copy(folder_.path(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    State untouched;
+
+private:
+    testkit::TempFolder folder_{"delseed"};
+};
+
 // The state of a whole deletion of the document, made in a folder of its own.
 State deletedState(const CrashDoc& c, int* steps = nullptr) {
     testkit::TempFolder ref{"delref"};
@@ -268,15 +286,12 @@ TEST_F(Register, DeletionKilledAfterEveryMarkerIsFinishedAtTheNextStart) {
         SCOPED_TRACE(c.name);
         int steps = 0;
         State whole = deletedState(c, &steps);
+        const SeededFolder seeded(c);
+        const State& untouched = seeded.untouched;
         for (int k = -1; k < steps; ++k) {
             SCOPED_TRACE("dies after marker " + std::to_string(k));
             testkit::TempFolder folder{"delcrash"};
-            State untouched;
-            {
-                InvoiceDesk x(folder.path());
-                seedFor(x, c);
-                untouched = state(folder.path());
-            }
+            seeded.copyTo(folder.path());
             ASSERT_NO_FATAL_FAILURE(deleteInChild(folder.path(), c, k, -1));
             InvoiceDesk y(folder.path());
             recoverInvoiceJournals(y.d());
@@ -297,15 +312,12 @@ TEST_F(Register, DeletionKilledAtRandomMomentsIsVoidOrFinished) {
     for (const CrashDoc& c : kCrashDocs) {
         SCOPED_TRACE(c.name);
         State whole = deletedState(c);
+        const SeededFolder seeded(c);
+        const State& untouched = seeded.untouched;
         for (int round = 0; round < 6; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             testkit::TempFolder folder{"delkill"};
-            State untouched;
-            {
-                InvoiceDesk x(folder.path());
-                seedFor(x, c);
-                untouched = state(folder.path());
-            }
+            seeded.copyTo(folder.path());
             ASSERT_NO_FATAL_FAILURE(deleteInChild(folder.path(), c, 999, int(rng() % 40000)));
             InvoiceDesk y(folder.path());
             recoverInvoiceJournals(y.d());
