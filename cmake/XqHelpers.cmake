@@ -14,13 +14,36 @@ function(xq_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  # Qt's headers dominate the compile time of windowed code: the libraries that build on Qt parse
-  # the common ones once.
+  # Qt's headers dominate the compile time of windowed code, the standard library's that of the
+  # rest: the libraries parse the common ones once. A library with flags of a package (ncurses
+  # sets feature macros the standard headers read) or the fuzz build (clang) parse them themselves.
   xq_uses_qt(uses_qt ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
-  if(uses_qt)
+  set(package_flags FALSE)
+  foreach(d IN LISTS ARG_DEPS ARG_PRIVATE_DEPS)
+    if(d MATCHES "^PkgConfig::")
+      set(package_flags TRUE)
+    endif()
+  endforeach()
+  if(XQ_FUZZ OR package_flags)
+  elseif(uses_qt)
     xq_library_pch_qt()
     target_precompile_headers(${name} REUSE_FROM xq_library_pch_qt)
+  else()
+    xq_library_pch()
+    target_precompile_headers(${name} REUSE_FROM xq_library_pch)
   endif()
+endfunction()
+
+# The precompiled header of the other libraries: the standard library headers most of them use.
+function(xq_library_pch)
+  if(TARGET xq_library_pch)
+    return()
+  endif()
+  file(WRITE ${PROJECT_BINARY_DIR}/xq_library_pch.cpp "void xq_library_pch() {}\n")
+  add_library(xq_library_pch STATIC ${PROJECT_BINARY_DIR}/xq_library_pch.cpp)
+  target_precompile_headers(xq_library_pch PRIVATE
+    <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set>
+    <sstream> <string> <string_view> <vector>)
 endfunction()
 
 # The precompiled header of the libraries of windowed code: the standard library and the widget
