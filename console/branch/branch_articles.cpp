@@ -26,23 +26,14 @@ BranchArticleCalls& branchArticleCalls() {
 
 namespace {
 
-struct MenuDef {
-    char hot;
-    const char* text;
-    const char* help;
-};
-const MenuDef kMenu[] = {
-    {'S', "earch", "Suchen = Enter │ Backorder report = F7/F8 │ in Production = F9"},
-    {'I', "ncoming", "See supplier backorders of selected article"},
-    {'C', "ustomer orders", "see customer backorders of selected article"},
-    {'B', "ack", "Back to Mainscreen"},
+const std::vector<desk::MenLineItem> kMenu = {
+    {"S", "earch", "Suchen = Enter │ Backorder report = F7/F8 │ in Production = F9"},
+    {"I", "ncoming", "See supplier backorders of selected article"},
+    {"C", "ustomer orders", "see customer backorders of selected article"},
+    {"B", "ack", "Back to Mainscreen"},
 };
 
-void showMenu(ArticleCtx& ctx, int selected) {
-    std::vector<desk::MenLineItem> items;
-    for (const auto& m : kMenu) items.push_back({std::string(1, m.hot), m.text, m.help});
-    desk::showMenuLine(ctx.desk.kit, items, selected);
-}
+void showMenu(ArticleCtx& ctx, int selected) { desk::showMenuLine(ctx.desk.kit, kMenu, selected); }
 
 void okBox(ArticleCtx& ctx, const std::vector<std::string>& lines) {
     desk::ABFRBOX(ctx.desk.kit, lines, {desk::OKWORDS(ctx.desk.kit, true)});
@@ -171,7 +162,7 @@ void ATFUNCS(desk::Desk& d) {
         // A letter of the menu moves the highlight to its item; it does not run it.
         char32_t c = tui::upperChar(key::toChar(k));
         for (int i = 0; i < 4; ++i)
-            if (c == char32_t(kMenu[i].hot)) selected = i + 1;
+            if (c == char32_t(kMenu[size_t(i)].hot[0])) selected = i + 1;
     }, &leave);
 }
 

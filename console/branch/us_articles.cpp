@@ -86,25 +86,16 @@ bool applyUsEdit(xbase::Table& art, const UsArticleValues& shown, const UsArticl
 
 namespace {
 
-struct MenuDef {
-    char hot;
-    const char* text;
-    const char* help;
-};
-const MenuDef kMenu[] = {
-    {'S', "earch", "Search = Enter"},
-    {'E', "dit", "Modify product data"},
-    {'S', "tock list", "Print stock list"},
-    {'I', "ncoming", "See supplier backorders of selected article"},
-    {'C', "ustomer orders", "see customer backorders of selected article"},
-    {'B', "ack", "Back to Mainscreen"},
+const std::vector<desk::MenLineItem> kMenu = {
+    {"S", "earch", "Search = Enter"},
+    {"E", "dit", "Modify product data"},
+    {"S", "tock list", "Print stock list"},
+    {"I", "ncoming", "See supplier backorders of selected article"},
+    {"C", "ustomer orders", "see customer backorders of selected article"},
+    {"B", "ack", "Back to Mainscreen"},
 };
 
-void showMenu(ArticleCtx& ctx, int selected) {
-    std::vector<desk::MenLineItem> items;
-    for (const auto& m : kMenu) items.push_back({std::string(1, m.hot), m.text, m.help});
-    desk::showMenuLine(ctx.desk.kit, items, selected);
-}
+void showMenu(ArticleCtx& ctx, int selected) { desk::showMenuLine(ctx.desk.kit, kMenu, selected); }
 
 UsArticleValues currentValues(const xbase::Table& art) {
     UsArticleValues v;
