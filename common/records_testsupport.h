@@ -1,16 +1,33 @@
 #pragma once
-// Records of the tests' tables written from text: N fields by Val(), L fields true for "J", "T" or
-// "Y", D fields from "YYYYMMDD", every other field as the text stands.
+// Tables of the tests made by hand, and their records written from text: N fields by Val(), L fields
+// true for "J", "T" or "Y", D fields from "YYYYMMDD", every other field as the text stands.
+#include <filesystem>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "common/catalogue.h"
 #include "platform/values/date.h"
 #include "platform/values/number.h"
+#include "platform/xbase/session.h"
 #include "platform/xbase/table.h"
 
 namespace xq::common::testing {
+
+// `table`.dbf made empty in `dir` from the layout `layout` (default: the table's own), opened in the
+// session under `alias` with the one index <alias>.ntx on `key` as its order.
+inline xbase::Table& openIndexedTable(xbase::Session& s, const std::filesystem::path& dir, const std::string& table,
+                                      const std::string& alias, const std::string& key, const std::string& layout = {}) {
+    std::filesystem::path file = dir / (table + ".dbf");
+    createTable(file, *tableLayout(layout.empty() ? table : layout));
+    xbase::TableOptions o;
+    o.alias = alias;
+    xbase::Table& t = s.open(file, o);
+    t.createIndex(xbase::IndexSpec{dir / (alias + ".ntx"), "", key, "", false, false});
+    t.setOrder(1);
+    return t;
+}
 
 using FieldValues = std::initializer_list<std::pair<const char*, const char*>>;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/catalogue.h"
+#include "common/records_testsupport.h"
 #include "console/core/buildprofile.h"
 #include "platform/textui/keys.h"
 #include "platform/textui/memory_backend.h"
@@ -10,6 +10,8 @@
 
 namespace xq::desk::branch {
 namespace {
+
+using common::testing::addRecord;
 
 struct UsTypes : ::testing::Test {
     testkit::TempFolder dir;
@@ -20,31 +22,15 @@ struct UsTypes : ::testing::Test {
         d.today = Date::fromYmd(2026, 12, 16);
         d.settings = settings::Settings(settings::IniFile::parse("[customers]\nus_type_word_removed = Gold\n"));
         auto& ctyp = open("cutypdef", "CTYP", "letter");
-        add(ctyp, {{"LETTER", "A"}, {"DESCR", "A Gold Händler"}});
-        add(ctyp, {{"LETTER", "B"}, {"DESCR", "B Händler"}});
+        addRecord(ctyp, {{"LETTER", "A"}, {"DESCR", "A Gold Händler"}});
+        addRecord(ctyp, {{"LETTER", "B"}, {"DESCR", "B Händler"}});
         auto& cut = open("cu_types", "CUT", "cu_type");
-        add(cut, {{"CU_TYPE", "A"}, {"ARTGRP", "005"}});
-        cut.putNum(cut.field("DISCOUNT1"), 12.5);
+        addRecord(cut, {{"CU_TYPE", "A"}, {"ARTGRP", "005"}, {"DISCOUNT1", "12.5"}});
         auto& ctd = open("cutypdis", "CTD", "cust_id + cu_type");
-        add(ctd, {{"CUST_ID", "800001"}, {"CU_TYPE", "A"}});
-        ctd.putDate(ctd.field("END"), Date::fromYmd(2026, 12, 1));
-        ctd.commit();
-        cut.commit();
+        addRecord(ctd, {{"CUST_ID", "800001"}, {"CU_TYPE", "A"}, {"END", "20261201"}});
     }
     xbase::Table& open(const char* table, const char* alias, const char* key) {
-        auto file = dir.path() / (std::string(table) + ".dbf");
-        common::createTable(file, *common::tableLayout(table));
-        xbase::TableOptions o;
-        o.alias = alias;
-        auto& t = d.session.open(file, o);
-        t.createIndex(xbase::IndexSpec{dir.path() / (std::string(alias) + ".ntx"), "", key, "", false, false});
-        t.setOrder(1);   // the one index just built on key
-        return t;
-    }
-    void add(xbase::Table& t, std::initializer_list<std::pair<const char*, const char*>> v) {
-        ASSERT_TRUE(t.append());
-        for (auto [f, x] : v) t.putStr(t.field(f), x);
-        t.commit();
+        return common::testing::openIndexedTable(d.session, dir.path(), table, alias, key);
     }
 };
 
@@ -79,7 +65,7 @@ TEST_F(UsTypes, DescriptorAreaOfTheCustomersLetters) {
     EXPECT_TRUE(AGETKDDESCR("", types).empty());
 
     auto& kd = open("kunden", "KD", "kdnr");
-    add(kd, {{"KDNR", "800001"}, {"DEPO_TYPE", "BKZ"}});
+    addRecord(kd, {{"KDNR", "800001"}, {"DEPO_TYPE", "BKZ"}});
     std::vector<std::string> lines = usDescriptorLines(d);
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "B B             ");
@@ -120,7 +106,7 @@ TEST_F(UsTypes, DepotLinesOfTheCustomer) {
     d.dataDir = dir.path();
     EXPECT_FALSE(LOPENDEPOTAUF(d, "800001"));   // no table: no lines
     auto& dp = open("au_depot", "dpkd", "kdnr");   // the index file "dpkd"
-    add(dp, {{"KDNR", "800001"}, {"AUF_NR", "00001"}});
+    addRecord(dp, {{"KDNR", "800001"}, {"AUF_NR", "00001"}});
     d.session.close("dpkd");
     for (auto [kdnr, has] : {std::pair{"800001", true}, {"800002", false}, {"", false}}) {
         EXPECT_EQ(LOPENDEPOTAUF(d, kdnr), has) << kdnr;

@@ -4,6 +4,7 @@
 
 #include "common/catalogue.h"
 #include "common/fields.h"
+#include "common/records_testsupport.h"
 #include "console/branch/branch_utilities.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
@@ -17,6 +18,7 @@ namespace {
 
 namespace key = tui::key;
 using common::fieldTrim;
+using common::testing::addRecord;
 
 struct Warehouses : ::testing::Test {
     testkit::TempFolder dir;
@@ -29,27 +31,14 @@ struct Warehouses : ::testing::Test {
         installBranchUtilities(d);
         kd = &open("kunden", "kunden@branch", "KD", "kdnr");
         wh = &open("w_houses", "w_houses", "WH", "kdnr");
-        add(*kd, {{"KDNR", "400001"}, {"NAME1", "No Store Ltd"}});
-        add(*kd, {{"KDNR", "400002"}, {"NAME1", "Store Ltd"}});
-        add(*wh, {{"KDNR", "400002"}, {"NAME1", "Store Depot"}, {"ADR1", "Dock Road 7"}, {"PLZ", "RM18 7"},
+        addRecord(*kd, {{"KDNR", "400001"}, {"NAME1", "No Store Ltd"}});
+        addRecord(*kd, {{"KDNR", "400002"}, {"NAME1", "Store Ltd"}});
+        addRecord(*wh, {{"KDNR", "400002"}, {"NAME1", "Store Depot"}, {"ADR1", "Dock Road 7"}, {"PLZ", "RM18 7"},
                   {"ORT", "Tilbury"}, {"TELEFON", "123456"}});
         wh->goTop();
     }
     xbase::Table& open(const char* table, const char* layout, const char* alias, const char* key) {
-        auto file = dir.path() / (std::string(table) + ".dbf");
-        common::createTable(file, *common::tableLayout(layout));
-        xbase::TableOptions o;
-        o.alias = alias;
-        auto& t = d.session.open(file, o);
-        t.createIndex(xbase::IndexSpec{dir.path() / (std::string(alias) + ".ntx"), "", key, "", false, false});
-        t.setOrder(1);   // the one index just built on key
-        return t;
-    }
-    void add(xbase::Table& t, std::initializer_list<std::pair<const char*, const char*>> v) {
-        ASSERT_TRUE(t.append());
-        for (auto [f, x] : v) t.putStr(t.field(f), x);
-        t.commit();
-        t.unlock();
+        return common::testing::openIndexedTable(d.session, dir.path(), table, alias, key, layout);
     }
     void onCustomer(const char* nr) {
         ASSERT_TRUE(kd->seek(xq::Value(std::string(nr))));

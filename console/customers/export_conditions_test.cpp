@@ -35,13 +35,7 @@ struct ExportDesk {
         EXPECT_TRUE(gotoCustomer(t.kd(), "700001"));
     }
     void open(const char* table, const char* alias, const char* keyExpr) {
-        fs::path file = t.dir.path() / (std::string(table) + ".dbf");
-        common::createTable(file, *common::tableLayout(table));
-        xbase::TableOptions o;
-        o.alias = alias;
-        xbase::Table& tb = t.d().session.open(file, o);
-        tb.createIndex(xbase::IndexSpec{t.dir.path() / (std::string(alias) + ".ntx"), "", keyExpr, "", false, false});
-        tb.setOrder(1);   // the one index just built on keyExpr
+        common::testing::openIndexedTable(t.d().session, t.dir.path(), table, alias, keyExpr);
     }
     void condition(const char* group, const char* r1, const char* preis) {
         addRecord(t.d().session.area("KOND"), {{"KDNR", "700001"}, {"ARTGRP", group}, {"R1", r1}, {"PREIS", preis}});
