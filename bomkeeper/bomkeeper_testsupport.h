@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "bomkeeper/partsbook.h"
+#include "common/records_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/values/value.h"
 
 namespace xq::bomkeeper::testing {
 
-using Fields = std::vector<std::pair<std::string, xq::Value>>;
+using common::testing::Fields;
 
 class BomRoot {
 public:

@@ -49,13 +49,7 @@ ChainRoot::~ChainRoot() {
 }
 
 void ChainRoot::add(const std::string& table, const Fields& record) {
-    xbase::TableOptions o;
-    o.mode = xbase::OpenMode::Exclusive;
-    auto t = xbase::Table::open(dir_.path() / (table + ".dbf"), o);
-    if (!t->append()) throw std::runtime_error("append " + table);
-    for (const auto& [name, v] : record) t->put(t->field(name), v);
-    t->commit();
-    t->close();
+    common::testing::appendToFile(dir_.path() / (table + ".dbf"), record);
 }
 
 void ChainRoot::change(const std::string& table, const char* key, const std::string& value, const Fields& fields) {

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "chainbill/chainbill.h"
+#include "common/records_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/values/value.h"
 #include "platform/winui/msgbox.h"
 
 namespace xq::chainbill::testing {
 
-using Fields = std::vector<std::pair<std::string, xq::Value>>;
+using common::testing::Fields;
 
 class ChainRoot {
 public:

@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/catalogue.h"
 #include "platform/values/date.h"
 #include "platform/values/number.h"
+#include "platform/values/value.h"
 #include "platform/xbase/session.h"
 #include "platform/xbase/table.h"
 
@@ -58,6 +60,20 @@ inline void setFields(xbase::Table& t, FieldValues values) {
     if (!t.lockRecord()) throw std::runtime_error("record lock refused");
     putFields(t, values);
     t.unlock();
+}
+
+// A record of values appended to a table file that no one holds open (opened exclusively for it);
+// `skipUnknown` passes over the names of fields the table does not have.
+using Fields = std::vector<std::pair<std::string, xq::Value>>;
+inline void appendToFile(const std::filesystem::path& file, const Fields& record, bool skipUnknown = false) {
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    auto t = xbase::Table::open(file, o);
+    if (!t->append()) throw std::runtime_error("append " + file.stem().string());
+    for (const auto& [name, v] : record)
+        if (!skipUnknown || t->fieldIndex(name) >= 0) t->put(t->field(name), v);
+    t->commit();
+    t->close();
 }
 
 }  // namespace xq::common::testing

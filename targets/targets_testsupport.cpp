@@ -15,14 +15,7 @@ TargetRoot::TargetRoot() {
 }
 
 void TargetRoot::add(const std::string& table, const Fields& record) {
-    xbase::TableOptions o;
-    o.mode = xbase::OpenMode::Exclusive;
-    auto t = xbase::Table::open(dir_.path() / (table + ".dbf"), o);
-    if (!t->append()) throw std::runtime_error("append " + table);
-    for (const auto& [name, v] : record)
-        if (t->fieldIndex(name) >= 0) t->put(t->field(name), v);
-    t->commit();
-    t->close();
+    common::testing::appendToFile(dir_.path() / (table + ".dbf"), record, true);
 }
 
 void TargetRoot::customer(const std::string& kdnr, const std::string& name) {

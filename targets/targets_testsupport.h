@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/records_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/values/value.h"
 #include "targets/targetsdata.h"
 
 namespace xq::targets::testing {
 
-using Fields = std::vector<std::pair<std::string, xq::Value>>;
+using common::testing::Fields;
 
 class TargetRoot {
 public:
