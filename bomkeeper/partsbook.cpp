@@ -39,10 +39,6 @@ private:
 
 const common::TableDef& tableDef(std::string_view table) { return common::catalogueOf("bomkeeper").table(table); }
 
-bool createMissing(const fs::path& folder, const std::string& table) {
-    return common::createMissingTable({folder}, tableDef(table));
-}
-
 std::string partChoice(const std::string& part, const std::string& descr) { return part + " - " + trim(descr); }
 
 PartsBook::PartsBook(fs::path folder, std::string userCode) : folder_(std::move(folder)), user_(std::move(userCode)) {
@@ -58,15 +54,12 @@ void PartsBook::close() {
 }
 
 bool PartsBook::LDBINIT() {
-    error_.clear();
+    error_ = common::openProgramTables(s_, {folder_}, common::catalogueOf("bomkeeper"), {"qk_parts", "qk_plst"});
+    if (!error_.empty()) {
+        close();
+        return false;
+    }
     try {
-        for (const char* t : {"qk_parts", "qk_plst"})
-            if (!createMissing(folder_, t)) {
-                error_ = std::string(t) + ".dbf kann nicht angelegt werden.";
-                return false;
-            }
-        const common::Catalogue& cat = common::catalogueOf("bomkeeper");
-        for (const auto& def : cat.tables) common::openTable(s_, {folder_}, def);
         inst_ = &s_.area("INST");
         parts_ = &s_.area("PARTS");
         lst_ = &s_.area("LST");
@@ -74,8 +67,6 @@ bool PartsBook::LDBINIT() {
         readArticles();
         for (xbase::Table* t : {inst_, parts_, lst_, supl_}) t->goTop();
         return true;
-    } catch (const common::OpenError& e) {
-        error_ = e.kind == common::OpenError::Kind::Missing ? e.file + " nicht gefunden." : std::string(e.what());
     } catch (const std::exception& e) {
         error_ = e.what();
     }

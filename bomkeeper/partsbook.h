@@ -123,10 +123,6 @@ private:
 // The catalogue entry of a table of the program.
 const common::TableDef& tableDef(std::string_view table);
 
-// Creates a missing table of the catalogue layout without ever replacing a file another copy made
-// meanwhile. true when the file exists afterwards.
-bool createMissing(const std::filesystem::path& folder, const std::string& table);
-
 // "PPP - description" of a part type line in the choice.
 std::string partChoice(const std::string& part, const std::string& descr);
 

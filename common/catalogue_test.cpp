@@ -262,6 +262,14 @@ TEST(Catalogues, NamedOrdersStandWhereTheirNumbersSay) {
     }
 }
 
+// Every index file (or tag) of an entry's table, made as its owner keeps them.
+void makeIndexes(const Place& place, const TableDef& t) {
+    auto table = xq::xbase::Table::open(tableFile(place, t));
+    for (const auto& i : t.indexes)
+        table->ensureIndex({t.driver == Driver::Cdx ? t.table + ".cdx" : i.name + ".ntx",
+                            t.driver == Driver::Cdx ? i.name : "", i.key, i.condition, i.unique, i.descending});
+}
+
 // A data root made from the layouts: every table of every catalogue, without any index file. The
 // root lies one folder down, so that the folders beside it ("..\\prod\\") stay in the test's folder.
 class CatalogueWalk : public ::testing::Test {
@@ -293,11 +301,7 @@ protected:
             for (const auto& t : c.tables) {
                 if (t.role == TableRole::WorkTable) continue;
                 if (built.count(dataSetOf(c, t) + "/" + xq::lower(t.table)) || t.indexes.empty()) continue;
-                auto table = xq::xbase::Table::open(tableFile(Place{root.path() / c.folder}, t));
-                for (const auto& i : t.indexes)
-                    table->ensureIndex({t.driver == Driver::Cdx ? t.table + ".cdx" : i.name + ".ntx",
-                                        t.driver == Driver::Cdx ? i.name : "", i.key, i.condition, i.unique,
-                                        i.descending});
+                makeIndexes(Place{root.path() / c.folder}, t);
             }
     }
 };
@@ -491,5 +495,31 @@ TEST(OwnTable, AFileOfTheCallersChoosingGetsEveryIndexOfItsEntry) {
         ADD_FAILURE() << "a missing file opened";
     } catch (const OpenError& e) {
         EXPECT_EQ(e.kind, OpenError::Kind::Missing);
+    }
+}
+
+TEST(ProgramTables, MissingOwnTablesAreMadeOptionalOnesPassedOverAndAMissingReadTableNamed) {
+    xq::testkit::TempFolder root{"programtables"};
+    const Catalogue& cat = catalogueOf("targets");
+    Place place{root.path()};
+    const std::vector<std::string> own = {"xtargets", "buy_map"};
+    for (const auto& t : cat.tables) {
+        if (t.table == "xq_curr" || std::find(own.begin(), own.end(), t.table) != own.end()) continue;
+        fs::create_directories(folderOf(place, t));
+        createTable(tableFile(place, t), *tableLayout(t.layoutName()));
+        makeIndexes(place, t);
+    }
+    {
+        xq::xbase::Session s;
+        EXPECT_EQ(openProgramTables(s, place, cat, own, {"xq_curr"}), "");
+        EXPECT_NE(s.find("TGT"), nullptr);
+        EXPECT_NE(s.find("MAP"), nullptr);
+        EXPECT_NE(s.find("AG"), nullptr);
+        EXPECT_EQ(s.find("CURR"), nullptr);
+    }
+    {
+        // Without the optional list the missing rate table is named.
+        xq::xbase::Session s;
+        EXPECT_EQ(openProgramTables(s, place, cat, own), "xq_curr.dbf nicht gefunden.");
     }
 }

@@ -205,6 +205,24 @@ bool createMissingTable(const Place& where, const TableDef& def) {
     return ok;
 }
 
+std::string openProgramTables(xbase::Session& s, const Place& where, const Catalogue& cat,
+                              const std::vector<std::string>& created, const std::vector<std::string>& ifPresent) {
+    try {
+        for (const std::string& t : created)
+            if (!createMissingTable(where, cat.table(t))) return t + ".dbf kann nicht angelegt werden.";
+        for (const auto& def : cat.tables) {
+            bool optional = std::find(ifPresent.begin(), ifPresent.end(), def.table) != ifPresent.end();
+            if (optional && !fs::exists(tableFile(where, def))) continue;
+            openTable(s, where, def);
+        }
+    } catch (const OpenError& e) {
+        return e.kind == OpenError::Kind::Missing ? e.file + " nicht gefunden." : std::string(e.what());
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
 bool selectOrder(xbase::Table& t, const TableDef& def, std::string_view order) {
     if (!t.setOrder(order)) return false;
     const IndexDef* i = def.index(order);

@@ -99,6 +99,13 @@ Located entryIn(const TableDef& def, const std::filesystem::path& folder);
 // true when the table exists afterwards.
 bool createMissingTable(const Place& where, const TableDef& def);
 
+// The start of a small program over its catalogue in one folder: creates the tables named in
+// `created` when missing, then opens every entry of the catalogue, those named in `ifPresent` only
+// when their file exists. "" when all are open, else the message: "<table>.dbf kann nicht angelegt
+// werden." (nothing opened then), "<file> nicht gefunden." for a missing table, or the error's text.
+std::string openProgramTables(xbase::Session& s, const Place& where, const Catalogue& cat,
+                              const std::vector<std::string>& created, const std::vector<std::string>& ifPresent = {});
+
 // Selects an order by name and, where the entry gives this program a selection of its own on
 // that order (IndexDef::filter), sets it as the table's filter (else clears the filter).
 // false when the table has no such order.

@@ -54,25 +54,17 @@ void TargetsData::close() {
 }
 
 bool TargetsData::LDBSTART() {
-    error_.clear();
+    error_ = common::openProgramTables(s_, {folder_}, common::catalogueOf("targets"), {"xtargets", "buy_map"}, {"xq_curr"});
+    if (!error_.empty()) {
+        close();
+        return false;
+    }
     try {
-        const common::Catalogue& cat = common::catalogueOf("targets");
-        for (const char* t : {"xtargets", "buy_map"})
-            if (!common::createMissingTable({folder_}, cat.table(t))) {
-                error_ = std::string(t) + ".dbf kann nicht angelegt werden.";
-                return false;
-            }
-        for (const auto& def : cat.tables) {
-            if (def.table == "xq_curr" && !fs::exists(common::tableFile({folder_}, def))) continue;
-            common::openTable(s_, {folder_}, def);
-        }
         tgt_ = &s_.area("TGT");
         map_ = &s_.area("MAP");
         ag_ = &s_.area("AG");
         readWork();
         return true;
-    } catch (const common::OpenError& e) {
-        error_ = e.kind == common::OpenError::Kind::Missing ? e.file + " nicht gefunden." : std::string(e.what());
     } catch (const std::exception& e) {
         error_ = e.what();
     }
