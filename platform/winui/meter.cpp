@@ -8,10 +8,22 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace xq::winui {
 
 void keepResponsive() { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+std::function<void()> throttledPump(int everyMs) {
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    return [timer, everyMs] {
+        if (timer->elapsed() >= everyMs) {
+            keepResponsive();
+            timer->restart();
+        }
+    };
+}
 
 Meter::Meter(const QString& caption, const QString& text, QWidget* parent, bool cancellable) : QDialog(parent) {
     setWindowTitle(caption);

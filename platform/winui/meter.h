@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
+#include <functional>
 
 class QLabel;
 class QProgressBar;
@@ -18,6 +19,9 @@ namespace xq::winui {
 
 // Lets the window system run: paints, clicks on a cancel button.
 void keepResponsive();
+// For the loop of a long run: a call that lets the window system run (keepResponsive) when at least
+// `everyMs` milliseconds have passed since the pump was made or last let it run, else does nothing.
+std::function<void()> throttledPump(int everyMs = 50);
 
 // Usage: show() it, then call setValue()/step() between the steps of the work and stop when they
 // return false (the user pressed "Abbrechen", Escape or the close box).

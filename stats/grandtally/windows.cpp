@@ -1,5 +1,4 @@
 // The criteria window and the result window of the overall statistics.
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QRadioButton>
 #include <algorithm>
@@ -30,17 +29,6 @@ const char* kSuperHeads[kColumns] = {" Deutschland ", " Österreich ", " Schweiz
 const char* kSmallHeads[kColumns] = {"XQ - DE", "XQ - OE", "XQ - CH", "XQ - CZ", "XQ - PL", "XQ - BN",
                                      "XQ - UK", "XQ - IR", "XQ - XP", "XQ - FX", " ALL "};
 
-// Lets the windows paint now and then while a run reads.
-std::function<void()> throttledPump() {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    return [timer] {
-        if (timer->elapsed() >= 50) {
-            winui::keepResponsive();
-            timer->restart();
-        }
-    };
-}
 
 }  // namespace
 
@@ -93,7 +81,7 @@ void StartWindow::start(bool showResult) {
     {
         winui::WaitWindow wait(QStringLiteral(" INFO"), QStringLiteral("Verkäufe werden durchsucht."), this);
         winui::keepResponsive();
-        out = MAKESTAT(g_.context(throttledPump()), c);
+        out = MAKESTAT(g_.context(winui::throttledPump()), c);
     }
     if (out.error) {
         winui::msgStop(winui::messageText(out.error->message), QStringLiteral(" ACHTUNG!"), this);

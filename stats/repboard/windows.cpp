@@ -1,6 +1,5 @@
 // The start window, the market window and the customer search of the customer statistics.
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
@@ -230,14 +229,9 @@ bool MarketWindow::startStatistic() {
     ctx.groups = &b_.groups;
     ctx.models = &b_.models;
     ctx.rates = &b_.rates;
-    QElapsedTimer since;
-    since.start();
-    ctx.progress = [this, &since](long done, long total) {
+    ctx.progress = [this, pump = winui::throttledPump()](long done, long total) {
         meter_->setValue(total > 0 ? int(done * 100 / total) : 100);
-        if (since.elapsed() >= 50) {
-            winui::keepResponsive();
-            since.restart();
-        }
+        pump();
         return true;
     };
     setEnabled(kStart, false);

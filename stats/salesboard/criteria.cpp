@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QHeaderView>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,17 +23,6 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.s
 
 const QColor kEven(190, 215, 190), kOdd(230, 230, 230);
 
-// The pump of a run: lets the windows paint now and then, not on every call.
-std::function<void()> throttledPump() {
-    auto timer = std::make_shared<QElapsedTimer>();
-    timer->start();
-    return [timer] {
-        if (timer->elapsed() >= 50) {
-            winui::keepResponsive();
-            timer->restart();
-        }
-    };
-}
 
 // The date entries with their calendar buttons; the calendar opens below its entry.
 void addPeriod(winui::Dialog& d, int from, int fromCal, int to, int toCal, int y) {
@@ -171,7 +159,7 @@ void MarketCriteria::start() {
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         MSGWAIT(QStringLiteral(" INFO"), QStringLiteral("Verkäufe werden durchsucht."), [&] {
-            out = STAT_EU(sb_.runContext(throttledPump()), list_, market_, sb_.criteria);
+            out = STAT_EU(sb_.runContext(winui::throttledPump()), list_, market_, sb_.criteria);
         });
         QApplication::restoreOverrideCursor();
     }
@@ -270,7 +258,7 @@ void ExportCriteria::start() {
     ExportOutcome out;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     MSGWAIT(QStringLiteral(" INFO"), QStringLiteral("Verkäufe werden durchsucht."), [&] {
-        out = STAT_XP(sb_.runContext(throttledPump()), kdnr, mode, sb_.criteria);
+        out = STAT_XP(sb_.runContext(winui::throttledPump()), kdnr, mode, sb_.criteria);
     });
     QApplication::restoreOverrideCursor();
     if (out.error) {
