@@ -34,6 +34,15 @@ function(xq_library name)
   endif()
 endfunction()
 
+# The headers of the precompiled headers: the standard library's most included ones, and the widget
+# headers most windowed code includes.
+set(XQ_PCH_STD_HEADERS
+    <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set>
+    <sstream> <string> <string_view> <vector>)
+set(XQ_PCH_QT_HEADERS
+    <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView> <QImage> <QLabel> <QLineEdit>
+    <QPainter> <QPixmap> <QPushButton> <QString> <QTableView> <QTimer> <QVBoxLayout> <QWidget>)
+
 # The precompiled header of the other libraries: the standard library headers most of them use.
 function(xq_library_pch)
   if(TARGET xq_library_pch)
@@ -42,8 +51,7 @@ function(xq_library_pch)
   file(WRITE ${PROJECT_BINARY_DIR}/xq_library_pch.cpp "void xq_library_pch() {}\n")
   add_library(xq_library_pch STATIC ${PROJECT_BINARY_DIR}/xq_library_pch.cpp)
   target_precompile_headers(xq_library_pch PRIVATE
-    <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set>
-    <sstream> <string> <string_view> <vector>)
+    ${XQ_PCH_STD_HEADERS})
 endfunction()
 
 # The precompiled header of the libraries of windowed code: the standard library and the widget
@@ -57,10 +65,7 @@ function(xq_library_pch_qt)
   add_library(xq_library_pch_qt STATIC ${PROJECT_BINARY_DIR}/xq_library_pch_qt.cpp)
   target_link_libraries(xq_library_pch_qt PRIVATE Qt6::Widgets)
   target_precompile_headers(xq_library_pch_qt PRIVATE
-    <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set>
-    <sstream> <string> <string_view> <vector>
-    <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView> <QImage> <QLabel> <QLineEdit>
-    <QPainter> <QPixmap> <QPushButton> <QString> <QTableView> <QTimer> <QVBoxLayout> <QWidget>)
+    ${XQ_PCH_STD_HEADERS} ${XQ_PCH_QT_HEADERS})
 endfunction()
 
 function(xq_program name)
@@ -127,8 +132,7 @@ function(xq_test_pch)
   target_link_libraries(xq_test_pch PRIVATE GTest::gtest GTest::gmock)
   target_precompile_headers(xq_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set>
-    <sstream> <string> <string_view> <vector>)
+    ${XQ_PCH_STD_HEADERS})
 endfunction()
 
 # The same for the tests of windowed code: the flags Qt adds (-fPIC) on the header, and the widget
@@ -145,10 +149,7 @@ function(xq_test_pch_qt)
   target_link_libraries(xq_test_pch_qt PRIVATE GTest::gtest GTest::gmock Qt6::Widgets)
   target_precompile_headers(xq_test_pch_qt PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <filesystem> <fstream> <functional> <map> <memory> <optional> <set>
-    <sstream> <string> <string_view> <vector>
-    <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHeaderView> <QImage> <QLabel> <QLineEdit>
-    <QPainter> <QPixmap> <QPushButton> <QString> <QTableView> <QTimer> <QVBoxLayout> <QWidget>)
+    ${XQ_PCH_STD_HEADERS} ${XQ_PCH_QT_HEADERS})
 endfunction()
 
 function(xq_test name)
