@@ -28,7 +28,7 @@ struct Root {
     Root() {
         const common::Catalogue& cat = common::catalogueOf("grandtally");
         // Customers across Germany, Austria (021..023), Switzerland (024..025) and the UK's Irish ones.
-        bench::LineSpec ty, ly;
+        bench::LineMix ty, ly;
         ty.year = 2026;
         ly.year = 2025;
         const common::Place root = scratch.place();

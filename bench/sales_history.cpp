@@ -95,20 +95,20 @@ void buildIndexes(xbase::Table& t, const common::TableDef& def) {
 
 std::string articleCode(int64_t i) { return "A" + strZero(double(i), 6); }
 
-void writeLines(const common::Place& root, const common::TableDef& def, int lines, const LineSpec& spec) {
+void writeLines(const common::Place& root, const common::TableDef& def, int lines, const LineMix& mix) {
     auto t = createTable(root, def);
     const Fields f(*t);
     const int kd = f("KDNR"), vk = f("VKNR"), art = f("ARTNR"), ag = f("ARTGRP"), anz = f("ANZ"), ges = f("GESAMT"),
               cur = f("CURR"), prov = f("PROVISION"), vom = f("AUF_VOM"), nr = f("FAKT_NR"), fakt = f("FAKT_DATUM");
     static const char* const currencies[] = {"EUR", "EUR", "USD", "SFR", "GBP"};
-    const Date first = Date::fromYmd(spec.year, 1, 1);
+    const Date first = Date::fromYmd(mix.year, 1, 1);
     for (int64_t i = 0; i < lines; ++i) {
         t->append();
         // 64-bit arithmetic throughout: i * 7919 passes the range of an int at 271,000 lines.
-        t->putStr(kd, spec.customer ? spec.customer(i) : strZero(double(11001 + (i * 7) % 60000), 6));
-        if (vk >= 0) t->putStr(vk, strZero(double(i % spec.salespersons), 2));
-        if (art >= 0) t->putStr(art, articleCode((i * 7919 + spec.seed) % spec.articles));
-        if (ag >= 0) t->putStr(ag, strZero(double(i % spec.groups), 3));
+        t->putStr(kd, mix.customer ? mix.customer(i) : strZero(double(11001 + (i * 7) % 60000), 6));
+        if (vk >= 0) t->putStr(vk, strZero(double(i % mix.salespersons), 2));
+        if (art >= 0) t->putStr(art, articleCode((i * 7919 + mix.seed) % mix.articles));
+        if (ag >= 0) t->putStr(ag, strZero(double(i % mix.groups), 3));
         if (anz >= 0) t->putNum(anz, double(1 + i % 5));
         if (ges >= 0) t->putNum(ges, double(10 + i % 1000));
         if (cur >= 0) t->putStr(cur, currencies[i % 5]);
@@ -121,7 +121,7 @@ void writeLines(const common::Place& root, const common::TableDef& def, int line
         }
         t->commit();
     }
-    if (spec.indexes) buildIndexes(*t, def);
+    if (mix.indexes) buildIndexes(*t, def);
 }
 
 void writeChainPositions(const common::Place& root, const common::TableDef& def, int lines, int firstYear, int days) {

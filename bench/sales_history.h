@@ -4,13 +4,13 @@
 // lines and last year's), the chain-sale positions and the articles in the catalogue's layouts.
 //
 //   ScratchRoot root("grandtally");
-//   LineSpec spec;
-//   spec.year = 2026;
-//   writeLines(root.place(), *cat.findAlias("AUF"), 1'000'000, spec);
+//   LineMix mix;
+//   mix.year = 2026;
+//   writeLines(root.place(), *cat.findAlias("AUF"), 1'000'000, mix);
 //
 // Every line carries all fields any of the statistics reads (customer, salesperson, article and its
 // group, pieces, amount and currency, commission flag, order and invoice dates and invoice number),
-// so one history serves every program; the distributions are set by the spec.
+// so one history serves every program; the distributions are set by the mix.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,7 +45,7 @@ std::unique_ptr<xbase::Table> createTable(const common::Place& root, const commo
 void buildIndexes(xbase::Table& t, const common::TableDef& def);
 
 // How the lines of one table are spread; line i gets the values of these functions of i.
-struct LineSpec {
+struct LineMix {
     int year = 2026;                                    // order dates fall in this year
     std::function<std::string(int64_t)> customer;       // KDNR; default: home customers 011001..071000
     int articles = 20'000;                              // ARTNR spreads over articleCode(0 .. articles-1)
@@ -60,7 +60,7 @@ std::string articleCode(int64_t i);
 
 // Writes `lines` order lines into a new table of the entry. Every tenth line is not invoiced yet
 // (no invoice number and date); the others are invoiced three days after the order.
-void writeLines(const common::Place& root, const common::TableDef& def, int lines, const LineSpec& spec);
+void writeLines(const common::Place& root, const common::TableDef& def, int lines, const LineMix& mix);
 
 // Writes `lines` chain-sale positions of 400 export customers (690001..) spread over `days` days
 // from 1 January of `firstYear`, 100 euros each in sales area 5, with their customer index.

@@ -26,7 +26,7 @@ struct Root {
     Root() {
         const common::Catalogue& cat = common::catalogueOf("salesboard");
         const common::Place root = scratch.place();
-        bench::LineSpec home, exportSet;
+        bench::LineMix home, exportSet;
         home.customer = [](int64_t i) { return strZero(double(11001 + i % 3000), 6); };
         exportSet.customer = [](int64_t i) { return strZero(double(690001 + i % 400), 6); };
         home.year = exportSet.year = 2026;

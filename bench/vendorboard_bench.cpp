@@ -30,28 +30,28 @@ struct Root {
         const common::Catalogue& cat = common::catalogueOf("vendorboard");
         const common::Place root = scratch.place();
         // Home customers of the three domestic markets.
-        bench::LineSpec spec;
-        spec.customer = [](int64_t i) {
+        bench::LineMix mix;
+        mix.customer = [](int64_t i) {
             static const char* const prefixes[] = {"011", "012", "021", "024", "025"};
             return std::string(prefixes[i % 5]) + strZero(double(i % 1000), 3);
         };
-        spec.articles = kArticles;
-        spec.year = 2026;
-        spec.seed = 1;
-        bench::writeLines(root, *cat.findAlias("AUF"), kHomeLines, spec);
-        spec.year = 2025;
-        spec.seed = 2;
-        bench::writeLines(root, *cat.findAlias("POS"), kHomeLines, spec);
-        spec.seed = 3;
+        mix.articles = kArticles;
+        mix.year = 2026;
+        mix.seed = 1;
+        bench::writeLines(root, *cat.findAlias("AUF"), kHomeLines, mix);
+        mix.year = 2025;
+        mix.seed = 2;
+        bench::writeLines(root, *cat.findAlias("POS"), kHomeLines, mix);
+        mix.seed = 3;
         for (const char* alias : {"AUFUK", "AUFCZ", "AUFPL", "XAUF"}) {
-            spec.year = 2026;
-            bench::writeLines(root, *cat.findAlias(alias), kOtherLines, spec);
-            ++spec.seed;
+            mix.year = 2026;
+            bench::writeLines(root, *cat.findAlias(alias), kOtherLines, mix);
+            ++mix.seed;
         }
         for (const char* alias : {"POSUK", "POSCZ", "POSPL", "XPOS"}) {
-            spec.year = 2025;
-            bench::writeLines(root, *cat.findAlias(alias), kOtherLines, spec);
-            ++spec.seed;
+            mix.year = 2025;
+            bench::writeLines(root, *cat.findAlias(alias), kOtherLines, mix);
+            ++mix.seed;
         }
         {
             // 20 groups of 1,000 articles, 10 suppliers; groups 0..9 and suppliers 0..4 ticked: 5,000.
