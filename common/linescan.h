@@ -20,6 +20,18 @@
 
 namespace xq::common {
 
+// A raw field's text as the scans compare it: without trailing blanks (and the NULs of a short
+// record), without leading blanks, or both.
+inline std::string_view rtrimRaw(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+    return s;
+}
+inline std::string_view ltrimRaw(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return s;
+}
+inline std::string_view trimRaw(std::string_view s) { return ltrimRaw(rtrimRaw(s)); }
+
 // A field of a table by its place in the record; valid while the table stays open.
 class LineField {
 public:

@@ -16,14 +16,8 @@ const std::array<const char*, kColumns> kMarketCaptions = {"XQ - DE", "XQ - OE",
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
-
 long numberOf(std::string_view s) {
-    s = trim(s);
+    s = common::trimRaw(s);
     long v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') break;
@@ -33,11 +27,11 @@ long numberOf(std::string_view s) {
 }
 
 bool isOwn(std::string_view kdnr, std::string_view list) {
-    kdnr = trim(kdnr);
+    kdnr = common::trimRaw(kdnr);
     if (kdnr.empty()) return false;
     while (!list.empty()) {
         size_t comma = list.find(',');
-        std::string_view member = trim(list.substr(0, comma));
+        std::string_view member = common::trimRaw(list.substr(0, comma));
         if (member == kdnr) return true;
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
@@ -50,7 +44,7 @@ bool isOwn(std::string_view kdnr, std::string_view list) {
 std::string CGETDENAT(std::string_view kdnrIn, std::string_view ownNumbers) {
     // The company's own accounts count in no market, whatever their number.
     if (isOwn(kdnrIn, ownNumbers)) return {};
-    std::string_view kdnr = trim(kdnrIn);
+    std::string_view kdnr = common::trimRaw(kdnrIn);
     const std::string_view first3 = kdnr.substr(0, std::min<size_t>(3, kdnr.size()));
     const long n = numberOf(kdnr);
     std::string nat;
@@ -62,7 +56,7 @@ std::string CGETDENAT(std::string_view kdnrIn, std::string_view ownNumbers) {
 
 std::string CGETUKNAT(std::string_view kdnrIn) {
     static constexpr std::string_view kIrish[] = {"061411", "061418", "065400", "065800", "066700"};
-    std::string_view kdnr = trim(kdnrIn);
+    std::string_view kdnr = common::trimRaw(kdnrIn);
     for (auto k : kIrish)
         if (kdnr == k) return "IR";
     return "UK";

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/catalogue.h"
+#include "common/linescan.h"
 #include "common/valuehelpers.h"
 #include "platform/settings/pathmap.h"
 
@@ -14,14 +15,6 @@ using xbase::Table;
 
 namespace {
 
-std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return rtrim(s);
-}
 std::string upper(std::string_view s) {
     std::string out(s);
     for (auto& c : out)
@@ -30,7 +23,7 @@ std::string upper(std::string_view s) {
 }
 long numberOf(std::string_view s) {
     long v = 0;
-    for (char c : trim(s)) {
+    for (char c : common::trimRaw(s)) {
         if (c < '0' || c > '9') break;
         v = v * 10 + (c - '0');
     }
@@ -95,7 +88,7 @@ std::string customerMarket(std::string_view kdnrIn) {
         {"033000", "033310", "XP"}, {"011001", "014457", "DE"}, {"070000", "070089", "DE"},
         {"091000", "091234", "DE"}, {"024000", "025100", "CH"}, {"025103", "025953", "CH"},
         {"021000", "023201", "AT"}};
-    const std::string_view kdnr = trim(kdnrIn);
+    const std::string_view kdnr = common::trimRaw(kdnrIn);
     if (kdnr.empty()) return {};
     for (const auto& e : kExceptions)
         if (kdnr == e.kdnr) return e.code;
@@ -125,7 +118,7 @@ common::StatisticsRatesResult loadRates(const fs::path& rateTable, const common:
 }
 
 std::optional<double> CONV2EURO(double amount, std::string_view currency, const common::StatisticsRates& rates) {
-    if (rtrim(currency) == "RMB" && rates.rmb == 0) return std::nullopt;
+    if (common::rtrimRaw(currency) == "RMB" && rates.rmb == 0) return std::nullopt;
     return common::NCOMPEURO(amount, currency, rates);
 }
 
@@ -141,7 +134,7 @@ std::vector<std::string> AGETARTGRPS(const common::GroupLookups& groups) {
         const std::string master = groups.CGETGRPNUM(g);
         if (!seen.emplace(master, true).second) continue;
         entries.push_back({groups.CGETAGSFELD(master),
-                           std::string(rtrim(master)) + " - " + groups.CGETAGNAME(master, kUnknownGroup)});
+                           std::string(common::rtrimRaw(master)) + " - " + groups.CGETAGNAME(master, kUnknownGroup)});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.sfeld < b.sfeld; });
     std::vector<std::string> out{std::string(kAllGroups)};
@@ -187,8 +180,8 @@ Models Models::read(const fs::path& file) {
     const int code = t->field("CODE"), descr = t->field("DESCR"), lng = t->fieldIndex("DESCRLONG");
     std::vector<Model> list;
     for (t->goTop(); !t->eof(); t->skip())
-        list.push_back({std::string(rtrim(t->str(code))), std::string(rtrim(t->str(descr))),
-                        lng < 0 ? std::string() : std::string(rtrim(t->str(lng)))});
+        list.push_back({std::string(common::rtrimRaw(t->str(code))), std::string(common::rtrimRaw(t->str(descr))),
+                        lng < 0 ? std::string() : std::string(common::rtrimRaw(t->str(lng)))});
     return Models(std::move(list));
 }
 
@@ -205,7 +198,7 @@ const std::string& Models::CGETINSTNAME(std::string_view code) const {
     if (it != cache_.end()) return it->second;
     std::string name = "unknown Model " + std::string(code);
     for (const auto& m : list_)
-        if (rtrim(m.code) == rtrim(code)) {
+        if (common::rtrimRaw(m.code) == common::rtrimRaw(code)) {
             name = m.descr;
             break;
         }
@@ -246,7 +239,7 @@ class Builder {
 public:
     Builder(const RepContext& ctx, const RepQuery& q)
         : ctx_(ctx), q_(q), mode_(keyModeOf(q)), group_(groupCodeOf(q)), model_(modelKeyOf(q)) {
-        modelCode_ = std::string(rtrim(model_.substr(0, 3)));
+        modelCode_ = std::string(common::rtrimRaw(model_.substr(0, 3)));
         strings_ = model_.back();
     }
 
@@ -279,7 +272,7 @@ public:
 
 private:
     bool keyOf(std::string_view artnrIn, std::string_view artgrp, std::string& key) {
-        const std::string_view artnr = rtrim(artnrIn);
+        const std::string_view artnr = common::rtrimRaw(artnrIn);
         if (artnr.substr(0, 3) == "SON") return false;
         const common::GroupLookups& g = *ctx_.groups;
         switch (mode_) {
@@ -397,7 +390,7 @@ RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q) {
     for (const auto& s : sources) total += long(s.table->lastRec());
     const std::string tyF = dtos(q.tyFrom), tyT = dtos(q.tyTo), lyF = dtos(q.lyFrom), lyT = dtos(q.lyTo);
     const bool byMarket = filtersCustomers(q.market);
-    const std::string customer = std::string(trim(q.kdnr));
+    const std::string customer = std::string(common::trimRaw(q.kdnr));
     std::unordered_map<std::string, bool> belongs;
     for (const auto& s : sources) {
         Table& t = *s.table;
@@ -419,7 +412,7 @@ RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q) {
                 return out;
             }
             if (!inPeriod(t.raw(date), from, to)) continue;
-            const std::string_view nr = trim(t.raw(kdnr));
+            const std::string_view nr = common::trimRaw(t.raw(kdnr));
             if (!q.allCustomers && nr != customer) continue;
             if (byMarket && !s.chain) {
                 auto it = belongs.find(std::string(nr));
@@ -469,15 +462,15 @@ Periods periodsFor(int year, Date today) {
 }
 
 std::string stringsText(std::string_view choice) {
-    if (choice == kAllStrings || trim(choice).empty()) return {};
+    if (choice == kAllStrings || common::trimRaw(choice).empty()) return {};
     return std::string(choice) + "-str.";
 }
 
 std::string printTitle(const RepQuery& q, std::string_view customerName) {
     const DateFormat f{"dd.mm.yyyy", 2000};
-    std::string title = "Sales to " + (q.allCustomers ? std::string("All Customers") : std::string(trim(customerName)));
+    std::string title = "Sales to " + (q.allCustomers ? std::string("All Customers") : std::string(common::trimRaw(customerName)));
     title += " Period " + dtoc(q.tyFrom, f) + "-" + dtoc(q.tyTo, f) + " to " + dtoc(q.lyFrom, f) + "-" + dtoc(q.lyTo, f);
-    title += " " + std::string(trim(q.groupChoice)) + ", " + q.modelChoice + " " + q.stringsChoice;
+    title += " " + std::string(common::trimRaw(q.groupChoice)) + ", " + q.modelChoice + " " + q.stringsChoice;
     if (q.stringsChoice != kAllStrings) title += "-str.";
     return title;
 }

@@ -12,11 +12,6 @@ using xbase::Table;
 
 namespace {
 
-std::string_view rtrimView(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
-
 int numberOf(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     int v = 0;
@@ -125,7 +120,7 @@ const Sums* Aggregation::find(std::string_view group, std::string_view key) cons
 void Aggregation::dropEmpty() {
     for (auto it = sums_.begin(); it != sums_.end();) {
         const Sums& s = it->second;
-        if ((s.salesPy == 0 && s.salesRy == 0) || rtrimView(s.group).empty())
+        if ((s.salesPy == 0 && s.salesRy == 0) || common::rtrimRaw(s.group).empty())
             it = sums_.erase(it);
         else
             ++it;
@@ -323,7 +318,7 @@ void addChainSales(const RunContext& ctx, Table& fx, MarketSink& sink, const std
     fx.setOrder(common::orders::NATURAL);
     for (fx.goTop(); !fx.eof(); fx.skip()) {
         pulse();
-        if (rtrimView(f.salesArea.view(f.rec)) != "5") continue;
+        if (common::rtrimRaw(f.salesArea.view(f.rec)) != "5") continue;
         if (!period.contains(f.date.at(f.rec))) continue;
         sink.add(f.artgrp.view(f.rec), firstSeller, f.valEuro.number(f.rec), previousYear, 0);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/linescan.h"
 #include "common/orders.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/text.h"
@@ -19,14 +20,9 @@ std::string rtrim(std::string_view s) {
     return std::string(s);
 }
 
-std::string_view ltrimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
-}
-
 // The numeric value of a salesperson number (leading digits, as VAL); nullopt when empty.
 std::optional<int> numberOf(std::string_view vknr) {
-    std::string_view s = ltrimmed(vknr);
+    std::string_view s = common::ltrimRaw(vknr);
     if (rtrim(s).empty()) return std::nullopt;
     int v = 0;
     for (char c : s) {

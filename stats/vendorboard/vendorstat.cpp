@@ -27,20 +27,10 @@ const std::array<MarketInfo, kMarkets> kMarketInfo = {{
 
 namespace {
 
-std::string_view rtrim(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    return s;
-}
-
-std::string_view ltrim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return s;
-}
-
 // The number the first three characters read as (leading blanks skipped, up to the first other
 // character), as the run time's Val() reads them.
 long leadingNumber(std::string_view s) {
-    s = ltrim(s.substr(0, std::min<size_t>(3, s.size())));
+    s = common::ltrimRaw(s.substr(0, std::min<size_t>(3, s.size())));
     long v = 0;
     for (char c : s) {
         if (c < '0' || c > '9') break;
@@ -55,7 +45,7 @@ bool isAustrian(std::string_view kdnr) {
 }
 
 bool isSwiss(std::string_view kdnr) {
-    kdnr = rtrim(kdnr);
+    kdnr = common::rtrimRaw(kdnr);
     return (kdnr.substr(0, 3) == "024" || kdnr.substr(0, 3) == "025") && kdnr != "025102";
 }
 
@@ -134,7 +124,7 @@ std::string CGETPRODS(const std::vector<GroupRow>& groups) {
 
 std::string CGETAGNAME(const std::vector<GroupRow>& groups, std::string_view group, int position) {
     for (const GroupRow& g : groups)
-        if (rtrim(g.artgrp) == rtrim(group))
+        if (common::rtrimRaw(g.artgrp) == common::rtrimRaw(group))
             return std::string(position == 1 ? " " : ", ") + g.artgrp + " " + g.name;
     return {};
 }
@@ -210,7 +200,7 @@ public:
 
     // The entry of an article number (trailing blanks ignored), -1 when it is not in the run.
     long find(std::string_view code) const {
-        code = rtrim(code);
+        code = common::rtrimRaw(code);
         const uint64_t h = hash(code);
         for (size_t at = place(h); slots_[at].entry; at = (at + 1) & mask_) {
             const Slot& s = slots_[at];
@@ -264,7 +254,7 @@ public:
         const size_t width = s.markets.size();
         std::vector<long long> units(byArtnr_.size() * width, 0);
         // An invoiced line of the period.
-        auto counts = [&] { return period.contains(faktDatum.at(rec)) && !rtrim(faktNr.view(rec)).empty(); };
+        auto counts = [&] { return period.contains(faktDatum.at(rec)) && !common::rtrimRaw(faktNr.view(rec)).empty(); };
         auto take = [&](size_t entry) {
             const long long pieces = std::llround(anz.number(rec));
             const int own = home ? customers_.get(kdnr.view(rec), [&] { return homeMarket(kdnr.view(rec)); }) : -1;
@@ -296,7 +286,7 @@ public:
                 if (!tick(done += 1, total)) return false;
                 const std::string& code = byArtnr_.code(e);
                 if (!t.seek(xq::Value(code), false) || !t.found()) continue;
-                for (; !t.eof() && rtrim(artnr.view(rec)) == std::string_view(code); t.skip())
+                for (; !t.eof() && common::rtrimRaw(artnr.view(rec)) == std::string_view(code); t.skip())
                     if (counts()) take(e);
             }
             done += records - entries;
@@ -359,9 +349,9 @@ StatOutcome DOSTAT(const StatContext& ctx, const std::vector<GroupRow>& groups,
     // The articles of the ticked groups and suppliers.
     std::set<std::string, std::less<>> groupKeys, supplierKeys;
     for (const auto& g : groups)
-        if (g.ticked) groupKeys.insert(std::string(rtrim(g.artgrp)));
+        if (g.ticked) groupKeys.insert(std::string(common::rtrimRaw(g.artgrp)));
     for (const auto& s : suppliers)
-        if (s.ticked) supplierKeys.insert(std::string(rtrim(s.code)));
+        if (s.ticked) supplierKeys.insert(std::string(common::rtrimRaw(s.code)));
     art->setOrder("artnr");
     const int fcode = art->field("ARTCODE"), fg = art->field("ARTGRP"), fl = art->field("LIEFERANT"),
               fb = art->field("LFBESTNR"), fp = art->field("IMPPREISLW"), fc = art->field("IMPCURR"),
@@ -373,10 +363,10 @@ StatOutcome DOSTAT(const StatContext& ctx, const std::vector<GroupRow>& groups,
             out.cancelled = true;
             return out;
         }
-        if (!groupKeys.count(rtrim(art->raw(fg)))) continue;
-        const std::string_view code = rtrim(art->raw(fcode));
+        if (!groupKeys.count(common::rtrimRaw(art->raw(fg)))) continue;
+        const std::string_view code = common::rtrimRaw(art->raw(fcode));
         if (!code.empty() && code[0] == '.') continue;
-        if (!supplierKeys.count(rtrim(art->raw(fl)))) continue;
+        if (!supplierKeys.count(common::rtrimRaw(art->raw(fl)))) continue;
         WorkLine w;
         w.artnr = std::string(code);
         w.lfbestnr = xq::trim(art->str(fb));
