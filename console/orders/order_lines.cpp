@@ -16,16 +16,17 @@
 
 namespace xq::orders {
 
-LineFields::LineFields(const xbase::Table& t)
-    : KDNR(t.field("KDNR")), AUF_NR(t.field("AUF_NR")), AUF_VOM(t.field("AUF_VOM")), AUF_ART(t.field("AUF_ART")),
-      VKNR(t.field("VKNR")), BEARB(t.field("BEARB")), ARTNR(t.field("ARTNR")), ARTGRP(t.field("ARTGRP")),
-      ANZ(t.field("ANZ")), RABATT(t.field("RABATT")), M_RABATT(t.field("M_RABATT")), GESAMT(t.field("GESAMT")),
-      CURR(t.field("CURR")), ZZ1(t.field("ZZ1")), ZZ2(t.field("ZZ2")), ZZ3(t.field("ZZ3")), SKONTO(t.field("SKONTO")),
-      GSART(t.field("GSART")), LFTERMIN(t.field("LFTERMIN")), VERTR(t.field("VERTR")), PROVISION(t.field("PROVISION")),
-      EKNAME(t.field("EKNAME")), AUFNRKD(t.field("AUFNRKD")), PAKETBEARB(t.field("PAKETBEARB")),
-      LF_ADR(t.field("LF_ADR")), MARKIERT(t.field("MARKIERT")), FAKT_NR(t.field("FAKT_NR")),
-      FAKT_DATUM(t.field("FAKT_DATUM")), TIMESTAMP(t.field("TIMESTAMP")), ANPROD(t.field("ANPROD")),
-      AN_MGR(t.field("AN_MGR")) {}
+LineFields::LineFields(const xbase::Table& t) : LineFields(common::FieldResolver(t)) {}
+
+LineFields::LineFields(const common::FieldResolver& f)
+    : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), AUF_VOM(f("AUF_VOM")), AUF_ART(f("AUF_ART")), VKNR(f("VKNR")),
+      BEARB(f("BEARB")), ARTNR(f("ARTNR")), ARTGRP(f("ARTGRP")), ANZ(f("ANZ")), PREIS(f("PREIS")), NETTO(f("NETTO")),
+      RABATT(f("RABATT")), M_RABATT(f("M_RABATT")), GESAMT(f("GESAMT")), CURR(f("CURR")), ZZ1(f("ZZ1")), ZZ2(f("ZZ2")),
+      ZZ3(f("ZZ3")), SKONTO(f("SKONTO")), GSART(f("GSART")), LFTERMIN(f("LFTERMIN")), VERTR(f("VERTR")),
+      PROVISION(f("PROVISION")), EKNAME(f("EKNAME")), AUFNRKD(f("AUFNRKD")), PAKETBEARB(f("PAKETBEARB")),
+      LF_ADR(f("LF_ADR")), MARKIERT(f("MARKIERT")), FAKT_NR(f("FAKT_NR")), FAKT_DATUM(f("FAKT_DATUM")),
+      TIMESTAMP(f("TIMESTAMP")), ANPROD(f("ANPROD")), AN_MGR(f("AN_MGR")), FAX(f("FAX")), REMIND(f("REMIND")),
+      RAB_ALARM(f("RAB_ALARM")), ENDOID(f.optional("ENDOID")) {}
 
 xbase::Table& orderTable(Desk& d) { return d.session.area(kOrderAlias); }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "console/core/desk.h"
 #include "platform/values/date.h"
@@ -17,13 +18,18 @@ namespace xq::orders {
 
 using desk::Desk;
 
-// The fields of an order-line table (auftrag, au_depot and their twins), resolved once per open
-// table; an unknown field fails at once with the table and field named.
+// The fields of an order-line table (auftrag, au_depot, their twins and the user's work table of
+// the same structure), resolved once per open table; an unknown field fails at once with
+// common::UnknownFieldError naming the table and the field.
 struct LineFields {
     explicit LineFields(const xbase::Table& t);
-    int KDNR, AUF_NR, AUF_VOM, AUF_ART, VKNR, BEARB, ARTNR, ARTGRP, ANZ, RABATT, M_RABATT, GESAMT, CURR, ZZ1, ZZ2, ZZ3,
-        SKONTO, GSART, LFTERMIN, VERTR, PROVISION, EKNAME, AUFNRKD, PAKETBEARB, LF_ADR, MARKIERT, FAKT_NR, FAKT_DATUM,
-        TIMESTAMP, ANPROD, AN_MGR;
+    explicit LineFields(const common::FieldResolver& f);
+    int KDNR, AUF_NR, AUF_VOM, AUF_ART, VKNR, BEARB, ARTNR, ARTGRP, ANZ, PREIS, NETTO, RABATT, M_RABATT, GESAMT, CURR,
+        ZZ1, ZZ2, ZZ3, SKONTO, GSART, LFTERMIN, VERTR, PROVISION, EKNAME, AUFNRKD, PAKETBEARB, LF_ADR, MARKIERT,
+        FAKT_NR, FAKT_DATUM, TIMESTAMP, ANPROD, AN_MGR, FAX, REMIND, RAB_ALARM;
+    // The endorser of an export line; -1 in order-line tables of data sets from before the
+    // endorsers (only the export entry writes it, and refuses an endorser such a table cannot hold).
+    int ENDOID;
 };
 
 // The order-line alias (auftrag, or au_depot in depot mode; the orders of common/orders.h).

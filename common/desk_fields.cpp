@@ -1,0 +1,22 @@
+#include "common/desk_fields.h"
+
+namespace xq::common {
+
+CustomerFields::CustomerFields(const FieldResolver& f)
+    : KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), NATION(f("NATION")), PLZ(f("PLZ")), ORT(f("ORT")),
+      VERTR(f("VERTR")), PREISLISTE(f("PREISLISTE")), ZAHLART(f("ZAHLART")), SALDO(f("SALDO")), LIMIT(f("LIMIT")),
+      EUROID(f("EUROID")), VERSICH(f("VERSICH")), VERPACK(f("VERPACK")), VERSANDPER(f("VERSANDPER")),
+      UMSATZLFDJ(f("UMSATZLFDJ")), LETZTVK(f("LETZTVK")), LETZTARTNR(f("LETZTARTNR")),
+      STRASSE(f.optional("STRASSE")), ADR1(f.optional("ADR1")), ADR2(f.optional("ADR2")),
+      PRINT_INV(f.optional("PRINT_INV")), KURS_KORR(f.optional("KURS_KORR")), QK_DRUCK(f.optional("QK_DRUCK")) {
+    // Every customer table has one of the two street fields.
+    if (STRASSE < 0 && ADR1 < 0) f("STRASSE");
+}
+
+ArticleFields::ArticleFields(const FieldResolver& f)
+    : ARTCODE(f("ARTCODE")), ART_ID(f("ART_ID")), ARTGRP(f("ARTGRP")), AKTBESTAND(f("AKTBESTAND")),
+      EURO_BASIC(f("EURO_BASIC")), RABATT(f("RABATT")), AUSLAUF(f("AUSLAUF")), LETZT_VK(f("LETZT_VK")),
+      MWST_SATZ(f("MWST_SATZ")), IMPCURR(f("IMPCURR")), IMPPREISLW(f("IMPPREISLW")), FRACHTANTL(f("FRACHTANTL")),
+      ZOLLANTEIL(f("ZOLLANTEIL")) {}
+
+}  // namespace xq::common

@@ -1,0 +1,45 @@
+#pragma once
+// Field handles of the shared customer and article tables (layouts in layouts_desk.cpp), resolved
+// once when a function takes the table (fields.h):
+//
+//   const common::CustomerFields c(kd);
+//   std::string name = kd.str(c.NAME1);
+//
+// A field every layout of the table has (kunden, kunden@branch, kunden@us and xkd for the
+// customers; artikel for the articles) is required: a table without it fails with
+// UnknownFieldError naming table and field. A field only some data sets' tables have is -1 where
+// absent (see the comment at each); the code that uses it says what it does then.
+//
+// Keep the structs to the fields some code reads through them; add a field when code needs it.
+#include "common/fields.h"
+#include "platform/xbase/table.h"
+
+namespace xq::common {
+
+struct CustomerFields {
+    int KDNR, NAME1, NAME2, NATION, PLZ, ORT, VERTR, PREISLISTE, ZAHLART, SALDO, LIMIT, EUROID, VERSICH, VERPACK,
+        VERSANDPER, UMSATZLFDJ, LETZTVK, LETZTARTNR;
+    // The street: STRASSE in the home and export tables, ADR1 and ADR2 in the branch and US
+    // tables (the export table has STRASSE and ADR2).
+    int STRASSE, ADR1, ADR2;
+    // Home and branch tables only (not the US and export tables).
+    int PRINT_INV, KURS_KORR;
+    // Not in the export table.
+    int QK_DRUCK;
+
+    explicit CustomerFields(const xbase::Table& kd) : CustomerFields(FieldResolver(kd)) {}
+    explicit CustomerFields(const FieldResolver& f);
+
+    // The first address line: STRASSE, else ADR1.
+    int street() const { return STRASSE >= 0 ? STRASSE : ADR1; }
+};
+
+struct ArticleFields {
+    int ARTCODE, ART_ID, ARTGRP, AKTBESTAND, EURO_BASIC, RABATT, AUSLAUF, LETZT_VK, MWST_SATZ, IMPCURR, IMPPREISLW,
+        FRACHTANTL, ZOLLANTEIL;
+
+    explicit ArticleFields(const xbase::Table& art) : ArticleFields(FieldResolver(art)) {}
+    explicit ArticleFields(const FieldResolver& f);
+};
+
+}  // namespace xq::common

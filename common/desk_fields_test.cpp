@@ -1,0 +1,81 @@
+// The customer and article handles: every layout of the table resolves them, and a table lacking
+// a required field fails naming table and field.
+#include "common/desk_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/catalogue.h"
+#include "platform/values/temp_folder_testsupport.h"
+
+namespace xq::common {
+namespace {
+
+// A table of the layout without the named fields, opened.
+std::unique_ptr<xbase::Table> tableWithout(const testkit::TempFolder& dir, const std::string& layout,
+                                           std::initializer_list<std::string_view> dropped) {
+    std::vector<xbase::FieldDef> fields;
+    for (auto f : tableLayout(layout)->fields)
+        if (std::find(dropped.begin(), dropped.end(), f.name) == dropped.end()) {
+            f.offset = 0;
+            fields.push_back(f);
+        }
+    std::filesystem::path file = dir / "t.dbf";
+    std::filesystem::remove(file);
+    xbase::Table::create(file, fields);
+    return xbase::Table::open(file);
+}
+
+template <class Fields>
+void expectEachRequiredFieldNamed(const std::vector<std::string>& layouts, const std::vector<std::string>& required) {
+    testkit::TempFolder dir("deskfields");
+    for (const std::string& layout : layouts) {
+        { auto t = tableWithout(dir, layout, {}); EXPECT_NO_THROW(Fields{*t}) << layout; }
+        for (const std::string& field : required) {
+            auto t = tableWithout(dir, layout, {field});
+            try {
+                Fields f{*t};
+                ADD_FAILURE() << layout << " without " << field << " was accepted";
+            } catch (const UnknownFieldError& e) {
+                EXPECT_EQ(e.field, field) << layout;
+                EXPECT_NE(e.table.find("t.dbf"), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+const std::vector<std::string> kCustomerLayouts = {"kunden", "kunden@branch", "kunden@us", "xkd"};
+
+TEST(DeskFields, EveryCustomerLayoutHasTheRequiredFieldsAndALackingTableIsNamed) {
+    expectEachRequiredFieldNamed<CustomerFields>(
+        kCustomerLayouts, {"KDNR", "NAME1", "NAME2", "NATION", "PLZ", "ORT", "VERTR", "PREISLISTE", "ZAHLART", "SALDO",
+                           "LIMIT", "EUROID", "VERSICH", "VERPACK", "VERSANDPER", "UMSATZLFDJ", "LETZTVK", "LETZTARTNR"});
+}
+
+TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) {
+    testkit::TempFolder dir("deskfields");
+    for (const std::string& layout : kCustomerLayouts) {
+        auto t = tableWithout(dir, layout, {});
+        CustomerFields c(*t);
+        ASSERT_GE(c.street(), 0) << layout;
+        EXPECT_EQ(t->fieldDef(c.street()).name, layout == "kunden" || layout == "xkd" ? "STRASSE" : "ADR1");
+    }
+    auto t = tableWithout(dir, "kunden@branch", {"ADR1"});
+    EXPECT_THROW(CustomerFields{*t}, UnknownFieldError);
+    auto optional = tableWithout(dir, "kunden", {"PRINT_INV", "KURS_KORR", "QK_DRUCK", "ADR2"});
+    CustomerFields c(*optional);
+    EXPECT_EQ(c.PRINT_INV, -1);
+    EXPECT_EQ(c.KURS_KORR, -1);
+    EXPECT_EQ(c.QK_DRUCK, -1);
+    EXPECT_EQ(c.ADR2, -1);
+}
+
+TEST(DeskFields, TheArticleTableHasTheRequiredFieldsAndALackingTableIsNamed) {
+    expectEachRequiredFieldNamed<ArticleFields>(
+        {"artikel"}, {"ARTCODE", "ART_ID", "ARTGRP", "AKTBESTAND", "EURO_BASIC", "RABATT", "AUSLAUF", "LETZT_VK",
+                      "MWST_SATZ", "IMPCURR", "IMPPREISLW", "FRACHTANTL", "ZOLLANTEIL"});
+}
+
+}  // namespace
+}  // namespace xq::common
