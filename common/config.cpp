@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/fields.h"
 #include "platform/xbase/dbf.h"
 
 namespace xq::common {
@@ -19,24 +20,14 @@ std::string trimmed(std::string s) {
     return s.substr(b, e - b + 1);
 }
 
-// Field readers that take a missing field (or the end of the table) as empty.
+// Field readers over handles that take an absent field (-1) or the end of the table as empty.
 struct Reader {
     const Table& t;
-    int at(std::string_view name) const { return t.eof() ? -1 : t.fieldIndex(name); }
-    double num(std::string_view name) const {
-        int f = at(name);
-        return f < 0 ? 0.0 : t.num(f);
-    }
-    int64_t whole(std::string_view name) const { return int64_t(std::llround(num(name))); }
-    int small(std::string_view name) const { return int(whole(name)); }
-    std::string str(std::string_view name) const {
-        int f = at(name);
-        return f < 0 ? std::string() : trimmed(t.str(f));
-    }
-    bool flag(std::string_view name) const {
-        int f = at(name);
-        return f >= 0 && t.logical(f);
-    }
+    double num(int f) const { return f < 0 || t.eof() ? 0.0 : t.num(f); }
+    int64_t whole(int f) const { return int64_t(std::llround(num(f))); }
+    int small(int f) const { return int(whole(f)); }
+    std::string str(int f) const { return f < 0 || t.eof() ? std::string() : trimmed(t.str(f)); }
+    bool flag(int f) const { return f >= 0 && !t.eof() && t.logical(f); }
 };
 
 bool sameCode(std::string_view a, std::string_view b) {
@@ -69,95 +60,174 @@ std::optional<int64_t> advanceCounter(Table& cnf, std::string_view field, int64_
     return next;
 }
 
+ConfigFields::ConfigFields(const Table& cnf) {
+    const FieldResolver f(cnf);
+    CONST_SFR = f.optional("CONST_SFR");
+    CONST_CZK = f.optional("CONST_CZK");
+    CONST_PLN = f.optional("CONST_PLN");
+    CONST_GBP = f.optional("CONST_GBP");
+    CONST_SKK = f.optional("CONST_SKK");
+    CONST_USD = f.optional("CONST_USD");
+    CONST_RMB = f.optional("CONST_RMB");
+    USD_KURS = f.optional("USD_KURS");
+    RMB_KURS = f.optional("RMB_KURS");
+    GBP_KURS = f.optional("GBP_KURS");
+    YEN_KURS = f.optional("YEN_KURS");
+    EURO_KURS = f.optional("EURO_KURS");
+    INVUSD = f.optional("INVUSD");
+    FAX_PFAD = f.optional("FAX_PFAD");
+    ATTACHMENT = f.optional("ATTACHMENT");
+    ILN = f.optional("ILN");
+    XQ_KDNR1 = f.optional("XQ_KDNR1");
+    LASTUNIQUE = f.optional("LASTUNIQUE");
+    LASTRECHNG = f.optional("LASTRECHNG");
+    LASTGUTSCH = f.optional("LASTGUTSCH");
+    LASTWBGRG = f.optional("LASTWBGRG");
+    LASTWBGGS = f.optional("LASTWBGGS");
+    LAST_ARTID = f.optional("LAST_ARTID");
+    LASTBESTNR = f.optional("LASTBESTNR");
+    PR_CONF_NO = f.optional("PR_CONF_NO");
+}
+
 std::optional<ConfigRecord> readConfigRecord(Table& cnf) {
     cnf.goTop();
     if (cnf.eof()) return std::nullopt;
+    const ConfigFields f(cnf);
     Reader r{cnf};
     ConfigRecord c;
-    c.constSfr = r.num("CONST_SFR");
-    c.constCzk = r.num("CONST_CZK");
-    c.constPln = r.num("CONST_PLN");
-    c.constGbp = r.num("CONST_GBP");
-    c.constSkk = r.num("CONST_SKK");
-    c.constUsd = r.num("CONST_USD");
-    c.constRmb = r.num("CONST_RMB");
-    c.usdKurs = r.num("USD_KURS");
-    c.rmbKurs = r.num("RMB_KURS");
-    c.gbpKurs = r.num("GBP_KURS");
-    c.yenKurs = r.num("YEN_KURS");
-    c.euroKurs = r.num("EURO_KURS");
-    c.invUsd = r.num("INVUSD");
-    c.faxPfad = r.str("FAX_PFAD");
-    c.attachment = r.str("ATTACHMENT");
-    c.iln = r.str("ILN");
-    c.xqKdnr1 = r.str("XQ_KDNR1");
-    c.lastUnique = r.whole(counter::LASTUNIQUE);
-    c.lastRechng = r.whole(counter::LASTRECHNG);
-    c.lastGutsch = r.whole(counter::LASTGUTSCH);
-    c.lastWbgrg = r.whole(counter::LASTWBGRG);
-    c.lastWbggs = r.whole(counter::LASTWBGGS);
-    c.lastArtid = r.whole(counter::LAST_ARTID);
-    c.lastBestnr = r.whole(counter::LASTBESTNR);
-    c.prConfNo = r.whole(counter::PR_CONF_NO);
+    c.constSfr = r.num(f.CONST_SFR);
+    c.constCzk = r.num(f.CONST_CZK);
+    c.constPln = r.num(f.CONST_PLN);
+    c.constGbp = r.num(f.CONST_GBP);
+    c.constSkk = r.num(f.CONST_SKK);
+    c.constUsd = r.num(f.CONST_USD);
+    c.constRmb = r.num(f.CONST_RMB);
+    c.usdKurs = r.num(f.USD_KURS);
+    c.rmbKurs = r.num(f.RMB_KURS);
+    c.gbpKurs = r.num(f.GBP_KURS);
+    c.yenKurs = r.num(f.YEN_KURS);
+    c.euroKurs = r.num(f.EURO_KURS);
+    c.invUsd = r.num(f.INVUSD);
+    c.faxPfad = r.str(f.FAX_PFAD);
+    c.attachment = r.str(f.ATTACHMENT);
+    c.iln = r.str(f.ILN);
+    c.xqKdnr1 = r.str(f.XQ_KDNR1);
+    c.lastUnique = r.whole(f.LASTUNIQUE);
+    c.lastRechng = r.whole(f.LASTRECHNG);
+    c.lastGutsch = r.whole(f.LASTGUTSCH);
+    c.lastWbgrg = r.whole(f.LASTWBGRG);
+    c.lastWbggs = r.whole(f.LASTWBGGS);
+    c.lastArtid = r.whole(f.LAST_ARTID);
+    c.lastBestnr = r.whole(f.LASTBESTNR);
+    c.prConfNo = r.whole(f.PR_CONF_NO);
     return c;
 }
 
-UserRights readUserRights(const Table& sec) {
+UserFields::UserFields(const Table& sec) {
+    const FieldResolver f(sec);
+    USR_NAME = f("USR_NAME");
+    NAME = f.optional("NAME");
+    VORNAME = f.optional("VORNAME");
+    FULLNAME = f.optional("FULLNAME");
+    EMAIL = f.optional("EMAIL");
+    FEMALE = f.optional("FEMALE");
+    TELEFON = f.optional("TELEFON");
+    VKNR = f.optional("VKNR");
+    VKBNR_DE = f.optional("VKBNR_DE");
+    VKBNR_AT = f.optional("VKBNR_AT");
+    VKBNR_CH = f.optional("VKBNR_CH");
+    VKBNR_CZ = f.optional("VKBNR_CZ");
+    VKBNR_GB = f.optional("VKBNR_GB");
+    VKBNR_PL = f.optional("VKBNR_PL");
+    VKBNR_BN = f.optional("VKBNR_BN");
+    KD_ONLY = f.optional("KD_ONLY");
+    KD_CLASS = f.optional("KD_CLASS");
+    SALES_AREA = f.optional("SALES_AREA");
+    SKEY_AT = f.optional("SKEY_AT");
+    STATRIGHTS = f.optional("STATRIGHTS");
+    TIMESTAMP = f.optional("TIMESTAMP");
+    AT_EDIT = f.optional("AT_EDIT");
+    AT_DELETE = f.optional("AT_DELETE");
+    AT_PR_BROW = f.optional("AT_PR_BROW");
+    AT_UMBUCH = f.optional("AT_UMBUCH");
+    SHOW_EK = f.optional("SHOW_EK");
+    SHOW_LF = f.optional("SHOW_LF");
+    LG_FM_SHOW = f.optional("LG_FM_SHOW");
+    LG_FM_EDIT = f.optional("LG_FM_EDIT");
+    LG_TS_SHOW = f.optional("LG_TS_SHOW");
+    LG_TS_EDIT = f.optional("LG_TS_EDIT");
+    LG_PR_SHOW = f.optional("LG_PR_SHOW");
+    LG_PR_EDIT = f.optional("LG_PR_EDIT");
+    PR_VT_SHOW = f.optional("PR_VT_SHOW");
+    PR_VT_EDIT = f.optional("PR_VT_EDIT");
+    PR_XP_SHOW = f.optional("PR_XP_SHOW");
+    PR_XP_EDIT = f.optional("PR_XP_EDIT");
+    PR_LAGWERT = f.optional("PR_LAGWERT");
+    KD_EDIT = f.optional("KD_EDIT");
+    KD_ZAHLART = f.optional("KD_ZAHLART");
+    AU_PREIS = f.optional("AU_PREIS");
+    AU_DELETE = f.optional("AU_DELETE");
+    AU_RAUS = f.optional("AU_RAUS");
+    FK_DELETE = f.optional("FK_DELETE");
+}
+
+UserRights readUserRights(const Table& sec) { return readUserRights(sec, UserFields(sec)); }
+
+UserRights readUserRights(const Table& sec, const UserFields& f) {
     Reader r{sec};
     UserRights u;
-    u.usrName = r.str("USR_NAME");
-    u.name = r.str("NAME");
-    u.vorname = r.str("VORNAME");
-    u.fullName = r.str("FULLNAME");
-    u.email = r.str("EMAIL");
-    u.female = r.flag("FEMALE");
-    u.telefon = r.flag("TELEFON");
-    u.vknr = r.str("VKNR");
-    u.vkbnrDe = r.str("VKBNR_DE");
-    u.vkbnrAt = r.str("VKBNR_AT");
-    u.vkbnrCh = r.str("VKBNR_CH");
-    u.vkbnrCz = r.str("VKBNR_CZ");
-    u.vkbnrGb = r.str("VKBNR_GB");
-    u.vkbnrPl = r.str("VKBNR_PL");
-    u.vkbnrBn = r.str("VKBNR_BN");
-    u.kdOnly = r.small("KD_ONLY");
-    u.kdClass = r.small("KD_CLASS");
-    u.salesArea = r.small("SALES_AREA");
-    u.skeyAt = r.small("SKEY_AT");
-    u.statRights = r.whole("STATRIGHTS");
-    u.timestamp = r.str("TIMESTAMP");
-    u.atEdit = r.flag("AT_EDIT");
-    u.atDelete = r.flag("AT_DELETE");
-    u.atPrBrow = r.flag("AT_PR_BROW");
-    u.atUmbuch = r.flag("AT_UMBUCH");
-    u.showEk = r.flag("SHOW_EK");
-    u.showLf = r.flag("SHOW_LF");
-    u.lgFmShow = r.flag("LG_FM_SHOW");
-    u.lgFmEdit = r.flag("LG_FM_EDIT");
-    u.lgTsShow = r.flag("LG_TS_SHOW");
-    u.lgTsEdit = r.flag("LG_TS_EDIT");
-    u.lgPrShow = r.flag("LG_PR_SHOW");
-    u.lgPrEdit = r.flag("LG_PR_EDIT");
-    u.prVtShow = r.flag("PR_VT_SHOW");
-    u.prVtEdit = r.flag("PR_VT_EDIT");
-    u.prXpShow = r.flag("PR_XP_SHOW");
-    u.prXpEdit = r.flag("PR_XP_EDIT");
-    u.prLagwert = r.flag("PR_LAGWERT");
-    u.kdEdit = r.flag("KD_EDIT");
-    u.kdZahlart = r.flag("KD_ZAHLART");
-    u.auPreis = r.flag("AU_PREIS");
-    u.auDelete = r.flag("AU_DELETE");
-    u.auRaus = r.flag("AU_RAUS");
-    u.fkDelete = r.flag("FK_DELETE");
+    u.usrName = r.str(f.USR_NAME);
+    u.name = r.str(f.NAME);
+    u.vorname = r.str(f.VORNAME);
+    u.fullName = r.str(f.FULLNAME);
+    u.email = r.str(f.EMAIL);
+    u.female = r.flag(f.FEMALE);
+    u.telefon = r.flag(f.TELEFON);
+    u.vknr = r.str(f.VKNR);
+    u.vkbnrDe = r.str(f.VKBNR_DE);
+    u.vkbnrAt = r.str(f.VKBNR_AT);
+    u.vkbnrCh = r.str(f.VKBNR_CH);
+    u.vkbnrCz = r.str(f.VKBNR_CZ);
+    u.vkbnrGb = r.str(f.VKBNR_GB);
+    u.vkbnrPl = r.str(f.VKBNR_PL);
+    u.vkbnrBn = r.str(f.VKBNR_BN);
+    u.kdOnly = r.small(f.KD_ONLY);
+    u.kdClass = r.small(f.KD_CLASS);
+    u.salesArea = r.small(f.SALES_AREA);
+    u.skeyAt = r.small(f.SKEY_AT);
+    u.statRights = r.whole(f.STATRIGHTS);
+    u.timestamp = r.str(f.TIMESTAMP);
+    u.atEdit = r.flag(f.AT_EDIT);
+    u.atDelete = r.flag(f.AT_DELETE);
+    u.atPrBrow = r.flag(f.AT_PR_BROW);
+    u.atUmbuch = r.flag(f.AT_UMBUCH);
+    u.showEk = r.flag(f.SHOW_EK);
+    u.showLf = r.flag(f.SHOW_LF);
+    u.lgFmShow = r.flag(f.LG_FM_SHOW);
+    u.lgFmEdit = r.flag(f.LG_FM_EDIT);
+    u.lgTsShow = r.flag(f.LG_TS_SHOW);
+    u.lgTsEdit = r.flag(f.LG_TS_EDIT);
+    u.lgPrShow = r.flag(f.LG_PR_SHOW);
+    u.lgPrEdit = r.flag(f.LG_PR_EDIT);
+    u.prVtShow = r.flag(f.PR_VT_SHOW);
+    u.prVtEdit = r.flag(f.PR_VT_EDIT);
+    u.prXpShow = r.flag(f.PR_XP_SHOW);
+    u.prXpEdit = r.flag(f.PR_XP_EDIT);
+    u.prLagwert = r.flag(f.PR_LAGWERT);
+    u.kdEdit = r.flag(f.KD_EDIT);
+    u.kdZahlart = r.flag(f.KD_ZAHLART);
+    u.auPreis = r.flag(f.AU_PREIS);
+    u.auDelete = r.flag(f.AU_DELETE);
+    u.auRaus = r.flag(f.AU_RAUS);
+    u.fkDelete = r.flag(f.FK_DELETE);
     return u;
 }
 
 std::optional<UserRights> findUserRights(Table& sec, std::string_view userCode) {
-    int f = sec.fieldIndex("USR_NAME");
-    if (f < 0) return std::nullopt;
+    const UserFields f(sec);
     std::string code = trimmed(std::string(userCode));
     for (sec.goTop(); !sec.eof(); sec.skip(1))
-        if (sameCode(trimmed(sec.str(f)), code)) return readUserRights(sec);
+        if (sameCode(trimmed(sec.str(f.USR_NAME)), code)) return readUserRights(sec, f);
     return std::nullopt;
 }
 

@@ -9,6 +9,7 @@
 //
 // Fields a file lacks read as 0, "" or false: an older configuration record or users table grants
 // nothing it does not hold.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -60,6 +61,16 @@ struct ConfigRecord {
             lastBestnr = 0, prConfNo = 0;
 };
 
+// The fields of the configuration record, resolved once per open table. Every field is optional:
+// an older configuration record lacks later fields, and a field it lacks reads as 0 or "".
+struct ConfigFields {
+    explicit ConfigFields(const xbase::Table& cnf);
+    int CONST_SFR, CONST_CZK, CONST_PLN, CONST_GBP, CONST_SKK, CONST_USD, CONST_RMB;
+    int USD_KURS, RMB_KURS, GBP_KURS, YEN_KURS, EURO_KURS, INVUSD;
+    int FAX_PFAD, ATTACHMENT, ILN, XQ_KDNR1;
+    int LASTUNIQUE, LASTRECHNG, LASTGUTSCH, LASTWBGRG, LASTWBGGS, LAST_ARTID, LASTBESTNR, PR_CONF_NO;
+};
+
 // Reads the first record of the configuration table (positions the table on it). A table without
 // records gives nullopt.
 std::optional<ConfigRecord> readConfigRecord(xbase::Table& cnf);
@@ -88,8 +99,27 @@ struct UserRights {
     bool fkDelete = false;
 };
 
+// The fields of the users table, resolved once per open table. The user code USR_NAME is
+// required (UnknownFieldError naming table and field). Every other field is optional: an older
+// users table lacks later fields, and one it lacks grants nothing (flag off, number 0, name empty).
+struct UserFields {
+    explicit UserFields(const xbase::Table& sec);
+    int USR_NAME, NAME, VORNAME, FULLNAME, FEMALE, EMAIL, TELEFON, VKNR;
+    int VKBNR_DE, VKBNR_AT, VKBNR_CH, VKBNR_CZ, VKBNR_GB, VKBNR_PL, VKBNR_BN;
+    int KD_ONLY, KD_CLASS, SALES_AREA, SKEY_AT, STATRIGHTS, TIMESTAMP;
+    int AT_EDIT, AT_DELETE, AT_PR_BROW, AT_UMBUCH, SHOW_EK, SHOW_LF;
+    int LG_FM_SHOW, LG_FM_EDIT, LG_TS_SHOW, LG_TS_EDIT, LG_PR_SHOW, LG_PR_EDIT;
+    int PR_VT_SHOW, PR_VT_EDIT, PR_XP_SHOW, PR_XP_EDIT, PR_LAGWERT, KD_EDIT, KD_ZAHLART;
+    int AU_PREIS, AU_DELETE, AU_RAUS, FK_DELETE;
+    // The seller numbers per market in the order DE, AT, CH, CZ, GB, PL, BN (-1 where absent).
+    std::array<int, 7> sellerNumbers() const {
+        return {VKBNR_DE, VKBNR_AT, VKBNR_CH, VKBNR_CZ, VKBNR_GB, VKBNR_PL, VKBNR_BN};
+    }
+};
+
 // The rights of the current record of the users table (all false / 0 at the end of the table).
 UserRights readUserRights(const xbase::Table& sec);
+UserRights readUserRights(const xbase::Table& sec, const UserFields& f);
 
 // Looks the user up (case-insensitive on the trimmed user code) by scanning the table; positions
 // the table on the record when found. nullopt when there is none.

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
+#include "common/records_testsupport.h"
 #include "platform/values/children_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 
@@ -242,6 +244,47 @@ TEST_F(Config, AnOlderUsersTableGrantsNothingItDoesNotHold) {
     EXPECT_TRUE(u.kdEdit);
     EXPECT_FALSE(u.auPreis);
     EXPECT_EQ(u.fullName, "");
+}
+
+// Every name the handles ask for is a field of the catalogue's layout: an optional field is absent
+// only where a table lacks it, never because its name is misspelt.
+TEST_F(Config, EveryHandleNamesAFieldOfTheLayout) {
+    auto sec = Table::open(makeTable("secfor"));
+    auto cnf = Table::open(makeTable("xq_cnf"));
+    auto all = [](const auto& handles) {
+        static_assert(std::is_standard_layout_v<std::decay_t<decltype(handles)>>);
+        const int* h = reinterpret_cast<const int*>(&handles);
+        std::vector<int> out(h, h + sizeof handles / sizeof(int));
+        return out;
+    };
+    for (int f : all(UserFields(*sec))) EXPECT_GE(f, 0);
+    for (int f : all(ConfigFields(*cnf))) EXPECT_GE(f, 0);
+}
+
+TEST_F(Config, AUsersTableWithoutTheUserCodeIsNamed) {
+    struct Case {
+        const char* what;
+        void (*run)(Table&);
+    };
+    const Case cases[] = {
+        {"rights of the current record", [](Table& t) { readUserRights(t); }},
+        {"a user looked up", [](Table& t) { findUserRights(t, "MKL"); }},
+        {"handles", [](Table& t) { const UserFields f(t); (void)f; }},
+    };
+    auto sec = Table::open(testing::createTableWithout(dir_, "secfor", "USR_NAME"));
+    ASSERT_TRUE(sec->append());
+    sec->putStr(sec->field("FULLNAME"), "Maria Klein");
+    sec->unlock();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.run(*sec);
+            ADD_FAILURE() << "a users table without user codes was read";
+        } catch (const UnknownFieldError& e) {
+            EXPECT_EQ(e.field, "USR_NAME");
+            EXPECT_NE(e.table.find("(secfor.dbf)"), std::string::npos) << e.table;
+        }
+    }
 }
 
 }  // namespace

@@ -34,6 +34,14 @@ std::string missingFieldMessage(const xbase::Table& t, std::string_view field) {
     return UnknownFieldError(tableName(t), std::string(field)).what();
 }
 
+std::string textAt(const xbase::Table& t, int f) { return f < 0 || t.eof() ? std::string() : xq::trim(t.str(f)); }
+
+double numberAt(const xbase::Table& t, int f) { return f < 0 || t.eof() ? 0.0 : t.num(f); }
+
+bool flagAt(const xbase::Table& t, int f) { return f >= 0 && !t.eof() && t.logical(f); }
+
+xq::Date dateAt(const xbase::Table& t, int f) { return f < 0 || t.eof() ? xq::Date() : t.date(f); }
+
 bool hasField(const xbase::Table& t, std::string_view name) { return t.fieldIndex(name) >= 0; }
 
 namespace {

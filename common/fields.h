@@ -44,6 +44,14 @@ private:
     const xbase::Table& t_;
 };
 
+// ---- the current record through handles -----------------------------------------------------------
+// "", 0, false or an empty date where the handle is -1 (an optional field the table lacks) or the
+// table stands at its end; texts with trailing blanks cut.
+std::string textAt(const xbase::Table& t, int f);
+double numberAt(const xbase::Table& t, int f);
+bool flagAt(const xbase::Table& t, int f);
+xq::Date dateAt(const xbase::Table& t, int f);
+
 // ---- a record by field name ------------------------------------------------------------------------
 // For code that reads a field now and then rather than record by record. A field of the catalogue
 // that this data set's table lacks (fields of one build's or one data set's tables only) reads as

@@ -1,5 +1,6 @@
 #include "common/intentjournal.h"
 
+#include "common/fields.h"
 #include "platform/filelock/filelock.h"
 #include "platform/values/codepage.h"
 #include "platform/values/date.h"
@@ -572,6 +573,13 @@ StepResult JournalRunner::append(int step, const JournalStep& s, bool recovering
         problem_ = s.table + " nicht zugänglich";
         return StepResult::Open;
     }
+    // The derived numbers go to fields the plan names: a table without one leaves the step open
+    // before anything is armed or written (a value written nowhere would be lost).
+    for (const auto& d : s.derived)
+        if (t->fieldIndex(d.field) < 0) {
+            problem_ = s.label + ": " + missingFieldMessage(*t, d.field);
+            return StepResult::Open;
+        }
     const StepMarks& m = journal_.marks(step);
     TableLock lock;
     if (recovering && m.armed) {
@@ -589,15 +597,14 @@ StepResult JournalRunner::append(int step, const JournalStep& s, bool recovering
     if (!lock) lock = heldAppend(*t, ui_);
     if (!lock) return StepResult::GivenUp;
     hitWriteSeam(step);
+    // The record image is copied by name, as a record goes from one table into its sibling (an
+    // order line into the previous year's lines): a field the target table lacks is not one of its.
     for (const auto& f : s.image) {
         int i = t->fieldIndex(f.field);
         if (i >= 0) t->putRaw(i, f.raw);
     }
-    for (const auto& d : m.armedValues) {
-        if (d.field == kCountMark) continue;
-        int i = t->fieldIndex(d.field);
-        if (i >= 0) t->putNum(i, rawNumber(d.raw));
-    }
+    for (const auto& d : m.armedValues)
+        if (d.field != kCountMark) t->putNum(t->field(d.field), rawNumber(d.raw));
     lock.release();
     return StepResult::Done;
 }

@@ -378,5 +378,32 @@ TEST_F(JournalCrash, KilledAtRandomMoments) {
     }
 }
 
+// A derived number goes to a field the plan names: a table without it leaves the step open with
+// the table and the field named, before anything is armed or appended.
+TEST_F(Journal, AnAppendWhoseTableLacksADerivedFieldIsLeftOpen) {
+    for (const char* field : {"OLD", "NEW"}) {
+        SCOPED_TRACE(field);
+        fs::path folder = dir / field;
+        fs::create_directories(folder);
+        std::string layout;
+        for (const char* f : {"KEY,C,6,0", "AMOUNT,N,10,2", "OLD,N,8,2", "NEW,N,8,2"})
+            if (std::string(f).rfind(std::string(field) + ",", 0) != 0) layout += std::string(layout.empty() ? "" : ";") + f;
+        Table::create(folder / "book", layout);
+        Tables t(dir.path());
+        t.book = Table::open(folder / "book");
+        auto j = IntentJournal::create(folder / "jrn", "GER-R-000042", plan());
+        JournalRunner r(j, t.resolver(), countMails());
+        EXPECT_EQ(r.run(0), StepResult::Done);
+        EXPECT_EQ(r.run(1), StepResult::Done);
+        EXPECT_EQ(r.run(2), StepResult::Open);
+        EXPECT_NE(r.problem().find("Protokoll A1"), std::string::npos) << r.problem();
+        EXPECT_NE(r.problem().find("(book.dbf)"), std::string::npos) << r.problem();
+        EXPECT_NE(r.problem().find("no field " + std::string(field)), std::string::npos) << r.problem();
+        EXPECT_FALSE(j.marks(2).armed);
+        EXPECT_EQ(t.book->lastRec(), 1u);   // the anchor only
+        j.remove();
+    }
+}
+
 }  // namespace
 }  // namespace xq::common

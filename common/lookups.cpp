@@ -1,5 +1,7 @@
 #include "common/lookups.h"
 
+#include "common/config.h"
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "common/valuehelpers.h"
@@ -24,31 +26,32 @@ double GETVOLUME(xbase::Session& s, std::string_view artcode, double quantity) {
     xbase::Table* art = s.find("ART");
     if (!art) return 0;
     KeepPosition keep(*art);
+    const FieldResolver f(*art);
+    const int pack = f("PACKSIZE"), vol = f("SINGLEVOL");
     if (!seekWhole(*art, "artnr", xq::upper(artcode))) return 0;
-    int pack = art->fieldIndex("PACKSIZE"), vol = art->fieldIndex("SINGLEVOL");
-    if (pack < 0 || vol < 0) return 0;
     return GETVOLUME(quantity, art->num(pack), art->num(vol));
 }
 
 int NGETMSGTYPE(const xbase::Table& tel) {
-    int email = tel.fieldIndex("EMAIL"), fax = tel.fieldIndex("TELEFAX");
-    return NGETMSGTYPE(email < 0 ? "" : tel.str(email), fax < 0 ? "" : tel.str(fax));
+    const FieldResolver f(tel);
+    const int email = f("EMAIL"), fax = f("TELEFAX");
+    return NGETMSGTYPE(tel.eof() ? "" : tel.str(email), tel.eof() ? "" : tel.str(fax));
 }
 
 bool LARTGRP_CURRAUSGL(xbase::Session& s, std::string_view artgrp) {
     xbase::Table* ag = s.find("AG");
     if (!ag) return false;
     KeepPosition keep(*ag);
-    int flag = ag->fieldIndex("CURR_AUSGL");
-    return flag >= 0 && seekWhole(*ag, "atgrpneu", artgrp) && ag->logical(flag);
+    const int flag = FieldResolver(*ag)("CURR_AUSGL");
+    return seekWhole(*ag, "atgrpneu", artgrp) && ag->logical(flag);
 }
 
 std::string CGET_SFELD2ARTGRP(xbase::Session& s, std::string_view sortKey) {
     xbase::Table* ag = s.find("AG");
     if (!ag) return "";
     KeepPosition keep(*ag);
-    int sfeld = ag->fieldIndex("SFELD"), grp = ag->fieldIndex("ARTGRP");
-    if (sfeld < 0 || grp < 0) return "";
+    const FieldResolver f(*ag);
+    const int sfeld = f("SFELD"), grp = f("ARTGRP");
     if (seekWhole(*ag, "agrpsort", sortKey)) return xq::trim(ag->str(grp));
     if (ag->setOrder("agrpsort")) return "";
     // A data set without the sort-key order (the branch builds attach only the group order).
@@ -59,9 +62,6 @@ std::string CGET_SFELD2ARTGRP(xbase::Session& s, std::string_view sortKey) {
     return "";
 }
 
-bool LTELEFON(const xbase::Table& sec) {
-    int f = sec.fieldIndex("TELEFON");
-    return f >= 0 && !sec.eof() && sec.logical(f);
-}
+bool LTELEFON(const xbase::Table& sec) { return flagAt(sec, UserFields(sec).TELEFON); }
 
 }  // namespace xq::common

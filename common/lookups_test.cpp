@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "common/orders.h"
+#include "common/fields.h"
+#include "common/records_testsupport.h"
 
 namespace fs = std::filesystem;
 using namespace xq;
@@ -96,4 +98,37 @@ TEST_F(Lookups, SortKeyWithoutItsOrderIsFoundByScan) {
     ag.closeIndexes();
     ag.attachIndex("atgrpneu.ntx");
     EXPECT_EQ(CGET_SFELD2ARTGRP(s_, "A20"), "050");
+}
+
+// Each lookup resolves the fields it reads when it takes the table: one the table lacks stops it
+// with the table and the field named, never reading as 0 or "".
+TEST_F(Lookups, ATableLackingALookedUpFieldIsNamed) {
+    struct Case {
+        const char* table;
+        const char* alias;
+        const char* field;
+        void (*run)(xbase::Session&);
+    };
+    const Case cases[] = {
+        {"artikel", "ART", "PACKSIZE", [](xbase::Session& s) { GETVOLUME(s, "PA-0100", 8); }},
+        {"artikel", "ART", "SINGLEVOL", [](xbase::Session& s) { GETVOLUME(s, "PA-0100", 8); }},
+        {"kd_telnr", "TEL", "TELEFAX", [](xbase::Session& s) { NGETMSGTYPE(s.area("TEL")); }},
+        {"atgrpneu", "AG", "CURR_AUSGL", [](xbase::Session& s) { LARTGRP_CURRAUSGL(s, "040"); }},
+        {"atgrpneu", "AG", "SFELD", [](xbase::Session& s) { CGET_SFELD2ARTGRP(s, "B10"); }},
+        {"secfor", "SEC", "USR_NAME", [](xbase::Session& s) { LTELEFON(s.area("SEC")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " without " + c.field);
+        fs::path dir = dir_ / c.field;
+        fs::create_directories(dir);
+        xbase::Session s;
+        s.open(xq::common::testing::createTableWithout(dir, c.table, c.field), options(c.alias));
+        try {
+            c.run(s);
+            ADD_FAILURE() << "the missing field went unnoticed";
+        } catch (const UnknownFieldError& e) {
+            EXPECT_EQ(e.field, c.field);
+            EXPECT_EQ(e.table, std::string(c.alias) + " (" + c.table + ".dbf)");
+        }
+    }
 }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "common/config.h"
+#include "common/fields.h"
 #include "common/tableopen.h"
 
 namespace xq::common {
@@ -34,12 +36,20 @@ void splitLines(std::string_view text, std::vector<std::string>& out) {
     }
 }
 
+// The article fields the China office's queue record carries, each under the same name in both
+// tables (every article and queue layout has them).
+constexpr std::string_view kSyncFields[] = {"LIEFERANT", "BEZ",      "ZUSTEXT", "IMPCURR", "IMPPREISLW",
+                                            "ARTGRP",    "PACKSIZE", "SINGLEVOL", "WEIGHT", "EAN",
+                                            "EAN_MB",    "MINVKANZ", "ART_ID"};
+
+struct FieldPair {
+    int dst, src;
+};
+
 // Copies a field of the current article into the same-named field of the queue record, by the
 // type of the target (texts as stored bytes: both tables keep the same code page).
-void copyField(Table& dst, Table& src, std::string_view name) {
-    int d = dst.fieldIndex(name);
-    int s = src.fieldIndex(name);
-    if (d < 0 || s < 0) return;   // a table without the field leaves it out
+void copyField(Table& dst, const Table& src, FieldPair f) {
+    const int d = f.dst, s = f.src;
     switch (dst.fieldDef(d).type) {
         case 'N':
         case 'F':
@@ -226,9 +236,12 @@ bool ChangeProtocol::SYNC2CHN(bool isNew, std::string_view oldCode, std::string_
         return false;
     }
     Stamp when = clock_();
-    int fDel = chn->field("TO_DELETE"), fNew = chn->field("NEW"), fCode = chn->field("ARTCODE"),
-        fOld = chn->field("OLDCODE"), fStamp = chn->field("TIMESTAMP"), fUpd = chn->field("UPDATED"),
-        fSel = chn->field("SELECTED");
+    // Fields first: a table without one fails, naming it, before a blank record is appended.
+    const FieldResolver q(*chn), a(art);
+    int fDel = q("TO_DELETE"), fNew = q("NEW"), fCode = q("ARTCODE"), fOld = q("OLDCODE"), fStamp = q("TIMESTAMP"),
+        fUpd = q("UPDATED"), fSel = q("SELECTED");
+    std::vector<FieldPair> copied;
+    for (std::string_view name : kSyncFields) copied.push_back({q(name), a(name)});
     if (!NETADDREC(*chn, ui_)) return false;
     {
         TableLock lock(chn.get());
@@ -236,9 +249,7 @@ bool ChangeProtocol::SYNC2CHN(bool isNew, std::string_view oldCode, std::string_
         chn->putLogical(fNew, isNew);
         chn->putStr(fCode, artCode);
         chn->putStr(fOld, oldCode);
-        for (std::string_view name : {"LIEFERANT", "BEZ", "ZUSTEXT", "IMPCURR", "IMPPREISLW", "ARTGRP", "PACKSIZE",
-                                      "SINGLEVOL", "WEIGHT", "EAN", "EAN_MB", "MINVKANZ", "ART_ID"})
-            copyField(*chn, art, name);
+        for (FieldPair f : copied) copyField(*chn, art, f);
         chn->putStr(fStamp, dtos(when.date) + when.time);
         chn->putDate(fUpd, Date());
         chn->putLogical(fSel, true);

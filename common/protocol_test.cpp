@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
+#include "common/records_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 
 namespace xq::common {
@@ -286,6 +288,40 @@ TEST_F(Protocols, ConfirmationNumbersContinue) {
     EXPECT_EQ(p.CGETNEWCONFNO(), "00000042");
     EXPECT_EQ(p.CGETNEWCONFNO(), "00000043");
     EXPECT_EQ(formatConfirmationNumber(7), "00000007");
+}
+
+// The queue record for the China office copies article fields by name: a queue or article table
+// that lacks one stops with the table and the field named, before a record is appended.
+TEST_F(Protocols, AQueueOrArticleLackingACopiedFieldIsNamed) {
+    struct Case {
+        const char* table;
+        const char* field;
+    };
+    const Case cases[] = {{"sync2chn", "WEIGHT"}, {"sync2chn", "ART_ID"}, {"artikel", "EAN_MB"}, {"artikel", "MINVKANZ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " without " + c.field);
+        session_.close("ART");
+        for (const char* t : {"sync2chn", "artikel"}) {
+            if (t == std::string(c.table))
+                testing::createTableWithout(dir_, t, c.field);
+            else
+                createTable(dir_ / (std::string(t) + ".dbf"), *tableLayout(t));
+        }
+        open("ART", "artikel");
+        Table& art = session_.area("ART");
+        ASSERT_TRUE(art.append());
+        art.putStr(art.field("ARTCODE"), "GIT-300");
+        art.unlock();
+        auto p = writer(ProtocolSetup::home("MKL"));
+        try {
+            p.SYNC2CHN(true, "GIT-300", "GIT-300", false);
+            ADD_FAILURE() << "the missing field went unnoticed";
+        } catch (const UnknownFieldError& e) {
+            EXPECT_EQ(e.field, c.field);
+            EXPECT_NE(e.table.find("(" + std::string(c.table) + ".dbf)"), std::string::npos) << e.table;
+        }
+        EXPECT_EQ(reopen("sync2chn")->lastRec(), 0u);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 
+#include "common/fields.h"
 #include "platform/settings/settings.h"
 
 namespace xq::common {
@@ -32,16 +33,13 @@ EuroRates euroRatesOf(const ConfigRecord& c) {
 
 double NCOMPEURO(double amount, std::string_view currency, bool sfr, const Table& cnf, const EuroRates& statistics,
                  EuroTable table) {
-    auto num = [&](std::string_view name) {
-        int f = cnf.eof() ? -1 : cnf.fieldIndex(name);
-        return f < 0 ? 0.0 : cnf.num(f);
-    };
+    const ConfigFields f(cnf);
     EuroRates r = statistics;
-    r.usdKurs = num("USD_KURS");
-    r.rmbKurs = num("RMB_KURS");
-    r.gbpKurs = num("GBP_KURS");
-    r.yenKurs = num("YEN_KURS");
-    r.euroKurs = num("EURO_KURS");
+    r.usdKurs = numberAt(cnf, f.USD_KURS);
+    r.rmbKurs = numberAt(cnf, f.RMB_KURS);
+    r.gbpKurs = numberAt(cnf, f.GBP_KURS);
+    r.yenKurs = numberAt(cnf, f.YEN_KURS);
+    r.euroKurs = numberAt(cnf, f.EURO_KURS);
     return NCOMPEURO(amount, currency, sfr, r, table);
 }
 
@@ -66,23 +64,18 @@ std::optional<RateHistoryTerms> readRateHistoryTerms(const fs::path& table) {
     // The last record holds the values in force.
     t->goBottom();
     if (t->eof()) return std::nullopt;
-    auto num = [&](const std::string& name) {
-        int f = t->fieldIndex(name);
-        return f < 0 ? 0.0 : t->num(f);
-    };
-    auto date = [&](const std::string& name) {
-        int f = t->fieldIndex(name);
-        return f < 0 ? Date() : t->date(f);
-    };
+    // Every rate history has the terms of the five currencies: one that lacks a field stops with
+    // the table and the field named.
+    const FieldResolver f(*t);
     static constexpr std::array<const char*, 5> kCodes = {"EUR", "SFR", "CZK", "PLN", "GBP"};
     RateHistoryTerms r;
     for (size_t i = 0; i < kCodes.size(); ++i) {
-        r.plus[i] = num(std::string("PLUS_") + kCodes[i]);
-        r.minus[i] = num(std::string("MINUS_") + kCodes[i]);
-        r.zziel[i] = num(std::string("ZZIEL_") + kCodes[i]);
+        r.plus[i] = t->num(f(std::string("PLUS_") + kCodes[i]));
+        r.minus[i] = t->num(f(std::string("MINUS_") + kCodes[i]));
+        r.zziel[i] = t->num(f(std::string("ZZIEL_") + kCodes[i]));
     }
-    r.abAufdat = date("AB_AUFDAT");
-    r.bisAufdat = date("BIS_AUFDAT");
+    r.abAufdat = t->date(f("AB_AUFDAT"));
+    r.bisAufdat = t->date(f("BIS_AUFDAT"));
     return r;
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
+#include "common/records_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 
 namespace xq::common {
@@ -123,6 +125,29 @@ TEST_F(Rates, AMissingOrEmptyRateHistoryIsReported) {
     EXPECT_FALSE(readRateHistoryTerms(dir_ / "nowhere.dbf"));
     Table::create(dir_ / "empty.dbf", "PLUS_EUR,N,6,2");
     EXPECT_FALSE(readRateHistoryTerms(dir_ / "empty.dbf"));
+}
+
+// The terms of the rate history are read through handles: a history without one of the fields
+// stops with the table and the field named instead of reading a surcharge or a term of 0.
+TEST_F(Rates, ARateHistoryLackingATermIsNamed) {
+    for (const char* field : {"PLUS_EUR", "MINUS_GBP", "ZZIEL_PLN", "AB_AUFDAT", "BIS_AUFDAT"}) {
+        SCOPED_TRACE(field);
+        fs::path dir = dir_ / field;
+        fs::create_directories(dir);
+        fs::path file = testing::createTableWithout(dir, "xq_curr", field);
+        {
+            auto t = Table::open(file);
+            ASSERT_TRUE(t->append());
+            t->commit();
+        }
+        try {
+            readRateHistoryTerms(file);
+            ADD_FAILURE() << "the missing field went unnoticed";
+        } catch (const UnknownFieldError& e) {
+            EXPECT_EQ(e.field, field);
+            EXPECT_NE(e.table.find("(xq_curr.dbf)"), std::string::npos) << e.table;
+        }
+    }
 }
 
 }  // namespace

@@ -31,6 +31,23 @@ inline xbase::Table& openIndexedTable(xbase::Session& s, const std::filesystem::
     return t;
 }
 
+// `table`.dbf made empty in `dir` from the layout `layout` (default: the table's own) without the
+// field `dropped`: a data set whose table lacks a field the programs rely on.
+inline std::filesystem::path createTableWithout(const std::filesystem::path& dir, const std::string& table,
+                                                const std::string& dropped, const std::string& layout = {}) {
+    const TableLayout& l = *tableLayout(layout.empty() ? table : layout);
+    std::vector<xbase::FieldDef> fields;
+    for (auto f : l.fields)
+        if (f.name != dropped) {
+            f.offset = 0;
+            fields.push_back(f);
+        }
+    if (fields.size() == l.fields.size()) throw std::logic_error(table + " has no field " + dropped);
+    std::filesystem::path file = dir / (table + ".dbf");
+    xbase::Table::create(file, fields, l.memo);
+    return file;
+}
+
 using FieldValues = std::initializer_list<std::pair<const char*, const char*>>;
 
 // Puts the values into the current record (which the caller holds locked) and commits it.

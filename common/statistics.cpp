@@ -3,6 +3,7 @@
 #include <array>
 #include <fstream>
 
+#include "common/fields.h"
 #include "common/orders.h"
 #include "common/timehelpers.h"
 #include "platform/settings/pathmap.h"
@@ -36,17 +37,16 @@ std::optional<StatisticsRates> readStatisticsRates(const fs::path& table) {
         // The physically last record holds the rates in force.
         t->goBottom();
         if (t->eof()) return std::nullopt;
-        auto num = [&](std::string_view name) {
-            int f = t->fieldIndex(name);
-            return f < 0 ? 0.0 : t->num(f);
-        };
+        // Every rate history has the six rates: one that lacks a field stops with the table and
+        // the field named (UnknownFieldError), never reading as a rate of 0.
+        const FieldResolver f(*t);
         StatisticsRates r;
-        r.sfr = num("STAT_SFR");
-        r.czk = num("STAT_CZK");
-        r.pln = num("STAT_PLN");
-        r.usd = num("STAT_USD");
-        r.gbp = num("STAT_GBP");
-        r.rmb = num("STAT_RMB");
+        r.sfr = t->num(f("STAT_SFR"));
+        r.czk = t->num(f("STAT_CZK"));
+        r.pln = t->num(f("STAT_PLN"));
+        r.usd = t->num(f("STAT_USD"));
+        r.gbp = t->num(f("STAT_GBP"));
+        r.rmb = t->num(f("STAT_RMB"));
         return r;
     } catch (const xbase::XbaseError&) {
         return std::nullopt;
@@ -138,24 +138,22 @@ void GroupLookups::addGroup(std::string_view artgrp, std::string_view name, std:
 GroupLookups GroupLookups::read(Table* map, Table* groups) {
     GroupLookups g;
     if (map) {
-        const int fa = map->field("ARTGRP"), fm = map->field("MASTER_GRP");
-        const int fd = map->fieldIndex("DESCR"), fs = map->fieldIndex("SFELD");
+        const FieldResolver f(*map);
+        const int fa = f("ARTGRP"), fm = f("MASTER_GRP"), fd = f("DESCR"), fs = f("SFELD");
         // Natural order: of two records with one key the first one is what an exact seek finds.
         const int keep = map->order();
         map->setOrder(orders::NATURAL);
         for (map->goTop(); !map->eof(); map->skip())
-            g.addMap(map->str(fa), map->str(fm), fd < 0 ? "" : map->str(fd), fs < 0 ? "" : map->str(fs));
+            g.addMap(map->str(fa), map->str(fm), map->str(fd), map->str(fs));
         map->setOrder(keep);
     }
     if (groups) {
-        const int fa = groups->field("ARTGRP");
-        const int fn = groups->fieldIndex("NAME"), fs = groups->fieldIndex("SFELD");
-        const int fx = groups->fieldIndex("NO_STAT");
+        const FieldResolver f(*groups);
+        const int fa = f("ARTGRP"), fn = f("NAME"), fs = f("SFELD"), fx = f("NO_STAT");
         const int keep = groups->order();
         groups->setOrder(orders::NATURAL);
         for (groups->goTop(); !groups->eof(); groups->skip())
-            g.addGroup(groups->str(fa), fn < 0 ? "" : groups->str(fn), fs < 0 ? "" : groups->str(fs),
-                       fx >= 0 && groups->logical(fx));
+            g.addGroup(groups->str(fa), groups->str(fn), groups->str(fs), groups->logical(fx));
         groups->setOrder(keep);
     }
     return g;

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/linescan.h"
+#include "common/records_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 
 namespace xq::common {
@@ -272,6 +274,39 @@ TEST_F(Statistics, LogNeedsTheLogFolder) {
     EXPECT_NE(text.find(" DEM salesboard.exe          "), std::string::npos);
     EXPECT_NE(text.find(" DEM grandtally.exe          "), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+}
+
+// The rate history and the group tables are read through handles resolved when the table is
+// taken: one that lacks a field stops with the table and the field named (a missing rate read as 0
+// would turn every amount of its currency into 0).
+TEST(StatisticsFields, ATableLackingAFieldIsNamed) {
+    struct Case {
+        const char* table;
+        const char* field;
+        void (*run)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"xq_curr", "STAT_GBP", [](const fs::path& f) { readStatisticsRates(f); }},
+        {"atgrpmap", "DESCR", [](const fs::path& f) { auto t = Table::open(f); GroupLookups::read(t.get(), nullptr); }},
+        {"atgrpneu", "NO_STAT", [](const fs::path& f) { auto t = Table::open(f); GroupLookups::read(nullptr, t.get()); }},
+    };
+    xq::testkit::TempFolder folder{"statfields"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " without " + c.field);
+        fs::path file = testing::createTableWithout(folder.path(), c.table, c.field);
+        {
+            auto t = Table::open(file);
+            ASSERT_TRUE(t->append());
+            t->commit();
+        }
+        try {
+            c.run(file);
+            ADD_FAILURE() << "the missing field went unnoticed";
+        } catch (const UnknownFieldError& e) {
+            EXPECT_EQ(e.field, c.field);
+            EXPECT_NE(e.table.find("(" + std::string(c.table) + ".dbf)"), std::string::npos) << e.table;
+        }
+    }
 }
 
 }  // namespace

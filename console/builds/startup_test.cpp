@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/core/desk.h"
@@ -418,6 +420,71 @@ TEST(DeskStartupFailure, NoSellersAndNoUsGroupsEndTheStart) {
     });
     DeskRun usa("deskusa", root, "DEM", {});
     EXPECT_TRUE(usa.shows("No article groups for USA found !")) << usa.dump();
+}
+
+// Rewrites a table of a program's catalogue without one field; its records stay in their order, so
+// that index files on other fields stay valid.
+void dropField(const DemoRoot& root, const std::string& program, const std::string& alias, const std::string& field) {
+    const common::Catalogue& cat = common::catalogueOf(program);
+    const common::TableDef* def = cat.findAlias(alias);
+    ASSERT_NE(def, nullptr) << program << " " << alias;
+    fs::path file = xbase::Table::resolve((root.dir() / cat.folder / def->folder / def->table).lexically_normal());
+    std::vector<xbase::FieldDef> kept;
+    std::vector<std::vector<std::string>> records;
+    xbase::MemoKind memo;
+    {
+        auto t = xbase::Table::open(file);
+        memo = t->memoKind();
+        std::vector<int> from;
+        for (int f = 0; f < t->fieldCount(); ++f)
+            if (xq::upper(t->fieldDef(f).name) != xq::upper(field)) {
+                kept.push_back(t->fieldDef(f));
+                kept.back().offset = 0;
+                from.push_back(f);
+            }
+        ASSERT_EQ(kept.size() + 1, size_t(t->fieldCount())) << field;
+        for (uint32_t r = 1; t->goTo(r); ++r) {
+            records.emplace_back();
+            for (int f : from) records.back().emplace_back(t->raw(f));
+        }
+    }
+    xbase::Table::create(file, kept, memo);
+    auto t = xbase::Table::open(file);
+    for (const auto& rec : records) {
+        ASSERT_TRUE(t->append());
+        for (size_t i = 0; i < rec.size(); ++i) t->putRaw(int(i), rec[i]);
+        t->commit();
+        t->unlock();
+    }
+}
+
+// The start resolves the fields it filters and reads by when it takes the table: a data set whose
+// table lacks one stops the start with the table and the field named.
+TEST(DeskStartupFailure, ATableLackingAFieldTheStartReadsIsNamed) {
+    struct Case {
+        const char* program;
+        const char* alias;
+        const char* field;
+        const char* user;
+    };
+    const Case cases[] = {
+        {"deskhome", "KD", "KD_CLASS", "GST"},        // the customer-class filter
+        {"deskhome", "MAP", "DESCR", "DEM"},          // the group map
+        {"deskpoland", "AG", "NO_PL_SALE", "DEM"},    // the branch builds' article filter
+        {"deskusa", "AG", "IS4USA", "DEM"},           // the US article groups
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.alias + " without " + c.field);
+        DemoRoot root;
+        dropField(root, c.program, c.alias, c.field);
+        try {
+            DeskRun r(c.program, root, c.user, {});
+            ADD_FAILURE() << "the missing field went unnoticed\n" << r.dump();
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, c.field);
+            EXPECT_EQ(e.table.substr(0, std::string(c.alias).size() + 2), std::string(c.alias) + " (") << e.table;
+        }
+    }
 }
 
 // Two desks starting at the same moment on a folder whose index files were deleted: each index

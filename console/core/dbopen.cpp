@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "common/catalogue.h"
+#include "common/config.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "common/netlock.h"
@@ -71,9 +73,9 @@ std::vector<std::string> customerOrder(Desk& d, const TableDef& t) {
 // ("DEM") and borrow its rights.
 bool seekUser(Desk& d, xbase::Table& sec) {
     sec.setOrder(common::orders::SEC_USER);
-    int f = sec.fieldIndex("USR_NAME");
+    const int f = common::UserFields(sec).USR_NAME;
     std::string key = d.userCode;
-    if (f >= 0 && int(key.size()) < sec.fieldDef(f).length) key.resize(size_t(sec.fieldDef(f).length), ' ');
+    if (int(key.size()) < sec.fieldDef(f).length) key.resize(size_t(sec.fieldDef(f).length), ' ');
     return sec.seek(Value(key), false);
 }
 
@@ -83,7 +85,7 @@ void registerUser(Desk& d, xbase::Table& sec) {
     d.screen().tone(400, 1);
     d.screen().inkey(0);
     if (auto added = common::heldAppend(sec)) {
-        sec.putStr(sec.field("USR_NAME"), d.userCode);
+        sec.putStr(common::UserFields(sec).USR_NAME, d.userCode);
         added.release();
     }
     seekUser(d, sec);
@@ -91,23 +93,22 @@ void registerUser(Desk& d, xbase::Table& sec) {
 
 void restrictCustomers(Desk& d, xbase::Table& kd, xbase::Table* sec) {
     if (d.profile.catalogue.customerClassFilter && sec) {
-        int ci = sec->fieldIndex("KD_ONLY"), cc = sec->fieldIndex("KD_CLASS");
-        double only = (ci >= 0 && !sec->eof()) ? sec->num(ci) : 0;
-        double cls = (cc >= 0 && !sec->eof()) ? sec->num(cc) : 0;
-        int kdc = kd.fieldIndex("KD_CLASS");
-        if (kdc >= 0) {
-            if (only > 0)
-                kd.setFilter([kdc, only](const xbase::Table& t) { return t.num(kdc) == only; });
-            else if (cls < 9)
-                kd.setFilter([kdc](const xbase::Table& t) { return t.num(kdc) < 8; });
-        }
+        const common::UserFields u(*sec);
+        double only = common::numberAt(*sec, u.KD_ONLY);
+        double cls = common::numberAt(*sec, u.KD_CLASS);
+        const int kdc = common::FieldResolver(kd)("KD_CLASS");
+        if (only > 0)
+            kd.setFilter([kdc, only](const xbase::Table& t) { return t.num(kdc) == only; });
+        else if (cls < 9)
+            kd.setFilter([kdc](const xbase::Table& t) { return t.num(kdc) < 8; });
     }
     kd.goTop();
 }
 
 void readGroupMap(Desk& d, xbase::Table& map) {
     d.groupMap.clear();
-    int a = map.field("ARTGRP"), m = map.field("MASTER_GRP"), ds = map.field("DESCR"), s = map.field("SFELD");
+    const common::FieldResolver f(map);
+    const int a = f("ARTGRP"), m = f("MASTER_GRP"), ds = f("DESCR"), s = f("SFELD");
     for (map.goTop(); !map.eof(); map.skip()) {
         GroupMapEntry e;
         e.artgrp = map.str(a);

@@ -1,8 +1,11 @@
 #include "console/core/notices.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "common/config.h"
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "common/valuehelpers.h"
@@ -54,22 +57,36 @@ std::string cut(std::string_view s, int n) {
     return tui::toUtf8(u);
 }
 
-std::string fieldStr(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f >= 0 && !t.eof() ? xq::trim(t.str(f)) : std::string();
-}
+using common::dateAt;
+using common::flagAt;
+using common::textAt;
 
-Date fieldDate(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f >= 0 && !t.eof() ? t.date(f) : Date();
-}
+// The customer fields the notices show; every customer layout has them but the seller number.
+struct CustomerFields {
+    int KDNR, NAME1, ORT, KDSPERRE, DEPO_TYPE, KD_CLASS;
+    int VKBNR;   // optional: the US customers have none; the description shows no seller then
+    explicit CustomerFields(const xbase::Table& kd) : CustomerFields(common::FieldResolver(kd)) {}
+    explicit CustomerFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), NAME1(f("NAME1")), ORT(f("ORT")), KDSPERRE(f("KDSPERRE")), DEPO_TYPE(f("DEPO_TYPE")),
+          KD_CLASS(f("KD_CLASS")), VKBNR(f.optional("VKBNR")) {}
+};
 
-bool fieldFlag(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f >= 0 && !t.eof() && t.logical(f);
-}
+// The contacts of the customers (kd_telnr and its export twin).
+struct ContactFields {
+    int KDNR, AP_NAME, AP_ANREDE, VORWAHL, TELEFAX, EMAIL, GEBDAT, GEB_DONE;
+    explicit ContactFields(const xbase::Table& tel) : ContactFields(common::FieldResolver(tel)) {}
+    explicit ContactFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), AP_NAME(f("AP_NAME")), AP_ANREDE(f("AP_ANREDE")), VORWAHL(f("VORWAHL")),
+          TELEFAX(f("TELEFAX")), EMAIL(f("EMAIL")), GEBDAT(f("GEBDAT")), GEB_DONE(f("GEB_DONE")) {}
+};
 
-const char* kSellerFields[] = {"VKBNR_DE", "VKBNR_AT", "VKBNR_CH", "VKBNR_CZ", "VKBNR_GB", "VKBNR_PL", "VKBNR_BN"};
+// A customer's dealer types (kd_dlr) and their names (dlr_def).
+struct DealerFields {
+    int KDNR, DLR_DEF_ID, START, END;
+    explicit DealerFields(const xbase::Table& kdDlr) : DealerFields(common::FieldResolver(kdDlr)) {}
+    explicit DealerFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), DLR_DEF_ID(f("DLR_DEF_ID")), START(f("START")), END(f("END")) {}
+};
 
 // A pick list one row below the field, returning the chosen line or nothing on Esc.
 std::optional<std::string> pickBelow(Desk& d, const std::vector<std::string>& list, int row, int col, int initial,
@@ -160,11 +177,12 @@ bool LGET_VKBNRDATA(Desk& d) {
     if (!sec) return false;
     uint32_t rec = sec->recno();
     int order = sec->order();
+    const common::UserFields f(*sec);
     sec->setOrder(common::orders::NATURAL);
     for (sec->goTop(); !sec->eof(); sec->skip()) {
-        for (const char* f : kSellerFields) {
-            std::string nr = fieldStr(*sec, f);
-            if (!nr.empty()) d.sellers.push_back(Seller{nr, fieldStr(*sec, "USR_NAME"), fieldStr(*sec, "NAME")});
+        for (int field : f.sellerNumbers()) {
+            std::string nr = textAt(*sec, field);
+            if (!nr.empty()) d.sellers.push_back(Seller{nr, textAt(*sec, f.USR_NAME), textAt(*sec, f.NAME)});
         }
     }
     sec->setOrder(order);
@@ -276,12 +294,13 @@ common::JobWriteResult DOGEBMAIL(Desk& d, int type, std::string_view name, std::
 std::string GETKDNAMORT(Desk& d, std::string_view kdnr) {
     xbase::Table* kd = d.session.find("KD");
     if (kd) {
+        const CustomerFields f(*kd);
         int order = kd->order();
         uint32_t rec = kd->recno();
         kd->setOrder(common::orders::KD_NUMBER);
         bool found = kd->seek(Value(std::string(kdnr)));
         std::string out;
-        if (found) out = cut(fieldStr(*kd, "NAME1") + " " + fieldStr(*kd, "ORT"), 51);
+        if (found) out = cut(textAt(*kd, f.NAME1) + " " + textAt(*kd, f.ORT), 51);
         kd->setOrder(order);
         if (rec) kd->goTo(rec);
         if (found) return out;
@@ -293,6 +312,8 @@ void CHK4GEBDAT(Desk& d) {
     xbase::Table* tel = d.session.find("TEL");
     xbase::Table* kd = d.session.find("KD");
     if (!tel || !kd) return;
+    const ContactFields c(*tel);
+    const CustomerFields k(*kd);
     const GreetingTexts& g = d.profile.greeting;
     const DateFormat longFormat{"dd.mm.yyyy", d.profile.dateFormat.epoch};
     int kdOrder = kd->order();
@@ -304,10 +325,10 @@ void CHK4GEBDAT(Desk& d) {
     std::vector<std::string> list;
     int telOrder = tel->order();
     tel->setOrder(common::orders::NATURAL);
-    int gebDone = tel->fieldIndex("GEB_DONE");
+    const int gebDone = c.GEB_DONE;
     for (tel->goTop(); !tel->eof(); tel->skip()) {
-        Date born = fieldDate(*tel, "GEBDAT");
-        if (born.empty() || gebDone < 0) continue;
+        Date born = dateAt(*tel, c.GEBDAT);
+        if (born.empty()) continue;
         int bornYear = born.year();
         if (d.profile.kind == BuildKind::Branch) {
             // The branch data hold birth years typed with two digits: read them around today.
@@ -330,19 +351,19 @@ void CHK4GEBDAT(Desk& d) {
         }
         tel->putDate(gebDone, today);
         tel->unlock();
-        std::string kdnr = fieldStr(*tel, "KDNR");
+        std::string kdnr = textAt(*tel, c.KDNR);
         bool found = kd->seek(Value(kdnr), true);
-        if (!found || fieldFlag(*kd, "KDSPERRE")) continue;
-        std::string customerLine = g.customer + cut(fieldStr(*kd, "NAME1"), 51) + " " + fieldStr(*kd, "ORT");
-        std::string name = fieldStr(*tel, "AP_NAME");
-        int channel = common::NGETMSGTYPE(fieldStr(*tel, "EMAIL"), fieldStr(*tel, "TELEFAX"));
+        if (!found || flagAt(*kd, k.KDSPERRE)) continue;
+        std::string customerLine = g.customer + cut(textAt(*kd, k.NAME1), 51) + " " + textAt(*kd, k.ORT);
+        std::string name = textAt(*tel, c.AP_NAME);
+        int channel = common::NGETMSGTYPE(textAt(*tel, c.EMAIL), textAt(*tel, c.TELEFAX));
         if (channel == 1)
-            DOGEBMAIL(d, 1, name, xq::trim(fieldStr(*tel, "VORWAHL") + fieldStr(*tel, "TELEFAX")), birthday);
+            DOGEBMAIL(d, 1, name, xq::trim(textAt(*tel, c.VORWAHL) + textAt(*tel, c.TELEFAX)), birthday);
         else if (channel == 2)
-            DOGEBMAIL(d, 2, name, fieldStr(*tel, "EMAIL"), birthday);
+            DOGEBMAIL(d, 2, name, textAt(*tel, c.EMAIL), birthday);
         Date shown = Date::fromYmd(bornYear, born.month(), born.day());
         if (shown.empty()) shown = born;
-        list.push_back(dtoc(shown, longFormat) + "  " + xq::str(year - bornYear, 2) + g.years + fieldStr(*tel, "AP_ANREDE") +
+        list.push_back(dtoc(shown, longFormat) + "  " + xq::str(year - bornYear, 2) + g.years + textAt(*tel, c.AP_ANREDE) +
                        "  " + name);
         list.push_back(std::string(15, ' ') + customerLine);
         list.push_back(std::string(15, ' ') + g.doneOn + dtoc(today, longFormat));
@@ -397,23 +418,24 @@ std::vector<std::string> AGETKDDESCR(Desk& d) {
     std::vector<std::string> lines;
     xbase::Table* kd = d.session.find("KD");
     if (!kd) return std::vector<std::string>(12, std::string(16, ' '));
-    std::string kdnr = fieldStr(*kd, "KDNR");
+    const CustomerFields k(*kd);
+    std::string kdnr = textAt(*kd, k.KDNR);
     std::vector<std::string> types;
     xbase::Table* kdDlr = d.session.find("KD_DLR");
     xbase::Table* dlrDef = d.session.find("DLR_DEF");
     if (kdDlr && dlrDef && !kdnr.empty()) {
+        const DealerFields f(*kdDlr);
+        const int typ = common::FieldResolver(*dlrDef)("TYP");
         int o1 = kdDlr->order();
         uint32_t r1 = kdDlr->recno();
         int o2 = dlrDef->order();
         uint32_t r2 = dlrDef->recno();
         kdDlr->setOrder("kdnr");
         dlrDef->setOrder("rec_id");
-        for (bool ok = kdDlr->seek(Value(kdnr)); ok && !kdDlr->eof() && fieldStr(*kdDlr, "KDNR") == kdnr; kdDlr->skip()) {
-            Date start = fieldDate(*kdDlr, "START"), end = fieldDate(*kdDlr, "END");
+        for (bool ok = kdDlr->seek(Value(kdnr)); ok && !kdDlr->eof() && textAt(*kdDlr, f.KDNR) == kdnr; kdDlr->skip()) {
+            Date start = dateAt(*kdDlr, f.START), end = dateAt(*kdDlr, f.END);
             if (start > d.today || end < d.today) continue;
-            int idf = kdDlr->fieldIndex("DLR_DEF_ID");
-            if (idf < 0) continue;
-            if (dlrDef->seek(kdDlr->rawValue(idf))) types.push_back(cut(fieldStr(*dlrDef, "TYP"), 16));
+            if (dlrDef->seek(kdDlr->rawValue(f.DLR_DEF_ID))) types.push_back(cut(textAt(*dlrDef, typ), 16));
         }
         std::sort(types.begin(), types.end());
         kdDlr->setOrder(o1);
@@ -422,35 +444,36 @@ std::vector<std::string> AGETKDDESCR(Desk& d) {
         if (r2) dlrDef->goTo(r2);
     }
     std::string sellerName = " -------- ";
-    std::string vkbnr = fieldStr(*kd, "VKBNR");
+    std::string vkbnr = textAt(*kd, k.VKBNR);
     for (const auto& s : d.sellers)
         if (!vkbnr.empty() && s.number == vkbnr) sellerName = s.name;
     lines.push_back(fit("Sell. " + sellerName, 16));
     for (const auto& t : types) lines.push_back(fit(t, 16));
-    if (fieldStr(*kd, "DEPO_TYPE").find('K') != std::string::npos && lines.size() < 12)
+    if (textAt(*kd, k.DEPO_TYPE).find('K') != std::string::npos && lines.size() < 12)
         lines.push_back(fit("hat Kommi-Lager", 16));
     std::string diag = xq::upper(xq::alltrim(d.settings.str(kDiagnosticUser)));
     if (!diag.empty() && diag == d.userCode) {
         xbase::Table* sec = d.session.find("SEC");
+        std::optional<common::UserFields> u;
+        if (sec) u.emplace(*sec);
         while (lines.size() < 4) lines.push_back(std::string(16, ' '));
         lines.resize(4);
         std::string nrs;
-        for (const char* f : kSellerFields) {
-            std::string v = sec ? fieldStr(*sec, f) : std::string();
+        for (int f : u ? u->sellerNumbers() : std::array<int, 7>{-1, -1, -1, -1, -1, -1, -1}) {
+            std::string v = sec ? textAt(*sec, f) : std::string();
             nrs += v.empty() ? "--" : fit(v, 2);
         }
-        auto num = [&](xbase::Table* t, const char* f) {
-            int i = t ? t->fieldIndex(f) : -1;
-            return i >= 0 && !t->eof() ? xq::str(t->num(i), 1) : std::string("0");
+        auto num = [&](xbase::Table* t, int f) {
+            return t && f >= 0 && !t->eof() ? xq::str(t->num(f), 1) : std::string("0");
         };
-        lines.push_back(fit(d.userCode + "  vknr    " + (sec ? fieldStr(*sec, "VKNR") : "") + " ", 16));
+        lines.push_back(fit(d.userCode + "  vknr    " + (u ? textAt(*sec, u->VKNR) : "") + " ", 16));
         lines.push_back(" DEATCHCZGBPLBN ");
         lines.push_back(fit(" " + nrs + " ", 16));
-        lines.push_back(fit(" kd_class     " + num(sec, "KD_CLASS") + " ", 16));
-        lines.push_back(fit(" kd_only      " + num(sec, "KD_ONLY") + " ", 16));
+        lines.push_back(fit(" kd_class     " + num(sec, u ? u->KD_CLASS : -1) + " ", 16));
+        lines.push_back(fit(" kd_only      " + num(sec, u ? u->KD_ONLY : -1) + " ", 16));
         lines.push_back(fit("Kunde - " + sellerName, 16));
         lines.push_back(fit(" vkbnr       " + vkbnr + " ", 16));
-        lines.push_back(fit(" kd_class     " + num(kd, "KD_CLASS") + " ", 16));
+        lines.push_back(fit(" kd_class     " + num(kd, k.KD_CLASS) + " ", 16));
     }
     while (lines.size() < 12) lines.push_back(std::string(16, ' '));
     lines.resize(12);

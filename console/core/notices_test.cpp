@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/orders.h"
+#include "common/records_testsupport.h"
 #include "console/core/buildprofile.h"
 #include "console/core/startup.h"
 #include "platform/textui/keys.h"
@@ -92,6 +94,19 @@ public:
         return out;
     }
     const fs::path& dir() const { return dir_; }
+    // Replaces the table of `alias` by an empty one of the layout `layout` (default: its own)
+    // without the field `dropped` ("" drops nothing).
+    void replaceTable(const std::string& table, const std::string& alias, const std::string& dropped,
+                      const std::string& layout = {}) {
+        d->session.close(alias);
+        fs::remove(dir_ / (table + ".dbf"));
+        if (dropped.empty())
+            xbase::Table::create(dir_ / (table + ".dbf"), common::tableLayout(layout.empty() ? table : layout)->fields,
+                                 common::tableLayout(layout.empty() ? table : layout)->memo);
+        else
+            common::testing::createTableWithout(dir_, table, dropped, layout);
+        open(table, alias);
+    }
 
     tui::MemoryBackend backend{43, 80};
     tui::Screen screen{backend};
@@ -351,6 +366,53 @@ TEST(DeskNotices, CustomerDescription) {
     while (expected.size() < 12) expected.push_back(std::string(16, ' '));
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(kd.recno(), 1u);
+}
+
+// Each notice resolves the fields it reads when it takes the table: a data set whose table lacks one
+// stops with the table and the field named instead of showing or writing nothing.
+TEST(DeskNotices, ATableLackingAFieldTheNoticesReadIsNamed) {
+    struct Case {
+        const char* table;
+        const char* alias;
+        const char* field;
+        void (*run)(Desk&);
+    };
+    const Case cases[] = {
+        {"secfor", "SEC", "USR_NAME", [](Desk& d) { LGET_VKBNRDATA(d); }},
+        {"kunden", "KD", "ORT", [](Desk& d) { GETKDNAMORT(d, "100001"); }},
+        {"kunden", "KD", "KDSPERRE", [](Desk& d) { CHK4GEBDAT(d); }},
+        {"kd_telnr", "TEL", "GEB_DONE", [](Desk& d) { CHK4GEBDAT(d); }},
+        {"kd_telnr", "TEL", "EMAIL", [](Desk& d) { CHK4GEBDAT(d); }},
+        {"kunden", "KD", "DEPO_TYPE", [](Desk& d) { AGETKDDESCR(d); }},
+        {"kd_dlr", "KD_DLR", "DLR_DEF_ID", [](Desk& d) { AGETKDDESCR(d); }},
+        {"dlr_def", "DLR_DEF", "TYP", [](Desk& d) { AGETKDDESCR(d); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " without " + c.field);
+        NoticeDesk n;
+        n.replaceTable(c.table, c.alias, c.field);
+        n.add("KD", {{"KDNR", "100001"}, {"NAME1", "Musikhaus"}});
+        n.d->session.area("KD").goTop();
+        try {
+            c.run(*n.d);
+            ADD_FAILURE() << "the missing field went unnoticed";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, c.field);
+            EXPECT_EQ(e.table, std::string(c.alias) + " (" + c.table + ".dbf)");
+        }
+    }
+}
+
+// The US customers have no seller of a sales area: their description names no seller.
+TEST(DeskNotices, CustomerDescriptionWithoutSellerField) {
+    NoticeDesk n("deskusa");
+    n.replaceTable("kunden", "KD", "", "kunden@us");
+    n.d->session.area("DLR_DEF").createIndex(xbase::IndexSpec{"dlr_def.cdx", "rec_id", "rec_id", "", false, false});
+    n.d->session.area("KD_DLR").createIndex(xbase::IndexSpec{"kd_dlr.cdx", "kdnr", "kdnr", "", false, false});
+    n.d->sellers = {{"11", "AAA", "Adler"}};
+    n.add("KD", {{"KDNR", "100001"}});
+    n.d->session.area("KD").goTop();
+    EXPECT_EQ(AGETKDDESCR(*n.d).front(), "Sell.  -------- ");
 }
 
 }  // namespace

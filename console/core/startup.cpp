@@ -91,14 +91,19 @@ void say80(tui::Screen& s, int row, const std::string& text, std::string_view co
     s.say(row, 0, line, tui::attr(colour));
 }
 
-// The user's record in the users table (none when the table is not open or the user missing).
-bool secFlag(xbase::Table* sec, std::string_view field) { return sec && !sec->eof() && common::fieldFlag(*sec, field); }
-
-std::string secStr(xbase::Table* sec, std::string_view field) {
-    return sec && !sec->eof() ? common::fieldTrim(*sec, field) : std::string();
+// The user's record in the users table (none when the table is not open or the user missing): its
+// fields through the users table's handles.
+bool secFlag(xbase::Table* sec, int common::UserFields::*field) {
+    return sec && common::flagAt(*sec, common::UserFields(*sec).*field);
 }
 
-double secNum(xbase::Table* sec, std::string_view field) { return sec && !sec->eof() ? common::fieldNum(*sec, field) : 0; }
+std::string secStr(xbase::Table* sec, int common::UserFields::*field) {
+    return sec ? common::textAt(*sec, common::UserFields(*sec).*field) : std::string();
+}
+
+double secNum(xbase::Table* sec, int common::UserFields::*field) {
+    return sec ? common::numberAt(*sec, common::UserFields(*sec).*field) : 0;
+}
 
 // Step 6: the user code from XQ_NAME, checked before it names any file.
 void readUserCode(Desk& d) {
@@ -144,38 +149,50 @@ void checkRates(Desk& d) {
 
 void exportCustomerFilter(Desk& d) {
     xbase::Table* kd = d.session.find("KD");
-    d.salesArea = int(secNum(d.session.find("SEC"), "SALES_AREA"));
+    d.salesArea = int(secNum(d.session.find("SEC"), &common::UserFields::SALES_AREA));
     if (!kd) return;
     if (d.salesArea > 0) {
-        int f = kd->fieldIndex("VERTR");
+        const int f = common::FieldResolver(*kd)("VERTR");
         double area = d.salesArea;
-        if (f >= 0) kd->setFilter([f, area](const xbase::Table& t) { return t.num(f) == area; });
+        kd->setFilter([f, area](const xbase::Table& t) { return t.num(f) == area; });
     }
     kd->goTop();
 }
 
+// The fields the branch builds' article filter reads, resolved when the filter is set.
+struct DistribFields {
+    int artGroup;    // ARTGRP of the articles
+    int groupKey;    // ARTGRP of the article groups
+    int groupLock;   // the build's sales lock of the group (NO_PL_SALE ...); -1: the build has none
+};
+
 // lDistribArea(): an article is visible when its group exists and is not locked for the build.
-bool distribArea(Desk& d, const xbase::Table& art) {
+bool distribArea(Desk& d, const DistribFields& f, const xbase::Table& art) {
     xbase::Table* ag = d.session.find("AG");
-    if (!ag) return false;
-    int g = art.fieldIndex("ARTGRP");
-    if (g < 0) return false;
-    std::string group(art.raw(g));
+    if (!ag || f.groupKey < 0) return false;
+    std::string group(art.raw(f.artGroup));
     if (ag->order() != common::orders::AG_GROUP) ag->setOrder(common::orders::AG_GROUP);
-    if (!ag->seekRaw(group) || std::string(ag->raw(ag->field("ARTGRP"))) != group) return false;
-    int flag = ag->fieldIndex(d.profile.distribFlag);
-    return flag < 0 || !ag->logical(flag);
+    if (!ag->seekRaw(group) || std::string(ag->raw(f.groupKey)) != group) return false;
+    return f.groupLock < 0 || !ag->logical(f.groupLock);
 }
 
 void branchArticleFilter(Desk& d) {
     xbase::Table* art = d.session.find("ART");
+    xbase::Table* ag = d.session.find("AG");
     if (!art) return;
+    // Without the group table no article is visible (every group counts as missing).
+    DistribFields f{common::FieldResolver(*art)("ARTGRP"), -1, -1};
+    if (ag) {
+        const common::FieldResolver g(*ag);
+        f.groupKey = g("ARTGRP");
+        if (!d.profile.distribFlag.empty()) f.groupLock = g(d.profile.distribFlag);
+    }
     Desk* dp = &d;
-    d.session.registerFunction("lDistribArea", [dp](const xbase::EvalContext&, std::span<const Value>) {
+    d.session.registerFunction("lDistribArea", [dp, f](const xbase::EvalContext&, std::span<const Value>) {
         xbase::Table* a = dp->session.find("ART");
-        return Value(a ? distribArea(*dp, *a) : false);
+        return Value(a ? distribArea(*dp, f, *a) : false);
     });
-    art->setFilter([dp](const xbase::Table& t) { return distribArea(*dp, t); });
+    art->setFilter([dp, f](const xbase::Table& t) { return distribArea(*dp, f, t); });
     art->goTop();
 }
 
@@ -185,9 +202,10 @@ void usArticleGroups(Desk& d) {
         uint32_t rec = ag->recno();
         int order = ag->order();
         ag->setOrder(common::orders::NATURAL);
-        int f = ag->fieldIndex("IS4USA"), g = ag->field("ARTGRP");
+        const common::FieldResolver r(*ag);
+        const int f = r("IS4USA"), g = r("ARTGRP");
         for (ag->goTop(); !ag->eof(); ag->skip())
-            if (f >= 0 && ag->logical(f)) d.usGroups += (d.usGroups.empty() ? "" : " ") + xq::trim(ag->str(g));
+            if (ag->logical(f)) d.usGroups += (d.usGroups.empty() ? "" : " ") + xq::trim(ag->str(g));
         ag->setOrder(order);
         if (rec) ag->goTo(rec);
     }
@@ -246,12 +264,12 @@ void BSINIT(Desk& d, std::string_view code) {
     std::string c(code);
     say80(s, row, "XQ-" + c + "-32" + d.settings.str(kMakerNotice), "w+/n*");
     say80(s, row + 1, "[ " + c + "-Version (32) ]", "w+/n*");
-    say80(s, row + 3, "Welcome " + std::string(secFlag(sec, "FEMALE") ? "Ms. " : "Mr. ") + secStr(sec, "FULLNAME"),
+    say80(s, row + 3, "Welcome " + std::string(secFlag(sec, &common::UserFields::FEMALE) ? "Ms. " : "Mr. ") + secStr(sec, &common::UserFields::FULLNAME),
           "gr+/n*");
     say80(s, row + 4, "Your XQ_NAME is " + d.userCode, "gr+/n*");
-    std::string vknr = secStr(sec, "VKNR");
+    std::string vknr = secStr(sec, &common::UserFields::VKNR);
     if (!vknr.empty()) say80(s, row + 6, "Your Staff No. is " + vknr, "gr+/n*");
-    if (secFlag(sec, "TELEFON"))
+    if (secFlag(sec, &common::UserFields::TELEFON))
         say80(s, row + 8,
               c == "GER" ? "Telefonfunktion über Zwischenablage und [Win]+[A]." : "Phone Functions Via ClipBoard and [Win]+[A].",
               "gr+/n*");
@@ -280,7 +298,7 @@ void mainMenu(Desk& d) {
             if (sel == n) return;
             if (sel == 1) traceLine(d, "2Kd ");
             if (sel == 2) traceLine(d, "2At ");
-            if (sel == 4 && !secFlag(d.session.find("SEC"), "AU_RAUS")) {
+            if (sel == 4 && !secFlag(d.session.find("SEC"), &common::UserFields::AU_RAUS)) {
                 refusedForRight(d, "AU_RAUS");
                 continue;
             }
