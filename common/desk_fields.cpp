@@ -8,7 +8,8 @@ CustomerFields::CustomerFields(const FieldResolver& f)
       EUROID(f("EUROID")), VERSICH(f("VERSICH")), VERPACK(f("VERPACK")), VERSANDPER(f("VERSANDPER")),
       UMSATZLFDJ(f("UMSATZLFDJ")), LETZTVK(f("LETZTVK")), LETZTARTNR(f("LETZTARTNR")),
       STRASSE(f.optional("STRASSE")), ADR1(f.optional("ADR1")), ADR2(f.optional("ADR2")),
-      PRINT_INV(f.optional("PRINT_INV")), KURS_KORR(f.optional("KURS_KORR")), QK_DRUCK(f.optional("QK_DRUCK")) {
+      PRINT_INV(f.optional("PRINT_INV")), KURS_KORR(f.optional("KURS_KORR")), QK_DRUCK(f.optional("QK_DRUCK")),
+      KDSPERRE(f("KDSPERRE")), DEPO_TYPE(f("DEPO_TYPE")), KD_CLASS(f("KD_CLASS")), VKBNR(f.optional("VKBNR")) {
     // Every customer table has one of the two street fields.
     if (STRASSE < 0 && ADR1 < 0) f("STRASSE");
 }

@@ -26,6 +26,10 @@ struct CustomerFields {
     int PRINT_INV, KURS_KORR;
     // Not in the export table.
     int QK_DRUCK;
+    // The blocked flag, the consignment-stock kind and the customer class (every table).
+    int KDSPERRE, DEPO_TYPE, KD_CLASS;
+    // The seller of the sales area: not in the US table.
+    int VKBNR;
 
     explicit CustomerFields(const xbase::Table& kd) : CustomerFields(FieldResolver(kd)) {}
     explicit CustomerFields(const FieldResolver& f);

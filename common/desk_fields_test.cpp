@@ -50,7 +50,8 @@ const std::vector<std::string> kCustomerLayouts = {"kunden", "kunden@branch", "k
 TEST(DeskFields, EveryCustomerLayoutHasTheRequiredFieldsAndALackingTableIsNamed) {
     expectEachRequiredFieldNamed<CustomerFields>(
         kCustomerLayouts, {"KDNR", "NAME1", "NAME2", "NATION", "PLZ", "ORT", "VERTR", "PREISLISTE", "ZAHLART", "SALDO",
-                           "LIMIT", "EUROID", "VERSICH", "VERPACK", "VERSANDPER", "UMSATZLFDJ", "LETZTVK", "LETZTARTNR"});
+                           "LIMIT", "EUROID", "VERSICH", "VERPACK", "VERSANDPER", "UMSATZLFDJ", "LETZTVK", "LETZTARTNR",
+                           "KDSPERRE", "DEPO_TYPE", "KD_CLASS"});
 }
 
 TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) {
@@ -69,6 +70,10 @@ TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) 
     EXPECT_EQ(c.KURS_KORR, -1);
     EXPECT_EQ(c.QK_DRUCK, -1);
     EXPECT_EQ(c.ADR2, -1);
+    // The US customers have no seller of a sales area.
+    auto us = tableWithout(dir, "kunden@us", {});
+    EXPECT_EQ(CustomerFields(*us).VKBNR, -1);
+    EXPECT_GE(CustomerFields(*optional).VKBNR, 0);
 }
 
 TEST(DeskFields, TheArticleTableHasTheRequiredFieldsAndALackingTableIsNamed) {

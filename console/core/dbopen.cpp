@@ -5,6 +5,7 @@
 
 #include "common/catalogue.h"
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
@@ -96,7 +97,7 @@ void restrictCustomers(Desk& d, xbase::Table& kd, xbase::Table* sec) {
         const common::UserFields u(*sec);
         double only = common::numberAt(*sec, u.KD_ONLY);
         double cls = common::numberAt(*sec, u.KD_CLASS);
-        const int kdc = common::FieldResolver(kd)("KD_CLASS");
+        const int kdc = common::CustomerFields(kd).KD_CLASS;
         if (only > 0)
             kd.setFilter([kdc, only](const xbase::Table& t) { return t.num(kdc) == only; });
         else if (cls < 9)

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
@@ -60,16 +61,6 @@ std::string cut(std::string_view s, int n) {
 using common::dateAt;
 using common::flagAt;
 using common::textAt;
-
-// The customer fields the notices show; every customer layout has them but the seller number.
-struct CustomerFields {
-    int KDNR, NAME1, ORT, KDSPERRE, DEPO_TYPE, KD_CLASS;
-    int VKBNR;   // optional: the US customers have none; the description shows no seller then
-    explicit CustomerFields(const xbase::Table& kd) : CustomerFields(common::FieldResolver(kd)) {}
-    explicit CustomerFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), NAME1(f("NAME1")), ORT(f("ORT")), KDSPERRE(f("KDSPERRE")), DEPO_TYPE(f("DEPO_TYPE")),
-          KD_CLASS(f("KD_CLASS")), VKBNR(f.optional("VKBNR")) {}
-};
 
 // The contacts of the customers (kd_telnr and its export twin).
 struct ContactFields {
@@ -294,7 +285,7 @@ common::JobWriteResult DOGEBMAIL(Desk& d, int type, std::string_view name, std::
 std::string GETKDNAMORT(Desk& d, std::string_view kdnr) {
     xbase::Table* kd = d.session.find("KD");
     if (kd) {
-        const CustomerFields f(*kd);
+        const common::CustomerFields f(*kd);
         int order = kd->order();
         uint32_t rec = kd->recno();
         kd->setOrder(common::orders::KD_NUMBER);
@@ -313,7 +304,7 @@ void CHK4GEBDAT(Desk& d) {
     xbase::Table* kd = d.session.find("KD");
     if (!tel || !kd) return;
     const ContactFields c(*tel);
-    const CustomerFields k(*kd);
+    const common::CustomerFields k(*kd);
     const GreetingTexts& g = d.profile.greeting;
     const DateFormat longFormat{"dd.mm.yyyy", d.profile.dateFormat.epoch};
     int kdOrder = kd->order();
@@ -418,7 +409,7 @@ std::vector<std::string> AGETKDDESCR(Desk& d) {
     std::vector<std::string> lines;
     xbase::Table* kd = d.session.find("KD");
     if (!kd) return std::vector<std::string>(12, std::string(16, ' '));
-    const CustomerFields k(*kd);
+    const common::CustomerFields k(*kd);
     std::string kdnr = textAt(*kd, k.KDNR);
     std::vector<std::string> types;
     xbase::Table* kdDlr = d.session.find("KD_DLR");

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
@@ -152,7 +153,7 @@ void exportCustomerFilter(Desk& d) {
     d.salesArea = int(secNum(d.session.find("SEC"), &common::UserFields::SALES_AREA));
     if (!kd) return;
     if (d.salesArea > 0) {
-        const int f = common::FieldResolver(*kd)("VERTR");
+        const int f = common::CustomerFields(*kd).VERTR;
         double area = d.salesArea;
         kd->setFilter([f, area](const xbase::Table& t) { return t.num(f) == area; });
     }
