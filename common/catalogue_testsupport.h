@@ -35,6 +35,21 @@ public:
         return xbase::Table::open(make(alias), o);
     }
 
+    // Builds the indexes the catalogue lists for each of its tables, making the tables still
+    // missing first (with `existingOnly`, passing over them).
+    void buildIndexes(bool existingOnly = false) const {
+        for (const auto& def : catalogue().tables) {
+            if (existingOnly && !std::filesystem::exists(tableFile({root(), nullptr}, def))) continue;
+            auto t = open(def.alias);
+            for (const auto& i : def.indexes) {
+                if (def.driver == Driver::Cdx)
+                    t->ensureIndex({def.table + ".cdx", i.name, i.key, i.condition, i.unique, i.descending});
+                else
+                    t->ensureIndex({i.name + ".ntx", "", i.key, i.condition, i.unique, i.descending});
+            }
+        }
+    }
+
 private:
     std::string program_;
     testkit::TempFolder folder_;

@@ -79,9 +79,19 @@ inline void setFields(xbase::Table& t, FieldValues values) {
     t.unlock();
 }
 
+// A record of typed values: each is put by its value's type (text, number, date, flag).
+using Fields = std::vector<std::pair<std::string, xq::Value>>;
+
+// Appends a record of typed values to an open table, commits it and releases it.
+inline void appendRecord(xbase::Table& t, const Fields& record) {
+    if (!t.append()) throw std::runtime_error("append refused: " + t.path().filename().string());
+    for (const auto& [name, v] : record) t.put(t.field(name), v);
+    t.commit();
+    t.unlock();
+}
+
 // A record of values appended to a table file that no one holds open (opened exclusively for it);
 // `skipUnknown` passes over the names of fields the table does not have.
-using Fields = std::vector<std::pair<std::string, xq::Value>>;
 inline void appendToFile(const std::filesystem::path& file, const Fields& record, bool skipUnknown = false) {
     xbase::TableOptions o;
     o.mode = xbase::OpenMode::Exclusive;

@@ -9,6 +9,7 @@
 
 #include "common/catalogue.h"
 #include "common/catalogue_testsupport.h"
+#include "common/records_testsupport.h"
 #include "common/tableopen.h"
 #include "platform/sheet/xlsx_testsupport.h"
 #include "platform/values/golden_testsupport.h"
@@ -21,6 +22,7 @@ namespace xq::grandtally {
 namespace {
 
 namespace fs = std::filesystem;
+using common::testing::appendRecord;
 using xbase::Table;
 
 Date d(int y, int m, int day) { return Date::fromYmd(y, m, day); }
@@ -39,38 +41,15 @@ public:
     }
     void lines(const std::string& alias, const std::vector<Line>& ls) {
         auto t = open(alias);
-        for (const auto& l : ls) {
-            ASSERT_TRUE(t->append());
-            t->putStr(t->field("KDNR"), l.kdnr);
-            t->putStr(t->field("ARTGRP"), l.artgrp);
-            t->putStr(t->field("CURR"), l.curr);
-            t->putNum(t->field("GESAMT"), l.gesamt);
-            t->putDate(t->field("AUF_VOM"), l.aufVom);
-            t->putDate(t->field("FAKT_DATUM"), l.faktDatum);
-            t->commit();
-        }
+        for (const auto& l : ls)
+            appendRecord(*t, {{"KDNR", l.kdnr}, {"ARTGRP", l.artgrp}, {"CURR", l.curr}, {"GESAMT", l.gesamt},
+                              {"AUF_VOM", l.aufVom}, {"FAKT_DATUM", l.faktDatum}});
     }
     void chain(const std::string& artgrp, double euro, Date sub, Date inv) {
-        auto t = open("FXP");
-        ASSERT_TRUE(t->append());
-        t->putStr(t->field("ARTGRP"), artgrp);
-        t->putNum(t->field("VAL_EURO"), euro);
-        t->putDate(t->field("SUB_DATE"), sub);
-        t->putDate(t->field("INV_DATE"), inv);
-        t->commit();
+        appendRecord(*open("FXP"), {{"ARTGRP", artgrp}, {"VAL_EURO", euro}, {"SUB_DATE", sub}, {"INV_DATE", inv}});
     }
-    // Creates every table that is still missing.
-    void finish() {
-        for (const auto& d : common::catalogueOf("grandtally").tables) {
-            auto t = open(d.alias);
-            for (const auto& i : d.indexes) {
-                if (d.driver == common::Driver::Cdx)
-                    t->ensureIndex(xbase::IndexSpec{d.table + ".cdx", i.name, i.key, i.condition, i.unique, i.descending});
-                else
-                    t->ensureIndex(xbase::IndexSpec{i.name + ".ntx", "", i.key, i.condition, i.unique, i.descending});
-            }
-        }
-    }
+    // Creates every table that is still missing and builds the indexes.
+    void finish() { buildIndexes(); }
     TallyContext context() {
         TallyContext c;
         c.session = &session;

@@ -11,6 +11,7 @@
 
 #include "common/catalogue.h"
 #include "common/catalogue_testsupport.h"
+#include "common/records_testsupport.h"
 #include "common/tableopen.h"
 #include "common/winkit/flags.h"
 #include "platform/print/document.h"
@@ -26,6 +27,7 @@ namespace xq::repboard {
 namespace {
 
 namespace fs = std::filesystem;
+using common::testing::appendRecord;
 using xbase::Table;
 
 Date d(int y, int m, int day) { return Date::fromYmd(y, m, day); }
@@ -156,51 +158,20 @@ public:
     }
     void lines(const std::string& alias, const std::vector<Line>& ls) {
         auto t = open(alias);
-        for (const auto& l : ls) {
-            ASSERT_TRUE(t->append());
-            t->putStr(t->field("KDNR"), l.kdnr);
-            t->putStr(t->field("ARTNR"), l.artnr);
-            t->putStr(t->field("ARTGRP"), l.artgrp);
-            t->putNum(t->field("ANZ"), l.anz);
-            t->putNum(t->field("GESAMT"), l.gesamt);
-            t->putStr(t->field("CURR"), l.curr);
-            t->putDate(t->field("FAKT_DATUM"), l.fakt);
-            t->commit();
-        }
+        for (const auto& l : ls)
+            appendRecord(*t, {{"KDNR", l.kdnr}, {"ARTNR", l.artnr}, {"ARTGRP", l.artgrp}, {"ANZ", l.anz},
+                              {"GESAMT", l.gesamt}, {"CURR", l.curr}, {"FAKT_DATUM", l.fakt}});
     }
     void chain(const std::string& artnr, const std::string& grp, double qty, double euro, Date inv) {
-        auto t = open("FXP");
-        ASSERT_TRUE(t->append());
-        t->putStr(t->field("CUST_ID"), "500001");
-        t->putStr(t->field("ARTNR"), artnr);
-        t->putStr(t->field("ARTGRP"), grp);
-        t->putNum(t->field("ORDER_QTY"), qty);
-        t->putNum(t->field("VAL_EURO"), euro);
-        t->putDate(t->field("INV_DATE"), inv);
-        t->commit();
+        appendRecord(*open("FXP"), {{"CUST_ID", "500001"}, {"ARTNR", artnr}, {"ARTGRP", grp}, {"ORDER_QTY", qty},
+                                    {"VAL_EURO", euro}, {"INV_DATE", inv}});
     }
     void customers(const std::string& alias, const std::vector<std::array<const char*, 3>>& cs) {
         auto t = open(alias);
-        for (const auto& c : cs) {
-            ASSERT_TRUE(t->append());
-            t->putStr(t->field("KDNR"), c[0]);
-            t->putStr(t->field("NAME1"), c[1]);
-            t->putStr(t->field("SUCHWORT"), c[2]);
-            t->commit();
-        }
+        for (const auto& c : cs) appendRecord(*t, {{"KDNR", c[0]}, {"NAME1", c[1]}, {"SUCHWORT", c[2]}});
     }
-    void finish() {
-        for (const auto& d : common::catalogueOf("repboard").tables) {
-            if (!fs::exists(common::tableFile({root(), nullptr}, d))) continue;
-            auto t = open(d.alias);
-            for (const auto& i : d.indexes) {
-                if (d.driver == common::Driver::Cdx)
-                    t->ensureIndex(xbase::IndexSpec{d.table + ".cdx", i.name, i.key, i.condition, i.unique, i.descending});
-                else
-                    t->ensureIndex(xbase::IndexSpec{i.name + ".ntx", "", i.key, i.condition, i.unique, i.descending});
-            }
-        }
-    }
+    // Builds the indexes of the tables made so far.
+    void finish() { buildIndexes(true); }
 
     xbase::Session session;
     common::StatisticsRates rates{2.1, 25, 4, 1.25, 0.8, 8};
@@ -351,28 +322,12 @@ TEST(RepBoardRun, GoldenWorkbook) {
 TEST(RepBoardStart, RatesGroupsAndTheModelTable) {
     Root root;
     for (const char* a : {"CNF", "MAP", "AG"}) root.make(a);
-    {
-        auto cnf = root.open("CNF");
-        ASSERT_TRUE(cnf->append());
-        cnf->putNum(cnf->field("CONST_SFR"), 1.5);
-        cnf->putNum(cnf->field("CONST_RMB"), 7);
-        cnf->commit();
-        auto map = root.open("MAP");
-        ASSERT_TRUE(map->append());
-        map->putStr(map->field("ARTGRP"), "002");
-        map->putStr(map->field("MASTER_GRP"), "001");
-        map->putStr(map->field("DESCR"), "Guitars");
-        map->commit();
-    }
+    appendRecord(*root.open("CNF"), {{"CONST_SFR", 1.5}, {"CONST_RMB", 7.0}});
+    appendRecord(*root.open("MAP"), {{"ARTGRP", "002"}, {"MASTER_GRP", "001"}, {"DESCR", "Guitars"}});
     root.finish();
     const fs::path curr = root.root() / "XQ_CURR.DBF";
     common::createTable(curr, *common::tableLayout("xq_curr"));
-    {
-        auto t = Table::open(curr);
-        ASSERT_TRUE(t->append());
-        t->putNum(t->field("STAT_CZK"), 25);
-        t->commit();
-    }
+    common::testing::appendToFile(curr, {{"STAT_CZK", 25.0}});
     RepBoard b;
     b.workDir = root.root();
     // No model table: the start stops with a message naming it.
@@ -381,13 +336,7 @@ TEST(RepBoardStart, RatesGroupsAndTheModelTable) {
     // The model table where the setting says.
     fs::create_directories(root.root() / "models");
     common::createTable(root.root() / "models" / "inst.dbf", *common::tableLayout("modell"));
-    {
-        auto t = Table::open(root.root() / "models" / "inst.dbf");
-        ASSERT_TRUE(t->append());
-        t->putStr(t->field("CODE"), "EG1");
-        t->putStr(t->field("DESCR"), "Strat");
-        t->commit();
-    }
+    common::testing::appendToFile(root.root() / "models" / "inst.dbf", {{"CODE", "EG1"}, {"DESCR", "Strat"}});
     b.settings = settings::Settings(settings::IniFile::parse("[repboard]\nmodel_table = models/inst.dbf\n"));
     ASSERT_EQ(prepare(b), "");
     EXPECT_EQ(b.models.CGETINSTNAME("EG1"), "Strat");

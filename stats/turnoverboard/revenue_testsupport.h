@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/catalogue.h"
+#include "common/catalogue_testsupport.h"
+#include "common/records_testsupport.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "stats/turnoverboard/revenue.h"
 
@@ -34,86 +36,36 @@ struct Head {
 };
 
 // A data root with every table of the revenue list, filled by hand.
-class Root {
+class Root : public common::testing::CatalogueRoot {
 public:
-    Root() {
-        for (const auto& t : common::catalogueOf("turnoverboard").tables)
-            if (!t.folder.empty()) fs::create_directories(folder_.path() / t.folder);
-        rates(1.5, 25, 4, 0.8, 1.1, 7.5);
-    }
-    const fs::path& path() const { return folder_.path(); }
+    Root() : CatalogueRoot("turnoverboard") { rates(1.5, 25, 4, 0.8, 1.1, 7.5); }
+    const fs::path& path() const { return root(); }
 
-    std::unique_ptr<Table> open(const std::string& alias) {
-        const common::TableDef& def = *common::catalogueOf("turnoverboard").findAlias(alias);
-        fs::path file = common::tableFile({path(), nullptr}, def);
-        if (!fs::exists(file)) common::createTable(file, *common::tableLayout(def.layoutName()));
-        xbase::TableOptions o;
-        o.mode = xbase::OpenMode::Exclusive;
-        return Table::open(file, o);
-    }
     void rates(double sfr, double czk, double pln, double gbp, double usd, double rmb) {
         Table::create(path() / "XQ_CURR.DBF",
                       "STAT_SFR,N,10,4;STAT_CZK,N,10,4;STAT_PLN,N,10,4;STAT_GBP,N,10,4;STAT_USD,N,10,4;STAT_RMB,N,10,4");
-        auto t = Table::open(path() / "XQ_CURR.DBF");
-        t->append();
-        const std::pair<const char*, double> v[] = {{"STAT_SFR", sfr}, {"STAT_CZK", czk}, {"STAT_PLN", pln},
-                                                    {"STAT_GBP", gbp}, {"STAT_USD", usd}, {"STAT_RMB", rmb}};
-        for (const auto& [f, x] : v) t->putNum(t->field(f), x);
-        t->commit();
+        common::testing::appendToFile(path() / "XQ_CURR.DBF", {{"STAT_SFR", sfr}, {"STAT_CZK", czk}, {"STAT_PLN", pln},
+                                                               {"STAT_GBP", gbp}, {"STAT_USD", usd}, {"STAT_RMB", rmb}});
     }
     void customer(const std::string& alias, const std::string& kdnr, const std::string& name, const std::string& ort,
                   const std::string& nation) {
-        auto t = open(alias);
-        t->append();
-        t->putStr(t->field("KDNR"), kdnr);
-        t->putStr(t->field("NAME1"), name);
-        t->putStr(t->field("ORT"), ort);
-        t->putStr(t->field("NATION"), nation);
-        t->commit();
+        common::testing::appendRecord(*open(alias), {{"KDNR", kdnr}, {"NAME1", name}, {"ORT", ort}, {"NATION", nation}});
     }
     void invoices(const std::string& alias, const std::vector<Doc>& docs) {
         auto t = open(alias);
-        for (const auto& x : docs) {
-            t->append();
-            t->putStr(t->field("BELEGNUM"), x.no);
-            t->putStr(t->field("BELEGART"), x.kind);
-            t->putStr(t->field("KDNR"), x.kdnr);
-            t->putDate(t->field("DATUM"), x.date);
-            t->putNum(t->field("WARENWERT"), x.goods);
-            t->putNum(t->field("GESBETRAG"), x.total);
-            t->putStr(t->field("CURRENCY"), x.curr);
-            t->commit();
-        }
+        for (const auto& x : docs)
+            common::testing::appendRecord(*t, {{"BELEGNUM", x.no}, {"BELEGART", x.kind}, {"KDNR", x.kdnr}, {"DATUM", x.date},
+                                               {"WARENWERT", x.goods}, {"GESBETRAG", x.total}, {"CURRENCY", x.curr}});
     }
     void chain(const std::vector<Head>& heads) {
         auto t = open("FXH");
-        for (const auto& h : heads) {
-            t->append();
-            t->putStr(t->field("INV_NO"), h.no);
-            t->putStr(t->field("CUST_ID"), h.cust);
-            t->putDate(t->field("INV_DATE"), h.date);
-            t->putNum(t->field("VAL_GOODS"), h.goods);
-            t->putNum(t->field("VAL_EURO"), h.euro);
-            t->putLogical(t->field("CREDITNOTE"), h.credit);
-            t->putStr(t->field("CURRENCY"), h.curr);
-            t->commit();
-        }
+        for (const auto& h : heads)
+            common::testing::appendRecord(*t, {{"INV_NO", h.no}, {"CUST_ID", h.cust}, {"INV_DATE", h.date},
+                                               {"VAL_GOODS", h.goods}, {"VAL_EURO", h.euro}, {"CREDITNOTE", h.credit},
+                                               {"CURRENCY", h.curr}});
     }
     // Creates the tables still missing and builds their orders.
-    void finish() {
-        for (const auto& def : common::catalogueOf("turnoverboard").tables) {
-            auto t = open(def.alias);
-            for (const auto& i : def.indexes) {
-                if (def.driver == common::Driver::Cdx)
-                    t->ensureIndex({def.table + ".cdx", i.name, i.key, i.condition, i.unique, i.descending});
-                else
-                    t->ensureIndex({i.name + ".ntx", "", i.key, i.condition, i.unique, i.descending});
-            }
-        }
-    }
-
-private:
-    testkit::TempFolder folder_;
+    void finish() { buildIndexes(); }
 };
 
 // The domestic register: a DE invoice, a credit note, an LU customer, a missing customer, CH in

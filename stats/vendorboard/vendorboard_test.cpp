@@ -7,6 +7,7 @@
 
 #include "common/catalogue.h"
 #include "common/catalogue_testsupport.h"
+#include "common/records_testsupport.h"
 #include "common/tableopen.h"
 #include "platform/sheet/xlsx_testsupport.h"
 #include "platform/values/golden_testsupport.h"
@@ -19,6 +20,7 @@ namespace xq::vendorboard {
 namespace {
 
 namespace fs = std::filesystem;
+using common::testing::appendRecord;
 using xbase::Table;
 
 Date d(int y, int m, int day) { return Date::fromYmd(y, m, day); }
@@ -44,50 +46,26 @@ public:
     }
     void lines(const std::string& alias, const std::vector<Line>& ls) {
         auto t = open(alias);
-        for (const auto& l : ls) {
-            ASSERT_TRUE(t->append());
-            t->putStr(t->field("ARTNR"), l.artnr);
-            t->putStr(t->field("KDNR"), l.kdnr);
-            t->putNum(t->field("ANZ"), l.anz);
-            t->putStr(t->field("FAKT_NR"), l.faktNr);
-            t->putDate(t->field("FAKT_DATUM"), l.faktDatum);
-            t->commit();
-        }
+        for (const auto& l : ls)
+            appendRecord(*t, {{"ARTNR", l.artnr}, {"KDNR", l.kdnr}, {"ANZ", l.anz}, {"FAKT_NR", l.faktNr},
+                              {"FAKT_DATUM", l.faktDatum}});
     }
     void articles(const std::vector<Article>& as) {
         auto t = open("ART");
-        for (const auto& a : as) {
-            ASSERT_TRUE(t->append());
-            t->putStr(t->field("ARTCODE"), a.code);
-            t->putStr(t->field("ARTGRP"), a.group);
-            t->putStr(t->field("LIEFERANT"), a.supplier);
-            t->putStr(t->field("LFBESTNR"), a.reference);
-            t->putNum(t->field("IMPPREISLW"), a.price);
-            t->putStr(t->field("IMPCURR"), a.curr);
-            t->putNum(t->field("LF_UNIT"), a.unit);
-            t->commit();
-        }
+        for (const auto& a : as)
+            appendRecord(*t, {{"ARTCODE", a.code}, {"ARTGRP", a.group}, {"LIEFERANT", a.supplier}, {"LFBESTNR", a.reference},
+                              {"IMPPREISLW", a.price}, {"IMPCURR", a.curr}, {"LF_UNIT", a.unit}});
     }
     void records(const std::string& alias, const std::vector<std::vector<std::pair<const char*, std::string>>>& rs) {
         auto t = open(alias);
         for (const auto& r : rs) {
-            ASSERT_TRUE(t->append());
-            for (const auto& [f, v] : r) t->putStr(t->field(f), v);
-            t->commit();
+            common::testing::Fields record;
+            for (const auto& [f, v] : r) record.emplace_back(f, v);
+            appendRecord(*t, record);
         }
     }
     // Creates every table that is still missing and builds the indexes.
-    void finish() {
-        for (const auto& def : common::catalogueOf("vendorboard").tables) {
-            auto t = open(def.alias);
-            for (const auto& i : def.indexes) {
-                if (def.driver == common::Driver::Cdx)
-                    t->ensureIndex(xbase::IndexSpec{def.table + ".cdx", i.name, i.key, i.condition, i.unique, i.descending});
-                else
-                    t->ensureIndex(xbase::IndexSpec{i.name + ".ntx", "", i.key, i.condition, i.unique, i.descending});
-            }
-        }
-    }
+    void finish() { buildIndexes(); }
     StatContext context(long seekRatio = 64) {
         StatContext c;
         c.session = &session;
