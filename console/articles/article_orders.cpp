@@ -31,8 +31,8 @@ std::string normalised(std::string_view s) {
 
 }  // namespace
 
-std::vector<ConditionalOrder> conditionalOrders(bool exportBuild) {
-    const common::TableDef& art = common::catalogueOf(exportBuild ? "deskexport" : "deskhome").table("artikel");
+std::vector<ConditionalOrder> conditionalOrders(const common::Catalogue& catalogue) {
+    const common::TableDef& art = catalogue.table("artikel");
     std::vector<ConditionalOrder> out;
     for (const auto& o : {common::orders::ART_SALEABLE, common::orders::ART_REPSHOP, common::orders::ART_PRICE_LIST}) {
         const common::IndexDef* i = art.index(o.name);

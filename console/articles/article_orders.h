@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/catalogue.h"
 #include "platform/xbase/table.h"
 
 namespace xq::articles {
@@ -24,8 +25,9 @@ struct ConditionalOrder {
 };
 
 // The conditional orders of a build's article catalogue: {4 vt_artnr, 5 vt_rshop, 6 pr_artnr}
-// with the home conditions (`exportBuild` false) or the export selections.
-std::vector<ConditionalOrder> conditionalOrders(bool exportBuild);
+// with the build's own conditions (the order's filter where the catalogue gives one, as the export
+// build's does, else its FOR condition).
+std::vector<ConditionalOrder> conditionalOrders(const common::Catalogue& catalogue);
 
 // Two condition texts mean the same when they agree without regard to case and to blanks outside
 // string literals.

@@ -13,12 +13,17 @@ namespace {
 
 using testing::TempFolder;
 
+// The conditional orders of a build's article catalogue.
+std::vector<ConditionalOrder> ordersOf(const std::string& program) {
+    return conditionalOrders(desk::buildProfile(program)->catalogue);
+}
+
 TEST(ArticlesOrders, ConditionsAreComparedWithoutCaseAndBlanks) {
     EXPECT_TRUE(sameCondition("artgrp == \"888\"", "ARTGRP==\"888\""));
     EXPECT_TRUE(sameCondition("!empty( lfbestnr )", "!empty(lfbestnr)"));
     EXPECT_FALSE(sameCondition("artgrp == \"888\"", "artgrp == \"88 8\""));
     EXPECT_FALSE(sameCondition("artgrp == \"abc\"", "artgrp == \"ABC\""));
-    auto home = conditionalOrders(false), exp = conditionalOrders(true);
+    auto home = ordersOf("deskhome"), exp = ordersOf("deskexport");
     for (size_t i = 0; i < home.size(); ++i) EXPECT_FALSE(sameCondition(home[i].condition, exp[i].condition)) << i;
 }
 
@@ -30,7 +35,7 @@ TEST(ArticlesOrders, TheBuildCataloguesUseTheseConditions) {
         for (const auto& t : p->catalogue.tables)
             if (t.table == "artikel") art = &t;
         ASSERT_NE(art, nullptr) << program;
-        for (const auto& o : conditionalOrders(exportBuild)) {
+        for (const auto& o : ordersOf(program)) {
             ASSERT_GE(int(art->indexes.size()), o.number);
             EXPECT_EQ(art->indexes[size_t(o.number - 1)].name, o.name);
             const auto& def = art->indexes[size_t(o.number - 1)];
@@ -59,7 +64,7 @@ void buildAsTheOldExportProgram(const std::filesystem::path& dir) {
     xbase::TableOptions o;
     o.alias = "ART";
     auto& art = s.open(dir / "artikel", o);
-    for (const auto& c : conditionalOrders(true)) art.ensureIndex({c.name + ".ntx", "", "artcode", c.condition, false, false});
+    for (const auto& c : ordersOf("deskexport")) art.ensureIndex({c.name + ".ntx", "", "artcode", c.condition, false, false});
 }
 
 std::vector<std::string> listed(xbase::Table& art, int n, const std::vector<OrderPlan>& plans) {
@@ -120,8 +125,7 @@ TEST_P(ArticlesSharedArticleFile, EachBuildListsWhatItsConditionSelects) {
     for (std::string program : {"deskhome", "deskexport"}) {
         xbase::Session s;
         auto& art = openAs(s, dir.path(), program.c_str());
-        bool exportBuild = program == "deskexport";
-        auto own = conditionalOrders(exportBuild);
+        auto own = ordersOf(program);
         auto plans = planArticleOrders(art, own);
         for (const auto& p : plans) EXPECT_EQ(p.native, program == native) << program << " order " << p.number;
         for (const auto& o : own) {
@@ -133,8 +137,8 @@ TEST_P(ArticlesSharedArticleFile, EachBuildListsWhatItsConditionSelects) {
     // The two builds really differ on this data: an ltd article without stock.
     xbase::Session s;
     auto& art = openAs(s, dir.path(), "deskhome");
-    auto home = expected(art, conditionalOrders(false)[0].condition);
-    auto exp = expected(art, conditionalOrders(true)[0].condition);
+    auto home = expected(art, ordersOf("deskhome")[0].condition);
+    auto exp = expected(art, ordersOf("deskexport")[0].condition);
     EXPECT_NE(home, exp);
 }
 

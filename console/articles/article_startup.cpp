@@ -27,7 +27,7 @@ void ARTSTARTCHECK(desk::Desk& d) {
 std::vector<OrderPlan> articleOrderPlans(desk::Desk& d) {
     xbase::Table* art = d.session.find("ART");
     if (!art || !comparesConditions(d)) return {};
-    return planArticleOrders(*art, conditionalOrders(d.profile.kind == desk::BuildKind::Export));
+    return planArticleOrders(*art, conditionalOrders(d.profile.catalogue));
 }
 
 bool useArticleOrder(desk::Desk& d, int n) {

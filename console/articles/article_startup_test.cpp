@@ -57,7 +57,7 @@ struct Start {
         ARTSTARTCHECK(desk);
         plans = articleOrderPlans(desk);
         auto& art = desk.session.area("ART");
-        for (const auto& o : conditionalOrders(desk.profile.kind == desk::BuildKind::Export)) {
+        for (const auto& o : conditionalOrders(desk.profile.catalogue)) {
             bool filtered = useArticleOrder(desk, o.number);
             std::vector<std::string> codes;
             uint32_t guard = art.lastRec() + 2;

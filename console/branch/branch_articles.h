@@ -31,13 +31,6 @@ struct BranchArticleCalls {
 };
 BranchArticleCalls& branchArticleCalls();
 
-// The branch currency of a branch code and the article field its price is read from.
-struct BranchCurrency {
-    std::string code;    // "PLN"
-    std::string field;   // "PLN_PL"
-};
-BranchCurrency branchCurrency(std::string_view branchCode);
-
 // The status title of the current article (the group's name is looked up first).
 std::vector<articles::TitlePart> branchStatusTitle(const xbase::Table& art);
 

@@ -120,13 +120,6 @@ std::string twoDigits(const std::string& text) {
 
 }  // namespace
 
-BranchCurrency branchCurrency(std::string_view branchCode) {
-    if (branchCode == "CZ") return {"CZK", "KRO_TSCH"};
-    if (branchCode == "PL") return {"PLN", "PLN_PL"};
-    if (branchCode == "UK") return {"GBP", "GBP_ENGL"};
-    return {"EUR", "EURO_GER"};
-}
-
 std::vector<articles::TitlePart> branchStatusTitle(const xbase::Table& art) {
     std::vector<articles::TitlePart> parts;
     if (common::fieldFlag(art, "VKLOCKGER")) parts.push_back({" VK-Sperre !!! ", "w+/r*"});
@@ -139,10 +132,11 @@ std::vector<articles::TitlePart> branchStatusTitle(const xbase::Table& art) {
 void ZGARTMASKE(ArticleCtx& ctx) {
     Painter p(ctx);
     const auto& r = ctx.rights;
-    BranchCurrency cur = branchCurrency(ctx.desk.profile.branchCode);
+    // the price in the build's own currency
+    const std::string& cur = ctx.desk.profile.customers.ownPrice.currency;
     for (const Label& l : kLabels) p.at(l.row, l.col, l.text, l.colour);
-    p.at(10, 1, "retail   " + cur.code + " ", kLabel);
-    p.at(11, 1, "street   " + cur.code + " ", kLabel);
+    p.at(10, 1, "retail   " + cur + " ", kLabel);
+    p.at(11, 1, "street   " + cur + " ", kLabel);
     if (r.showLf) p.at(13, 1, "Supplier    -", kLabel);
     if (r.lgPrShow) p.at(13, 37, "Prod.Stock", kLabel);
     std::string line;
@@ -185,7 +179,7 @@ void ZGARTFLDS(ArticleCtx& ctx) {
         if (ctx.dlrRab && !ctx.streetTypeId.empty())
             discount = articles::streetDiscount(*ctx.dlrRab, ctx.streetTypeId, group);
     }
-    double price = p.n(branchCurrency(ctx.desk.profile.branchCode).field.c_str());
+    double price = p.n(ctx.desk.profile.customers.ownPrice.field.c_str());
     p.at(10, 14, p.pic(articles::recommendedPrice(price, factor), "@E 99,999.99"), kHeading);
     p.at(11, 14, p.pic(articles::streetPrice(price, factor, discount), "@E 99,999.99"), kHeading);
     p.at(11, 30, p.pic(factor, "@E 99.999"), kHeading);

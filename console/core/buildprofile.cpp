@@ -1,5 +1,7 @@
 #include "console/core/buildprofile.h"
 
+#include <climits>
+
 #include "console/core/desk.h"
 
 namespace xq::desk {
@@ -153,6 +155,68 @@ BuildProfile branch(std::string program, std::string code, std::string flag, cha
     p.orders.otherListPrice = {"EURO_GER", "EUR"};
     return p;
 }
+
+// ==== the customer side and the print-program lists (one block) =============================================
+
+// The customer-side values of each build (read after the rest of its profile: the branch and US
+// builds' price-list currencies are those of their list prices).
+void addCustomerSide(std::vector<BuildProfile>& all) {
+    using T = PrintListProfile::Texts;
+    using R = common::UserRights;
+    struct Row {
+        const char* program;
+        MaskVariant mask;
+        ViewCheckForm view;
+        std::string R::*market;
+        PriceListCurrencies currencies;   // home and export; the others' follow their list prices
+        OrderProfile::ListPrice own;
+        TurnoverSource turnover;
+        int headLines;
+        const char* tag;
+        T texts;
+    };
+    const OrderProfile::ListPrice euro{"EURO_GER", "EUR"};
+    const Row rows[] = {
+        {"deskhome", MaskVariant::Home, ViewCheckForm::Home, nullptr, {"EUR", {{7, 7, "SFR"}}}, euro,
+         TurnoverSource::Recompute, 3, "DE", T::Home},
+        {"deskexport", MaskVariant::Export, ViewCheckForm::None, nullptr, {"EUR", {{3, INT_MAX, "USD"}}}, euro,
+         TurnoverSource::ExportLines, 4, "XP", T::Export},
+        {"deskpoland", MaskVariant::Branch, ViewCheckForm::Market, &R::vkbnrPl, {}, {"PLN_PL", "PLN"},
+         TurnoverSource::Stored, 4, "PL", T::English},
+        {"deskbenelux", MaskVariant::Branch, ViewCheckForm::Market, &R::vkbnrBn, {}, euro, TurnoverSource::Stored, 3,
+         "BN", T::English},
+        {"deskbritain", MaskVariant::Branch, ViewCheckForm::Market, &R::vkbnrGb, {}, {"GBP_ENGL", "GBP"},
+         TurnoverSource::Stored, 4, "EN", T::English},
+        {"deskczech", MaskVariant::Branch, ViewCheckForm::Market, &R::vkbnrCz, {}, {"KRO_TSCH", "CZK"},
+         TurnoverSource::Stored, 4, "CZ", T::English},
+        {"deskusa", MaskVariant::Usa, ViewCheckForm::None, nullptr, {}, euro, TurnoverSource::Stored, 4, "US",
+         T::English},
+    };
+    for (BuildProfile& p : all) {
+        for (const Row& r : rows) {
+            if (p.program != r.program) continue;
+            CustomerSideProfile& c = p.customers;
+            c.mask = r.mask;
+            c.viewCheck = r.view;
+            c.marketSeller = r.market;
+            c.listCurrencies = r.currencies;
+            if (!p.orders.firstListPrice.currency.empty())
+                c.listCurrencies = {p.orders.otherListPrice.currency, {{1, 1, p.orders.firstListPrice.currency}}};
+            c.ownPrice = r.own;
+            c.turnover = r.turnover;
+            c.turnoverHeadLines = r.headLines;
+            c.turnoverGroupInEuro = r.texts == T::Export;
+            c.debitNoticeAsAlert = r.texts == T::Export;
+            PrintListProfile& l = p.printLists;
+            l.texts = r.texts;
+            l.lineTableTag = r.tag;
+            l.backordersInOrderTable = r.texts == T::English;
+            l.backordersWithDepot = r.texts != T::Export;
+            l.emptyBackordersRefused = r.texts == T::Export;
+        }
+    }
+}
+// ==== end of the customer-side block ==========================================================================
 
 std::vector<BuildProfile> makeProfiles() {
     std::vector<BuildProfile> all;
@@ -308,6 +372,7 @@ std::vector<BuildProfile> makeProfiles() {
     us.orders.protocolNation = "US";
     us.orders.confirmationForm = EnglishForm::Usa;
     all.push_back(us);
+    addCustomerSide(all);
     return all;
 }
 
@@ -320,11 +385,10 @@ const std::vector<BuildProfile>& allBuildProfiles() {
     return all;
 }
 
-std::string branchListCurrency(std::string_view branchCode, int priceList) {
-    if (branchCode == "PL") return priceList == 1 ? "PLN" : "EUR";
-    if (branchCode == "UK") return priceList == 1 ? "GBP" : "EUR";
-    if (branchCode == "CZ") return priceList == 1 ? "EUR" : "CZK";
-    return "EUR";
+std::string PriceListCurrencies::of(int priceList) const {
+    for (const Range& r : ranges)
+        if (priceList >= r.from && priceList <= r.to) return r.currency;
+    return usual;
 }
 
 const BuildProfile* buildProfile(std::string_view program) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/catalogue.h"
+#include "common/config.h"
 #include "console/core/kit.h"
 #include "platform/values/date.h"
 
@@ -159,6 +160,71 @@ struct OrderProfile {
     bool confirmationMailToList = false;
 };
 
+// ==== the customer side and the print-program lists (one block) =============================================
+// The customer masks, the customer view check, the price-list currencies, the turnover view and the
+// lists the desk prepares for the print program: what the builds differ in there, as data.
+
+// The form of the customer masks and of their one-letter logical values: the home data set, the
+// export twin, the branch data sets (Poland, Benelux, UK, Czech Republic) and the US data set.
+enum class MaskVariant { Home, Export, Branch, Usa };
+
+// Who may see a customer's figures.
+enum class ViewCheckForm {
+    Home,     // seller numbers DE/AT/CH, or the customer class
+    Market,   // the branch builds: the seller number of the build's market, or the class
+    None,     // export and US builds: every user sees every customer
+};
+
+// Where the turnover view's figures come from: the home build recomputes the current year from the
+// invoiced order lines, the export build all three years from its order-line tables, the branch
+// and US builds show the stored revenue table.
+enum class TurnoverSource { Recompute, ExportLines, Stored };
+
+// The currency of a customer's amounts by price list: that of the first range holding the list,
+// else `usual`.
+struct PriceListCurrencies {
+    struct Range {
+        int from = 0, to = 0;
+        std::string currency;
+    };
+    std::string usual = "EUR";
+    std::vector<Range> ranges;
+    std::string of(int priceList) const;
+};
+
+struct CustomerSideProfile {
+    MaskVariant mask = MaskVariant::Home;
+    ViewCheckForm viewCheck = ViewCheckForm::Home;
+    // The user's seller number of the build's market (the Market view check).
+    std::string common::UserRights::*marketSeller = nullptr;
+    PriceListCurrencies listCurrencies;
+    // The article price field in the build's own currency and that currency (the branch article
+    // mask's retail and street prices).
+    OrderProfile::ListPrice ownPrice{"EURO_GER", "EUR"};
+    TurnoverSource turnover = TurnoverSource::Recompute;
+    int turnoverHeadLines = 3;          // head lines of the turnover view's print table
+    bool turnoverGroupInEuro = false;   // the group view sums amounts converted to EUR (export)
+    // The box after the accounting notice is the plain run-time alert, not the desk's box.
+    bool debitNoticeAsAlert = false;
+};
+
+// The lists the desk prepares for the print program.
+struct PrintListProfile {
+    // The backorder list's boxes and titles and the article turnover list's heads: the home
+    // build's, the export build's ("Export-Rückstände") or the English ones.
+    enum class Texts { Home, Export, English };
+    Texts texts = Texts::Home;
+    // The tag of the user's line tables: "_KD" + tag (turnover view) and "_UM" + tag (article
+    // turnover list) + ".DBF".
+    std::string lineTableTag = "DE";
+    // The backorder list is built in the data folder's fixed table det_pr.dbf with the fields of the
+    // order table and kept for the next list (branch and US builds), not in a work table.
+    bool backordersInOrderTable = false;
+    bool backordersWithDepot = true;       // the depot orders count as backorders too
+    bool emptyBackordersRefused = false;   // a list without lines is not printed; a box says so
+};
+// ==== end of the customer-side block ==========================================================================
+
 struct BuildProfile {
     std::string program;            // "deskhome"
     BuildKind kind = BuildKind::Home;
@@ -190,13 +256,11 @@ struct BuildProfile {
     CustomerScreenProfile customerScreen;
     OrderScreenProfile orderScreen;
     OrderProfile orders;
+    CustomerSideProfile customers;  // the customer-side block
+    PrintListProfile printLists;
     KitTexts kitTexts;              // the texts of the yes/no and keep-input boxes
     common::Catalogue catalogue;
 };
-
-// The currency of a branch build's price list (1 or another) by the branch code: PL "PLN"/"EUR",
-// UK "GBP"/"EUR", CZ "EUR"/"CZK", every other branch "EUR".
-std::string branchListCurrency(std::string_view branchCode, int priceList);
 
 // The profile of a build by program name; nullptr for an unknown name.
 const BuildProfile* buildProfile(std::string_view program);

@@ -202,3 +202,73 @@ TEST(DeskBuildProfile, CustomerScreenVariants) {
         }
     }
 }
+
+// ==== the customer side and the print-program lists (one block) =============================================
+
+TEST(DeskBuildProfile, CustomerSideAndPrintLists) {
+    using T = PrintListProfile::Texts;
+    using R = xq::common::UserRights;
+    struct Case {
+        const char* program;
+        MaskVariant mask;
+        ViewCheckForm view;
+        std::string R::*market;
+        const char* lists;        // the currency of price lists 1 to 9
+        const char* ownField;     // the price in the build's own currency
+        const char* ownCurrency;
+        TurnoverSource turnover;
+        int headLines;
+        bool groupInEuro, debitAlert;
+        const char* tag;
+        T texts;
+        bool fixedTable, withDepot, emptyRefused;
+    };
+    const Case cases[] = {
+        {"deskhome", MaskVariant::Home, ViewCheckForm::Home, nullptr, "EUR EUR EUR EUR EUR EUR SFR EUR EUR", "EURO_GER",
+         "EUR", TurnoverSource::Recompute, 3, false, false, "DE", T::Home, false, true, false},
+        {"deskexport", MaskVariant::Export, ViewCheckForm::None, nullptr, "EUR EUR USD USD USD USD USD USD USD",
+         "EURO_GER", "EUR", TurnoverSource::ExportLines, 4, true, true, "XP", T::Export, false, false, true},
+        {"deskpoland", MaskVariant::Branch, ViewCheckForm::Market, &R::vkbnrPl, "PLN EUR EUR EUR EUR EUR EUR EUR EUR",
+         "PLN_PL", "PLN", TurnoverSource::Stored, 4, false, false, "PL", T::English, true, true, false},
+        {"deskbenelux", MaskVariant::Branch, ViewCheckForm::Market, &R::vkbnrBn, "EUR EUR EUR EUR EUR EUR EUR EUR EUR",
+         "EURO_GER", "EUR", TurnoverSource::Stored, 3, false, false, "BN", T::English, true, true, false},
+        {"deskbritain", MaskVariant::Branch, ViewCheckForm::Market, &R::vkbnrGb, "GBP EUR EUR EUR EUR EUR EUR EUR EUR",
+         "GBP_ENGL", "GBP", TurnoverSource::Stored, 4, false, false, "EN", T::English, true, true, false},
+        {"deskczech", MaskVariant::Branch, ViewCheckForm::Market, &R::vkbnrCz, "EUR CZK CZK CZK CZK CZK CZK CZK CZK",
+         "KRO_TSCH", "CZK", TurnoverSource::Stored, 4, false, false, "CZ", T::English, true, true, false},
+        {"deskusa", MaskVariant::Usa, ViewCheckForm::None, nullptr, "USD USD USD USD USD USD USD USD USD", "EURO_GER",
+         "EUR", TurnoverSource::Stored, 4, false, false, "US", T::English, true, true, false},
+    };
+    ASSERT_EQ(std::size(cases), allBuildProfiles().size());
+    for (const auto& c : cases) {
+        const BuildProfile& p = *buildProfile(c.program);
+        SCOPED_TRACE(c.program);
+        const CustomerSideProfile& cs = p.customers;
+        EXPECT_EQ(cs.mask, c.mask);
+        EXPECT_EQ(cs.viewCheck, c.view);
+        EXPECT_EQ(cs.marketSeller, c.market);
+        std::string lists;
+        for (int n = 1; n <= 9; ++n) lists += (n > 1 ? " " : "") + cs.listCurrencies.of(n);
+        EXPECT_EQ(lists, c.lists);
+        EXPECT_EQ(cs.ownPrice.field, c.ownField);
+        EXPECT_EQ(cs.ownPrice.currency, c.ownCurrency);
+        EXPECT_EQ(cs.turnover, c.turnover);
+        EXPECT_EQ(cs.turnoverHeadLines, c.headLines);
+        EXPECT_EQ(cs.turnoverGroupInEuro, c.groupInEuro);
+        EXPECT_EQ(cs.debitNoticeAsAlert, c.debitAlert);
+        const PrintListProfile& l = p.printLists;
+        EXPECT_EQ(l.lineTableTag, c.tag);
+        EXPECT_EQ(l.texts, c.texts);
+        EXPECT_EQ(l.backordersInOrderTable, c.fixedTable);
+        EXPECT_EQ(l.backordersWithDepot, c.withDepot);
+        EXPECT_EQ(l.emptyBackordersRefused, c.emptyRefused);
+        // the branch and US builds' lists are those of their order prices
+        if (!p.orders.firstListPrice.currency.empty()) {
+            EXPECT_EQ(cs.listCurrencies.of(1), p.orders.firstListPrice.currency);
+            EXPECT_EQ(cs.listCurrencies.of(2), p.orders.otherListPrice.currency);
+        }
+    }
+    // a list outside the ranges (none, or a stray number) has the usual currency
+    EXPECT_EQ(buildProfile("deskhome")->customers.listCurrencies.of(0), "EUR");
+    EXPECT_EQ(buildProfile("deskczech")->customers.listCurrencies.of(0), "CZK");
+}

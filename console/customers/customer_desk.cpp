@@ -55,7 +55,9 @@ void KDFUNCS(Desk& d);   // customer_screen.cpp
 
 void installCustomerScreen(Desk& d) {
     d.targets[1] = [](Desk& desk) { KDFUNCS(desk); };
-    if (d.profile.kind == BuildKind::Export) customerHooks().exportConditions = [](Desk& desk) { KDKOND(desk); };
+    // The export conditions, where the build's customer menu offers them.
+    for (const CustomerMenuItem& item : d.profile.customerScreen.menu)
+        if (item.act == CustomerAction::Conditions) customerHooks().exportConditions = [](Desk& desk) { KDKOND(desk); };
     installCustomerExtras(d);
     d.openChecks.push_back([](Desk& desk) { KDSTARTCHECK(desk); });
 }
@@ -92,37 +94,18 @@ bool userInList(Desk& d, const settings::Setting& list) {
 
 void notAvailable(Desk& d) { NMYALERT(d.kit, d.profile.notAvailable, {"OK ┘"}); }
 
-bool englishTexts(const Desk& d) {
-    return d.profile.kind == BuildKind::Branch || d.profile.kind == BuildKind::Usa;
-}
+bool englishTexts(const Desk& d) { return !d.profile.german; }
 
-MaskVariant maskVariant(const Desk& d) {
-    switch (d.profile.kind) {
-        case BuildKind::Export: return MaskVariant::Export;
-        case BuildKind::Branch: return MaskVariant::Branch;
-        case BuildKind::Usa: return MaskVariant::Usa;
-        default: return MaskVariant::Home;
-    }
-}
+MaskVariant maskVariant(const Desk& d) { return d.profile.customers.mask; }
 
-ViewCheckForm viewCheckForm(const Desk& d) {
-    switch (d.profile.kind) {
-        case BuildKind::Home: return ViewCheckForm::Home;
-        case BuildKind::Branch: return ViewCheckForm::Market;
-        default: return ViewCheckForm::None;
-    }
-}
+ViewCheckForm viewCheckForm(const Desk& d) { return d.profile.customers.viewCheck; }
 
 bool customerVisible(Desk& d) {
     auto form = viewCheckForm(d);
     if (form == ViewCheckForm::None) return true;
     auto rights = currentRights(d);
     std::string market;
-    if (form == ViewCheckForm::Market) {
-        const std::string& code = d.profile.branchCode;
-        market = code == "PL" ? rights.vkbnrPl : code == "BN" ? rights.vkbnrBn : code == "CZ" ? rights.vkbnrCz
-                                                                                               : rights.vkbnrGb;
-    }
+    if (auto seller = d.profile.customers.marketSeller; form == ViewCheckForm::Market && seller) market = rights.*seller;
     return customerViewCheck(rights, customerViewOf(customerTable(d)), form, market);
 }
 
@@ -247,7 +230,7 @@ common::JobWriteResult EML2FIBU(Desk& d, std::string_view text) {
     }
     if (r) {
         const std::string& done = d.profile.customerScreen.debitNoticeSent;
-        if (d.profile.kind == BuildKind::Export) tui::alert(d.screen(), done);
+        if (d.profile.customers.debitNoticeAsAlert) tui::alert(d.screen(), done);
         else NMYALERT(d.kit, done, {"OK"});
     } else {
         // Saying it went out when it did not would leave accounting with old debtor data.

@@ -148,19 +148,9 @@ bool flagValid(MaskVariant v, std::string_view text) {
     return t == "N" || t == std::string(1, maskTexts(v).yes);
 }
 
-std::string currencyFor(MaskVariant v, std::string_view branchCode, int preisliste) {
-    switch (v) {
-        case MaskVariant::Home: return preisliste == 7 ? "SFR" : "EUR";
-        case MaskVariant::Export: return preisliste > 2 ? "USD" : "EUR";
-        case MaskVariant::Usa: return "USD";
-        case MaskVariant::Branch: return desk::branchListCurrency(branchCode, preisliste);
-    }
-    return "EUR";
-}
-
-std::string priceListNote(MaskVariant v, std::string_view branchCode, int preisliste) {
+std::string priceListNote(MaskVariant v, const desk::PriceListCurrencies& currencies, int preisliste) {
     if (v == MaskVariant::Usa) return preisliste == 1 ? "Dlr" : "Con";
-    return currencyFor(v, branchCode, preisliste);
+    return currencies.of(preisliste);
 }
 
 std::vector<std::string> priceListLegend(MaskVariant v) {

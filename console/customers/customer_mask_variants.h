@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "console/core/buildprofile.h"
+
 namespace xq::customers {
 
-// The export twin, the home data set, the branch data sets (Poland, Benelux, UK, Czech Republic)
-// and the US data set.
-enum class MaskVariant { Home, Export, Branch, Usa };
+using desk::MaskVariant;   // each build's form is in its profile
 
 // One labelled field of a page: the table field and its label.
 struct LabelledField {
@@ -61,13 +61,9 @@ bool flagValue(MaskVariant v, std::string_view text);
 // A typed flag is valid: the build's yes letter or "N", in any case.
 bool flagValid(MaskVariant v, std::string_view text);
 
-// The currency of a customer's amounts by build and price list: home "SFR" for list 7, else "EUR";
-// export "USD" above list 2; Poland "PLN" and UK "GBP" for list 1; Czech Republic "EUR" for list 1,
-// else "CZK"; Benelux "EUR"; US "USD". `branchCode` is the build's code ("PL", "BN", "UK", "CZ").
-std::string currencyFor(MaskVariant v, std::string_view branchCode, int preisliste);
-// What the debtor page shows beside the price list: the currency, or in the US build "Dlr" for the
-// dealer list 1 and "Con" for the others.
-std::string priceListNote(MaskVariant v, std::string_view branchCode, int preisliste);
+// What the debtor page shows beside the price list: the currency of the list (the build's
+// price-list currencies), or in the US build "Dlr" for the dealer list 1 and "Con" for the others.
+std::string priceListNote(MaskVariant v, const desk::PriceListCurrencies& currencies, int preisliste);
 // The legend of the price positions an export customer's price list names: "n NAME" for the 21
 // price fields after EURO_BASIC in the article layout, the skipped position marked "(not used)".
 std::vector<std::string> priceListLegend(MaskVariant v);

@@ -23,24 +23,22 @@ using testing::TestDesk;
 
 TEST(CustomerMaskVariants, CurrencyByBuildAndPriceList) {
     struct Case {
-        MaskVariant v;
-        const char* code;
+        const char* program;
         int list;
         const char* currency;
         const char* note;
     } cases[] = {
-        {MaskVariant::Home, "GER", 1, "EUR", "EUR"},   {MaskVariant::Home, "GER", 7, "SFR", "SFR"},
-        {MaskVariant::Export, "EXP", 2, "EUR", "EUR"}, {MaskVariant::Export, "EXP", 3, "USD", "USD"},
-        {MaskVariant::Branch, "PL", 1, "PLN", "PLN"},  {MaskVariant::Branch, "PL", 2, "EUR", "EUR"},
-        {MaskVariant::Branch, "UK", 1, "GBP", "GBP"},  {MaskVariant::Branch, "UK", 3, "EUR", "EUR"},
-        {MaskVariant::Branch, "CZ", 1, "EUR", "EUR"},  {MaskVariant::Branch, "CZ", 2, "CZK", "CZK"},
-        {MaskVariant::Branch, "BN", 1, "EUR", "EUR"},  {MaskVariant::Usa, "US", 1, "USD", "Dlr"},
-        {MaskVariant::Usa, "US", 4, "USD", "Con"},
+        {"deskhome", 1, "EUR", "EUR"},    {"deskhome", 7, "SFR", "SFR"},    {"deskhome", 8, "EUR", "EUR"},
+        {"deskexport", 2, "EUR", "EUR"},  {"deskexport", 3, "USD", "USD"},  {"deskpoland", 1, "PLN", "PLN"},
+        {"deskpoland", 2, "EUR", "EUR"},  {"deskbritain", 1, "GBP", "GBP"}, {"deskbritain", 3, "EUR", "EUR"},
+        {"deskczech", 1, "EUR", "EUR"},   {"deskczech", 2, "CZK", "CZK"},   {"deskbenelux", 1, "EUR", "EUR"},
+        {"deskusa", 1, "USD", "Dlr"},     {"deskusa", 4, "USD", "Con"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.list));
-        EXPECT_EQ(currencyFor(c.v, c.code, c.list), c.currency);
-        EXPECT_EQ(priceListNote(c.v, c.code, c.list), c.note);
+        SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.list));
+        const desk::BuildProfile& p = *desk::buildProfile(c.program);
+        EXPECT_EQ(p.customers.listCurrencies.of(c.list), c.currency);
+        EXPECT_EQ(priceListNote(p.customers.mask, p.customers.listCurrencies, c.list), c.note);
     }
 }
 

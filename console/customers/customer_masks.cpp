@@ -342,7 +342,7 @@ Page debtorPage(Desk& d, bool isNew) {
     xbase::Table& kd = customerTable(d);
     MaskVariant v = variantOf(d);
     const MaskTexts& t = maskTexts(v);
-    std::string code = d.profile.branchCode;
+    const desk::PriceListCurrencies& cur = d.profile.customers.listCurrencies;
     Page p;
     p.marksEdited = true;
     bool limitUser = t.debtorForEveryone || userInList(d, kLimitUsers);
@@ -381,12 +381,12 @@ Page debtorPage(Desk& d, bool isNew) {
     auto priceNow = [](xbase::Table& tb) { return int(fieldNum(tb, "PREISLISTE")); };
     int startList = t.swissPriceList ? startPriceList(fieldText(kd, "PLZ")) : 1;
     PageField pl = number("PREISLISTE", t.priceList, row, t.priceListPicture);
-    pl.valid = [v, code](tui::Read& r, tui::Get& g) {
+    pl.valid = [v, &cur](tui::Read& r, tui::Get& g) {
         int n = int(g.current().dbl());
         if (!priceListValid(v, n)) return false;
-        if (tui::Get* o = r.find("#PLNOTE")) o->setValue(xq::Value(padChars(priceListNote(v, code, n), 3)));
+        if (tui::Get* o = r.find("#PLNOTE")) o->setValue(xq::Value(padChars(priceListNote(v, cur, n), 3)));
         for (const char* c : {"#CURLIMIT", "#CURSALDO"})
-            if (tui::Get* o = r.find(c)) o->setValue(xq::Value(currencyFor(v, code, n)));
+            if (tui::Get* o = r.find(c)) o->setValue(xq::Value(cur.of(n)));
         return true;
     };
     if (isNew) pl.initial = xq::Value(double(startList), numWidth(kd, "PREISLISTE"), 0);
@@ -407,7 +407,7 @@ Page debtorPage(Desk& d, bool isNew) {
     auto listOf = [isNew, startList, priceNow](xbase::Table& tb) { return isNew ? startList : priceNow(tb); };
     if (v != MaskVariant::Home)
         f.push_back(note("#PLNOTE", row, 25, 3,
-                         [v, code, listOf](xbase::Table& tb) { return priceListNote(v, code, listOf(tb)); }, isNew, kd));
+                         [v, &cur, listOf](xbase::Table& tb) { return priceListNote(v, cur, listOf(tb)); }, isNew, kd));
     ++row;
     if (hasField(kd, "KURS_KORR")) f.push_back(flag(v, "KURS_KORR", t.rateCorrection, row++, 1, 20));
     for (int i = 1; i <= 4; ++i) {
@@ -433,7 +433,7 @@ Page debtorPage(Desk& d, bool isNew) {
     PageField limit = number("LIMIT", "Limit", row, "@K 9999999999");
     limit.when = [limitUser](tui::Read&, tui::Get&) { return limitUser; };
     f.push_back(limit);
-    auto currency = [v, code, listOf](xbase::Table& tb) { return currencyFor(v, code, listOf(tb)); };
+    auto currency = [&cur, listOf](xbase::Table& tb) { return cur.of(listOf(tb)); };
     f.push_back(note("#CURLIMIT", row++, 32, 3, currency, isNew, kd));
     if (limitUser) {
         PageField saldo = number("SALDO", "    Saldo", row, "9999999999");

@@ -46,11 +46,7 @@ std::string searchWordChangedMessage(std::string_view oldWord, std::string_view 
 std::string CKDTYP(const xbase::Table& kd);
 
 // ---- who may see a customer's figures -------------------------------------------------------------
-enum class ViewCheckForm {
-    Home,     // seller numbers DE/AT/CH, or the customer class
-    Market,   // the branch builds: the seller number of the build's market, or the class
-    None,     // export and US builds: every user sees every customer
-};
+using desk::ViewCheckForm;   // each build's form is in its profile
 struct CustomerView {
     std::string vkbnr;   // KD->VKBNR
     int kdClass = 0;     // KD->KD_CLASS

@@ -22,6 +22,11 @@ struct CustomerScreen {
     CustomerScreen(const CustomerScreen&) = delete;
     CustomerScreen& operator=(const CustomerScreen&) = delete;
 
+    // The data panel right of the browse: its first column and its colours.
+    static constexpr int kPanel = 28;
+    static constexpr const char* kPanelColour = "W+/B";
+    static constexpr const char* kLabelColour = "W/B";
+
     Desk& d;
     xbase::Table& kd;
     customers::FilterState filter;
@@ -34,7 +39,7 @@ struct CustomerScreen {
     void open();                         // the window, the browse in order 1, the first display
     void close();
     void draw();                         // menu line, browse and the data panel
-    void drawPanel();
+    void drawPanel();                    // customer_panel.cpp
     // One key of the loop; false when the screen is to be left.
     bool handleKey(int key);
     void run();                          // the key loop
@@ -42,9 +47,10 @@ struct CustomerScreen {
     void applyFilter();
     void refreshBrowse();
     void orderKey(bool depot);
-    void quickEdit(char letter);
+    void quickEdit(char letter);         // customer_panel.cpp
 };
 
+// ---- customer_windows.cpp
 // The search window; positions the customer table and leaves the chosen order active.
 void KDSUCH(Desk& d);
 // The key-help window.

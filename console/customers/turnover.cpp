@@ -41,7 +41,7 @@ const settings::Setting kCusttallyProgram{"customers", "custtally_program", "cus
 
 namespace {
 
-TurnoverForm englishForm(std::string suffix, int headLines) {
+TurnoverForm englishForm() {
     TurnoverForm f;
     f.source = TurnoverSource::Stored;
     f.writesTotal = false;
@@ -54,8 +54,6 @@ TurnoverForm englishForm(std::string suffix, int headLines) {
     f.printHead = "Turnover of  '";
     f.total = "total  ";
     f.noTurnover = "No Turnovers for this Customer !;";
-    f.tableSuffix = std::move(suffix);
-    f.headLines = headLines;
     f.custtally = false;
     f.detailQuestion = "Show Details about this Product for the Year;;";
     f.detailTitle = " Sales ( in ";
@@ -78,34 +76,23 @@ const TurnoverForm& turnoverForm(const Desk& d) {
     static const TurnoverForm exp = [] {
         TurnoverForm f;
         f.source = TurnoverSource::ExportLines;
-        f.tableSuffix = "_KDXP.DBF";
-        f.headLines = 4;
         f.custtally = false;
         return f;
     }();
-    static const TurnoverForm pl = englishForm("_KDPL.DBF", 4), bn = englishForm("_KDBN.DBF", 3),
-                              uk = englishForm("_KDEN.DBF", 4), cz = englishForm("_KDCZ.DBF", 4),
-                              us = englishForm("_KDUS.DBF", 4);
-    switch (d.profile.kind) {
-        case BuildKind::Home: return home;
-        case BuildKind::Export: return exp;
-        case BuildKind::Usa: return us;
-        case BuildKind::Branch: break;
+    static const TurnoverForm english = englishForm();
+    switch (d.profile.customers.turnover) {
+        case TurnoverSource::Recompute: return home;
+        case TurnoverSource::ExportLines: return exp;
+        case TurnoverSource::Stored: break;
     }
-    const std::string& c = d.profile.printCode;
-    return c == "PL" ? pl : c == "BN" ? bn : c == "CZ" ? cz : uk;
+    return english;
 }
 
 std::string turnoverCurrency(Desk& d, bool groupView) {
-    double pl = priceList(d);
-    switch (d.profile.kind) {
-        case BuildKind::Home: return pl == 7 ? "SFR" : "EUR";
-        // The export group view sums amounts converted to EUR; the detail view shows them as stored.
-        case BuildKind::Export: return groupView ? "EUR" : (pl > 2 ? "USD" : "EUR");
-        case BuildKind::Usa: return "USD";
-        case BuildKind::Branch: break;
-    }
-    return desk::branchListCurrency(d.profile.branchCode, int(pl));
+    const CustomerSideProfile& c = d.profile.customers;
+    // The export group view sums amounts converted to EUR; the detail view shows them as stored.
+    if (groupView && c.turnoverGroupInEuro) return "EUR";
+    return c.listCurrencies.of(int(priceList(d)));
 }
 
 // ---- the rows ------------------------------------------------------------------------------------------------
@@ -292,7 +279,7 @@ bool KDUMS_TMP(Desk& d, const TurnoverLines& l, std::string* legacyName) {
     lines.insert(lines.end(), l.rows.begin(), l.rows.end());
     lines.push_back(l.rule);
     lines.push_back(l.total);
-    std::string legacy = ho::lineTableName(d.userCode, f.tableSuffix);
+    std::string legacy = ho::lineTableName(d.userCode, "_KD" + d.profile.printLists.lineTableTag + ".DBF");
     if (legacyName) *legacyName = legacy;
     return ho::writeLineTable(ho::mapPath(d.paths, d.userCode, legacy), lines);
 }
@@ -343,7 +330,7 @@ void KDUMS(Desk& d) {
                 NMYALERT(d.kit, "KdUms_Tmp  -  NetError", {"OK ┘"});
                 ENDE(d);
             }
-            startPrintHub(d, ho::lineTable(d.profile.printCode, legacy, f.headLines));
+            startPrintHub(d, ho::lineTable(d.profile.printCode, legacy, d.profile.customers.turnoverHeadLines));
             std::error_code ec;
             fs::remove(ho::mapPath(d.paths, d.userCode, legacy), ec);
             return tui::ChooserAction::Continue;

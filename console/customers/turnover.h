@@ -8,13 +8,15 @@
 // from the customer revenue table, and keeps the current-year total in the customer record; the
 // export build computes all three years from its order-line tables; the branch and US builds show
 // the stored revenue table as it is and write nothing. The texts and those differences are the
-// TurnoverForm of the build.
+// TurnoverForm of the build's turnover source (its profile); the print table's name and head lines
+// and the currencies are in the profile too.
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "console/core/buildprofile.h"
 #include "console/core/desk.h"
 #include "platform/settings/settings.h"
 #include "platform/values/date.h"
@@ -22,8 +24,6 @@
 namespace xq::desk {
 
 extern const settings::Setting kCusttallyProgram;   // customer-statistics tool (home build, F9)
-
-enum class TurnoverSource { Recompute, ExportLines, Stored };
 
 struct TurnoverForm {
     TurnoverSource source = TurnoverSource::Recompute;
@@ -38,8 +38,6 @@ struct TurnoverForm {
     std::string total = "gesamt ";
     std::string noTurnover;              // stored form without rows ("" none)
     std::string unknownGroup = "Die Artikelgruppe ";   // + group + " nicht gefunden !"
-    std::string tableSuffix = "_KDDE.DBF";
-    int headLines = 3;
     bool custtally = true;
     std::string detailQuestion = "Anzeige der Detail-Umsätze;dieser Artikelgruppe von;;";
     std::string detailTitle = " Verkäufe ( in ";
@@ -73,7 +71,7 @@ TurnoverLines turnoverLines(Desk& d, const std::vector<TurnoverRow>& rows);
 // The currency label of the group view and of the detail view.
 std::string turnoverCurrency(Desk& d, bool groupView);
 
-// Writes the print lines into the user's "_KDDE" table; false when it cannot be written.
+// Writes the print lines into the user's "_KDDE" table (the build's line-table tag); false when it cannot be written.
 bool KDUMS_TMP(Desk& d, const TurnoverLines& lines, std::string* legacyName = nullptr);
 // The group view of the current customer.
 void KDUMS(Desk& d);

@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 
 namespace xq::lists {
 
-using desk::BuildKind;
 using desk::Desk;
 using xbase::Table;
 namespace ho = common::handover;
@@ -43,8 +42,6 @@ std::string rawTrim(const Table& t, const char* name) {
     int f = t.fieldIndex(name);
     return f < 0 ? std::string() : xq::alltrim(t.str(f));
 }
-
-bool branchLike(const Desk& d) { return d.profile.kind == BuildKind::Branch || d.profile.kind == BuildKind::Usa; }
 
 // Puts a table's order and record back at the end of a list.
 struct KeepTable {
@@ -102,16 +99,7 @@ std::string unindent(std::string_view line) {
 
 }  // namespace
 
-std::string turnoverTableSuffix(const Desk& d) {
-    if (d.profile.kind == BuildKind::Home) return "_UMDE.DBF";
-    if (d.profile.kind == BuildKind::Export) return "_UMXP.DBF";
-    if (d.profile.kind == BuildKind::Usa) return "_UMUS.DBF";
-    const std::string& c = d.profile.printCode;
-    if (c == "PL") return "_UMPL.DBF";
-    if (c == "BN") return "_UMBN.DBF";
-    if (c == "CZ") return "_UMCZ.DBF";
-    return "_UMEN.DBF";
-}
+std::string turnoverTableSuffix(const Desk& d) { return "_UM" + d.profile.printLists.lineTableTag + ".DBF"; }
 
 // ---- backorder list -----------------------------------------------------------------------------------------
 
@@ -138,8 +126,12 @@ const BackorderTexts& backorderTexts(const Desk& d) {
     static const BackorderTexts branch{" Esc = All ", " Esc = all ", " Art.-No.", "All Product Groups", " Please wait ...",
                                        "Backorders of Article ", "Backorders of Product Group ",
                                        "Backorders of all Articles"};
-    if (d.profile.kind == BuildKind::Export) return exportForm;
-    return branchLike(d) ? branch : home;
+    switch (d.profile.printLists.texts) {
+        case desk::PrintListProfile::Texts::Home: break;
+        case desk::PrintListProfile::Texts::Export: return exportForm;
+        case desk::PrintListProfile::Texts::English: return branch;
+    }
+    return home;
 }
 
 // Copies the open lines of `from` that pass the selection into the backorder table (the fields
@@ -171,7 +163,8 @@ int copyBackorders(Table& from, Table& to, std::string_view group, std::string_v
 
 void printBackorders(Desk& d, std::string_view group, std::string_view groupName, std::string_view artnr) {
     const BackorderTexts& tx = backorderTexts(d);
-    const bool exportForm = d.profile.kind == BuildKind::Export, branch = branchLike(d);
+    const desk::PrintListProfile& pl = d.profile.printLists;
+    const bool fixedTable = pl.backordersInOrderTable;
     std::string title = !artnr.empty() ? tx.byArticle + std::string(artnr)
                         : !group.empty() ? tx.byGroup + std::string(groupName)
                                          : std::string(tx.all);
@@ -183,7 +176,7 @@ void printBackorders(Desk& d, std::string_view group, std::string_view groupName
     {
         WaitBox wait(d, tx.wait);
         std::string error;
-        if (branch) {
+        if (fixedTable) {
             w = {d.dataDir / "det_pr.dbf", d.dataDir / "det_pr.ntx"};
         } else {
             w = ho::reserveWorkTable(d.dataDir, -1, &error);
@@ -193,13 +186,13 @@ void printBackorders(Desk& d, std::string_view group, std::string_view groupName
             }
         }
         try {
-            if (branch) Table::create(w.table, auf.fields(), xbase::MemoKind::Dbt);
+            if (fixedTable) Table::create(w.table, auf.fields(), xbase::MemoKind::Dbt);
             else Table::create(w.table, ho::backorderTable().fields, ho::backorderTable().memo);
             xbase::TableOptions o;
             o.mode = xbase::OpenMode::Exclusive;
             auto t = Table::open(w.table, o);
             copied += copyBackorders(auf, *t, group, artnr);
-            if (!exportForm) {
+            if (pl.backordersWithDepot) {
                 // The depot orders count as backorders as well.
                 fs::path depot = d.dataDir / "au_depot.dbf";
                 if (Table::exists(depot)) {
@@ -209,16 +202,16 @@ void printBackorders(Desk& d, std::string_view group, std::string_view groupName
                     copied += copyBackorders(*dep, *t, group, artnr);
                 }
             }
-            t->createIndex(xbase::IndexSpec{w.index, "", branch ? "artnr" : "field->artnr", "", false, false});
+            t->createIndex(xbase::IndexSpec{w.index, "", fixedTable ? "artnr" : "field->artnr", "", false, false});
             t->close();
         } catch (const std::exception& e) {
-            if (!branch) ho::removeWorkTable(w);
+            if (!fixedTable) ho::removeWorkTable(w);
             desk::NMYALERT(d.kit, "Die Rückstandstabelle kann nicht angelegt werden;" + std::string(e.what()) + ";",
                            {"OK"});
             return;
         }
     }
-    if (exportForm && copied == 0) {
+    if (pl.emptyBackordersRefused && copied == 0) {
         ho::removeWorkTable(w);
         desk::NMYALERT(d.kit, "Keine Export-Rückstände für ArtGrp   " + std::string(group) + "  " + std::string(groupName),
                        {"OK"});
@@ -226,7 +219,7 @@ void printBackorders(Desk& d, std::string_view group, std::string_view groupName
     }
     desk::startPrintHub(d, ho::backorders(d.profile.printCode, w.tableName(), w.indexName(), title));
     // The branch builds keep their fixed-name table for the next list.
-    if (!branch) ho::removeWorkTable(w);
+    if (!fixedTable) ho::removeWorkTable(w);
 }
 
 void PRARTBO(Desk& d) {
@@ -239,7 +232,7 @@ void PRARTBO(Desk& d) {
         for (ag->goTop(); !ag->eof(); ag->skip(1)) {
             groups.push_back(rawTrim(*ag, "ARTGRP"));
             names.push_back(rawTrim(*ag, "NAME"));
-            items.push_back(groups.back() + (d.profile.kind == BuildKind::Export ? " " : "-") + names.back());
+            items.push_back(groups.back() + (d.profile.printLists.texts == desk::PrintListProfile::Texts::Export ? " " : "-") + names.back());
         }
     }
     std::string group, groupName = tx.allGroups, artnr;
@@ -284,12 +277,13 @@ void PRARTUMS(Desk& d, std::string_view groupName, const std::vector<std::string
               std::string_view year) {
     std::string name = rawTrim(desk::customerTable(d), "NAME1");
     std::vector<std::string> all;
-    if (branchLike(d)) {
+    using Texts = desk::PrintListProfile::Texts;
+    if (d.profile.printLists.texts == Texts::English) {
         all = {"Turnover of " + name + " in " + std::string(groupName), "Sales via  " + std::string(currency),
                "Article                 Qty.    Turnover    recently   Inv. No."};
     } else {
         all = {"Umsätze von " + name + " in " + std::string(groupName),
-               d.profile.kind == BuildKind::Export
+               d.profile.printLists.texts == Texts::Export
                    ? "Verkäufe für " + std::string(currency)
                    : "Verkäufe ( in " + std::string(currency) + " ) für " + std::string(year),
                "Artikel                 Anz.    Umsatz       zuletzt   BelegNr."};

@@ -331,7 +331,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         dr.currency = "USD";
     } else if (d.profile.kind == desk::BuildKind::Branch) {
         // The customer's price list sets it; a marked line of another currency is refused below.
-        dr.currency = desk::branchListCurrency(d.profile.branchCode, int(rec::number(kd, "PREISLISTE")));
+        dr.currency = d.profile.customers.listCurrencies.of(int(rec::number(kd, "PREISLISTE")));
         if (ip.confirmsCurrency &&
             desk::ABFRBOX(d.kit, {"Document Currency is '" + dr.currency + "'."}, {"Continue", "Cancel"}) != 1)
             return;

@@ -522,8 +522,8 @@ void OrderScreen::drawDetails() {
         // the branch builds name the currency of the customer's price list
         std::string cur = d.profile.orderScreen.totalInEuro     ? "EUR"
                           : d.profile.kind == BuildKind::Usa      ? "USD"
-                          : d.profile.kind == BuildKind::Branch ? desk::branchListCurrency(
-                                                                      d.profile.branchCode, int(common::fieldNum(kd, "PREISLISTE")))
+                          : d.profile.kind == BuildKind::Branch ? d.profile.customers.listCurrencies.of(
+                                                                      int(common::fieldNum(kd, "PREISLISTE")))
                           : en                                  ? "EUR"
                           : swiss                               ? "SFR"
                                                                 : "EUR";

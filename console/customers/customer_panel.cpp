@@ -1,0 +1,303 @@
+// The customer screen's data panel beside the browse (the current customer's address, credit,
+// terms, contacts, turnover and memo) and the quick edits that write single values of it in place.
+#include <algorithm>
+#include <cctype>
+
+#include "common/orders.h"
+#include "common/valuehelpers.h"
+#include "console/core/buildprofile.h"
+#include "console/core/notices.h"
+#include "console/customers/customer_desk.h"
+#include "console/customers/customer_masks.h"
+#include "console/customers/customer_ops.h"
+#include "console/customers/customer_screen.h"
+#include "platform/textui/get.h"
+#include "platform/textui/utf.h"
+#include "platform/values/number.h"
+#include "platform/values/text.h"
+
+namespace xq::desk {
+using namespace xq::customers;
+
+namespace {
+
+tui::Attr A(std::string_view c) { return tui::attr(c); }
+
+// Logical fields in the build's one-letter form.
+std::string yn(const Desk& d, bool b) { return flagText(maskVariant(d), b); }
+
+// The memo wrapped at 48 columns, tabs at 4.
+std::vector<std::string> wrapMemo(const std::string& text) {
+    std::vector<std::string> out;
+    std::string line;
+    auto flush = [&] {
+        while (charCount(line) > 48) {
+            std::string head = cutChars(line, 48);
+            size_t cut = head.rfind(' ');
+            if (cut == std::string::npos || cut == 0) cut = head.size();
+            out.push_back(line.substr(0, cut));
+            line.erase(0, cut);
+            if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+        }
+        out.push_back(line);
+        line.clear();
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '\r') continue;
+        if (c == '\n') flush();
+        else if (c == '\t') line.append(size_t(4 - charCount(line) % 4), ' ');
+        else line += c;
+    }
+    if (!line.empty()) flush();
+    while (!out.empty() && xq::trim(out.back()).empty()) out.pop_back();
+    return out;
+}
+
+std::string memoOf(Desk& d, std::string_view kdnr) {
+    if (customerHooks().memoText) return customerHooks().memoText(d, kdnr);
+    xbase::Table* km = d.session.find("KM");
+    if (!km || km->orderCount() == 0) return {};
+    KeepPosition keep(*km);
+    km->setOrder(common::orders::KM_CUSTOMER);
+    if (!km->seek(xq::Value(std::string(xq::alltrim(kdnr))))) return {};
+    for (int f = 0; f < km->fieldCount(); ++f)
+        if (km->fieldDef(f).type == 'M') return km->memo(f);
+    return {};
+}
+
+// A label of a value with a quick edit: the build's key of that edit (`edit`) is red inside it.
+void sayLabel(const Desk& d, tui::Screen& s, int row, int col, const std::string& label, char edit) {
+    s.say(row, col, label, A(CustomerScreen::kLabelColour));
+    char mark = 0;
+    for (const auto& q : d.profile.customerScreen.quickEdits)
+        if (q.edit == edit) mark = q.mark;
+    if (!mark) return;
+    size_t at = label.find(mark);
+    if (at == std::string::npos)
+        at = label.find(char(std::isupper(static_cast<unsigned char>(mark)) ? std::tolower(mark) : std::toupper(mark)));
+    if (at != std::string::npos) s.say(row, col + charCount(label.substr(0, at)), std::string(1, label[at]), A("R+/B"));
+}
+
+}  // namespace
+
+// ---- the panel ------------------------------------------------------------------------------------------
+
+void CustomerScreen::drawPanel() {
+    tui::Screen& s = d.screen();
+    s.select(window);
+    int right = s.maxCol();
+    s.fill(0, kPanel - 1, s.maxRow(), right, U' ', A(kPanelColour));
+    if (kd.eof()) return;
+    bool en = englishTexts(d);
+    std::string kdnr = fieldTrim(kd, "KDNR");
+    bool visible = customerVisible(d);
+
+    // title
+    std::string title = padChars((en ? "Data of " : "Daten von ") + fieldTrim(kd, "NAME1"), right - kPanel + 2);
+    static const char* kDisplayColours[] = {"W+/B", "GR+/B", "G+/B", "R+/B", "BG+/B", "RB+/B"};
+    const bool displayColour = d.profile.customerScreen.displayColour;
+    // The display colour is a field of the export build's customers only.
+    std::string dispColour =
+        displayColour ? kDisplayColours[std::clamp(int(fieldNum(kd, "DISP_COLOR")), 1, 6) - 1] : "";
+    s.say(0, kPanel - 1, title, displayColour ? A(dispColour) : A(LOPENAUF(d, kdnr) ? "W+/G" : "W+/N*"));
+
+    // address block and credit colours
+    bool blocked = fieldFlag(kd, "KDSPERRE");
+    double limit = fieldNum(kd, "LIMIT"), saldo = fieldNum(kd, "SALDO");
+    CreditColours cc = creditColours(blocked, limit, saldo);
+    std::vector<std::string> addr;
+    addr.push_back(fieldText(kd, "NAME1"));
+    addr.push_back(fieldText(kd, "NAME2"));
+    if (hasField(kd, "STRASSE")) addr.push_back(fieldText(kd, "STRASSE"));
+    if (hasField(kd, "ADR1")) addr.push_back(fieldText(kd, "ADR1"));
+    if (hasField(kd, "ADR2")) addr.push_back(fieldText(kd, "ADR2"));
+    addr.push_back(fieldTrim(kd, "PLZ") + " " + fieldTrim(kd, "ORT"));
+    if (d.profile.customerScreen.countryInAddress) addr.push_back(fieldText(kd, "LAND"));
+    int row = 2;
+    for (const auto& l : addr) s.say(row++, kPanel, padChars(l, 30), A(cc.address));
+    if (displayColour) {
+        s.recolour(2, kPanel, 2, kPanel + 29, A(dispColour));
+        sayLabel(d, s, 5, 60, "Color", 'C');
+        s.say(5, 66, std::to_string(int(fieldNum(kd, "DISP_COLOR"))), A(kLabelColour));
+    }
+    if (blocked) {
+        std::string b = en ? "!!! LOCKED !!!" : "!!! gesperrt !!!";
+        s.say(row, kPanel + (30 - charCount(b)) / 2, b, A("W+/R"));
+    }
+    // number and head-office role
+    s.say(2, 60, en ? "Cust-No." : "Kd-Nr.", A(kLabelColour));
+    s.say(3, 60, kdnr, A(kPanelColour));
+    // Customer tables without head-office links (the export twins) show no role.
+    switch (bossRole(kdnr, hasField(kd, "PARENT_NO") ? fieldText(kd, "PARENT_NO") : std::string())) {
+        case BossRole::HeadOffice: s.say(3, 67, " B ", A("W+/R")); break;
+        case BossRole::Branch: s.say(3, 67, " F ", A("W+/G")); break;
+        case BossRole::None: s.say(3, 67, "   ", A(kPanelColour)); break;
+    }
+
+    // credit
+    // (a build without a customer view check passes it for every customer)
+    bool showCredit = visible;
+    std::string cur = d.profile.customers.listCurrencies.of(int(fieldNum(kd, "PREISLISTE")));
+    auto money = [&](double v) { return xq::transform(xq::Value(showCredit ? v : 0.0), "@E 9,999,999"); };
+    s.say(9, kPanel, "Limit", A(kLabelColour));
+    s.say(9, kPanel + 8, money(limit) + " " + cur, A(kPanelColour));
+    s.say(10, kPanel, "Saldo", A(kLabelColour));
+    s.say(10, kPanel + 8, money(saldo) + " " + cur, A(kPanelColour));
+    s.say(11, kPanel, "====> ", A(kLabelColour));
+    s.say(11, kPanel + 8, money(limit - saldo), A(cc.credit));
+    s.say(11, kPanel + 18, " " + cur, A(kPanelColour));
+
+    // kind and descriptor cells
+    s.say(12, kPanel, xq::trim(CKDTYP(kd)), A("GR+/B"));
+    s.say(12, 58, "Rabatt-Anzeige mit F2", A(kLabelColour));
+    auto descr = customerHooks().descriptorLines ? customerHooks().descriptorLines(d) : AGETKDDESCR(d);
+    for (size_t i = 0; i < descr.size() && i < 12; ++i)
+        s.say(13 + int(i % 4), kPanel + int(i / 4) * 17, padChars(descr[i], 16), A("N/BG"));
+
+    // terms
+    s.say(17, kPanel, "Zahl.-Art " + cutChars(fieldText(kd, "ZAHLART"), 19), A(kLabelColour));
+    s.say(17, 60, "Skonto " + xq::alltrim(xq::str(xq::Number{fieldNum(kd, "SKONTO"), 1, 0})) + "%", A(kLabelColour));
+    std::string terms = "Z-Ziele";
+    for (const char* z : {"ZZ1", "ZZ2", "ZZ3", "ZZ4"}) terms += " " + xq::transform(xq::Value(fieldNum(kd, z)), "999");
+    s.say(18, kPanel, terms, A(kLabelColour));
+    // Values the build's customer table lacks are not shown.
+    if (hasField(kd, "KURS_KORR")) {
+        sayLabel(d, s, 18, 53, "KursKorr.", 'K');
+        bool kurs = fieldFlag(kd, "KURS_KORR");
+        s.say(18, 63, yn(d, kurs), A(kurs ? "R+/B" : kPanelColour));
+    }
+    if (hasField(kd, "PRINT_INV")) {
+        sayLabel(d, s, 18, 66, "Print Inv", 'P');
+        s.say(18, 76, yn(d, fieldFlag(kd, "PRINT_INV")), A(kPanelColour));
+    }
+
+    // contact
+    std::string mail = fieldTrim(kd, "EMAIL");
+    sayLabel(d, s, 19, kPanel, "E-Mail", 'I');
+    s.say(19, charCount(mail) > 40 ? kPanel + 6 : kPanel + 10, mail, A(kPanelColour));
+    s.say(20, kPanel, "Webseite", A(kLabelColour));
+    s.say(20, kPanel + 10, urlShown(fieldText(kd, "URL")), A(kPanelColour));
+    s.say(21, kPanel, "Mailsperre " + yn(d, fieldFlag(kd, "MAILSPERRE")), A(kLabelColour));
+    if (hasField(kd, "PW4NOS")) {
+        s.say(21, 53, "PW für NOS", A(kLabelColour));
+        s.say(21, 64, fieldTrim(kd, "PW4NOS").empty() ? std::string(8, ' ') : std::string(8, '*'), A(kPanelColour));
+    }
+    s.say(22, kPanel, "Inhaber", A(kLabelColour));
+    s.say(22, kPanel + 10, fieldTrim(kd, "INHABER"), A(kPanelColour));
+    sayLabel(d, s, 23, kPanel, "Telephone", 'T');
+    s.say(23, kPanel + 10, fieldTrim(kd, "VORWAHL") + "-" + fieldTrim(kd, "TELEFON"), A(kPanelColour));
+    std::string call = fieldText(kd, "LAST_CALL");
+    s.say(23, 64, xq::trim(call).empty() ? "    ----    " : padChars(call, 12), A(kPanelColour));
+    sayLabel(d, s, 24, kPanel, "Telefax", 'F');
+    s.say(24, kPanel + 10, fieldTrim(kd, "VORWAHL") + "-" + fieldTrim(kd, "TELEFAX"), A(kPanelColour));
+    s.say(25, kPanel, "weitere Telefon-, Fax-Nummern mit Taste 'F8'", A(kLabelColour));
+
+    // last sale
+    s.say(26, kPanel, "letzt. VK " + xq::dtoc(fieldDate(kd, "LETZTVK"), d.profile.dateFormat) + "  " +
+                          fieldTrim(kd, "LETZTARTNR"), A(kLabelColour));
+
+    // turnover
+    if (visible) {
+        int year = d.today.year();
+        double t0 = fieldNum(kd, "UMSATZLFDJ"), t1 = fieldNum(kd, "UMSLAST_Y"), t2 = fieldNum(kd, "UMSLLAST_Y");
+        double v[3] = {t0, t1, t2};
+        for (int i = 0; i < 3; ++i) {
+            s.say(27 + i, kPanel, "Ums. " + std::to_string(year - i) + " " +
+                                      xq::transform(xq::Value(v[i]), "@E 9,999,999.99") + " " + cur, A(kLabelColour));
+            if (i < 2) {
+                double p = common::DIFFPROZ(v[i], v[i + 1]);
+                s.say(27 + i, 60, "Differenz", A(kLabelColour));
+                s.say(27 + i, 70, xq::transform(xq::Value(p), "@E 9999.9") + "%", A(v[i] < v[i + 1] ? "R+/B" : "G+/B"));
+            }
+        }
+    } else {
+        s.say(27, kPanel, std::string(50, '-'), A(kLabelColour));
+        s.say(28, kPanel + 13, "keine Anzeigeberechtigung", A("R+/B"));
+        s.say(29, kPanel, std::string(50, '-'), A(kLabelColour));
+    }
+
+    // memo
+    auto memo = wrapMemo(memoOf(d, kdnr));
+    std::string head = memo.empty() ? " Info - Neu -> F3" : " Info - Ändern F3";
+    if (memo.size() > 7) head = "▼" + head.substr(1);
+    s.say(31, kPanel, padChars(head, 50), A("N/W"));
+    for (size_t i = 0; i < memo.size() && i < 7; ++i) s.say(32 + int(i), kPanel, memo[i], A(kPanelColour));
+
+    s.say(40, kPanel, "Suchwort " + cutChars(fieldText(kd, "SUCHWORT"), 16), A(kLabelColour));
+}
+
+// ---- quick edits -----------------------------------------------------------------------------------------
+
+void CustomerScreen::quickEdit(char letter) {
+    if (kd.eof()) return;
+    tui::Screen& s = d.screen();
+    s.select(window);
+    tui::Read read(s, d.kit.entry);
+    struct Target {
+        std::string field;
+        int row, col;
+    };
+    std::vector<Target> targets;
+    bool flag = false, number = false;
+    switch (letter) {
+        case 'I': {
+            auto& g = read.add(19, kPanel + 10, xq::Value(fieldText(kd, "EMAIL")), "@KS40");
+            g.valid = [](tui::Read&, tui::Get& get) { return mailFieldValid(get.current().str()); };
+            targets.push_back({"EMAIL", 19, kPanel + 10});
+            break;
+        }
+        case 'T':
+        case 'F': {
+            std::string second = letter == 'T' ? "TELEFON" : "TELEFAX";
+            int row = letter == 'T' ? 23 : 24;
+            s.fill(row, kPanel + 10, row, kPanel + 34, U' ', A(kPanelColour));
+            read.add(row, kPanel + 10, xq::Value(padChars(fieldText(kd, "VORWAHL"), 10)), "9999999999");
+            s.say(row, kPanel + 20, "-", A(kPanelColour));
+            read.add(row, kPanel + 21, xq::Value(padChars(fieldText(kd, second), 10)), "9999999999");
+            targets.push_back({"VORWAHL", row, 0});
+            targets.push_back({second, row, 0});
+            break;
+        }
+        case 'C': {
+            // KDPUTDISPCOLOR: the export customer's display colour, 1 to 6.
+            auto& g = read.add(5, 66, xq::Value(fieldNum(kd, "DISP_COLOR"), 1, 0), "9");
+            g.valid = [](tui::Read&, tui::Get& get) {
+                double c = get.current().isNum() ? get.current().dbl() : 0;
+                return c >= 1 && c <= 6;
+            };
+            targets.push_back({"DISP_COLOR", 5, 66});
+            number = true;
+            break;
+        }
+        case 'P':
+        case 'K': {
+            flag = true;
+            std::string field = letter == 'P' ? "PRINT_INV" : "KURS_KORR";
+            auto& g = read.add(18, letter == 'P' ? 76 : 63, xq::Value(yn(d, fieldFlag(kd, field))), "!");
+            g.valid = [v = maskVariant(d)](tui::Read&, tui::Get& get) { return flagValid(v, get.current().str()); };
+            targets.push_back({field, 0, 0});
+            break;
+        }
+        default:
+            return;
+    }
+    if (!hasField(kd, targets.front().field)) return;
+    tui::ReadOptions opt;
+    opt.confirm = true;
+    read.run(opt);
+    // The record is written even after Esc (then with the old values): the edit flag tells the
+    // outside reader that someone looked at the entry.
+    common::TableLock lock = common::heldWaitingLock(kd);
+    if (!lock) return;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const xq::Value& v = read[i].value();
+        if (number) putNumber(kd, targets[i].field, v.isNum() ? v.dbl() : 0);
+        else if (flag) putFlag(kd, targets[i].field, flagValue(maskVariant(d), v.str()));
+        else putText(kd, targets[i].field, xq::trim(v.str()));
+    }
+    if (!flag && !number) putFlag(kd, "ISEDIT", true);
+    lock.release();
+}
+
+}  // namespace xq::desk
