@@ -39,9 +39,7 @@ std::string until(Desk& d, Date end) {
 std::string percent(double v) { return xq::str(v, 6, 2); }
 
 // The branch and US builds show the view in English; its lines keep their home form.
-bool englishConditions(const Desk& d) {
-    return d.profile.kind == BuildKind::Branch || d.profile.kind == BuildKind::Usa;
-}
+bool englishConditions(const Desk& d) { return !d.profile.german; }
 
 }  // namespace
 

@@ -20,11 +20,8 @@
 
 namespace xq::desk {
 namespace key = tui::key;
-using common::fieldDate;
-using common::fieldFlag;
 using common::fieldText;
 using common::fieldTrim;
-using common::hasField;
 using customers::charCount;
 using customers::padChars;
 
@@ -134,14 +131,22 @@ tui::GetCheck mailOk() {
     };
 }
 
-int widthOf(xbase::Table& t, std::string_view name, int fallback) {
-    int w = common::fieldWidth(t, name);
-    return w > 0 ? w : fallback;
-}
+// The fields of the contact table, resolved once when a function takes the table (one layout
+// for every build: each field is there).
+struct ContactFields {
+    int KDNR, AP_FUER, AP_NAME, AP_ANREDE, VORWAHL, TELEFON, TELEFAX, MOBIL, EMAIL, GEBDAT, IS_EK;
+    explicit ContactFields(const xbase::Table& tel) : ContactFields(common::FieldResolver(tel)) {}
+    explicit ContactFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), AP_FUER(f("AP_FUER")), AP_NAME(f("AP_NAME")), AP_ANREDE(f("AP_ANREDE")),
+          VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), MOBIL(f("MOBIL")), EMAIL(f("EMAIL")),
+          GEBDAT(f("GEBDAT")), IS_EK(f("IS_EK")) {}
+};
 
-xq::Value textValue(xbase::Table& t, std::string_view name, bool isNew, int fallback = 30) {
-    int w = widthOf(t, name, fallback);
-    return xq::Value(padChars(isNew || !hasField(t, name) ? std::string() : fieldText(t, name), w));
+int widthOf(const xbase::Table& t, int field) { return int(t.fieldDef(field).length); }
+
+// A field's value for the entry page, as wide as the field (empty for a new entry).
+xq::Value textValue(const xbase::Table& t, int field, bool isNew) {
+    return xq::Value(padChars(isNew ? std::string() : t.str(field), widthOf(t, field)));
 }
 
 // The fields of a contact entry or of the owner page, added to `r` from `row` on.
@@ -150,20 +155,22 @@ struct EntryFields {
         fax = -1, mobile = -1, more = -1;
 };
 
+// Writes the entries the page has (`e`: their positions in `r`, -1 for one the page lacks).
 void writeContact(xbase::Table& tel, tui::Read& r, const EntryFields& e, const ContactForm& f) {
-    auto put = [&](int i, std::string_view field) {
-        if (i >= 0 && hasField(tel, field)) common::putText(tel, field, xq::trim(r[size_t(i)].str()));
+    const ContactFields c(tel);
+    auto put = [&](int i, int field) {
+        if (i >= 0) tel.putStr(field, xq::trim(r[size_t(i)].str()));
     };
-    put(e.forField, "AP_FUER");
-    put(e.name, "AP_NAME");
-    put(e.salutation, "AP_ANREDE");
-    put(e.email, "EMAIL");
-    put(e.area, "VORWAHL");
-    put(e.phone, "TELEFON");
-    put(e.fax, "TELEFAX");
-    put(e.mobile, "MOBIL");
-    if (e.birthday >= 0 && hasField(tel, "GEBDAT")) common::putDay(tel, "GEBDAT", r[size_t(e.birthday)].date());
-    if (e.order >= 0 && hasField(tel, "IS_EK")) common::putFlag(tel, "IS_EK", isYes(f, r[size_t(e.order)].str()));
+    put(e.forField, c.AP_FUER);
+    put(e.name, c.AP_NAME);
+    put(e.salutation, c.AP_ANREDE);
+    put(e.email, c.EMAIL);
+    put(e.area, c.VORWAHL);
+    put(e.phone, c.TELEFON);
+    put(e.fax, c.TELEFAX);
+    put(e.mobile, c.MOBIL);
+    if (e.birthday >= 0) tel.putDate(c.GEBDAT, r[size_t(e.birthday)].date());
+    if (e.order >= 0) tel.putLogical(c.IS_EK, isYes(f, r[size_t(e.order)].str()));
     tel.commit();
 }
 
@@ -188,10 +195,12 @@ const ContactForm& contactForm(const Desk& d) {
 }
 
 std::string phoneText(const xbase::Table& t, std::string_view area, std::string_view number) {
-    int wa = common::fieldWidth(t, area), wn = common::fieldWidth(t, number);
-    std::string a = hasField(t, area) ? xq::alltrim(fieldText(t, area)) : "";
-    std::string n = hasField(t, number) ? xq::alltrim(fieldText(t, number)) : "";
-    size_t width = size_t(std::max(0, wa) + std::max(0, wn) + 1);
+    common::FieldResolver field(t);
+    const int fa = field(area), fn = field(number);
+    int wa = widthOf(t, fa), wn = widthOf(t, fn);
+    std::string a = xq::alltrim(t.str(fa));
+    std::string n = xq::alltrim(t.str(fn));
+    size_t width = size_t(wa + wn + 1);
     if (a.empty() && n.empty()) return std::string(width, ' ');
     return padChars(a + "-" + n, int(width));
 }
@@ -202,30 +211,31 @@ std::string CGETKDFAXNR(Desk& d) { return phoneText(customerTable(d), "VORWAHL",
 std::vector<ContactLine> contactLines(xbase::Table& tel, std::string_view kdnr, const ContactForm& f,
                                       const DateFormat& df) {
     std::vector<ContactLine> out;
+    const ContactFields c(tel);
     common::KeepPosition keep(tel);
     tel.setOrder(common::orders::TEL_CUSTOMER);
     std::string key(xq::alltrim(kdnr));
     int n = 0;
     for (bool ok = tel.seek(xq::Value(key)); ok && !tel.eof(); tel.skip()) {
-        if (xq::alltrim(fieldText(tel, "KDNR")) != key) break;
+        if (xq::alltrim(tel.str(c.KDNR)) != key) break;
         ++n;
-        bool ek = hasField(tel, "IS_EK") && fieldFlag(tel, "IS_EK");
+        bool ek = tel.logical(c.IS_EK);
         uint32_t rec = tel.recno();
         std::string nr = xq::strZero(n, 2);
         // Cut to the columns of the list's head (the fields may be wider).
-        std::string fuer = padChars(fieldText(tel, "AP_FUER"), 15), name = padChars(fieldText(tel, "AP_NAME"), 30);
+        std::string fuer = padChars(tel.str(c.AP_FUER), 15), name = padChars(tel.str(c.AP_NAME), 30);
         std::string phone = phoneText(tel, "VORWAHL", "TELEFON");
         if (f.exportLines) {
             out.push_back({nr + "│" + fuer + std::string(33, ' '), rec, false, true});
-            out.push_back({"  │" + padChars(fieldText(tel, "AP_NAME"), 30) + std::string(20, ' ') + padChars(xq::trim(phone), 23),
+            out.push_back({"  │" + padChars(tel.str(c.AP_NAME), 30) + std::string(20, ' ') + padChars(xq::trim(phone), 23),
                            rec, false, false});
             continue;
         }
-        std::string fax = hasField(tel, "TELEFAX") ? fieldText(tel, "TELEFAX") : "";
+        std::string fax = tel.str(c.TELEFAX);
         out.push_back({nr + "│" + fuer + "│" + name + " " + phone + " " + fax, rec, ek, true});
-        out.push_back({"  │Mobil Phone    │" + (hasField(tel, "MOBIL") ? fieldText(tel, "MOBIL") : ""), rec, ek, false});
-        Date born = hasField(tel, "GEBDAT") ? fieldDate(tel, "GEBDAT") : Date();
-        out.push_back({f.birthLabel + dtoc(born, df) + f.birthGap + fieldText(tel, "EMAIL"), rec, ek, false});
+        out.push_back({"  │Mobil Phone    │" + tel.str(c.MOBIL), rec, ek, false});
+        Date born = tel.date(c.GEBDAT);
+        out.push_back({f.birthLabel + dtoc(born, df) + f.birthGap + tel.str(c.EMAIL), rec, ek, false});
     }
     return out;
 }
@@ -336,6 +346,7 @@ bool TELEDIT(Desk& d, bool isNew) {
     xbase::Table* telp = contacts(d);
     if (!telp) return false;
     xbase::Table& tel = *telp;
+    const ContactFields c(tel);
     const ContactForm& f = contactForm(d);
     EntryDates dates(d, f.birthdayPattern);
     tui::Screen& s = d.screen();
@@ -355,11 +366,11 @@ bool TELEDIT(Desk& d, bool isNew) {
     auto label = [&](const std::string& text, const char* colour = "W+/B") { s.say(row, 1, text, tui::attr(colour)); };
     label(f.forLabel);
     e.forField = int(r.size());
-    r.add(row++, vc, textValue(tel, "AP_FUER", isNew)).valid = filled();
+    r.add(row++, vc, textValue(tel, c.AP_FUER, isNew)).valid = filled();
     if (!f.exportLines) {
         label(f.orderLabel, "R+/B");
         e.order = int(r.size());
-        std::string v = isNew ? "N" : (fieldFlag(tel, "IS_EK") ? f.yes : "N");
+        std::string v = isNew ? "N" : (tel.logical(c.IS_EK) ? f.yes : "N");
         r.add(row++, vc, xq::Value(v), "!").valid = [&f](tui::Read&, tui::Get& g) {
             std::string t = xq::alltrim(g.current().str());
             return t == "N" || t == f.yes;
@@ -367,11 +378,11 @@ bool TELEDIT(Desk& d, bool isNew) {
     }
     label(f.nameLabel);
     e.name = int(r.size());
-    r.add(row++, vc, textValue(tel, "AP_NAME", isNew)).valid = filled();
+    r.add(row++, vc, textValue(tel, c.AP_NAME, isNew)).valid = filled();
     label(f.salutationLabel);
     e.salutation = int(r.size());
     int exampleRow = row + 1;
-    tui::Get& sal = r.add(row++, vc, textValue(tel, "AP_ANREDE", isNew));
+    tui::Get& sal = r.add(row++, vc, textValue(tel, c.AP_ANREDE, isNew));
     sal.valid = filled();
     sal.onLeave = [&e, exampleRow, vc](tui::Read& rd, tui::Get&) { showExample(rd, exampleRow, vc, e.salutation, e.name); };
     label(f.exampleLabel);
@@ -379,24 +390,24 @@ bool TELEDIT(Desk& d, bool isNew) {
     if (!f.exportLines) {
         label(f.birthdayLabel);
         e.birthday = int(r.size());
-        tui::Get& g = r.add(row++, vc, xq::Value(isNew ? Date() : fieldDate(tel, "GEBDAT")));
+        tui::Get& g = r.add(row++, vc, xq::Value(isNew ? Date() : tel.date(c.GEBDAT)));
         g.dateFormat = birthdayFormat(d, f.birthdayPattern);
     }
     label("Email   ");
     e.email = int(r.size());
-    r.add(row++, vc, textValue(tel, "EMAIL", isNew, 60)).valid = mailOk();
+    r.add(row++, vc, textValue(tel, c.EMAIL, isNew)).valid = mailOk();
     label("Vorwahl ");
     e.area = int(r.size());
-    r.add(row++, vc, textValue(tel, "VORWAHL", isNew), "99999999").valid = filled();
+    r.add(row++, vc, textValue(tel, c.VORWAHL, isNew), "99999999").valid = filled();
     label("Telefon ");
     e.phone = int(r.size());
-    r.add(row++, vc, textValue(tel, "TELEFON", isNew), "99999999").valid = filled();
+    r.add(row++, vc, textValue(tel, c.TELEFON, isNew), "99999999").valid = filled();
     label("Fax");
     e.fax = int(r.size());
-    r.add(row++, vc, textValue(tel, "TELEFAX", isNew), "99999999");
+    r.add(row++, vc, textValue(tel, c.TELEFAX, isNew), "99999999");
     label("Mobil   ");
     e.mobile = int(r.size());
-    r.add(row++, vc, textValue(tel, "MOBIL", isNew, 20));
+    r.add(row++, vc, textValue(tel, c.MOBIL, isNew));
     if (!isNew) showExample(r, exampleRow, vc, e.salutation, e.name);
     r.run();
     bool saved = false;
@@ -452,6 +463,7 @@ void KDEDTEL(Desk& d, bool) {
     xbase::Table* telp = contacts(d);
     if (!telp) return;
     xbase::Table& tel = *telp;
+    const ContactFields c(tel);
     const ContactForm& f = contactForm(d);
     xbase::Table& kd = customerTable(d);
     tui::Screen& s = d.screen();
@@ -468,11 +480,11 @@ void KDEDTEL(Desk& d, bool) {
         auto label = [&](const std::string& text) { s.say(row, 1, text); };
         label(f.ownerNameLabel);
         e.name = int(r.size());
-        r.add(row++, vc, textValue(tel, "AP_NAME", true)).valid = filled();
+        r.add(row++, vc, textValue(tel, c.AP_NAME, true)).valid = filled();
         label(f.ownerSalutationLabel);
         e.salutation = int(r.size());
         int exampleRow = row + 1;
-        tui::Get& sal = r.add(row++, vc, textValue(tel, "AP_ANREDE", true));
+        tui::Get& sal = r.add(row++, vc, textValue(tel, c.AP_ANREDE, true));
         sal.valid = filled();
         sal.onLeave = [&e, exampleRow, vc](tui::Read& rd, tui::Get&) {
             showExample(rd, exampleRow, vc, e.salutation, e.name);
@@ -486,20 +498,20 @@ void KDEDTEL(Desk& d, bool) {
         }
         label("Email   ");
         e.email = int(r.size());
-        int mw = widthOf(tel, "EMAIL", 60);
+        int mw = widthOf(tel, c.EMAIL);
         r.add(row++, vc, xq::Value(padChars(fieldTrim(kd, "EMAIL"), mw))).valid = mailOk();
         label("Vorwahl ");
         e.area = int(r.size());
-        r.add(row++, vc, textValue(tel, "VORWAHL", true), "99999999").valid = filled();
+        r.add(row++, vc, textValue(tel, c.VORWAHL, true), "99999999").valid = filled();
         label("Telefon ");
         e.phone = int(r.size());
-        r.add(row++, vc, textValue(tel, "TELEFON", true), "99999999").valid = filled();
+        r.add(row++, vc, textValue(tel, c.TELEFON, true), "99999999").valid = filled();
         label("Fax");
         e.fax = int(r.size());
-        r.add(row++, vc, textValue(tel, "TELEFAX", true), "99999999");
+        r.add(row++, vc, textValue(tel, c.TELEFAX, true), "99999999");
         label("Mobil   ");
         e.mobile = int(r.size());
-        r.add(row++, vc, textValue(tel, "MOBIL", true, 20));
+        r.add(row++, vc, textValue(tel, c.MOBIL, true));
         label(f.moreLabel);
         e.more = int(r.size());
         r.add(row++, vc + 10, xq::Value(std::string("N")), "!").valid = [&f](tui::Read&, tui::Get& g) {

@@ -1,7 +1,7 @@
 #pragma once
 // The entry masks of a customer: the edit menu, the creation of a new customer through all pages,
-// the page menu of an existing customer, and the pages themselves (address, mail addresses, kind,
-// debtor data, locks).
+// the page menu of an existing customer (customer_edit_menu.cpp), and the pages themselves
+// (address, mail addresses, kind, debtor data, locks).
 //
 // Each page is one list of fields; the same list draws the page's labels (mask), shows the
 // record's values (display) and runs the entry. A page is saved after the keep-input question
@@ -34,6 +34,9 @@ void KDEDEML(Desk& d, bool isNew);
 void KDEDART(Desk& d, bool isNew);
 void KDEDDEB(Desk& d, bool isNew);
 void KDEDLOCK(Desk& d, bool isNew);
+
+// The window the pages are entered in, with `title` in its frame; returns the window.
+int pageWindow(Desk& d, std::string_view title);
 
 // The labels of a page, and the current record's values under them, in the selected window.
 void pageMask(Desk& d, CustomerPage p);

@@ -1,8 +1,11 @@
 // The customer screen's data panel beside the browse (the current customer's address, credit,
 // terms, contacts, turnover and memo) and the quick edits that write single values of it in place.
+#include "console/customers/customer_screen.h"
+
 #include <algorithm>
 #include <cctype>
 
+#include "common/fields.h"
 #include "common/orders.h"
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
@@ -10,7 +13,6 @@
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_masks.h"
 #include "console/customers/customer_ops.h"
-#include "console/customers/customer_screen.h"
 #include "platform/textui/get.h"
 #include "platform/textui/utf.h"
 #include "platform/values/number.h"
@@ -22,6 +24,31 @@ using namespace xq::customers;
 namespace {
 
 tui::Attr A(std::string_view c) { return tui::attr(c); }
+
+// The customer fields the panel shows, resolved once per drawing. The optional ones are not in
+// every build's customer table (-1 there): STRASSE in the home and export tables, ADR1 in the
+// branch and US tables, ADR2 in all but the home table; the export table has no head-office link
+// (PARENT_NO), no rate-correction and print-invoice flags (KURS_KORR, PRINT_INV), no NOS password
+// (PW4NOS) and no last call (LAST_CALL), of which the US table lacks all but the link; only the
+// export table has the display colour (DISP_COLOR).
+struct PanelFields {
+    int KDNR, NAME1, NAME2, PLZ, ORT, LAND, KDSPERRE, LIMIT, SALDO, PREISLISTE, ZAHLART, SKONTO, EMAIL, URL,
+        MAILSPERRE, INHABER, VORWAHL, TELEFON, TELEFAX, LETZTVK, LETZTARTNR, UMSATZLFDJ, UMSLAST_Y, UMSLLAST_Y,
+        SUCHWORT;
+    int ZZ[4];
+    int STRASSE, ADR1, ADR2, PARENT_NO, KURS_KORR, PRINT_INV, PW4NOS, LAST_CALL, DISP_COLOR;   // optional
+    explicit PanelFields(const xbase::Table& kd) : PanelFields(common::FieldResolver(kd)) {}
+    explicit PanelFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), PLZ(f("PLZ")), ORT(f("ORT")), LAND(f("LAND")),
+          KDSPERRE(f("KDSPERRE")), LIMIT(f("LIMIT")), SALDO(f("SALDO")), PREISLISTE(f("PREISLISTE")),
+          ZAHLART(f("ZAHLART")), SKONTO(f("SKONTO")), EMAIL(f("EMAIL")), URL(f("URL")), MAILSPERRE(f("MAILSPERRE")),
+          INHABER(f("INHABER")), VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")),
+          LETZTVK(f("LETZTVK")), LETZTARTNR(f("LETZTARTNR")), UMSATZLFDJ(f("UMSATZLFDJ")), UMSLAST_Y(f("UMSLAST_Y")),
+          UMSLLAST_Y(f("UMSLLAST_Y")), SUCHWORT(f("SUCHWORT")), ZZ{f("ZZ1"), f("ZZ2"), f("ZZ3"), f("ZZ4")},
+          STRASSE(f.optional("STRASSE")), ADR1(f.optional("ADR1")), ADR2(f.optional("ADR2")),
+          PARENT_NO(f.optional("PARENT_NO")), KURS_KORR(f.optional("KURS_KORR")), PRINT_INV(f.optional("PRINT_INV")),
+          PW4NOS(f.optional("PW4NOS")), LAST_CALL(f.optional("LAST_CALL")), DISP_COLOR(f.optional("DISP_COLOR")) {}
+};
 
 // Logical fields in the build's one-letter form.
 std::string yn(const Desk& d, bool b) { return flagText(maskVariant(d), b); }
@@ -89,37 +116,37 @@ void CustomerScreen::drawPanel() {
     int right = s.maxCol();
     s.fill(0, kPanel - 1, s.maxRow(), right, U' ', A(kPanelColour));
     if (kd.eof()) return;
+    const PanelFields pf(kd);
     bool en = englishTexts(d);
-    std::string kdnr = fieldTrim(kd, "KDNR");
+    std::string kdnr = xq::trim(kd.str(pf.KDNR));
     bool visible = customerVisible(d);
 
     // title
-    std::string title = padChars((en ? "Data of " : "Daten von ") + fieldTrim(kd, "NAME1"), right - kPanel + 2);
+    std::string title = padChars((en ? "Data of " : "Daten von ") + xq::trim(kd.str(pf.NAME1)), right - kPanel + 2);
     static const char* kDisplayColours[] = {"W+/B", "GR+/B", "G+/B", "R+/B", "BG+/B", "RB+/B"};
     const bool displayColour = d.profile.customerScreen.displayColour;
     // The display colour is a field of the export build's customers only.
     std::string dispColour =
-        displayColour ? kDisplayColours[std::clamp(int(fieldNum(kd, "DISP_COLOR")), 1, 6) - 1] : "";
+        displayColour ? kDisplayColours[std::clamp(pf.DISP_COLOR >= 0 ? int(kd.num(pf.DISP_COLOR)) : 0, 1, 6) - 1] : "";
     s.say(0, kPanel - 1, title, displayColour ? A(dispColour) : A(LOPENAUF(d, kdnr) ? "W+/G" : "W+/N*"));
 
     // address block and credit colours
-    bool blocked = fieldFlag(kd, "KDSPERRE");
-    double limit = fieldNum(kd, "LIMIT"), saldo = fieldNum(kd, "SALDO");
+    bool blocked = kd.logical(pf.KDSPERRE);
+    double limit = kd.num(pf.LIMIT), saldo = kd.num(pf.SALDO);
     CreditColours cc = creditColours(blocked, limit, saldo);
     std::vector<std::string> addr;
-    addr.push_back(fieldText(kd, "NAME1"));
-    addr.push_back(fieldText(kd, "NAME2"));
-    if (hasField(kd, "STRASSE")) addr.push_back(fieldText(kd, "STRASSE"));
-    if (hasField(kd, "ADR1")) addr.push_back(fieldText(kd, "ADR1"));
-    if (hasField(kd, "ADR2")) addr.push_back(fieldText(kd, "ADR2"));
-    addr.push_back(fieldTrim(kd, "PLZ") + " " + fieldTrim(kd, "ORT"));
-    if (d.profile.customerScreen.countryInAddress) addr.push_back(fieldText(kd, "LAND"));
+    addr.push_back(kd.str(pf.NAME1));
+    addr.push_back(kd.str(pf.NAME2));
+    for (int line : {pf.STRASSE, pf.ADR1, pf.ADR2})
+        if (line >= 0) addr.push_back(kd.str(line));
+    addr.push_back(xq::trim(kd.str(pf.PLZ)) + " " + xq::trim(kd.str(pf.ORT)));
+    if (d.profile.customerScreen.countryInAddress) addr.push_back(kd.str(pf.LAND));
     int row = 2;
     for (const auto& l : addr) s.say(row++, kPanel, padChars(l, 30), A(cc.address));
     if (displayColour) {
         s.recolour(2, kPanel, 2, kPanel + 29, A(dispColour));
         sayLabel(d, s, 5, 60, "Color", 'C');
-        s.say(5, 66, std::to_string(int(fieldNum(kd, "DISP_COLOR"))), A(kLabelColour));
+        s.say(5, 66, std::to_string(pf.DISP_COLOR >= 0 ? int(kd.num(pf.DISP_COLOR)) : 0), A(kLabelColour));
     }
     if (blocked) {
         std::string b = en ? "!!! LOCKED !!!" : "!!! gesperrt !!!";
@@ -129,7 +156,7 @@ void CustomerScreen::drawPanel() {
     s.say(2, 60, en ? "Cust-No." : "Kd-Nr.", A(kLabelColour));
     s.say(3, 60, kdnr, A(kPanelColour));
     // Customer tables without head-office links (the export twins) show no role.
-    switch (bossRole(kdnr, hasField(kd, "PARENT_NO") ? fieldText(kd, "PARENT_NO") : std::string())) {
+    switch (bossRole(kdnr, pf.PARENT_NO >= 0 ? kd.str(pf.PARENT_NO) : std::string())) {
         case BossRole::HeadOffice: s.say(3, 67, " B ", A("W+/R")); break;
         case BossRole::Branch: s.say(3, 67, " F ", A("W+/G")); break;
         case BossRole::None: s.say(3, 67, "   ", A(kPanelColour)); break;
@@ -138,7 +165,7 @@ void CustomerScreen::drawPanel() {
     // credit
     // (a build without a customer view check passes it for every customer)
     bool showCredit = visible;
-    std::string cur = d.profile.customers.listCurrencies.of(int(fieldNum(kd, "PREISLISTE")));
+    std::string cur = d.profile.customers.listCurrencies.of(int(kd.num(pf.PREISLISTE)));
     auto money = [&](double v) { return xq::transform(xq::Value(showCredit ? v : 0.0), "@E 9,999,999"); };
     s.say(9, kPanel, "Limit", A(kLabelColour));
     s.say(9, kPanel + 8, money(limit) + " " + cur, A(kPanelColour));
@@ -156,51 +183,51 @@ void CustomerScreen::drawPanel() {
         s.say(13 + int(i % 4), kPanel + int(i / 4) * 17, padChars(descr[i], 16), A("N/BG"));
 
     // terms
-    s.say(17, kPanel, "Zahl.-Art " + cutChars(fieldText(kd, "ZAHLART"), 19), A(kLabelColour));
-    s.say(17, 60, "Skonto " + xq::alltrim(xq::str(xq::Number{fieldNum(kd, "SKONTO"), 1, 0})) + "%", A(kLabelColour));
+    s.say(17, kPanel, "Zahl.-Art " + cutChars(kd.str(pf.ZAHLART), 19), A(kLabelColour));
+    s.say(17, 60, "Skonto " + xq::alltrim(xq::str(xq::Number{kd.num(pf.SKONTO), 1, 0})) + "%", A(kLabelColour));
     std::string terms = "Z-Ziele";
-    for (const char* z : {"ZZ1", "ZZ2", "ZZ3", "ZZ4"}) terms += " " + xq::transform(xq::Value(fieldNum(kd, z)), "999");
+    for (int z : pf.ZZ) terms += " " + xq::transform(xq::Value(kd.num(z)), "999");
     s.say(18, kPanel, terms, A(kLabelColour));
     // Values the build's customer table lacks are not shown.
-    if (hasField(kd, "KURS_KORR")) {
+    if (pf.KURS_KORR >= 0) {
         sayLabel(d, s, 18, 53, "KursKorr.", 'K');
-        bool kurs = fieldFlag(kd, "KURS_KORR");
+        bool kurs = kd.logical(pf.KURS_KORR);
         s.say(18, 63, yn(d, kurs), A(kurs ? "R+/B" : kPanelColour));
     }
-    if (hasField(kd, "PRINT_INV")) {
+    if (pf.PRINT_INV >= 0) {
         sayLabel(d, s, 18, 66, "Print Inv", 'P');
-        s.say(18, 76, yn(d, fieldFlag(kd, "PRINT_INV")), A(kPanelColour));
+        s.say(18, 76, yn(d, kd.logical(pf.PRINT_INV)), A(kPanelColour));
     }
 
     // contact
-    std::string mail = fieldTrim(kd, "EMAIL");
+    std::string mail = xq::trim(kd.str(pf.EMAIL));
     sayLabel(d, s, 19, kPanel, "E-Mail", 'I');
     s.say(19, charCount(mail) > 40 ? kPanel + 6 : kPanel + 10, mail, A(kPanelColour));
     s.say(20, kPanel, "Webseite", A(kLabelColour));
-    s.say(20, kPanel + 10, urlShown(fieldText(kd, "URL")), A(kPanelColour));
-    s.say(21, kPanel, "Mailsperre " + yn(d, fieldFlag(kd, "MAILSPERRE")), A(kLabelColour));
-    if (hasField(kd, "PW4NOS")) {
+    s.say(20, kPanel + 10, urlShown(kd.str(pf.URL)), A(kPanelColour));
+    s.say(21, kPanel, "Mailsperre " + yn(d, kd.logical(pf.MAILSPERRE)), A(kLabelColour));
+    if (pf.PW4NOS >= 0) {
         s.say(21, 53, "PW für NOS", A(kLabelColour));
-        s.say(21, 64, fieldTrim(kd, "PW4NOS").empty() ? std::string(8, ' ') : std::string(8, '*'), A(kPanelColour));
+        s.say(21, 64, xq::trim(kd.str(pf.PW4NOS)).empty() ? std::string(8, ' ') : std::string(8, '*'), A(kPanelColour));
     }
     s.say(22, kPanel, "Inhaber", A(kLabelColour));
-    s.say(22, kPanel + 10, fieldTrim(kd, "INHABER"), A(kPanelColour));
+    s.say(22, kPanel + 10, xq::trim(kd.str(pf.INHABER)), A(kPanelColour));
     sayLabel(d, s, 23, kPanel, "Telephone", 'T');
-    s.say(23, kPanel + 10, fieldTrim(kd, "VORWAHL") + "-" + fieldTrim(kd, "TELEFON"), A(kPanelColour));
-    std::string call = fieldText(kd, "LAST_CALL");
+    s.say(23, kPanel + 10, xq::trim(kd.str(pf.VORWAHL)) + "-" + xq::trim(kd.str(pf.TELEFON)), A(kPanelColour));
+    std::string call = pf.LAST_CALL >= 0 ? kd.str(pf.LAST_CALL) : std::string();
     s.say(23, 64, xq::trim(call).empty() ? "    ----    " : padChars(call, 12), A(kPanelColour));
     sayLabel(d, s, 24, kPanel, "Telefax", 'F');
-    s.say(24, kPanel + 10, fieldTrim(kd, "VORWAHL") + "-" + fieldTrim(kd, "TELEFAX"), A(kPanelColour));
+    s.say(24, kPanel + 10, xq::trim(kd.str(pf.VORWAHL)) + "-" + xq::trim(kd.str(pf.TELEFAX)), A(kPanelColour));
     s.say(25, kPanel, "weitere Telefon-, Fax-Nummern mit Taste 'F8'", A(kLabelColour));
 
     // last sale
-    s.say(26, kPanel, "letzt. VK " + xq::dtoc(fieldDate(kd, "LETZTVK"), d.profile.dateFormat) + "  " +
-                          fieldTrim(kd, "LETZTARTNR"), A(kLabelColour));
+    s.say(26, kPanel, "letzt. VK " + xq::dtoc(kd.date(pf.LETZTVK), d.profile.dateFormat) + "  " +
+                          xq::trim(kd.str(pf.LETZTARTNR)), A(kLabelColour));
 
     // turnover
     if (visible) {
         int year = d.today.year();
-        double t0 = fieldNum(kd, "UMSATZLFDJ"), t1 = fieldNum(kd, "UMSLAST_Y"), t2 = fieldNum(kd, "UMSLLAST_Y");
+        double t0 = kd.num(pf.UMSATZLFDJ), t1 = kd.num(pf.UMSLAST_Y), t2 = kd.num(pf.UMSLLAST_Y);
         double v[3] = {t0, t1, t2};
         for (int i = 0; i < 3; ++i) {
             s.say(27 + i, kPanel, "Ums. " + std::to_string(year - i) + " " +
@@ -224,7 +251,7 @@ void CustomerScreen::drawPanel() {
     s.say(31, kPanel, padChars(head, 50), A("N/W"));
     for (size_t i = 0; i < memo.size() && i < 7; ++i) s.say(32 + int(i), kPanel, memo[i], A(kPanelColour));
 
-    s.say(40, kPanel, "Suchwort " + cutChars(fieldText(kd, "SUCHWORT"), 16), A(kLabelColour));
+    s.say(40, kPanel, "Suchwort " + cutChars(kd.str(pf.SUCHWORT), 16), A(kLabelColour));
 }
 
 // ---- quick edits -----------------------------------------------------------------------------------------
@@ -234,55 +261,58 @@ void CustomerScreen::quickEdit(char letter) {
     tui::Screen& s = d.screen();
     s.select(window);
     tui::Read read(s, d.kit.entry);
-    struct Target {
-        std::string field;
-        int row, col;
-    };
-    std::vector<Target> targets;
+    common::FieldResolver field(kd);
+    std::vector<int> targets;   // the fields written, in the order of the read's entries
     bool flag = false, number = false;
     switch (letter) {
         case 'I': {
-            auto& g = read.add(19, kPanel + 10, xq::Value(fieldText(kd, "EMAIL")), "@KS40");
+            const int mail = field("EMAIL");
+            auto& g = read.add(19, kPanel + 10, xq::Value(kd.str(mail)), "@KS40");
             g.valid = [](tui::Read&, tui::Get& get) { return mailFieldValid(get.current().str()); };
-            targets.push_back({"EMAIL", 19, kPanel + 10});
+            targets.push_back(mail);
             break;
         }
         case 'T':
         case 'F': {
-            std::string second = letter == 'T' ? "TELEFON" : "TELEFAX";
+            const int area = field("VORWAHL"), second = field(letter == 'T' ? "TELEFON" : "TELEFAX");
             int row = letter == 'T' ? 23 : 24;
             s.fill(row, kPanel + 10, row, kPanel + 34, U' ', A(kPanelColour));
-            read.add(row, kPanel + 10, xq::Value(padChars(fieldText(kd, "VORWAHL"), 10)), "9999999999");
+            read.add(row, kPanel + 10, xq::Value(padChars(kd.str(area), 10)), "9999999999");
             s.say(row, kPanel + 20, "-", A(kPanelColour));
-            read.add(row, kPanel + 21, xq::Value(padChars(fieldText(kd, second), 10)), "9999999999");
-            targets.push_back({"VORWAHL", row, 0});
-            targets.push_back({second, row, 0});
+            read.add(row, kPanel + 21, xq::Value(padChars(kd.str(second), 10)), "9999999999");
+            targets.push_back(area);
+            targets.push_back(second);
             break;
         }
         case 'C': {
-            // KDPUTDISPCOLOR: the export customer's display colour, 1 to 6.
-            auto& g = read.add(5, 66, xq::Value(fieldNum(kd, "DISP_COLOR"), 1, 0), "9");
+            // KDPUTDISPCOLOR: the export customer's display colour, 1 to 6 (optional: only the
+            // export customers have it; elsewhere the key does nothing).
+            const int colour = field.optional("DISP_COLOR");
+            if (colour < 0) return;
+            auto& g = read.add(5, 66, xq::Value(kd.num(colour), 1, 0), "9");
             g.valid = [](tui::Read&, tui::Get& get) {
                 double c = get.current().isNum() ? get.current().dbl() : 0;
                 return c >= 1 && c <= 6;
             };
-            targets.push_back({"DISP_COLOR", 5, 66});
+            targets.push_back(colour);
             number = true;
             break;
         }
         case 'P':
         case 'K': {
+            // Optional: the export and US customers have neither flag; there the key does nothing.
+            const int target = field.optional(letter == 'P' ? "PRINT_INV" : "KURS_KORR");
+            if (target < 0) return;
             flag = true;
-            std::string field = letter == 'P' ? "PRINT_INV" : "KURS_KORR";
-            auto& g = read.add(18, letter == 'P' ? 76 : 63, xq::Value(yn(d, fieldFlag(kd, field))), "!");
+            auto& g = read.add(18, letter == 'P' ? 76 : 63, xq::Value(yn(d, kd.logical(target))), "!");
             g.valid = [v = maskVariant(d)](tui::Read&, tui::Get& get) { return flagValid(v, get.current().str()); };
-            targets.push_back({field, 0, 0});
+            targets.push_back(target);
             break;
         }
         default:
             return;
     }
-    if (!hasField(kd, targets.front().field)) return;
+    const int edited = field("ISEDIT");
     tui::ReadOptions opt;
     opt.confirm = true;
     read.run(opt);
@@ -292,11 +322,11 @@ void CustomerScreen::quickEdit(char letter) {
     if (!lock) return;
     for (size_t i = 0; i < targets.size(); ++i) {
         const xq::Value& v = read[i].value();
-        if (number) putNumber(kd, targets[i].field, v.isNum() ? v.dbl() : 0);
-        else if (flag) putFlag(kd, targets[i].field, flagValue(maskVariant(d), v.str()));
-        else putText(kd, targets[i].field, xq::trim(v.str()));
+        if (number) kd.putNum(targets[i], v.isNum() ? v.dbl() : 0);
+        else if (flag) kd.putLogical(targets[i], flagValue(maskVariant(d), v.str()));
+        else kd.putStr(targets[i], xq::trim(v.str()));
     }
-    if (!flag && !number) putFlag(kd, "ISEDIT", true);
+    if (!flag && !number) kd.putLogical(edited, true);
     lock.release();
 }
 

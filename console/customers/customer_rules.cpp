@@ -64,9 +64,11 @@ std::string CKDTYP(const xbase::Table& kd) {
         {"EINZELHDL", "Einzelhändler"}, {"HERSTELL", "Hersteller"}, {"SCHULE", "Musikschule"},
         {"WERKSTATT", "Werkstatt"},     {"ENDKD", "Endkunden"},     {"ENDORS", "Endorser"},
         {"DJ", "DJ-Kunde"}};
-    // The export twins have no retailer flag (GROSSHDL stands there) and no DJ flag.
+    // The export twins have no retailer flag (GROSSHDL stands there) and no DJ flag: those kinds
+    // are optional and count as not set there.
+    common::FieldResolver fields(kd);
     for (auto [field, text] : kKinds)
-        if (hasField(kd, field) && fieldFlag(kd, field)) return padChars(text, 50);
+        if (int f = fields.optional(field); f >= 0 && kd.logical(f)) return padChars(text, 50);
     return padChars("", 50);
 }
 
@@ -95,7 +97,10 @@ bool customerViewCheck(const common::UserRights& u, const CustomerView& kd, View
 }
 
 CustomerView customerViewOf(const xbase::Table& kd) {
-    return {fieldTrim(kd, "VKBNR"), int(fieldNum(kd, "KD_CLASS"))};
+    common::FieldResolver field(kd);
+    // The seller number is optional: the US customers have none (and that build checks no view).
+    const int seller = field.optional("VKBNR"), kdClass = field("KD_CLASS");
+    return {seller < 0 ? std::string() : xq::trim(kd.str(seller)), int(kd.num(kdClass))};
 }
 
 // ---- credit -------------------------------------------------------------------------------------------
@@ -233,11 +238,12 @@ std::string debtorNoticeText(const DebtorChange& c) {
 
 std::string CGETEML(const xbase::Table& kd, int purpose) {
     std::string_view field = purpose == 1 ? "AB_AN" : purpose == 2 ? "RG_AN" : purpose == 3 ? "VA_AN" : "";
+    common::FieldResolver resolve(kd);
     if (!field.empty()) {
-        std::string v = xq::alltrim(fieldText(kd, field));
+        std::string v = xq::alltrim(kd.str(resolve(field)));
         if (!v.empty()) return v;
     }
-    return xq::alltrim(fieldText(kd, "EMAIL"));
+    return xq::alltrim(kd.str(resolve("EMAIL")));
 }
 
 bool LKDHASEMAIL(const xbase::Table& kd) {

@@ -1,5 +1,7 @@
 // The windows the customer screen opens over itself: the search window, the key help and the lists
 // menu.
+#include "console/customers/customer_screen.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -7,7 +9,6 @@
 #include "console/core/kit_menu.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
-#include "console/customers/customer_screen.h"
 #include "platform/textui/dialogs.h"
 #include "platform/textui/get.h"
 #include "platform/textui/utf.h"

@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 namespace key = tui::key;
 using common::fieldText;
 using common::fieldTrim;
-using common::hasField;
 using customers::padChars;
 
 namespace {
@@ -124,38 +123,59 @@ int highestAddressNumber(xbase::Table& adr, const std::vector<xbase::Table*>& li
         }
     }
     for (xbase::Table* t : lines) {
-        if (!t || !hasField(*t, "LF_ADR")) continue;
+        if (!t) continue;
+        // Order-line tables without the delivery-address number (the field is optional) hold none.
+        common::FieldResolver field(*t);
+        const int fAdr = field.optional("LF_ADR");
+        if (fAdr < 0) continue;
+        const int fKdnr = field("KDNR");
         common::KeepPosition keep(*t);
         // Every order on the customer number (open lines, invoiced lines) is searched.
         for (int o = 1; o <= t->orderCount(); ++o) {
             if (xq::lower(xq::alltrim(t->orderAt(o).info().keyExpr)) != "kdnr") continue;
             t->setOrder(o);
             for (bool ok = t->seek(xq::Value(key)); ok && !t->eof(); t->skip()) {
-                if (xq::alltrim(fieldText(*t, "KDNR")) != key) break;
-                high = std::max(high, numberOf(fieldText(*t, "LF_ADR")));
+                if (xq::alltrim(t->str(fKdnr)) != key) break;
+                high = std::max(high, numberOf(t->str(fAdr)));
             }
         }
     }
     return high;
 }
 
+namespace {
+
+// The fields of a delivery-address table, resolved once when a function takes the table.
+struct AddressFields {
+    int NAME1, NAME2, ADR1, ADR2, NAT, ZIP, CITY, PHONE, EMAIL;
+    int COUNTRY;   // optional: the US data set's addresses have no country name (-1)
+    explicit AddressFields(const xbase::Table& adr) : AddressFields(common::FieldResolver(adr)) {}
+    explicit AddressFields(const common::FieldResolver& f)
+        : NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ADR2(f("ADR2")), NAT(f("NAT")), ZIP(f("ZIP")),
+          CITY(f("CITY")), PHONE(f("PHONE")), EMAIL(f("EMAIL")), COUNTRY(f.optional("COUNTRY")) {}
+};
+
+}  // namespace
+
 void putAddress(xbase::Table& adr, const AddressValues& v, bool countryField) {
-    common::putText(adr, "NAME1", v.name1);
-    common::putText(adr, "NAME2", v.name2);
-    common::putText(adr, "ADR1", v.adr1);
-    common::putText(adr, "ADR2", v.adr2);
-    common::putText(adr, "NAT", v.nat);
-    if (countryField && hasField(adr, "COUNTRY")) common::putText(adr, "COUNTRY", v.country);
-    common::putText(adr, "ZIP", v.zip);
-    common::putText(adr, "CITY", v.city);
-    common::putText(adr, "PHONE", v.phone);
-    common::putText(adr, "EMAIL", v.email);
+    const AddressFields f(adr);
+    adr.putStr(f.NAME1, v.name1);
+    adr.putStr(f.NAME2, v.name2);
+    adr.putStr(f.ADR1, v.adr1);
+    adr.putStr(f.ADR2, v.adr2);
+    adr.putStr(f.NAT, v.nat);
+    if (countryField && f.COUNTRY >= 0) adr.putStr(f.COUNTRY, v.country);
+    adr.putStr(f.ZIP, v.zip);
+    adr.putStr(f.CITY, v.city);
+    adr.putStr(f.PHONE, v.phone);
+    adr.putStr(f.EMAIL, v.email);
 }
 
 AddressValues addressOf(const xbase::Table& adr) {
-    auto f = [&](std::string_view n) { return hasField(adr, n) ? fieldTrim(adr, n) : std::string(); };
-    return {f("NAME1"), f("NAME2"), f("ADR1"), f("ADR2"), f("NAT"), f("COUNTRY"), f("ZIP"), f("CITY"), f("PHONE"),
-            f("EMAIL")};
+    const AddressFields f(adr);
+    auto v = [&](int field) { return field < 0 ? std::string() : xq::trim(adr.str(field)); };
+    return {v(f.NAME1), v(f.NAME2), v(f.ADR1), v(f.ADR2), v(f.NAT), v(f.COUNTRY), v(f.ZIP), v(f.CITY), v(f.PHONE),
+            v(f.EMAIL)};
 }
 
 AddResult appendAddress(xbase::Table& adr, const std::vector<xbase::Table*>& lines, std::string_view kdnr,
@@ -259,6 +279,8 @@ struct ListState {
 void drawList(Desk& d, const ListState& st, const AddressForm& f, bool manage, const std::string& name) {
     tui::Screen& s = d.screen();
     xbase::Table& adr = *addresses(d);
+    const AddressFields fa(adr);
+    const int fNumber = common::FieldResolver(adr)("ADR_NO");
     int w = s.cols();
     s.say(0, 0, padChars(" " + name, w), tui::attr("N/W*"));
     std::string head = manage ? f.manageHead : f.pickHead;
@@ -269,10 +291,10 @@ void drawList(Desk& d, const ListState& st, const AddressForm& f, bool manage, c
         std::string l1, l2, l3;
         if (at < int(st.list.size())) {
             adr.goTo(st.list[size_t(at)].recno);
-            l1 = fieldText(adr, "ADR_NO") + " " + fieldText(adr, "NAME1") + "   " + fieldText(adr, "NAME2");
-            l2 = "   " + fieldText(adr, "ADR1") + "   " + fieldText(adr, "ADR2");
-            l3 = "   " + fieldText(adr, "NAT") + " " + fieldText(adr, "ZIP") + " " + fieldTrim(adr, "CITY") +
-                 (hasField(adr, "COUNTRY") ? ", " + fieldTrim(adr, "COUNTRY") : std::string());
+            l1 = adr.str(fNumber) + " " + adr.str(fa.NAME1) + "   " + adr.str(fa.NAME2);
+            l2 = "   " + adr.str(fa.ADR1) + "   " + adr.str(fa.ADR2);
+            l3 = "   " + adr.str(fa.NAT) + " " + adr.str(fa.ZIP) + " " + xq::trim(adr.str(fa.CITY)) +
+                 (fa.COUNTRY >= 0 ? ", " + xq::trim(adr.str(fa.COUNTRY)) : std::string());
         }
         tui::Attr a = tui::attr(at == st.index() && at < int(st.list.size()) ? "N/W" : "W+/B");
         int row = 3 + i * 4;

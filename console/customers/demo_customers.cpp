@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "common/fields.h"
 #include "common/orders.h"
 #include "console/customers/customer_rules.h"
 
@@ -19,8 +20,11 @@ void write(xbase::Table& kd, const std::string& kdnr, const Row& r, Date today) 
     if (!kd.append()) throw std::runtime_error("demo customers: append refused");
     putText(kd, "KDNR", kdnr);
     putDay(kd, "ERFASSTAM", today - 400);
+    common::FieldResolver field(kd);
     for (const auto& [name, value] : r.fields) {
-        int f = kd.fieldIndex(name);
+        // The rows name the fields of every build's customer table (STRASSE or ADR1, ...): those
+        // this table lacks are left out.
+        int f = field.optional(name);
         if (f < 0) continue;
         switch (kd.fieldDef(f).type) {
             case 'L': kd.putLogical(f, value == "J"); break;

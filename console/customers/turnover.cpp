@@ -178,32 +178,38 @@ std::vector<TurnoverRow> AKDARTGRPUMS(Desk& d, std::string_view kdnrIn, const st
     if (f.source != TurnoverSource::ExportLines) {
         if (xbase::Table* kdu = d.session.find("KDU")) {
             common::KeepPosition keep(*kdu);
+            common::FieldResolver field(*kdu);
+            const int fGroup = field("ARTGRP"), fY2 = field("UMS_VVJ"), fY1 = field("UMS_VORJ"), fLatest = field("ZULETZT");
+            const int fY0 = f.source == TurnoverSource::Stored ? field("UMS_LFDJ") : -1;   // the stored form's own year
             forCustomerRecords(*kdu, kdnr, false, [&](xbase::Table& t) {
-                std::string group = xq::trim(fieldText(t, "ARTGRP"));
+                std::string group = xq::trim(t.str(fGroup));
                 GroupInfo g = lookup(group, f.source == TurnoverSource::Stored ? "" : "1-");
                 TurnoverRow& r = rs.of(group, g.found ? g.sortKey : f.source == TurnoverSource::Stored ? "???" : "");
                 if (!g.found && f.source == TurnoverSource::Stored) r.name = group + " unknown ";
-                double y2 = fieldNum(t, "UMS_VVJ"), y1 = fieldNum(t, "UMS_VORJ");
-                double y0 = f.source == TurnoverSource::Stored ? fieldNum(t, "UMS_LFDJ") : 0;
+                double y2 = t.num(fY2), y1 = t.num(fY1);
+                double y0 = fY0 >= 0 ? t.num(fY0) : 0;
                 r.y2 += y2, r.y1 += y1, r.y0 += y0;
                 rs.total.y2 += y2, rs.total.y1 += y1, rs.total.y0 += y0;
-                r.latest = std::max(r.latest, fieldDate(t, "ZULETZT"));
+                r.latest = std::max(r.latest, t.date(fLatest));
             });
         }
     }
     auto addLines = [&](xbase::Table* t, int year, Converter& conv) {
         if (!t) return;
         common::KeepPosition keep(*t);
+        common::FieldResolver field(*t);
+        const int fGroup = field("ARTGRP"), fTotal = field("GESAMT"), fCurrency = field("CURR"),
+                  fDate = field("FAKT_DATUM");
         forCustomerRecords(*t, kdnr, true, [&](xbase::Table& l) {
-            std::string group = xq::trim(fieldText(l, "ARTGRP"));
+            std::string group = xq::trim(l.str(fGroup));
             GroupInfo g = lookup(group, f.source == TurnoverSource::Recompute ? "2-" : "");
             TurnoverRow& r = rs.of(group, g.found ? g.sortKey : "");
-            double amount = conv.euro(fieldNum(l, "GESAMT"), fieldText(l, "CURR"));
+            double amount = conv.euro(l.num(fTotal), l.str(fCurrency));
             double& slot = year == 0 ? r.y0 : year == 1 ? r.y1 : r.y2;
             double& all = year == 0 ? rs.total.y0 : year == 1 ? rs.total.y1 : rs.total.y2;
             slot += amount;
             all += amount;
-            r.latest = std::max(r.latest, fieldDate(l, "FAKT_DATUM"));
+            r.latest = std::max(r.latest, l.date(fDate));
         });
     };
     if (f.source == TurnoverSource::Recompute) {
@@ -352,12 +358,15 @@ std::vector<std::string> detailLines(xbase::Table& t, std::string_view kdnr, std
                                      const DateFormat& df) {
     std::vector<std::string> out;
     common::KeepPosition keep(t);
+    common::FieldResolver field(t);
+    const int fGroup = field("ARTGRP"), fArticle = field("ARTNR"), fCount = field("ANZ"), fTotal = field("GESAMT"),
+              fDate = field("FAKT_DATUM"), fInvoice = field("FAKT_NR");
     forCustomerRecords(t, xq::alltrim(kdnr), true, [&](xbase::Table& l) {
-        std::string g = xq::trim(fieldText(l, "ARTGRP"));
+        std::string g = xq::trim(l.str(fGroup));
         if (g.empty() || std::string(groups).find("," + g) == std::string::npos) return;
-        out.push_back(fieldText(l, "ARTNR") + " │ " + xq::transform(xq::Value(fieldNum(l, "ANZ")), "9,999") + " │ " +
-                      xq::transform(xq::Value(fieldNum(l, "GESAMT")), "999,999.99") + " │ " +
-                      dtoc(fieldDate(l, "FAKT_DATUM"), df) + " │ " + fieldText(l, "FAKT_NR"));
+        out.push_back(l.str(fArticle) + " │ " + xq::transform(xq::Value(l.num(fCount)), "9,999") + " │ " +
+                      xq::transform(xq::Value(l.num(fTotal)), "999,999.99") + " │ " + dtoc(l.date(fDate), df) + " │ " +
+                      l.str(fInvoice));
     });
     return out;
 }

@@ -9,7 +9,6 @@
 
 namespace xq::desk {
 namespace fs = std::filesystem;
-using common::fieldText;
 
 namespace {
 
@@ -39,22 +38,25 @@ int customerOrder(xbase::Table& t, bool invoicedOnly, const std::string& field) 
 void forCustomerRecords(xbase::Table& t, std::string_view kdnrIn, bool invoicedOnly,
                         const std::function<void(xbase::Table&)>& fn, std::string_view field) {
     std::string kdnr(xq::alltrim(kdnrIn));
-    bool hasInvoice = common::hasField(t, "FAKT_NR");
+    common::FieldResolver resolve(t);
+    // The invoice number is optional: the customer revenue tables have none, and there every
+    // record counts.
+    const int fInvoice = resolve.optional("FAKT_NR"), fKey = resolve(field);
     auto take = [&] {
-        if (invoicedOnly && hasInvoice && xq::alltrim(fieldText(t, "FAKT_NR")).empty()) return;
+        if (invoicedOnly && fInvoice >= 0 && xq::alltrim(t.str(fInvoice)).empty()) return;
         fn(t);
     };
     int o = customerOrder(t, invoicedOnly, xq::lower(field));
     if (o == 0) {
         t.setOrder(common::orders::NATURAL);
         for (t.goTop(); !t.eof(); t.skip())
-            if (xq::alltrim(fieldText(t, field)) == kdnr) take();
+            if (xq::alltrim(t.str(fKey)) == kdnr) take();
         return;
     }
     t.setOrder(o);
-    int width = std::max(1, common::fieldWidth(t, field));
+    int width = std::max(1, int(t.fieldDef(fKey).length));
     for (bool ok = t.seekRaw(xq::padr(kdnr, size_t(width)), true); ok && !t.eof(); t.skip()) {
-        if (xq::alltrim(fieldText(t, field)) != kdnr) break;
+        if (xq::alltrim(t.str(fKey)) != kdnr) break;
         take();
     }
 }

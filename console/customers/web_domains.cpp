@@ -41,7 +41,7 @@ const DomainTexts& domainTexts(const Desk& d) {
     // The branch and US builds' page; the fallback name of a domain stays German.
     static const DomainTexts english{"has Website for", "Kunde has no domains", "unbekannte Domain",
                                      "mark : Spacebar, 'a' = all, 'i' = toggle Selection, 'ESC' = finish"};
-    return d.profile.kind == BuildKind::Branch || d.profile.kind == BuildKind::Usa ? english : home;
+    return d.profile.german ? home : english;
 }
 
 std::vector<std::string> AGETKDDOM(Desk& d, std::string_view kdnr) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "common/fields.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -38,9 +39,14 @@ void workTableFailed(Desk& d, std::string_view message) {
 
 namespace {
 
-std::string rawTrim(const Table& t, const char* name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? std::string() : xq::alltrim(t.str(f));
+// A field of the current record without leading and trailing blanks (the field resolved by the
+// caller, once: a table without it fails when the list starts, naming table and field).
+std::string trimmed(const Table& t, int field) { return xq::alltrim(t.str(field)); }
+
+// The current customer's field `name`, trimmed.
+std::string customerField(Desk& d, std::string_view name) {
+    Table& kd = desk::customerTable(d);
+    return trimmed(kd, common::FieldResolver(kd)(name));
 }
 
 // Puts a table's order and record back at the end of a list.
@@ -137,7 +143,12 @@ const BackorderTexts& backorderTexts(const Desk& d) {
 // Copies the open lines of `from` that pass the selection into the backorder table (the fields
 // the two have in common: the branch builds' table has all fields of the order table).
 int copyBackorders(Table& from, Table& to, std::string_view group, std::string_view artnr) {
-    int fFakt = from.field("FAKT_NR"), fArt = from.field("ARTNR"), fGrp = from.fieldIndex("ARTGRP");
+    common::FieldResolver field(from);
+    int fFakt = field("FAKT_NR"), fArt = field("ARTNR"), fGrp = field("ARTGRP");
+    // the fields the two tables have in common: {backorder table field, order table field}
+    std::vector<std::pair<int, int>> shared;
+    for (int f = 0; f < to.fieldCount(); ++f)
+        if (int src = field.optional(to.fieldDef(f).name); src >= 0) shared.push_back({f, src});
     int copied = 0;
     KeepTable keep(from);
     from.setOrder(common::orders::NATURAL);
@@ -146,13 +157,10 @@ int copyBackorders(Table& from, Table& to, std::string_view group, std::string_v
         if (!artnr.empty()) {
             if (xq::trim(from.raw(fArt)) != artnr) continue;
         } else if (!group.empty()) {
-            if (fGrp < 0 || xq::trim(from.raw(fGrp)) != group) continue;
+            if (xq::trim(from.raw(fGrp)) != group) continue;
         }
         if (!to.append()) throw std::runtime_error("append refused");
-        for (int f = 0; f < to.fieldCount(); ++f) {
-            int src = from.fieldIndex(to.fieldDef(f).name);
-            if (src >= 0) to.put(f, from.value(src));
-        }
+        for (auto [f, src] : shared) to.put(f, from.value(src));
         to.commit();
         ++copied;
     }
@@ -228,10 +236,12 @@ void PRARTBO(Desk& d) {
     std::vector<std::string> items, groups, names;
     if (Table* ag = d.session.find("AG")) {
         KeepTable keep(*ag);
+        common::FieldResolver field(*ag);
+        const int fGroup = field("ARTGRP"), fName = field("NAME");
         ag->setOrder(common::orders::AG_GROUP);
         for (ag->goTop(); !ag->eof(); ag->skip(1)) {
-            groups.push_back(rawTrim(*ag, "ARTGRP"));
-            names.push_back(rawTrim(*ag, "NAME"));
+            groups.push_back(trimmed(*ag, fGroup));
+            names.push_back(trimmed(*ag, fName));
             items.push_back(groups.back() + (d.profile.printLists.texts == desk::PrintListProfile::Texts::Export ? " " : "-") + names.back());
         }
     }
@@ -275,7 +285,7 @@ void ATBOSUMMLIST(Desk& d) { desk::startPrintHub(d, ho::backorderTotals(d.profil
 
 void PRARTUMS(Desk& d, std::string_view groupName, const std::vector<std::string>& lines, std::string_view currency,
               std::string_view year) {
-    std::string name = rawTrim(desk::customerTable(d), "NAME1");
+    std::string name = customerField(d, "NAME1");
     std::vector<std::string> all;
     using Texts = desk::PrintListProfile::Texts;
     if (d.profile.printLists.texts == Texts::English) {
@@ -350,7 +360,7 @@ void PRAUFTRAG(Desk& d, const std::vector<std::string>& orderNumbers, int kind, 
             return;
         }
     }
-    std::string kdnr = rawTrim(kd, "KDNR");
+    std::string kdnr = customerField(d, "KDNR");
     size_t length = writeOrderNumbers(d, kdnr, orderNumbers);
     if (length == 0) return;
     desk::startPrintHub(d, ho::orderDocumentsHome(d.profile.printCode, kdnr, length, kind, depot,
@@ -360,7 +370,7 @@ void PRAUFTRAG(Desk& d, const std::vector<std::string>& orderNumbers, int kind, 
 }
 
 void PRAUFLIST(Desk& d, const std::vector<std::string>& orderNumbers, bool depot) {
-    std::string kdnr = rawTrim(desk::customerTable(d), "KDNR");
+    std::string kdnr = customerField(d, "KDNR");
     desk::startPrintHub(d, ho::orderOverview(d.profile.printCode, kdnr, orderNumbers, depot));
 }
 
@@ -370,7 +380,7 @@ void PRAUSCHECK(Desk& d) { desk::startPrintHub(d, ho::shipmentCheck(d.profile.pr
 void PRWARAUSLIST(Desk& d) { desk::startPrintHub(d, ho::dispatchList(d.profile.printCode)); }
 
 void PRKDKOND(Desk& d) {
-    desk::startPrintHub(d, ho::exportConditions(d.profile.printCode, rawTrim(desk::customerTable(d), "KDNR")));
+    desk::startPrintHub(d, ho::exportConditions(d.profile.printCode, customerField(d, "KDNR")));
 }
 
 void PRLAGERLIST(Desk& d, std::string_view from, std::string_view to) {
