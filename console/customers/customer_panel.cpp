@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/orders.h"
 #include "common/valuehelpers.h"
@@ -25,28 +26,23 @@ namespace {
 
 tui::Attr A(std::string_view c) { return tui::attr(c); }
 
-// The customer fields the panel shows, resolved once per drawing. The optional ones are not in
-// every build's customer table (-1 there): STRASSE in the home and export tables, ADR1 in the
-// branch and US tables, ADR2 in all but the home table; the export table has no head-office link
-// (PARENT_NO), no rate-correction and print-invoice flags (KURS_KORR, PRINT_INV), no NOS password
-// (PW4NOS) and no last call (LAST_CALL), of which the US table lacks all but the link; only the
-// export table has the display colour (DISP_COLOR).
-struct PanelFields {
-    int KDNR, NAME1, NAME2, PLZ, ORT, LAND, KDSPERRE, LIMIT, SALDO, PREISLISTE, ZAHLART, SKONTO, EMAIL, URL,
-        MAILSPERRE, INHABER, VORWAHL, TELEFON, TELEFAX, LETZTVK, LETZTARTNR, UMSATZLFDJ, UMSLAST_Y, UMSLLAST_Y,
+// The customer fields the panel shows, resolved once per drawing: the shared customer handles and
+// the panel's own. The optional ones are not in every build's customer table (-1 there): the
+// export table has no head-office link (PARENT_NO), no NOS password (PW4NOS) and no last call
+// (LAST_CALL), the US table none of the last two; only the export table has the display colour
+// (DISP_COLOR). The shared handles say which of theirs are optional (the street lines, PRINT_INV,
+// KURS_KORR).
+struct PanelFields : common::CustomerFields {
+    int KDSPERRE, LAND, SKONTO, EMAIL, URL, MAILSPERRE, INHABER, VORWAHL, TELEFON, TELEFAX, UMSLAST_Y, UMSLLAST_Y,
         SUCHWORT;
     int ZZ[4];
-    int STRASSE, ADR1, ADR2, PARENT_NO, KURS_KORR, PRINT_INV, PW4NOS, LAST_CALL, DISP_COLOR;   // optional
+    int PARENT_NO, PW4NOS, LAST_CALL, DISP_COLOR;   // optional
     explicit PanelFields(const xbase::Table& kd) : PanelFields(common::FieldResolver(kd)) {}
     explicit PanelFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), PLZ(f("PLZ")), ORT(f("ORT")), LAND(f("LAND")),
-          KDSPERRE(f("KDSPERRE")), LIMIT(f("LIMIT")), SALDO(f("SALDO")), PREISLISTE(f("PREISLISTE")),
-          ZAHLART(f("ZAHLART")), SKONTO(f("SKONTO")), EMAIL(f("EMAIL")), URL(f("URL")), MAILSPERRE(f("MAILSPERRE")),
-          INHABER(f("INHABER")), VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")),
-          LETZTVK(f("LETZTVK")), LETZTARTNR(f("LETZTARTNR")), UMSATZLFDJ(f("UMSATZLFDJ")), UMSLAST_Y(f("UMSLAST_Y")),
-          UMSLLAST_Y(f("UMSLLAST_Y")), SUCHWORT(f("SUCHWORT")), ZZ{f("ZZ1"), f("ZZ2"), f("ZZ3"), f("ZZ4")},
-          STRASSE(f.optional("STRASSE")), ADR1(f.optional("ADR1")), ADR2(f.optional("ADR2")),
-          PARENT_NO(f.optional("PARENT_NO")), KURS_KORR(f.optional("KURS_KORR")), PRINT_INV(f.optional("PRINT_INV")),
+        : CustomerFields(f), KDSPERRE(f("KDSPERRE")), LAND(f("LAND")), SKONTO(f("SKONTO")), EMAIL(f("EMAIL")),
+          URL(f("URL")), MAILSPERRE(f("MAILSPERRE")), INHABER(f("INHABER")), VORWAHL(f("VORWAHL")),
+          TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), UMSLAST_Y(f("UMSLAST_Y")), UMSLLAST_Y(f("UMSLLAST_Y")),
+          SUCHWORT(f("SUCHWORT")), ZZ{f("ZZ1"), f("ZZ2"), f("ZZ3"), f("ZZ4")}, PARENT_NO(f.optional("PARENT_NO")),
           PW4NOS(f.optional("PW4NOS")), LAST_CALL(f.optional("LAST_CALL")), DISP_COLOR(f.optional("DISP_COLOR")) {}
 };
 
