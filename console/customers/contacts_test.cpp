@@ -121,6 +121,24 @@ TEST(Contacts, DeleteAsksAndRemovesTheContact) {
     EXPECT_NE(lines[0].text.find("Max Klang"), std::string::npos);
 }
 
+// A contact table that lacks a field of the layout stops the list at once, naming table and field,
+// instead of showing the value as empty.
+TEST(Contacts, ATableWithoutAFieldOfTheLayoutFailsNamingTableAndField) {
+    Fixture f("deskhome");
+    std::vector<xbase::FieldDef> fields = f.t->d().session.area("TEL").fields();
+    std::erase_if(fields, [](const xbase::FieldDef& d) { return d.name == "MOBIL"; });
+    std::filesystem::path file = f.t->d().dataDir / "oldtel.dbf";
+    xbase::Table::create(file, fields, f.t->d().session.area("TEL").memoKind());
+    auto old = xbase::Table::open(file, {});
+    try {
+        desk::contactLines(*old, "100001", desk::contactForm(f.t->d()), f.t->d().profile.dateFormat);
+        ADD_FAILURE() << "no error";
+    } catch (const common::UnknownFieldError& e) {
+        EXPECT_EQ(e.field, "MOBIL");
+        EXPECT_NE(e.table.find("oldtel"), std::string::npos) << e.table;
+    }
+}
+
 TEST(Contacts, NewContactBirthdayTwoDigitYearAndTheDateFormatAfterwards) {
     Fixture f("deskhome");
     auto& b = f.t->backend;

@@ -33,13 +33,13 @@ tui::Attr A(std::string_view c) { return tui::attr(c); }
 // (DISP_COLOR). The shared handles say which of theirs are optional (the street lines, PRINT_INV,
 // KURS_KORR).
 struct PanelFields : common::CustomerFields {
-    int KDSPERRE, LAND, SKONTO, EMAIL, URL, MAILSPERRE, INHABER, VORWAHL, TELEFON, TELEFAX, UMSLAST_Y, UMSLLAST_Y,
+    int LAND, SKONTO, EMAIL, URL, MAILSPERRE, INHABER, VORWAHL, TELEFON, TELEFAX, UMSLAST_Y, UMSLLAST_Y,
         SUCHWORT;
     int ZZ[4];
     int PARENT_NO, PW4NOS, LAST_CALL, DISP_COLOR;   // optional
     explicit PanelFields(const xbase::Table& kd) : PanelFields(common::FieldResolver(kd)) {}
     explicit PanelFields(const common::FieldResolver& f)
-        : CustomerFields(f), KDSPERRE(f("KDSPERRE")), LAND(f("LAND")), SKONTO(f("SKONTO")), EMAIL(f("EMAIL")),
+        : CustomerFields(f), LAND(f("LAND")), SKONTO(f("SKONTO")), EMAIL(f("EMAIL")),
           URL(f("URL")), MAILSPERRE(f("MAILSPERRE")), INHABER(f("INHABER")), VORWAHL(f("VORWAHL")),
           TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), UMSLAST_Y(f("UMSLAST_Y")), UMSLLAST_Y(f("UMSLLAST_Y")),
           SUCHWORT(f("SUCHWORT")), ZZ{f("ZZ1"), f("ZZ2"), f("ZZ3"), f("ZZ4")}, PARENT_NO(f.optional("PARENT_NO")),

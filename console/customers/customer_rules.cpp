@@ -178,24 +178,37 @@ std::string FilterState::heading(int width) const {
     return t.substr(0, best) + ";" + t.substr(best + 1);
 }
 
-bool FilterState::passes(const xbase::Table& kd) const {
+std::function<bool(const xbase::Table&)> FilterState::filterOf(const xbase::Table& kd) const {
+    common::FieldResolver field(kd);
+    auto depotKind = [&field](char kind) {
+        const int f = field("DEPO_TYPE");
+        return [f, kind](const xbase::Table& t) { return t.str(f).find(kind) != std::string::npos; };
+    };
     switch (active()) {
         case FilterKind::None:
-            return true;
+            break;
         case FilterKind::CashOnDelivery: {
-            std::string z = xq::upper(fieldText(kd, "ZAHLART"));
-            if (form_ == FilterForm::Export)
-                return z.find("NACH") != std::string::npos || z.find("ADVA") != std::string::npos;
-            if (form_ == FilterForm::Branch) return z.compare(0, 3, "COD") == 0;
-            return !z.empty() && z[0] == 'N';
+            const int f = field("ZAHLART");
+            return [f, form = form_](const xbase::Table& t) {
+                std::string z = xq::upper(t.str(f));
+                if (form == FilterForm::Export)
+                    return z.find("NACH") != std::string::npos || z.find("ADVA") != std::string::npos;
+                if (form == FilterForm::Branch) return z.compare(0, 3, "COD") == 0;
+                return !z.empty() && z[0] == 'N';
+            };
         }
-        case FilterKind::GoldDealers: return fieldText(kd, "DEPO_TYPE").find('W') != std::string::npos;
-        case FilterKind::SilverDealers: return fieldText(kd, "DEPO_TYPE").find('N') != std::string::npos;
-        case FilterKind::Consignment: return fieldText(kd, "DEPO_TYPE").find('K') != std::string::npos;
-        case FilterKind::Endorsers: return fieldFlag(kd, "ENDORS");
+        case FilterKind::GoldDealers: return depotKind('W');
+        case FilterKind::SilverDealers: return depotKind('N');
+        case FilterKind::Consignment: return depotKind('K');
+        case FilterKind::Endorsers: {
+            const int f = field("ENDORS");
+            return [f](const xbase::Table& t) { return t.logical(f); };
+        }
     }
-    return true;
+    return [](const xbase::Table&) { return true; };
 }
+
+bool FilterState::passes(const xbase::Table& kd) const { return filterOf(kd)(kd); }
 
 // ---- search -------------------------------------------------------------------------------------------
 

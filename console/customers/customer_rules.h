@@ -3,6 +3,7 @@
 // customer-kind text, who may see a customer's figures, the colours of credit use, the browse
 // filters, the search miss, the accounting notice text, mail addresses by purpose, and the small
 // conversions of the masks. The record is read through the table's current record only.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,9 @@ public:
     std::string heading(int width) const;
     // Whether the current record passes the active filter.
     bool passes(const xbase::Table& kd) const;
+    // The active filter over the customer table `kd`, the field it reads resolved once (a table
+    // without it fails here, naming table and field): the test of each record for setFilter.
+    std::function<bool(const xbase::Table&)> filterOf(const xbase::Table& kd) const;
 
 private:
     FilterForm form_;

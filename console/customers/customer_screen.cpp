@@ -134,8 +134,7 @@ void CustomerScreen::close() {
 
 void CustomerScreen::applyFilter() {
     if (filter.anyOn()) {
-        customers::FilterState f = filter;
-        kd.setFilter([f](const xbase::Table& t) { return f.passes(t); });
+        kd.setFilter(filter.filterOf(kd));
     } else {
         kd.clearFilter();
     }
