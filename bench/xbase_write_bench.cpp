@@ -16,6 +16,10 @@
 // (anonymous) memory of the process is sampled all the time; its peak is printed per step and
 // overall (file mappings and the page cache do not count). Not a test: run it by hand on a quiet
 // machine (cmake --preset bench && cmake --build --preset bench --target xbase_write_bench).
+//
+// For profiling a part: --format ntx|cdx runs one format, --steps 5 (a list such as 1,3) runs only
+// those steps (steps 2 to 4 read the table of step 1, which then runs as well), --appends <n> sets
+// the appends of step 5. Steps not run print as "-". The default run is all of them.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -42,7 +46,12 @@ namespace {
 using xq::bench::kAuftrag;
 
 constexpr uint32_t kRecords = 1'000'000;
-constexpr uint32_t kSharedAppends = 100'000;
+uint32_t sharedAppends = 100'000;
+
+struct Selection {
+    bool step[5] = {true, true, true, true, true};
+    bool format[2] = {true, true};
+};
 
 // The classic engine's figures (ms), NTX and CDX, in the order of the steps.
 constexpr double kClassic[5][2] = {{4268, 3215}, {1297, 1274}, {408, 394}, {6178, 8595}, {7855, 12236}};
@@ -126,8 +135,9 @@ struct Result {
     long peakKb[5] = {};
 };
 
-Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem) {
+Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Selection& sel) {
     Result res;
+    for (double& ms : res.ms) ms = -1;
     const MemoKind memo = cdx ? MemoKind::Fpt : MemoKind::Dbt;
     const fs::path table = dir / "auftrag.dbf";
     fs::remove_all(dir);
@@ -137,49 +147,60 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem) {
 
     TableOptions exclusive;
     exclusive.mode = OpenMode::Exclusive;
-    res.ms[0] = timed([&] {
-        auto t = Table::open(table, exclusive);
-        Line l(*t);
-        for (uint32_t r = 1; r <= kRecords; ++r) {
-            t->append();
-            l.put(*t, r);
-        }
-        t->close();
-    });
-    res.peakKb[0] = mem.takePeak();
+    uint64_t hits = 1;
+    if (sel.step[0] || sel.step[1] || sel.step[2] || sel.step[3]) {
+        res.ms[0] = timed([&] {
+            auto t = Table::open(table, exclusive);
+            Line l(*t);
+            for (uint32_t r = 1; r <= kRecords; ++r) {
+                t->append();
+                l.put(*t, r);
+            }
+            t->close();
+        });
+        res.peakKb[0] = mem.takePeak();
+    }
 
-    uint64_t hits = 0;
-    res.ms[1] = timed([&] {
-        auto t = Table::open(table, {});
-        const int fakt = t->field("FAKT_NR"), kdnr = t->field("KDNR");
-        t->setFilter([fakt, kdnr](const Table& x) { return x.raw(fakt)[0] == ' ' && x.raw(kdnr)[5] == '7'; });
-        for (t->goTop(); !t->eof(); t->skip()) ++hits;
-    });
-    res.peakKb[1] = mem.takePeak();
+    if (sel.step[1]) {
+        hits = 0;
+        res.ms[1] = timed([&] {
+            auto t = Table::open(table, {});
+            const int fakt = t->field("FAKT_NR"), kdnr = t->field("KDNR");
+            t->setFilter([fakt, kdnr](const Table& x) { return x.raw(fakt)[0] == ' ' && x.raw(kdnr)[5] == '7'; });
+            for (t->goTop(); !t->eof(); t->skip()) ++hits;
+        });
+        res.peakKb[1] = mem.takePeak();
+    }
 
     const IndexSpec byArtnr{cdx ? dir / "auftrag.cdx" : dir / "artnr.ntx", cdx ? "ARTNR" : "", "ARTNR", "", false, false};
-    res.ms[2] = timed([&] {
-        auto t = Table::open(table, exclusive);
-        t->createIndex(byArtnr);
-    });
-    res.peakKb[2] = mem.takePeak();
-
-    uint32_t found = 0;
-    {
-        auto t = Table::open(table, {});
-        t->attachIndex(byArtnr.file);
-        t->setOrder(1);
-        mem.takePeak();
-        res.ms[3] = timed([&] {
-            for (uint32_t i = 0; i < kRecords; ++i) {
-                char k[24];
-                std::snprintf(k, sizeof k, "ART-%06u", unsigned(((uint64_t(i) * 7919) % kRecords + 1) * 13 % 1'000'000));
-                found += t->seekRaw(k, false) ? 1 : 0;
-            }
+    if (sel.step[2] || sel.step[3]) {
+        res.ms[2] = timed([&] {
+            auto t = Table::open(table, exclusive);
+            t->createIndex(byArtnr);
         });
+        res.peakKb[2] = mem.takePeak();
     }
-    res.peakKb[3] = mem.takePeak();
-    if (found != kRecords) std::fprintf(stderr, "warning: %u of %u seeks found their key\n", found, kRecords);
+
+    if (sel.step[3]) {
+        uint32_t found = 0;
+        {
+            auto t = Table::open(table, {});
+            t->attachIndex(byArtnr.file);
+            t->setOrder(1);
+            mem.takePeak();
+            res.ms[3] = timed([&] {
+                for (uint32_t i = 0; i < kRecords; ++i) {
+                    char k[24];
+                    std::snprintf(k, sizeof k, "ART-%06u", unsigned(((uint64_t(i) * 7919) % kRecords + 1) * 13 % 1'000'000));
+                    found += t->seekRaw(k, false) ? 1 : 0;
+                }
+            });
+        }
+        res.peakKb[3] = mem.takePeak();
+        if (found != kRecords) std::fprintf(stderr, "warning: %u of %u seeks found their key\n", found, kRecords);
+    }
+    if (hits == 0) std::fprintf(stderr, "warning: the filter found nothing\n");
+    if (!sel.step[4]) return res;
 
     const fs::path shared = dir / "auf7.dbf";
     Table::create(shared, kAuftrag, memo);
@@ -203,7 +224,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem) {
                 t->attachIndex(dir / (std::string(n) + ".ntx"));
         }
         Line l(*t);
-        for (uint32_t r = 1; r <= kSharedAppends; ++r) {
+        for (uint32_t r = 1; r <= sharedAppends; ++r) {
             if (!t->append()) {
                 --r;
                 continue;
@@ -213,7 +234,6 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem) {
         }
     });
     res.peakKb[4] = mem.takePeak();
-    if (hits == 0) std::fprintf(stderr, "warning: the filter found nothing\n");
     return res;
 }
 
@@ -222,12 +242,25 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem) {
 int main(int argc, char** argv) {
     int runs = 1;
     fs::path base = fs::temp_directory_path();
+    Selection sel;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--dir" && i + 1 < argc) base = argv[++i];
-        else {
-            std::fprintf(stderr, "usage: xbase_write_bench [--runs <n>] [--dir <folder>]\n");
+        else if (a == "--format" && i + 1 < argc && (std::string(argv[i + 1]) == "ntx" || std::string(argv[i + 1]) == "cdx")) {
+            const bool cdx = std::string(argv[++i]) == "cdx";
+            sel.format[0] = !cdx;
+            sel.format[1] = cdx;
+        } else if (a == "--steps" && i + 1 < argc) {
+            std::fill(std::begin(sel.step), std::end(sel.step), false);
+            for (const char* p = argv[++i]; *p; ++p)
+                if (*p >= '1' && *p <= '5') sel.step[*p - '1'] = true;
+        } else if (a == "--appends" && i + 1 < argc) {
+            sharedAppends = uint32_t(std::max(1, std::atoi(argv[++i])));
+        } else {
+            std::fprintf(stderr,
+                         "usage: xbase_write_bench [--runs <n>] [--dir <folder>] [--format ntx|cdx] [--steps <1-5,...>] "
+                         "[--appends <n>]\n");
             return 2;
         }
     }
@@ -235,7 +268,8 @@ int main(int argc, char** argv) {
     MemorySampler mem;
     std::vector<Result> results[2];
     for (int run = 0; run < runs; ++run)
-        for (int f = 0; f < 2; ++f) results[f].push_back(runFormat(dir / (f ? "cdx" : "ntx"), f == 1, mem));
+        for (int f = 0; f < 2; ++f)
+            results[f].push_back(sel.format[f] ? runFormat(dir / (f ? "cdx" : "ntx"), f == 1, mem, sel) : Result{{-1, -1, -1, -1, -1}, {}});
     std::error_code ec;
     fs::remove_all(dir, ec);
 
@@ -252,10 +286,16 @@ int main(int argc, char** argv) {
     };
     std::printf("%-42s %10s %10s %7s %10s %10s %7s %9s %9s\n", "figure (ms, median of runs)", "classic NTX", "ours NTX",
                 "ratio", "classic CDX", "ours CDX", "ratio", "anon NTX", "anon CDX");
+    auto figure = [](double ms, double classic) {
+        char b[40];
+        if (ms < 0) std::snprintf(b, sizeof b, "%10s %7s", "-", "-");
+        else std::snprintf(b, sizeof b, "%10.0f %7.2f", ms, classic / ms);
+        return std::string(b);
+    };
     for (int s = 0; s < 5; ++s) {
         double n = median(0, s), c = median(1, s);
-        std::printf("%-42s %10.0f %10.0f %7.2f %10.0f %10.0f %7.2f %7ldMB %7ldMB\n", kSteps[s], kClassic[s][0], n,
-                    kClassic[s][0] / n, kClassic[s][1], c, kClassic[s][1] / c, peak(0, s) / 1024, peak(1, s) / 1024);
+        std::printf("%-42s %10.0f %s %10.0f %s %7ldMB %7ldMB\n", kSteps[s], kClassic[s][0], figure(n, kClassic[s][0]).c_str(),
+                    kClassic[s][1], figure(c, kClassic[s][1]).c_str(), peak(0, s) / 1024, peak(1, s) / 1024);
     }
     std::printf("peak private (anonymous) memory of the run: %ld MB (goal: under 32 MB)\n", mem.overall() / 1024);
     return 0;
