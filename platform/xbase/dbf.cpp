@@ -195,8 +195,12 @@ uint32_t DbfFile::countThatFits(uint64_t size) const {
 
 uint32_t DbfFile::refreshCount() {
     writeHeldRecords();
+    // Through the file's mapping where it shows every process's writes (no system call).
     unsigned char b[4];
-    file_.readExact(4, b, 4);
+    if (const uint8_t* v = file_.view(4, 4))
+        std::memcpy(b, v, 4);
+    else
+        file_.readExact(4, b, 4);
     uint32_t hc = le32(b);
     if (hc != headerCount_ || hc > count_) {
         headerCount_ = hc;
@@ -317,7 +321,13 @@ void DbfFile::appendRecord(uint32_t recno, const char* buf) {
     appendBuf_.push_back(0x1A);
     const uint64_t at = recordOffset(recno);
     file_.writeAt(at, appendBuf_.data(), appendBuf_.size());
-    if (file_.size() > at + appendBuf_.size()) file_.truncate(at + appendBuf_.size());
+    // What lies behind the new end is cut off. Under the append lock, while this table is open,
+    // only an appender that died between its record and its count leaves anything behind the
+    // count, and that is one record and the end byte, which this write covers: so the file's size
+    // is looked at once, by the first append after opening (a writer that held the table alone
+    // and died may have left more).
+    if (!tailChecked_ && file_.size() > at + appendBuf_.size()) file_.truncate(at + appendBuf_.size());
+    tailChecked_ = true;
 }
 
 void DbfFile::appendRecordAlone(uint32_t recno, const char* buf) {

@@ -115,6 +115,7 @@ public:
         countPending_ = false;
         knownEnd_ = 0;
         heldCount_ = 0;
+        tailChecked_ = false;
     }
 
     // Writes the records held in memory (a failure is not reported: callers that care write them
@@ -145,6 +146,7 @@ private:
     uint32_t winFirst_ = 0;
     uint32_t winCount_ = 0;
     std::vector<char> appendBuf_;   // record and end-of-file byte of appendRecord()
+    bool tailChecked_ = false;      // appendRecord() looked at the file's size since the open
     bool countPending_ = false;     // count_ is ahead of the header (appendRecordAlone())
     uint64_t knownEnd_ = 0;         // the file's size after the last write of held records; 0: unknown
     // Records of appendRecordAlone() not yet written: heldCount_ records from heldFirst_ in held_

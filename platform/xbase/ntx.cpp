@@ -115,11 +115,19 @@ void NtxOrder::readHeader(bool initial) {
 void NtxOrder::refresh(bool writing) {
     if (!broken_.empty()) fail(broken_);
     if (opt_.exclusive) return;
-    // A reader looks at the name only when the file changed: a rebuild moves the counter of the
-    // file it replaced (see markReplaced). A writer looks every time, so that no change ever goes
-    // into a file that nobody reads any more, whoever replaced it.
-    if (writing || headerMoved()) followReplacement();
+    // A look at the name is due when the file changed: our rebuild, in any process, moves the
+    // counter of the file it replaced (see markReplaced), under the table's file lock, so before
+    // any writer of that table changes an index again. The classic engine cannot replace or cut a
+    // file we hold open: its rebuild, pack and new index open the file exclusively, which the
+    // flock we hold on it refuses, and what it changes in place moves the counter. A program that
+    // keeps to neither (a copy or a restore over the file) is met by a writer's look at the name
+    // once a second besides, so that its changes do not go on into a file nobody reads.
+    if (headerMoved() || (writing && nameCheckDue())) followReplacement();
     readHeader(false);
+}
+
+bool NtxOrder::nameCheckDue() const {
+    return std::chrono::steady_clock::now() - nameChecked_ >= kNameCheckInterval;
 }
 
 bool NtxOrder::headerMoved() const {
@@ -134,6 +142,7 @@ bool NtxOrder::headerMoved() const {
 }
 
 void NtxOrder::rememberIdentity() {
+    nameChecked_ = std::chrono::steady_clock::now();  // the file was just opened by its name
     struct stat st {};
     if (::fstat(file_.fd(), &st) == 0) {
         dev_ = st.st_dev;
@@ -145,6 +154,7 @@ void NtxOrder::rememberIdentity() {
 // process still holding the old file would go on changing a file nobody reads. So every first
 // lock looks whether the name now leads to another file, and moves over to it, lock included.
 void NtxOrder::followReplacement() {
+    nameChecked_ = std::chrono::steady_clock::now();
     struct stat st {};
     if (::stat(path_.c_str(), &st) != 0 || (st.st_dev == dev_ && st.st_ino == ino_)) return;
     OsFile f = OsFile::open(path_, opt_.readOnly ? OsFile::Mode::ReadOnly : OsFile::Mode::ReadWrite);

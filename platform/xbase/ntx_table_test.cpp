@@ -1,5 +1,6 @@
 // NTX files kept by tables that several processes change at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,64 @@ TEST(NtxTable, ProcessesAppendAndChangeOneTable) {
     xq::xbase::testing::expectChildrenSucceed(kids);
     for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
     expectIndexesMatchRecords(dbf, kProcs * kEach);
+}
+
+// A writer looks at the index's name only when the file's counter moved: another process that
+// builds an index anew under the same name (a new file put in place of the old one) moves the
+// counter of the old file, so that the writer's next change goes into the new file, not into the
+// old one that nobody reads any more.
+TEST(NtxTable, AWriterFollowsAnIndexAnotherProcessBuiltAnew) {
+    TempDir dir;
+    const fs::path dbf = dir / "kunden.dbf";
+    Table::create(dbf, "KDNR,C,6,0;NAME,C,20,0;SALDO,N,10,2;DATUM,D,8,0");
+    {
+        auto t = Table::open(dbf);
+        createAll(*t);
+    }
+    auto t = Table::open(dbf);
+    attachAll(*t);
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ASSERT_TRUE(t->append());
+            char kd[32];
+            std::snprintf(kd, sizeof kd, "%06d", (i * 7919) % 100000);
+            t->putStr(0, kd);
+            t->putStr(1, "Name " + std::to_string(i % 300));
+            t->putNum(2, double(i % 200 - 100));
+            t->putDate(3, xq::Date::fromYmd(2021, 1 + i % 12, 1 + i % 28));
+            t->unlock();
+        }
+    };
+    add(0, 300);
+    auto inodes = [&] {
+        std::vector<ino_t> v;
+        for (const auto& ix : kIndexes) {
+            struct stat st {};
+            ::stat((dir / (std::string(ix[0]) + ".ntx")).c_str(), &st);
+            v.push_back(st.st_ino);
+        }
+        return v;
+    };
+    const std::vector<ino_t> before = inodes();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            auto o = Table::open(dbf);
+            createAll(*o);  // every file written anew and put in place of the old one
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 1;
+        }
+        ::_exit(rc);
+    }
+    xq::xbase::testing::expectChildrenSucceed({pid});
+    const std::vector<ino_t> after = inodes();
+    for (size_t i = 0; i < after.size(); ++i) ASSERT_NE(after[i], before[i]) << "not built anew: " << kIndexes[i][0];
+    add(300, 600);  // the first changes after the rebuild are writes, not reads
+    t.reset();
+    expectIndexesMatchRecords(dbf, 600);
 }
 
 TEST(NtxTable, ReindexGivesTheSameOrders) {
