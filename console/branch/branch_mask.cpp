@@ -89,24 +89,28 @@ const char* const kMarkets[] = {"GER", "UK", "CZ", "PL", "BE", "EXP", "FX"};
 
 class Painter {
 public:
-    explicit Painter(ArticleCtx& ctx) : ctx_(ctx), s_(ctx.desk.screen()), art_(ctx.art) {}
+    explicit Painter(ArticleCtx& ctx) : ctx_(ctx), s_(ctx.desk.screen()), art_(ctx.art), field_(ctx.art) {}
+    // The article field `name`: the article table has one layout in every build, so each field of
+    // the mask is there; a table without it fails naming table and field.
+    int f(const char* name) const { return field_(name); }
     void at(int row, int col, std::string_view text, const char* colour = kValue) {
         s_.say(row, col, text, tui::attr(colour));
     }
-    double n(const char* f) const { return art_.eof() ? 0 : common::fieldNum(art_, f); }
+    double n(const char* name) const { return art_.eof() ? 0 : art_.num(f(name)); }
     std::string pic(double v, const char* picture) const { return xq::transform(Value(v, 12, 3), picture); }
     void value(const Value_& v) {
         std::string_view p = v.picture;
-        if (p.empty()) at(v.row, v.col, art_.eof() ? "" : common::fieldText(art_, v.field), v.colour);
+        if (p.empty()) at(v.row, v.col, art_.eof() ? "" : art_.str(f(v.field)), v.colour);
         else if (p == "date")
-            at(v.row, v.col, xq::dtoc(art_.eof() ? Date() : common::fieldDate(art_, v.field), ctx_.desk.kit.entry.dateFormat),
+            at(v.row, v.col, xq::dtoc(art_.eof() ? Date() : art_.date(f(v.field)), ctx_.desk.kit.entry.dateFormat),
                v.colour);
-        else if (p == "YN") at(v.row, v.col, !art_.eof() && common::fieldFlag(art_, v.field) ? "Y" : "N", v.colour);
+        else if (p == "YN") at(v.row, v.col, !art_.eof() && art_.logical(f(v.field)) ? "Y" : "N", v.colour);
         else at(v.row, v.col, pic(n(v.field), v.picture), v.colour);
     }
     ArticleCtx& ctx_;
     tui::Screen& s_;
     xbase::Table& art_;
+    common::FieldResolver field_;
 };
 
 std::string yy(int year) { return xq::strZero(double(year % 100), 2); }
@@ -122,9 +126,10 @@ std::string twoDigits(const std::string& text) {
 
 std::vector<articles::TitlePart> branchStatusTitle(const xbase::Table& art) {
     std::vector<articles::TitlePart> parts;
-    if (common::fieldFlag(art, "VKLOCKGER")) parts.push_back({" VK-Sperre !!! ", "w+/r*"});
-    if (common::fieldFlag(art, "AUSLAUF")) parts.push_back({" !!! Auslauf -", "n/r*"});
-    if (common::fieldFlag(art, "IS4PROD")) parts.push_back({" Produktions-Artikel", "gr+/n"});
+    common::FieldResolver field(art);
+    if (art.logical(field("VKLOCKGER"))) parts.push_back({" VK-Sperre !!! ", "w+/r*"});
+    if (art.logical(field("AUSLAUF"))) parts.push_back({" !!! Auslauf -", "n/r*"});
+    if (art.logical(field("IS4PROD"))) parts.push_back({" Produktions-Artikel", "gr+/n"});
     else parts.push_back({" Vertriebs-Artikel", "n/gr*"});
     return parts;
 }
@@ -165,16 +170,16 @@ void ZGARTFLDS(ArticleCtx& ctx) {
     }
     p.at(10, 44, p.pic(boTotal, "999999"), kSum);
     p.at(10, 51, p.pic(vkTotal, "999999"), kSum);
-    p.at(2, 16, xq::padr(art.eof() ? "" : common::fieldText(art, "ARTCODE"), 20), boTotal > 0 ? "w+/g" : kValue);
+    p.at(2, 16, xq::padr(art.eof() ? "" : art.str(p.f("ARTCODE")), 20), boTotal > 0 ? "w+/g" : kValue);
     for (const Value_& v : kValues) p.value(v);
     if (r.lgFmShow) p.at(7, 22, p.pic(p.n("EXPSTOCK"), "999999"));
     if (r.lgTsShow) p.at(7, 30, p.pic(p.n("STOCK2"), "999999"));
 
     // retail and street price from the branch-currency price
-    std::string group = art.eof() ? "" : common::fieldText(art, "ARTGRP");
+    std::string group = art.eof() ? "" : art.str(p.f("ARTGRP"));
     double factor = 0, discount = 0;
     if (!art.eof()) {
-        factor = articles::salesFactor(ctx.ag, ctx.vkf, common::fieldText(art, "ARTCODE"), group,
+        factor = articles::salesFactor(ctx.ag, ctx.vkf, art.str(p.f("ARTCODE")), group,
                                        [&ctx](const std::string& m) { ctx.message(m); });
         if (ctx.dlrRab && !ctx.streetTypeId.empty())
             discount = articles::streetDiscount(*ctx.dlrRab, ctx.streetTypeId, group);
@@ -194,7 +199,7 @@ void ZGARTFLDS(ArticleCtx& ctx) {
         p.at(12, 14, std::string(12, ' '));
     }
     if (r.showLf && !art.eof()) {
-        std::string lf = common::fieldText(art, "LIEFERANT");
+        std::string lf = art.str(p.f("LIEFERANT"));
         p.at(13, 10, " " + lf);
         if (ctx.lf) {
             std::string name = articles::CGETLFNAME(*ctx.lf, lf);
@@ -208,18 +213,18 @@ void ZGARTFLDS(ArticleCtx& ctx) {
     p.at(19, 29, alarm ? "►" : " ", "r+/w");
     p.at(19, 30, p.pic(meld, "99999"), kSum);
     p.at(19, 35, alarm ? "◄" : " ", "r+/w");
-    bool auslauf = !art.eof() && common::fieldFlag(art, "AUSLAUF");
+    bool auslauf = !art.eof() && art.logical(p.f("AUSLAUF"));
     p.at(21, 56, auslauf ? "Y" : "N", auslauf ? "w/r*" : kValue);
     if (!art.eof()) {
-        p.at(27, 29, twoDigits(common::fieldText(art, "REIHE")));
-        p.at(27, 32, twoDigits(common::fieldText(art, "REGAL")));
-        p.at(27, 35, twoDigits(common::fieldText(art, "FACH")));
+        p.at(27, 29, twoDigits(art.str(p.f("REIHE"))));
+        p.at(27, 32, twoDigits(art.str(p.f("REGAL"))));
+        p.at(27, 35, twoDigits(art.str(p.f("FACH"))));
     }
     p.at(27, 50, p.pic(vkTotal, "@E 999,999"));
     p.at(29, 42, p.pic(common::DIFFPROZ(p.n("UMS_LFDJ"), p.n("UMS_VORJ")), "@E 9999.99"), kSum);
     p.at(29, 50, p.pic(common::DIFFPROZ(vkTotal, p.n("QTY_VORJ")), "@E 9999.99"), kSum);
     auto date = [&](const char* f) {
-        return xq::dtoc(art.eof() ? Date() : common::fieldDate(art, f), ctx.desk.kit.entry.dateFormat);
+        return xq::dtoc(art.eof() ? Date() : art.date(p.f(f)), ctx.desk.kit.entry.dateFormat);
     };
     if (r.prVtShow) {
         p.at(31, 18, "[updated " + date("D_EURO_GER") + "]", kLabel);
@@ -236,7 +241,7 @@ void DISPLAT(ArticleCtx& ctx) {
     int width = s.maxCol() + 1;
     std::vector<articles::TitlePart> parts;
     if (!ctx.art.eof()) {
-        articles::GETATGRPNAME(ctx.ag, common::fieldText(ctx.art, "ARTGRP"));   // the group first
+        articles::GETATGRPNAME(ctx.ag, ctx.art.str(common::FieldResolver(ctx.art)("ARTGRP")));   // the group first
         parts = branchStatusTitle(ctx.art);
     } else {
         parts = {{" Product - Details ", "n/gr*"}};

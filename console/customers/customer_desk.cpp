@@ -175,8 +175,11 @@ void DELBOSSNO(Desk& d, std::string_view h) {
 void SHOWFILSTRUC(Desk& d) {
     xbase::Table& kd = customerTable(d);
     bool en = englishTexts(d);
-    std::string kdnr = fieldTrim(kd, "KDNR");
-    std::string parent = fieldTrim(kd, "PARENT_NO");
+    // Reached through the head-office keys, which only builds with head-office links have.
+    common::FieldResolver field(kd);
+    const int fNumber = field("KDNR"), fParent = field("PARENT_NO"), fName = field("NAME1");
+    std::string kdnr = xq::trim(kd.str(fNumber));
+    std::string parent = xq::trim(kd.str(fParent));
     std::string me = CGETKDNAMORT(kd, kdnr);
     switch (bossRole(kdnr, parent)) {
         case BossRole::None:
@@ -194,7 +197,7 @@ void SHOWFILSTRUC(Desk& d) {
     MWinArgs a;
     a.height = height;
     a.width = 66;
-    a.title = (en ? "Branches of " : "Filialen von ") + fieldTrim(kd, "NAME1");
+    a.title = (en ? "Branches of " : "Filialen von ") + xq::trim(kd.str(fName));
     a.colour = "W+/B";
     a.frame = true;
     MWIN(d.kit, a);
