@@ -7,6 +7,7 @@
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
+#include "common/production_plan.h"
 #include "common/tableopen.h"
 #include "console/articles/article_screen.h"
 #include "console/core/buildprofile.h"
@@ -160,26 +161,14 @@ fs::path productionFolder(const desk::Desk& d) {
 
 std::optional<bool> openProductionOrder(const desk::Desk& d, std::string_view code, std::string_view group) {
     if (!inList(d.settings.list(kInstrumentGroups), group)) return false;
-    fs::path folder = productionFolder(d);
     try {
-        xbase::TableOptions o;
-        o.readOnly = true;
-        o.alias = "PLAN";
-        auto plan = xbase::Table::open(settings::findNoCase(folder, "bassplan.dbf"), o);
-        fs::path cdx = settings::findNoCase(folder, "bassplan.cdx");
-        if (fs::exists(cdx)) plan->attachIndex(cdx);
-        std::string key = artKey(*plan, code);
-        auto openHere = [&] { return fieldDate(*plan, "EINBUCH").empty(); };
-        if (plan->setOrder(std::string_view("artnr"))) {
-            plan->seek(Value(key), true);
-            for (; !plan->eof() && fieldText(*plan, "ARTNR") == key; plan->skip())
-                if (openHere()) return true;
-            return false;
-        }
-        // Without the article tag the plan is read through.
-        plan->setOrder(common::orders::NATURAL);
-        for (plan->goTop(); !plan->eof(); plan->skip())
-            if (fieldText(*plan, "ARTNR") == key && openHere()) return true;
+        common::ProductionPlan plan = common::openProductionPlan(productionFolder(d), "artnr");
+        xbase::Table& t = *plan.table;
+        const common::PlanFields& f = plan.fields;
+        std::string key = xq::padr(xq::trim(code), t.fieldDef(f.ARTNR).length);
+        t.seek(Value(key), true);
+        for (; !t.eof() && t.str(f.ARTNR) == key; t.skip())
+            if (t.date(f.EINBUCH).empty()) return true;
         return false;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -55,7 +55,9 @@ int NBOEXIST(ArticleCtx& ctx, std::string_view code);
 std::filesystem::path productionFolder(const desk::Desk& d);
 
 // Whether an instrument article (group in the instrument list) has an open production order
-// (a plan line of the code without EINBUCH). nullopt: the plan could not be read.
+// (a plan line of the code without EINBUCH, found by the plan's tag "artnr"; the plan is the
+// catalogue's entry, common/production_plan.h). nullopt: the plan could not be read (no table, no
+// index file or tag, a field of its layout missing).
 std::optional<bool> openProductionOrder(const desk::Desk& d, std::string_view code, std::string_view group);
 inline constexpr const char* kProductionMessage =
     "Artikelnummer kann nicht geändert werden !;Es gibt noch mind. 1 offenen Produktionsauftrag!";

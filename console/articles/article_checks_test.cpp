@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "common/orders.h"
+#include "common/production_plan_testsupport.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/core/buildprofile.h"
 #include "platform/textui/memory_backend.h"
@@ -103,11 +104,8 @@ TEST_F(ArticleChecks, Messages) {
 }
 
 TEST_F(ArticleChecks, ProductionOrdersOfInstruments) {
-    fs::create_directories(root.path() / "prod");
     {
-        xbase::Table::create(root.path() / "prod" / "bassplan.dbf", "BO_POINTER,C,2,0;KD_ORD_NO,C,5,0;ARTNR,C,20,0;EINBUCH,D,8,0");
-        auto plan = xbase::Table::open(root.path() / "prod" / "bassplan.dbf");
-        plan->ensureIndex({"bassplan.cdx", "artnr", "artnr", "", false, false});
+        auto plan = common::testing::createProductionPlan(root.path() / "prod");
         addRecord(*plan, {{"ARTNR", "EG-OPEN"}});
         addRecord(*plan, {{"ARTNR", "EG-DONE"}, {"EINBUCH", "20261201"}});
     }

@@ -1,6 +1,7 @@
 #include "console/orders/chain_positions.h"
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "console/core/buildprofile.h"
 #include "common/keepposition.h"
@@ -48,23 +49,35 @@ private:
     std::vector<std::string> opened_;
 };
 
-bool emptyDate(const Table& t, int f) { return f < 0 || t.date(f).empty(); }
+// The fields of a position's head (fx_head) and text (fx_postx) the browse shows; all in the
+// catalogue's layouts (required).
+struct HeadFields {
+    explicit HeadFields(const common::FieldResolver& f) : DELIV_DATE(f("DELIV_DATE")), EMPL_XQ(f("EMPL_XQ")) {}
+    int DELIV_DATE, EMPL_XQ;
+};
+struct TextFields {
+    explicit TextFields(const common::FieldResolver& f) : TEXT(f("TEXT")) {}
+    int TEXT;
+};
 
 }  // namespace
 
-bool chainPositionShown(const Table& pos, std::string_view kdnr, ChainPositions which) {
-    int cust = pos.fieldIndex("CUST_ID");
-    if (cust < 0 || xq::alltrim(pos.str(cust)) != xq::alltrim(kdnr)) return false;
-    bool open = emptyDate(pos, pos.fieldIndex("INV_DATE"));
+ChainPositionFields::ChainPositionFields(const common::FieldResolver& f)
+    : CUST_ID(f("CUST_ID")), PO_NO(f("PO_NO")), REC_ID(f("REC_ID")), ARTNR(f("ARTNR")), ORDER_QTY(f("ORDER_QTY")),
+      DISCNT(f("DISCNT")), VAL_EURO(f("VAL_EURO")), INV_DATE(f("INV_DATE")) {}
+
+bool chainPositionShown(const Table& pos, const ChainPositionFields& f, std::string_view kdnr, ChainPositions which) {
+    if (xq::alltrim(pos.str(f.CUST_ID)) != xq::alltrim(kdnr)) return false;
+    bool open = pos.date(f.INV_DATE).empty();
     return which == ChainPositions::Open ? open : !open;
 }
 
 double chainPositionsTotal(Table& pos, std::string_view kdnr, ChainPositions which) {
+    const ChainPositionFields f(pos);
     common::KeepPosition keep(pos);
     double sum = 0;
-    int val = pos.fieldIndex("VAL_EURO");
     for (pos.goTop(); !pos.eof(); pos.skip())
-        if (chainPositionShown(pos, kdnr, which) && val >= 0) sum += pos.num(val);
+        if (chainPositionShown(pos, f, kdnr, which)) sum += pos.num(f.VAL_EURO);
     return xq::round(sum, 2);
 }
 
@@ -85,8 +98,14 @@ void KDAUCHNBROW(Desk& d) {
         desk::NMYALERT(d.kit, "Dreiecks-Positionsdatei nicht zugänglich !", {"OK ┘"});
         return;
     }
+    const ChainPositionFields pf(*pos);
+    // The head and the text are shown where this build's catalogue has them (the export build).
     Table* head = tables.open("fx_head");
     Table* text = tables.open("fx_postx");
+    std::optional<HeadFields> hf;
+    std::optional<TextFields> tf;
+    if (head) hf.emplace(common::FieldResolver(*head));
+    if (text) tf.emplace(common::FieldResolver(*text));
     const int previous = s.selected();
     std::vector<desk::MenItem> items = {{0, 3, "ffene"}, {0, 13, "rledigte"}, {0, 26, "urück"}};
     std::vector<std::string> helps = {"offenen Dreicks-Aufträege anzeigen", "fakturierte Dreicks-Aufträge anzeigen",
@@ -100,7 +119,7 @@ void KDAUCHNBROW(Desk& d) {
         common::KeepPosition keep(*pos);
         pos->setOrder(std::string_view("cust_id"));
         pos->setScope(Value(kdnr), Value(kdnr));
-        pos->setFilter([kdnr, which](const Table& t) { return chainPositionShown(t, kdnr, which); });
+        pos->setFilter([pf, kdnr, which](const Table& t) { return chainPositionShown(t, pf, kdnr, which); });
         struct Clear {
             Table& t;
             ~Clear() {
@@ -122,21 +141,20 @@ void KDAUCHNBROW(Desk& d) {
         const int win = s.selected();
         Table& p = *pos;
         // The head of the position (by order number) and its text (by position id).
-        auto headField = [&](const char* field) -> std::string {
+        auto headField = [&](int HeadFields::*field) -> std::string {
             if (!head) return {};
             common::KeepPosition k(*head);
             head->setOrder(std::string_view("aufno"));
-            if (!head->seek(Value(rec::text(p, "PO_NO")), false)) return {};
-            int f = head->fieldIndex(field);
-            if (f < 0) return {};
+            if (!head->seek(Value(p.str(pf.PO_NO)), false)) return {};
+            int f = (*hf).*field;
             return head->fieldDef(f).type == 'D' ? xq::dtoc(head->date(f), d.kit.entry.dateFormat) : head->str(f);
         };
         auto positionText = [&]() -> std::string {
             if (!text) return {};
             common::KeepPosition k(*text);
             text->setOrder(std::string_view("ponr"));
-            if (!text->seek(Value(rec::text(p, "REC_ID")), false)) return {};
-            return rec::trimmed(*text, "TEXT");
+            if (!text->seek(Value(p.str(pf.REC_ID)), false)) return {};
+            return xq::alltrim(text->str(tf->TEXT));
         };
         tui::Browse browse(s, 1, 0, s.maxRow(), s.maxCol(), tui::tableSource(p, [&p](long n) { return common::SKIPPER(p, n); }));
         browse.setColours("N/W,W+/B");
@@ -151,12 +169,12 @@ void KDAUCHNBROW(Desk& d) {
             };
             browse.addColumn(c);
         };
-        column("Artikel", 20, [&] { return rec::text(p, "ARTNR"); });
-        column("Anz.", 6, [&] { return xq::str(rec::number(p, "ORDER_QTY"), 6); });
-        column("Rab.", 4, [&] { return xq::transform(Value(rec::number(p, "DISCNT"), 6, 2), "@E 99.9"); });
-        column("Euro gesamt", 12, [&] { return money(rec::number(p, "VAL_EURO")); });
-        column("Termin", 8, [&] { return headField("DELIV_DATE"); });
-        column("VK", 10, [&] { return headField("EMPL_XQ"); });
+        column("Artikel", 20, [&] { return p.str(pf.ARTNR); });
+        column("Anz.", 6, [&] { return xq::str(p.num(pf.ORDER_QTY), 6); });
+        column("Rab.", 4, [&] { return xq::transform(Value(p.num(pf.DISCNT), 6, 2), "@E 99.9"); });
+        column("Euro gesamt", 12, [&] { return money(p.num(pf.VAL_EURO)); });
+        column("Termin", 8, [&] { return headField(&HeadFields::DELIV_DATE); });
+        column("VK", 10, [&] { return headField(&HeadFields::EMPL_XQ); });
         rec::endTones(browse, s);
         for (;;) {
             s.select(outer);

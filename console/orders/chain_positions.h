@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fields.h"
 #include "console/core/desk.h"
 
 namespace xq::orders {
@@ -14,9 +15,19 @@ using desk::Desk;
 // Which positions of the customer are shown.
 enum class ChainPositions { Open, Invoiced };
 
+// The fields of the chain-sale positions (fx_pos) the view reads, resolved once when a function
+// takes the table; every one is in the catalogue's layout, so a table lacking one fails with
+// common::UnknownFieldError naming the table and the field.
+struct ChainPositionFields {
+    explicit ChainPositionFields(const xbase::Table& pos) : ChainPositionFields(common::FieldResolver(pos)) {}
+    explicit ChainPositionFields(const common::FieldResolver& f);
+    int CUST_ID, PO_NO, REC_ID, ARTNR, ORDER_QTY, DISCNT, VAL_EURO, INV_DATE;
+};
+
 // Whether a position of fx_pos belongs to the list: the customer's, and without (open) or with
 // (invoiced) an invoice date. A predicate on the record, never an expression made from data.
-bool chainPositionShown(const xbase::Table& pos, std::string_view kdnr, ChainPositions which);
+bool chainPositionShown(const xbase::Table& pos, const ChainPositionFields& f, std::string_view kdnr,
+                        ChainPositions which);
 
 // The sum of VAL_EURO over the customer's positions of the list.
 double chainPositionsTotal(xbase::Table& pos, std::string_view kdnr, ChainPositions which);

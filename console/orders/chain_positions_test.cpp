@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
+#include "platform/values/temp_folder_testsupport.h"
 
 namespace xq::orders {
 namespace {
@@ -87,6 +91,26 @@ TEST_F(ChainView, PositionsAreTheCustomersByTheirInvoiceDate) {
     EXPECT_DOUBLE_EQ(chainPositionsTotal(pos, "600001", ChainPositions::Invoiced), 99.00);
     EXPECT_DOUBLE_EQ(chainPositionsTotal(pos, "600002", ChainPositions::Open), 5.00);
     EXPECT_DOUBLE_EQ(chainPositionsTotal(pos, "60000", ChainPositions::Open), 0.0);
+}
+
+// A position table lacking a field the view reads fails when the view takes it, naming the table
+// and the field, instead of showing empty columns or a sum of nothing.
+TEST(ChainPositionTable, LackingAFieldFailsNamingTableAndField) {
+    const common::TableLayout& full = *common::tableLayout("fx_pos");
+    for (const char* missing : {"CUST_ID", "PO_NO", "REC_ID", "ARTNR", "ORDER_QTY", "DISCNT", "VAL_EURO", "INV_DATE"}) {
+        testkit::TempFolder dir("chain");
+        common::TableLayout layout = full;
+        std::erase_if(layout.fields, [&](const xbase::FieldDef& f) { return f.name == missing; });
+        common::createTable(dir.path() / "fx_pos.dbf", layout);
+        auto pos = xbase::Table::open(dir.path() / "fx_pos.dbf");
+        try {
+            chainPositionsTotal(*pos, "600001", ChainPositions::Open);
+            ADD_FAILURE() << "summed without " << missing;
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.table, "FX_POS (fx_pos.dbf)");
+            EXPECT_EQ(e.field, missing);
+        }
+    }
 }
 
 }  // namespace

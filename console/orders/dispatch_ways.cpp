@@ -1,5 +1,6 @@
 #include "console/orders/dispatch_ways.h"
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "platform/values/text.h"
@@ -11,9 +12,9 @@ std::vector<DispatchWay> dispatchWays(xbase::Table& va, bool pseudo, bool englis
     {
         common::KeepPosition keep(va);
         va.setOrder(common::orders::NATURAL);
-        int way = va.fieldIndex("VERS_ART"), name = va.fieldIndex("KURZ_BEZ");
-        for (va.goTop(); !va.eof() && way >= 0; va.skip(1))
-            out.push_back({va.str(way), name >= 0 ? va.str(name) : std::string()});
+        const common::FieldResolver f(va);
+        const int way = f("VERS_ART"), name = f("KURZ_BEZ");
+        for (va.goTop(); !va.eof(); va.skip(1)) out.push_back({va.str(way), va.str(name)});
     }
     if (pseudo) {
         if (english) {

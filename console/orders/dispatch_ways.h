@@ -22,7 +22,8 @@ struct DispatchWay {
 inline constexpr size_t kWayWidth = 20;
 
 // Every record of the dispatch-way table, then with `pseudo` the pseudo ways ("97", "98", "99",
-// padded to the way's width) and with `blank` an empty entry last.
+// padded to the way's width) and with `blank` an empty entry last. A table without VERS_ART or
+// KURZ_BEZ fails with common::UnknownFieldError naming the table and the field.
 std::vector<DispatchWay> dispatchWays(xbase::Table& va, bool pseudo, bool english, bool blank = false);
 
 // The short name of the way's code (its first two characters), or of the blank entry (blank)

@@ -4,7 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/orders.h"
+#include "console/orders/dispatch_ways.h"
 #include "console/orders/goods_testsupport.h"
 #include "console/orders/shared_file.h"
 #include "console/orders/sscc.h"
@@ -263,6 +268,49 @@ TEST(DirectDispatch, TheAnswerAndTheAddress) {
     EXPECT_TRUE(LDVERSAND(g.d(), true, answer, a));
     EXPECT_EQ(answer, "J");
     EXPECT_EQ(a.name, "Bühne Nord");
+}
+
+// ---- the dispatch ways of vers_art ----------------------------------------------------------------------
+
+std::unique_ptr<xbase::Table> waysTable(const std::filesystem::path& dir, const common::TableLayout& layout) {
+    common::createTable(dir / "vers_art.dbf", layout);
+    auto t = xbase::Table::open(dir / "vers_art.dbf");
+    for (const char* w : {"01-Paketdienst", "08-Dachser"})
+        if (t->fieldIndex("VERS_ART") >= 0) {
+            t->append();
+            t->putStr(t->field("VERS_ART"), w);
+            if (t->fieldIndex("KURZ_BEZ") >= 0) t->putStr(t->field("KURZ_BEZ"), std::string(w).substr(3, 5));
+            t->commit();
+        }
+    return t;
+}
+
+TEST(DispatchWays, TheTablesWaysThenThePseudoWays) {
+    testkit::TempFolder dir("ways");
+    auto va = waysTable(dir.path(), *common::tableLayout("vers_art"));
+    auto ways = dispatchWays(*va, true, false, true);
+    ASSERT_EQ(ways.size(), 6u);
+    EXPECT_EQ(ways[0].text, xq::padr("01-Paketdienst", kWayWidth));
+    EXPECT_EQ(ways[0].shortName, "Paket  ");
+    EXPECT_EQ(CGETVBEZ(ways, "08-Dachser"), "Dachs  ");
+    EXPECT_EQ(CGETVBEZ(ways, "98"), "KEINER ");
+    EXPECT_EQ(CGETVBEZ(ways, "55"), std::string(7, ' '));
+}
+
+TEST(DispatchWays, ATableLackingAFieldFailsNamingTableAndField) {
+    for (const char* missing : {"VERS_ART", "KURZ_BEZ"}) {
+        testkit::TempFolder dir("ways");
+        common::TableLayout layout = *common::tableLayout("vers_art");
+        std::erase_if(layout.fields, [&](const xbase::FieldDef& f) { return f.name == missing; });
+        auto va = waysTable(dir.path(), layout);
+        try {
+            dispatchWays(*va, true, false);
+            ADD_FAILURE() << "read without " << missing;
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.table, "VERS_ART (vers_art.dbf)");
+            EXPECT_EQ(e.field, missing);
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "console/core/kit_menu.h"
 #include "console/customers/customer_desk.h"
 #include "console/orders/goods_issue.h"
+#include "console/orders/production_release.h"
 #include "platform/settings/pathmap.h"
 #include "platform/textui/browse_table.h"
 #include "platform/textui/colour.h"
@@ -79,36 +80,25 @@ std::optional<OriginCodes> originCodes(std::string_view program) {
     return OriginCodes{p->orders.productionOrderOrigin, p->orders.productionDepotOrigin};
 }
 
-std::unique_ptr<xbase::Table> openPlan(const Desk& d, std::string* why) {
-    std::string legacy = d.settings.str(kPlanFolder);
-    fs::path folder;
-    if (auto mapped = d.paths.tryMap(legacy)) folder = *mapped;
-    else {
-        folder = settings::PathMap::normalize(legacy);
-        if (folder.is_relative()) folder = (desk::dataRoot(d) / folder).lexically_normal();
-    }
+std::optional<common::ProductionPlan> openPlan(const Desk& d, std::string* why, std::string_view order) {
     try {
-        xbase::TableOptions o;
-        o.readOnly = true;
-        o.alias = "PLAN";
-        auto plan = xbase::Table::open(settings::findNoCase(folder, "bassplan.dbf"), o);
-        plan->attachIndex(settings::findNoCase(folder, "bassplan.cdx"));
-        if (!plan->setOrder(std::string_view("bo_no"))) throw std::runtime_error("the tag bo_no is missing");
-        return plan;
+        return common::openProductionPlan(productionFolder(d), order);
     } catch (const std::exception& e) {
         if (why) *why = e.what();
-        return nullptr;
+        return std::nullopt;
     }
 }
 
-PlanState planState(xbase::Table& plan, std::string_view origin, std::string_view aufNr) {
+PlanState planState(common::ProductionPlan& plan, std::string_view origin, std::string_view aufNr) {
     PlanState s;
-    plan.setOrder(std::string_view("bo_no"));
+    xbase::Table& t = *plan.table;
+    const common::PlanFields& f = plan.fields;
+    t.setOrder(std::string_view("bo_no"));
     std::string nr = xq::alltrim(aufNr);
-    plan.seek(Value(std::string(origin) + xq::padr(nr, 5)), false);
-    if (plan.eof() || text(plan, "BO_POINTER") != origin || xq::alltrim(text(plan, "KD_ORD_NO")) != nr) return s;
+    t.seek(Value(std::string(origin) + xq::padr(nr, 5)), false);
+    if (t.eof() || t.str(f.BO_POINTER) != origin || xq::alltrim(t.str(f.KD_ORD_NO)) != nr) return s;
     s.planned = true;
-    s.finished = !dateOf(plan, "EINBUCH").empty();
+    s.finished = !t.date(f.EINBUCH).empty();
     return s;
 }
 
@@ -144,11 +134,12 @@ void LOOKATPROD(Desk& d, std::string_view aufNr, bool depot) {
         return;
     }
     DateFormat longDates{"dd.mm.yyyy", d.profile.dateFormat.epoch};
-    std::string instrument = xq::trim(text(*plan, "ARTNR"));
+    xbase::Table& p = *plan->table;
+    const common::PlanFields& f = plan->fields;
+    std::string instrument = xq::trim(p.str(f.ARTNR));
     std::vector<std::string> rows;
-    for (; !plan->eof() && text(*plan, "BO_POINTER") == origin && xq::alltrim(text(*plan, "KD_ORD_NO")) == nr;
-         plan->skip(1))
-        rows.push_back(" 1 │ " + dtoc(dateOf(*plan, "PRODDATE"), longDates) + " │ " + dtoc(dateOf(*plan, "EINBUCH"), longDates));
+    for (; !p.eof() && p.str(f.BO_POINTER) == origin && xq::alltrim(p.str(f.KD_ORD_NO)) == nr; p.skip(1))
+        rows.push_back(" 1 │ " + dtoc(p.date(f.PRODDATE), longDates) + " │ " + dtoc(p.date(f.EINBUCH), longDates));
     plan.reset();
     tui::Screen& s = d.screen();
     int previous = s.selected();
@@ -169,20 +160,21 @@ void KDAUPRODBROW(Desk& d) {
     std::string kdnr = xq::alltrim(text(kd, "KDNR"));
     std::string name = xq::trim(text(kd, "NAME1"));
     std::string why;
-    auto plan = openPlan(d, &why);
+    auto plan = openPlan(d, &why, "kdnr");
     if (!plan) {
         say(d, unreadablePlan(d, why));
         return;
     }
     bool eng = english(d);
     bool backItem = d.profile.orders.productionEnglishBack;
-    plan->setOrder(std::string_view("kdnr"));
-    plan->setScope(Value(xq::padr(kdnr, 6)), Value(xq::padr(kdnr, 6)));
+    xbase::Table& p = *plan->table;
+    const common::PlanFields f = plan->fields;
+    p.setScope(Value(xq::padr(kdnr, 6)), Value(xq::padr(kdnr, 6)));
     // The export build lists only instruments still in production.
     if (d.profile.kind == desk::BuildKind::Export)
-        plan->setFilter([](const xbase::Table& t) { return dateOf(t, "EINBUCH").empty(); });
-    plan->goTop();
-    if (plan->eof()) {
+        p.setFilter([f](const xbase::Table& t) { return t.date(f.EINBUCH).empty(); });
+    p.goTop();
+    if (p.eof()) {
         // an empty browse would look as if the key had done nothing
         plan.reset();
         say(d, eng ? "There are no Production Orders for " + name + " !; ; "
@@ -194,7 +186,6 @@ void KDAUPRODBROW(Desk& d) {
     int previous = s.selected();
     std::string title = (eng ? "Production Orders for " : "Produktionsaufträge for ") + name;
     int win = desk::MWIN(d.kit, {2, 0, s.rows() - 3, 80, title, std::string("n/W, w+/n,,,n/W"), false, std::nullopt});
-    xbase::Table& p = *plan;
     tui::Browse browse(s, 1, 0, s.maxRow(), s.maxCol(), tui::tableSource(p, [&p](long n) { return common::SKIPPER(p, n); }));
     browse.setColours("n/w,w+/n");
     browse.setHeadSep("─┬─");
@@ -207,10 +198,10 @@ void KDAUPRODBROW(Desk& d) {
         c.block = [&p, width, block] { return p.eof() ? std::string(size_t(width), ' ') : xq::padr(block(), size_t(width)); };
         browse.addColumn(c);
     };
-    column("Instrument", 20, [&] { return text(p, "ARTNR"); });
-    column(eng ? "Order" : "Auftrag", 7, [&] { return text(p, "KD_ORD_NO"); });
-    column(eng ? "Delivery" : "Lf.Termin", 10, [&] { return dtoc(dateOf(p, "DELIV_DATE"), df); });
-    column(eng ? "Production" : "Produktion", 10, [&] { return dtoc(dateOf(p, "PRODDATE"), df); });
+    column("Instrument", 20, [&] { return p.str(f.ARTNR); });
+    column(eng ? "Order" : "Auftrag", 7, [&] { return p.str(f.KD_ORD_NO); });
+    column(eng ? "Delivery" : "Lf.Termin", 10, [&] { return dtoc(p.date(f.DELIV_DATE), df); });
+    column(eng ? "Production" : "Produktion", 10, [&] { return dtoc(p.date(f.PRODDATE), df); });
     rec::endTones(browse, s);
     char hot = backItem ? 'b' : 'z';
     std::vector<desk::MenItem> items = {{0, 2, backItem ? "ack" : "urück"}};

@@ -2,11 +2,12 @@
 // The production plan and the complaints.
 //
 // Instruments are built to order: the planning system outside the order desk keeps the plan
-// `bassplan` (compound index with the tags "bo_no": origin code + order number, and "kdnr"), whose
-// records point at order lines by an origin code of the data set and the line's order number. The
-// order desk only reads it: a planned instrument line that is not finished yet is neither deleted
-// nor cancelled, its status can be shown, and a customer's production orders can be listed. A plan
-// that cannot be read counts every instrument line as planned.
+// `bassplan` (the catalogue's list "deskexport@prod": compound index with the tags "bo_no": origin
+// code + order number, "kdnr" and "artnr"), whose records point at order lines by an origin code
+// of the data set and the line's order number. The order desk only reads it: a planned instrument
+// line that is not finished yet is neither deleted nor cancelled, its status can be shown, and a
+// customer's production orders can be listed. A plan that cannot be read counts every instrument
+// line as planned.
 //
 // Replacement deliveries and defect credit notes record a complaint in `reklamat` (in the data
 // root), for quality statistics kept outside the order desk. The defect code stored is the
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "common/netlock.h"
+#include "common/production_plan.h"
 #include "common/tableopen.h"
 #include "console/core/desk.h"
 #include "platform/settings/settings.h"
@@ -38,16 +40,19 @@ struct OriginCodes {
 };
 std::optional<OriginCodes> originCodes(std::string_view program);
 
-// The plan table of the desk, opened shared and read only with its tags; nullptr when it cannot
-// be read (`why` then says what happened).
-std::unique_ptr<xbase::Table> openPlan(const desk::Desk& d, std::string* why = nullptr);
+// The plan of the desk (the catalogue's entry in the folder of kPlanFolder), opened shared and read
+// only with its compound index, `order` controlling; nullopt when it cannot be read (`why` then
+// says what happened: a missing file, index or tag, or a field of the layout the table lacks,
+// named with the table).
+std::optional<common::ProductionPlan> openPlan(const desk::Desk& d, std::string* why = nullptr,
+                                               std::string_view order = "bo_no");
 
 // The plan's state of a line: planned (a record of the key) and finished (EINBUCH set).
 struct PlanState {
     bool planned = false;
     bool finished = false;
 };
-PlanState planState(xbase::Table& plan, std::string_view origin, std::string_view aufNr);
+PlanState planState(common::ProductionPlan& plan, std::string_view origin, std::string_view aufNr);
 
 bool LISINPROD(desk::Desk& d, std::string_view aufNr, bool depot);
 void LOOKATPROD(desk::Desk& d, std::string_view aufNr, bool depot);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/catalogue.h"
+#include "common/production_plan_testsupport.h"
 #include "console/orders/goods_testsupport.h"
 #include "platform/textui/keys.h"
 #include "platform/values/text.h"
@@ -28,11 +29,7 @@ struct ProductionTest : ::testing::Test {
         g = std::make_unique<GoodsDesk>(program, "");
         std::filesystem::path prod = g->dir.path() / "prod";
         g->d().settings = settings::Settings(settings::IniFile::parse(ini(prod)));
-        std::filesystem::create_directories(prod);
-        common::createTable(prod / "bassplan.dbf", *common::tableLayout("bassplan"));
-        xbase::TableOptions o;
-        o.mode = xbase::OpenMode::Exclusive;
-        auto t = xbase::Table::open(prod / "bassplan.dbf", o);
+        auto t = common::testing::createProductionPlan(prod);
         for (const auto& l : lines) {
             t->append();
             t->putStr(t->field("BO_POINTER"), l.origin);
@@ -43,8 +40,6 @@ struct ProductionTest : ::testing::Test {
             if (l.finished) t->putDate(t->field("EINBUCH"), Date::fromYmd(2026, 12, 10));
             t->commit();
         }
-        t->ensureIndex({"bassplan.cdx", "bo_no", "bo_pointer + kd_ord_no", "", false, false});
-        t->ensureIndex({"bassplan.cdx", "kdnr", "kdnr", "", false, false});
         t->close();
     }
 };
@@ -71,13 +66,34 @@ TEST_F(ProductionTest, LinesAreFoundByTheOriginCodeOfTheirDataSet) {
     EXPECT_EQ(originCodes("deskexport")->order, "05");
 }
 
+// A plan without its index, or lacking a field of its layout, is unreadable: the message names
+// what is missing, and the lines count as planned.
 TEST_F(ProductionTest, AnUnreadablePlanCountsLinesAsPlanned) {
-    start("deskhome", {});
-    std::filesystem::remove(g->dir.path() / "prod" / "bassplan.cdx");
-    std::string shown = g->screenWhenWaiting([&] { LISINPROD(g->d(), "A1000", false); });
-    EXPECT_NE(shown.find("Der Produktionsplan ist nicht lesbar"), std::string::npos) << shown;
-    g->backend.feed(key::kEnter);
-    EXPECT_TRUE(LISINPROD(g->d(), "A1000", false));
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> spoil;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"no index file", [](const std::filesystem::path& prod) { std::filesystem::remove(prod / "bassplan.cdx"); },
+         "bassplan.cdx"},
+        {"no EINBUCH",
+         [](const std::filesystem::path& prod) {
+             common::TableLayout layout = *common::tableLayout("bassplan");
+             std::erase_if(layout.fields, [](const xbase::FieldDef& f) { return f.name == "EINBUCH"; });
+             common::testing::createProductionPlan(prod, &layout).reset();
+         },
+         "table PLAN (bassplan.dbf) has no field EINBUCH"},
+    };
+    for (const auto& c : cases) {
+        start("deskhome", {});
+        c.spoil(g->dir.path() / "prod");
+        std::string shown = g->screenWhenWaiting([&] { LISINPROD(g->d(), "A1000", false); });
+        EXPECT_NE(shown.find("Der Produktionsplan ist nicht lesbar"), std::string::npos) << c.what << "\n" << shown;
+        EXPECT_NE(shown.find(c.named), std::string::npos) << c.what << "\n" << shown;
+        g->backend.feed(key::kEnter);
+        EXPECT_TRUE(LISINPROD(g->d(), "A1000", false)) << c.what;
+    }
 }
 
 TEST_F(ProductionTest, StatusWindowListsThePlanRecords) {
