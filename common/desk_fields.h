@@ -1,6 +1,6 @@
 #pragma once
-// Field handles of the shared customer and article tables (layouts in layouts_desk.cpp), resolved
-// once when a function takes the table (fields.h):
+// Field handles of the shared customer, article and supplier-order tables (layouts in
+// layouts_desk.cpp), resolved once when a function takes the table (fields.h):
 //
 //   const common::CustomerFields c(kd);
 //   std::string name = kd.str(c.NAME1);
@@ -30,6 +30,10 @@ struct CustomerFields {
     int KDSPERRE, DEPO_TYPE, KD_CLASS;
     // The seller of the sales area: not in the US table.
     int VKBNR;
+    // The repair-shop kind (every table).
+    int WERKSTATT;
+    // Export table only: the customer in the USA or Canada who orders by US article code as well.
+    int IS4USCA;
 
     explicit CustomerFields(const xbase::Table& kd) : CustomerFields(FieldResolver(kd)) {}
     explicit CustomerFields(const FieldResolver& f);
@@ -41,9 +45,20 @@ struct CustomerFields {
 struct ArticleFields {
     int ARTCODE, ART_ID, ARTGRP, AKTBESTAND, EURO_BASIC, RABATT, AUSLAUF, LETZT_VK, MWST_SATZ, IMPCURR, IMPPREISLW,
         FRACHTANTL, ZOLLANTEIL;
+    // Texts, stocks, units and prices the order screens show, the reservation's stock.
+    int ARTCODE_US, BEZ, ZUSTEXT, LIEFERANT, EXPSTOCK, TMP_STOCK, LF_UNIT, VPE, MINVKANZ, PACKSIZE, QTY_RABATT,
+        VKLOCKEXP, LANDED_EUR, EURO_GER, CH_SFR;
 
     explicit ArticleFields(const xbase::Table& art) : ArticleFields(FieldResolver(art)) {}
     explicit ArticleFields(const FieldResolver& f);
+};
+
+// The supplier-order lines (bestpos; one layout in every data set): all required.
+struct SupplierLineFields {
+    int ARTNR, BESTANZ, BESTAM, CONF_DATE, ERLEDIGTAM, FOR_EXP;
+
+    explicit SupplierLineFields(const xbase::Table& bs) : SupplierLineFields(FieldResolver(bs)) {}
+    explicit SupplierLineFields(const FieldResolver& f);
 };
 
 }  // namespace xq::common

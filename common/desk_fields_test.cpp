@@ -51,7 +51,7 @@ TEST(DeskFields, EveryCustomerLayoutHasTheRequiredFieldsAndALackingTableIsNamed)
     expectEachRequiredFieldNamed<CustomerFields>(
         kCustomerLayouts, {"KDNR", "NAME1", "NAME2", "NATION", "PLZ", "ORT", "VERTR", "PREISLISTE", "ZAHLART", "SALDO",
                            "LIMIT", "EUROID", "VERSICH", "VERPACK", "VERSANDPER", "UMSATZLFDJ", "LETZTVK", "LETZTARTNR",
-                           "KDSPERRE", "DEPO_TYPE", "KD_CLASS"});
+                           "KDSPERRE", "DEPO_TYPE", "KD_CLASS", "WERKSTATT"});
 }
 
 TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) {
@@ -64,8 +64,9 @@ TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) 
     }
     auto t = tableWithout(dir, "kunden@branch", {"ADR1"});
     EXPECT_THROW(CustomerFields{*t}, UnknownFieldError);
-    auto optional = tableWithout(dir, "kunden", {"PRINT_INV", "KURS_KORR", "QK_DRUCK", "ADR2"});
+    auto optional = tableWithout(dir, "kunden", {"PRINT_INV", "KURS_KORR", "QK_DRUCK", "ADR2", "IS4USCA"});
     CustomerFields c(*optional);
+    EXPECT_EQ(c.IS4USCA, -1);
     EXPECT_EQ(c.PRINT_INV, -1);
     EXPECT_EQ(c.KURS_KORR, -1);
     EXPECT_EQ(c.QK_DRUCK, -1);
@@ -79,7 +80,14 @@ TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) 
 TEST(DeskFields, TheArticleTableHasTheRequiredFieldsAndALackingTableIsNamed) {
     expectEachRequiredFieldNamed<ArticleFields>(
         {"artikel"}, {"ARTCODE", "ART_ID", "ARTGRP", "AKTBESTAND", "EURO_BASIC", "RABATT", "AUSLAUF", "LETZT_VK",
-                      "MWST_SATZ", "IMPCURR", "IMPPREISLW", "FRACHTANTL", "ZOLLANTEIL"});
+                      "MWST_SATZ", "IMPCURR", "IMPPREISLW", "FRACHTANTL", "ZOLLANTEIL", "ARTCODE_US", "BEZ",
+                      "ZUSTEXT", "LIEFERANT", "EXPSTOCK", "TMP_STOCK", "LF_UNIT", "VPE", "MINVKANZ", "PACKSIZE",
+                      "QTY_RABATT", "VKLOCKEXP", "LANDED_EUR", "EURO_GER", "CH_SFR"});
+}
+
+TEST(DeskFields, TheSupplierOrderLinesHaveTheRequiredFieldsAndALackingTableIsNamed) {
+    expectEachRequiredFieldNamed<SupplierLineFields>(
+        {"bestpos"}, {"ARTNR", "BESTANZ", "BESTAM", "CONF_DATE", "ERLEDIGTAM", "FOR_EXP"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "console/articles/article_startup.h"
@@ -29,13 +30,12 @@ bool searchArticle(Desk& d, int row, int col, int width, bool swiss, bool isn) {
     common::KeepPosition keepOrder(art);
     keepOrder.dismiss();
     int previous = art.order();
+    const common::ArticleFields af(art);
     xbase::Table& kd = d.session.area("KD");
-    int ws = kd.fieldIndex("WERKSTATT");
-    bool workshop = ws >= 0 && kd.logical(ws);
+    bool workshop = kd.logical(common::CustomerFields(kd).WERKSTATT);
     // 4 vt_artnr: open for sale; 5 vt_rshop: the repair-shop range
     // 8 art_isn: the articles with a US code
     bool fallback = articles::useArticleOrder(d, isn ? common::orders::ART_ISN.number : workshop ? 5 : 4);
-    const int usCode = art.fieldIndex("ARTCODE_US");
     struct Restore {
         xbase::Table& art;
         int order;
@@ -59,28 +59,28 @@ bool searchArticle(Desk& d, int row, int col, int width, bool swiss, bool isn) {
         const int slots[][2] = {{8, 21}, {30, 33}, {41, 45}, {51, 55}, {60, 70}};
         for (const auto& sl : slots) s.fill(row + 3, sl[0], row + 3, std::min(sl[1], s.maxCol() - 1), U' ', a);
         if (art.eof()) return;
-        std::string code = art.str(art.field("ARTCODE"));
-        if (!art.logical(art.field("QTY_RABATT")))
+        std::string code = art.str(af.ARTCODE);
+        if (!art.logical(af.QTY_RABATT))
             s.say(row + 2, col, en ? "!! No quantity discount !!" : "!! Kein Mengenrabatt !!", tui::attr("GR+/R"));
-        else if (art.logical(art.field("AUSLAUF")))
+        else if (art.logical(af.AUSLAUF))
             s.say(row + 2, col, en ? "!! DISCONTINUED !!" : "!! AUSLAUFARTIKEL !!", tui::attr("GR+/R"));
-        if (isn && usCode >= 0) {
+        if (isn) {
             // Both codes: the US code where the code stands, the article code beside it.
-            s.say(row, col, customers::cutChars(art.str(usCode), width));
+            s.say(row, col, customers::cutChars(art.str(af.ARTCODE_US), width));
             s.say(row, 27, customers::cutChars(code, 29));
-            s.say(row + 1, 27, customers::cutChars(art.str(art.field("BEZ")), 35));
+            s.say(row + 1, 27, customers::cutChars(art.str(af.BEZ), 35));
         } else {
             s.say(row, col, customers::cutChars(code, width));
-            s.say(row, 27, customers::cutChars(art.str(art.field("BEZ")), 29));
-            s.say(row + 1, 27, customers::cutChars(art.str(art.field("ZUSTEXT")), 35));
+            s.say(row, 27, customers::cutChars(art.str(af.BEZ), 29));
+            s.say(row + 1, 27, customers::cutChars(art.str(af.ZUSTEXT), 35));
         }
-        s.say(row + 1, 63, xq::str(art.num(art.field("AKTBESTAND")), 6));
-        if (rights.lgFmShow) s.say(row + 2, 63, xq::str(art.num(art.field("EXPSTOCK")), 6));
-        double price = art.num(art.field(swiss ? "CH_SFR" : "EURO_GER"));
-        double vpe = std::max(1.0, art.num(art.field("VPE")));
+        s.say(row + 1, 63, xq::str(art.num(af.AKTBESTAND), 6));
+        if (rights.lgFmShow) s.say(row + 2, 63, xq::str(art.num(af.EXPSTOCK), 6));
+        double price = art.num(swiss ? af.CH_SFR : af.EURO_GER);
+        double vpe = std::max(1.0, art.num(af.VPE));
         s.say(row + 3, 8, std::string(swiss ? "SFR " : "EUR ") + xq::transform(xq::Value(price, 10, 2), "@E 999999.99"));
-        s.say(row + 3, 30, xq::str(art.num(art.field("MINVKANZ")), 4));
-        s.say(row + 3, 41, xq::str(art.num(art.field("PACKSIZE")), 5));
+        s.say(row + 3, 30, xq::str(art.num(af.MINVKANZ), 4));
+        s.say(row + 3, 41, xq::str(art.num(af.PACKSIZE), 5));
         s.say(row + 3, 51, xq::str(vpe, 5));
         s.say(row + 3, 60, xq::transform(xq::Value(price / vpe, 12, 3), "@E 99999.999"));
         s.say(row + 1, col, tui::toUtf8(typed), tui::attr("GR+/B"));
@@ -97,8 +97,7 @@ bool searchArticle(Desk& d, int row, int col, int width, bool swiss, bool isn) {
         if (k == key::kEsc) return false;
         if (k == key::kEnter) {
             if (art.eof()) return false;
-            int lock = art.fieldIndex("VKLOCKEXP");
-            if (isn && lock >= 0 && art.logical(lock)) {
+            if (isn && art.logical(af.VKLOCKEXP)) {
                 desk::NMYALERT(d.kit, "Dieser Artikel ist für den Export-Verkauf gesperrt!; ", {"OK ┘"});
                 continue;
             }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/catalogue.h"
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
@@ -12,7 +13,7 @@
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
 #include "console/customers/customer_rules.h"
-#include "console/orders/screen_helpers.h"
+#include "console/orders/order_lines.h"
 #include "platform/textui/dialogs.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -23,9 +24,6 @@ using desk::Desk;
 
 namespace {
 
-using rec::text;
-using rec::dateOf;
-using rec::number;
 
 const std::string kSeparator = "───────────────────────────────┼──────────┼────────┼───────────";
 const std::string kEndSeparator = "───────────────────────────────┴──────────┴────────┴───────────";
@@ -129,11 +127,12 @@ Labels englishLabels() {
 }  // namespace
 
 std::string CGETEXPKD(xbase::Table& kd, std::string_view kdnr) {
+    const common::CustomerFields kf(kd);
     common::KeepPosition keep(kd);
     std::string nr = xq::alltrim(kdnr);
     // The customer-number order of a data set's customers (the export set's under its own name);
     // without one the records are read through.
-    auto here = [&] { return xq::alltrim(text(kd, "KDNR")) == nr; };
+    auto here = [&] { return !kd.eof() && xq::alltrim(kd.str(kf.KDNR)) == nr; };
     bool found = false;
     if (kd.setOrder(common::orders::KD_NUMBER.name) || kd.setOrder(common::orders::XKD_NUMBER.name)) {
         found = !nr.empty() && kd.seek(Value(nr), false) && here();
@@ -145,7 +144,7 @@ std::string CGETEXPKD(xbase::Table& kd, std::string_view kdnr) {
                 break;
             }
     }
-    if (found) return text(kd, "NAME1");
+    if (found) return kd.str(kf.NAME1);
     return "Kunde zur Kd-Nr. " + nr + " nicht vorhanden !!!";
 }
 
@@ -158,17 +157,18 @@ std::string CGETEXTKDDATA(xbase::Table& kd, std::string_view kdnr) {
 SetSum NGETATBOS(xbase::Table& auf, int articleOrder, const std::function<std::string(std::string_view)>& customerName,
                  std::string_view artnr, bool skipDispo, const DateFormat& df, std::vector<std::string>& rows) {
     SetSum s;
+    const LineFields f(auf);
     common::KeepPosition keep(auf);
     auf.setOrder(articleOrder);
-    int width = auf.fieldDef(auf.field("ARTNR")).length;
+    int width = auf.fieldDef(f.ARTNR).length;
     std::string key = xq::padr(xq::trim(artnr), size_t(width));
     auf.seek(Value(key), false);
-    for (; !auf.eof() && text(auf, "ARTNR") == key; auf.skip(1)) {
-        if (!xq::alltrim(text(auf, "FAKT_NR")).empty()) continue;
-        if (skipDispo && xq::left(text(auf, "AUF_ART"), 2) == "DI") continue;
-        std::string name = customerName(text(auf, "KDNR"));
-        double q = number(auf, "ANZ");
-        rows.push_back(row(name, dateOf(auf, "AUF_VOM"), q, dateOf(auf, "LFTERMIN"), df));
+    for (; !auf.eof() && auf.str(f.ARTNR) == key; auf.skip(1)) {
+        if (!xq::alltrim(auf.str(f.FAKT_NR)).empty()) continue;
+        if (skipDispo && xq::left(auf.str(f.AUF_ART), 2) == "DI") continue;
+        std::string name = customerName(auf.str(f.KDNR));
+        double q = auf.num(f.ANZ);
+        rows.push_back(row(name, auf.date(f.AUF_VOM), q, auf.date(f.LFTERMIN), df));
         s.sum += q;
         s.listed = true;
     }
@@ -188,25 +188,26 @@ std::vector<std::string> backorderRows(Desk& d, std::string_view artnr) {
     bool supplierRows = false;
     double unit = 1, qualityStock = 0;
     if (xbase::Table* art = d.session.find("ART")) {
-        unit = std::max(1.0, number(*art, "LF_UNIT"));
-        qualityStock = number(*art, "EXPSTOCK");
+        const common::ArticleFields af(*art);
+        unit = art->eof() ? 1 : std::max(1.0, art->num(af.LF_UNIT));
+        qualityStock = art->eof() ? 0 : art->num(af.EXPSTOCK);
     }
     if (xbase::Table* bs = d.session.find("BS")) {
+        const common::SupplierLineFields f(*bs);
         common::KeepPosition keep(*bs);
         if (!bs->setOrder(std::string_view("bestart"))) bs->setOrder(common::orders::NATURAL);
-        int width = bs->fieldDef(bs->field("ARTNR")).length;
+        int width = bs->fieldDef(f.ARTNR).length;
         std::string key = xq::padr(code, size_t(width));
         if (bs->order() > 0) bs->seek(Value(key), false);
         else bs->goTop();
         for (; !bs->eof(); bs->skip(1)) {
-            if (text(*bs, "ARTNR") != key) {
+            if (bs->str(f.ARTNR) != key) {
                 if (bs->order() > 0) break;
                 continue;
             }
-            int fe = bs->fieldIndex("FOR_EXP");
-            if ((fe >= 0 && bs->logical(fe)) || !dateOf(*bs, "ERLEDIGTAM").empty()) continue;
-            double q = std::floor(number(*bs, "BESTANZ") / unit);
-            rows.push_back(row(l.supplierRow, dateOf(*bs, "BESTAM"), q, dateOf(*bs, "CONF_DATE"), df));
+            if (bs->logical(f.FOR_EXP) || !bs->date(f.ERLEDIGTAM).empty()) continue;
+            double q = std::floor(bs->num(f.BESTANZ) / unit);
+            rows.push_back(row(l.supplierRow, bs->date(f.BESTAM), q, bs->date(f.CONF_DATE), df));
             supplier += q;
             supplierRows = true;
         }
@@ -271,7 +272,7 @@ std::vector<std::string> backorderRows(Desk& d, std::string_view artnr) {
 void DISPATSTATUS(Desk& d) {
     xbase::Table* art = d.session.find("ART");
     if (!art || art->eof()) return;
-    std::string code = xq::trim(text(*art, "ARTCODE"));
+    std::string code = xq::trim(art->str(common::ArticleFields(*art).ARTCODE));
     std::vector<std::string> rows;
     {
         std::optional<common::KeepPosition> keep;

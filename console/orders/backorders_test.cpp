@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
@@ -161,6 +165,59 @@ TEST_F(BackorderTest, TheCustomerOfANumberWhateverOrdersTheTableHas) {
         auto plain = xbase::Table::open(file);
         ASSERT_EQ(plain->orderCount(), 0);
         EXPECT_EQ(xq::trim(CGETEXPKD(*plain, c.kdnr)), c.expected);
+    }
+}
+
+// A table lacking a field the view reads fails when the view takes it, naming the table and the
+// field, instead of listing empty or uncounted rows.
+TEST_F(BackorderTest, ATableLackingAFieldFailsNamingTableAndField) {
+    struct Case {
+        const char* layout;
+        const char* alias;   // the desk's area it stands in for; "": passed to the function itself
+        const char* field;
+    };
+    const Case cases[] = {
+        {"bestpos", "BS", "FOR_EXP"},      {"bestpos", "BS", "CONF_DATE"}, {"artikel", "ART", "LF_UNIT"},
+        {"artikel", "ART", "EXPSTOCK"},    {"auftrag", "AUF", "FAKT_NR"},  {"auftrag", "", "LFTERMIN"},
+        {"xkd", "", "NAME1"},              {"kunden@branch", "", "KDNR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " without " + c.field);
+        testkit::TempFolder dir("spoilt");
+        common::TableLayout layout = *common::tableLayout(c.layout);
+        std::erase_if(layout.fields, [&](const xbase::FieldDef& f) { return f.name == c.field; });
+        fs::path file = dir.path() / (std::string(c.alias) + "spoilt.dbf");
+        common::createTable(file, layout);
+        auto expectNamed = [&](const std::function<void()>& take, const std::string& table) {
+            try {
+                take();
+                ADD_FAILURE() << "taken";
+            } catch (const common::UnknownFieldError& e) {
+                EXPECT_EQ(e.table, table);
+                EXPECT_EQ(e.field, c.field);
+            }
+        };
+        if (*c.alias) {
+            std::string saved = desk->session.area(c.alias).path().string();
+            desk->session.close(c.alias);
+            xbase::TableOptions o;
+            o.alias = c.alias;
+            desk->session.open(file, o).goTop();
+            expectNamed([&] { backorderRows(*desk, "EG-0100-SB"); }, std::string(c.alias) + " (" + file.filename().string() + ")");
+            desk->session.close(c.alias);
+            o.alias = c.alias;
+            desk->session.open(saved, o);
+            continue;
+        }
+        auto t = xbase::Table::open(file);
+        std::string table = "SPOILT (spoilt.dbf)";
+        if (std::string(c.layout) == "auftrag") {
+            std::vector<std::string> rows;
+            expectNamed([&] { NGETATBOS(*t, 0, [](std::string_view) { return std::string(); }, "EG", false, {}, rows); },
+                        table);
+        } else {
+            expectNamed([&] { CGETEXPKD(*t, "600001"); }, table);
+        }
     }
 }
 

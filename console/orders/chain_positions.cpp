@@ -1,6 +1,7 @@
 #include "console/orders/chain_positions.h"
 
 #include "common/catalogue.h"
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "console/core/buildprofile.h"
@@ -84,14 +85,16 @@ double chainPositionsTotal(Table& pos, std::string_view kdnr, ChainPositions whi
 void DISPLCHNAU(Desk& d, double total, bool open) {
     tui::Screen& s = d.screen();
     Table& kd = d.session.area("KD");
-    s.say(1, 1, xq::padr(rec::trimmed(kd, "NAME1") + " " + rec::trimmed(kd, "ORT"), 78));
+    const common::CustomerFields kf(kd);
+    auto trimmed = [&kd](int f) { return kd.eof() ? std::string() : xq::alltrim(kd.str(f)); };
+    s.say(1, 1, xq::padr(trimmed(kf.NAME1) + " " + trimmed(kf.ORT), 78));
     s.say(2, 1, xq::padr(std::string(open ? "offene" : "fakturierte") + " Dreiecks-Aufträge   Summe Euro : " + money(total), 78));
 }
 
 void KDAUCHNBROW(Desk& d) {
     tui::Screen& s = d.screen();
     Table& kd = d.session.area("KD");
-    const std::string kdnr = rec::text(kd, "KDNR");
+    const std::string kdnr = kd.eof() ? std::string() : kd.str(common::CustomerFields(kd).KDNR);
     ChainTables tables(d);
     Table* pos = tables.open("fx_pos");
     if (!pos) {

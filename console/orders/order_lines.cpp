@@ -139,10 +139,13 @@ std::string backorderField(const desk::BuildProfile& p, std::string_view kdnr) {
 }
 
 bool addToArticle(xbase::Table& art, std::string_view artnr, std::string_view field, double delta) {
+    return addToArticle(art, artnr, common::FieldResolver(art)(field), delta);
+}
+
+bool addToArticle(xbase::Table& art, std::string_view artnr, int f, double delta) {
     common::KeepPosition keep(art);
     art.setOrder(common::orders::ART_CODE);
     if (!art.seek(xq::Value(std::string(artnr)), false)) return false;
-    int f = art.field(field);
     while (!common::RECLOCK(0, art)) {
     }
     art.putNum(f, std::max(0.0, art.num(f) + delta));

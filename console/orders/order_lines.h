@@ -71,6 +71,8 @@ std::string backorderField(std::string_view program, std::string_view kdnr);
 // lock, waited for without a way to give up: the change it belongs to is written already. The
 // article table's order and record are kept. False when there is no such article.
 bool addToArticle(xbase::Table& art, std::string_view artnr, std::string_view field, double delta);
+// The same on a field handle of the article table.
+bool addToArticle(xbase::Table& art, std::string_view artnr, int field, double delta);
 // The same on the build's backorder counter for a line of the customer (nothing where the build
 // counts none).
 void addToBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double delta);

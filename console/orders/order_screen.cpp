@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/valuehelpers.h"
@@ -42,7 +43,8 @@ bool english(const Desk& d) { return desk::englishTexts(d); }
 // An export customer in the USA or Canada, who orders by US article code as well.
 bool usCanadaCustomer(Desk& d) {
     xbase::Table& kd = d.session.area("KD");
-    int f = kd.fieldIndex("IS4USCA");
+    // Only the export customers have the mark; the other builds' customers never order by US code.
+    int f = common::CustomerFields(kd).IS4USCA;
     return f >= 0 && !kd.eof() && kd.logical(f);
 }
 
@@ -337,7 +339,8 @@ namespace {
 
 class OrderScreen {
 public:
-    OrderScreen(Desk& desk, bool depot) : d(desk), auf(orderTable(desk)), f(auf), kd(desk.session.area("KD")) {
+    OrderScreen(Desk& desk, bool depot)
+        : d(desk), auf(orderTable(desk)), f(auf), kd(desk.session.area("KD")), kf(kd) {
         v.depot = depot;
     }
     void run();
@@ -365,6 +368,7 @@ private:
     xbase::Table& auf;
     LineFields f;
     xbase::Table& kd;
+    common::CustomerFields kf;
     OrderVisit v;
     int window = 0;
     int menuPos = 1;
@@ -379,7 +383,7 @@ void OrderScreen::checkMemo() {
 }
 
 void OrderScreen::open() {
-    v.kdnr = std::string(kd.raw(kd.field("KDNR")));
+    v.kdnr = std::string(kd.raw(kf.KDNR));
     resetVisit(d, v);
     auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
     auf.setScope(std::optional<xq::Value>(xq::Value(v.kdnr)), std::optional<xq::Value>(xq::Value(v.kdnr)));
@@ -513,17 +517,16 @@ void OrderScreen::drawDetails() {
     bool en = english(d);
     tui::Attr base = A("W+/B");
     s.fill(0, 0, 6, s.maxCol(), U' ', base);
-    int nameF = kd.field("NAME1"), ortF = kd.field("ORT");
-    std::string title = xq::trim(customers::cutChars(kd.str(nameF), 25)) + " " + xq::trim(customers::cutChars(kd.str(ortF), 25));
+    std::string title =
+        xq::trim(customers::cutChars(kd.str(kf.NAME1), 25)) + " " + xq::trim(customers::cutChars(kd.str(kf.ORT), 25));
     if (v.depot) title += en ? " F O C " : " DEPOT ";
     if (v.total != 0) {
-        int nat = kd.fieldIndex("NATION");
-        bool swiss = nat >= 0 && xq::alltrim(kd.str(nat)) == "CH";
+        bool swiss = xq::alltrim(kd.str(kf.NATION)) == "CH";
         // the branch builds name the currency of the customer's price list
         std::string cur = d.profile.orderScreen.totalInEuro     ? "EUR"
                           : d.profile.kind == BuildKind::Usa      ? "USD"
                           : d.profile.kind == BuildKind::Branch ? d.profile.customers.listCurrencies.of(
-                                                                      int(common::fieldNum(kd, "PREISLISTE")))
+                                                                      int(kd.num(kf.PREISLISTE)))
                           : en                                  ? "EUR"
                           : swiss                               ? "SFR"
                                                                 : "EUR";

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "common/orders.h"
+#include <algorithm>
+#include <functional>
 
+#include "common/catalogue.h"
+#include "common/fields.h"
+#include "common/orders.h"
+#include "console/orders/article_search.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
@@ -186,6 +191,50 @@ TEST_F(ScreenFixture, AnInstrumentOnTheProductionPlanStaysAndCountsOnce) {
     EXPECT_FALSE(exists("00A01"));
     EXPECT_TRUE(exists("00A03"));
     EXPECT_TRUE(v.marks.empty());
+}
+
+// A customer or article table lacking a field the order screen or the article search reads fails
+// when they take it, naming the table and the field, instead of showing empty texts or prices.
+TEST(OrderScreenTables, ATableLackingAFieldFailsWhenTaken) {
+    struct Case {
+        const char* program;
+        const char* alias;
+        const char* layout;
+        const char* field;
+        std::function<void(Desk&)> take;
+    };
+    auto screen = [](Desk& d) { KDAUFUNCS(d, false); };
+    auto search = [](Desk& d) { SUCHGET(d, 1, 1, 20, false); };
+    auto usSearch = [](Desk& d) { SUCHGET_ISN(d, 1, 1, 10); };
+    const Case cases[] = {
+        {"deskhome", "KD", "kunden", "NAME1", screen},       {"deskhome", "KD", "kunden", "NATION", screen},
+        {"deskhome", "KD", "kunden", "PREISLISTE", screen},  {"deskpoland", "KD", "kunden@branch", "ORT", screen},
+        {"deskhome", "KD", "kunden", "WERKSTATT", search},   {"deskhome", "ART", "artikel", "VPE", search},
+        {"deskhome", "ART", "artikel", "CH_SFR", search},    {"deskexport", "ART", "artikel", "VKLOCKEXP", usSearch},
+        {"deskexport", "ART", "artikel", "ARTCODE_US", usSearch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.layout + " without " + c.field);
+        OrderDesk od(c.program);
+        od.addCustomer({{"KDNR", "100001"}, {"NAME1", "Musikhaus Knapp"}});
+        od.selectCustomer("100001");
+        common::TableLayout layout = *common::tableLayout(c.layout);
+        std::erase_if(layout.fields, [&](const xbase::FieldDef& f) { return f.name == c.field; });
+        std::filesystem::path file = od.dir.path() / "spoilt.dbf";
+        common::createTable(file, layout);
+        od.d().session.close(c.alias);
+        xbase::TableOptions o;
+        o.alias = c.alias;
+        od.d().session.open(file, o);
+        od.screen.keyboard(std::vector<int>{});
+        try {
+            od.runUntilWaiting([&] { c.take(od.d()); });
+            ADD_FAILURE() << "taken";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.table, std::string(c.alias) + " (spoilt.dbf)");
+            EXPECT_EQ(e.field, c.field);
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/netlock.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
@@ -33,8 +34,8 @@ const settings::Setting kPlanFolder{"production", "plan_folder", "..\\prod\\",
 
 namespace {
 
-using rec::text;
-using rec::dateOf;
+// A text of the current record; "" at the end of the table (no customer or article chosen).
+std::string text(const xbase::Table& t, int f) { return t.eof() ? std::string() : t.str(f); }
 
 
 bool english(const Desk& d) { return desk::englishTexts(d); }
@@ -157,8 +158,9 @@ void LOOKATPROD(Desk& d, std::string_view aufNr, bool depot) {
 
 void KDAUPRODBROW(Desk& d) {
     xbase::Table& kd = d.session.area("KD");
-    std::string kdnr = xq::alltrim(text(kd, "KDNR"));
-    std::string name = xq::trim(text(kd, "NAME1"));
+    const common::CustomerFields kf(kd);
+    std::string kdnr = xq::alltrim(text(kd, kf.KDNR));
+    std::string name = xq::trim(text(kd, kf.NAME1));
     std::string why;
     auto plan = openPlan(d, &why, "kdnr");
     if (!plan) {
@@ -243,6 +245,11 @@ std::optional<Complaint>& preparedComplaint() {
 }
 
 std::optional<int> AGETREKLAMAT(Desk& d) {
+    xbase::Table& kd = d.session.area("KD");
+    const common::CustomerFields kf(kd);
+    xbase::Table* art = d.session.find("ART");
+    std::optional<common::ArticleFields> af;
+    if (art) af.emplace(*art);
     bool eng = english(d);
     auto list = defectList(d);
     std::vector<std::string> labels;
@@ -282,19 +289,17 @@ std::optional<int> AGETREKLAMAT(Desk& d) {
 
     Complaint c;
     c.date = d.today;
-    xbase::Table& kd = d.session.area("KD");
-    c.kdnr = xq::alltrim(text(kd, "KDNR"));
-    c.name1 = text(kd, "NAME1");
-    c.ort = text(kd, "ORT");
+    c.kdnr = xq::alltrim(text(kd, kf.KDNR));
+    c.name1 = text(kd, kf.NAME1);
+    c.ort = text(kd, kf.ORT);
     c.code = entry.code;
     c.text = xq::right(entry.label, 18);
     c.user = d.userCode;
-    if (xbase::Table* art = d.session.find("ART")) {
-        c.artnr = text(*art, "ARTCODE");
-        int f = art->fieldIndex("LANDED_EUR");
-        c.landedEur = f < 0 || art->eof() ? 0 : art->num(f);
-        c.artgrp = text(*art, "ARTGRP");
-        c.lieferant = text(*art, "LIEFERANT");
+    if (art) {
+        c.artnr = text(*art, af->ARTCODE);
+        c.landedEur = art->eof() ? 0 : art->num(af->LANDED_EUR);
+        c.artgrp = text(*art, af->ARTGRP);
+        c.lieferant = text(*art, af->LIEFERANT);
     }
     c.parts = int(parts.value().dbl());
     if (asksInformationLines(d)) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "console/core/buildprofile.h"
@@ -64,13 +65,14 @@ std::string readAll(const xbase::OsFile& f) {
 constexpr uint64_t kWhole = 0;
 
 // TMP_STOCK of an article + delta under its record lock (waited for); never below 0.
-void addToReserved(xbase::Table& art, const std::string& artnr, double delta) {
-    addToArticle(art, artnr, "TMP_STOCK", delta);
+void addToReserved(xbase::Table& art, int tmpStock, const std::string& artnr, double delta) {
+    addToArticle(art, artnr, tmpStock, delta);
 }
 
 }  // namespace
 
 int recoverJournals(xbase::Table& art, const fs::path& folder) {
+    const int tmpStock = common::ArticleFields(art).TMP_STOCK;
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return 0;
     int given = 0;
@@ -93,14 +95,15 @@ int recoverJournals(xbase::Table& art, const fs::path& folder) {
             fs::remove(e.path(), ec);
             continue;
         }
-        for (const auto& j : parseJournal(readAll(f))) addToReserved(art, j.artnr, -j.quantity);
+        for (const auto& j : parseJournal(readAll(f))) addToReserved(art, tmpStock, j.artnr, -j.quantity);
         fs::remove(e.path(), ec);
         ++given;
     }
     return given;
 }
 
-ReservationRun::ReservationRun(xbase::Table& art, fs::path folder) : art_(art) {
+ReservationRun::ReservationRun(xbase::Table& art, fs::path folder)
+    : art_(art), tmpStock_(common::ArticleFields(art).TMP_STOCK) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     recoverJournals(art_, folder);
@@ -155,14 +158,14 @@ void ReservationRun::reserve(std::string_view aufNr, std::string_view artnr, dou
         if (e.quantity <= 0) entries_.erase(std::string(aufNr));
         throw;
     }
-    addToReserved(art_, e.artnr, quantity);
+    addToReserved(art_, tmpStock_, e.artnr, quantity);
 }
 
 double ReservationRun::release(std::string_view aufNr) {
     auto it = entries_.find(std::string(aufNr));
     if (it == entries_.end()) return 0;
     Entry e = it->second;
-    addToReserved(art_, e.artnr, -e.quantity);   // first the field, then the journal
+    addToReserved(art_, tmpStock_, e.artnr, -e.quantity);   // first the field, then the journal
     entries_.erase(it);
     writeJournal();
     return e.quantity;
@@ -184,9 +187,7 @@ fs::path journalFolder(const Desk& d) {
 }
 
 void recoverReservations(Desk& d) {
-    if (xbase::Table* art = d.session.find("ART")) {
-        if (art->fieldIndex("TMP_STOCK") >= 0) recoverJournals(*art, journalFolder(d));
-    }
+    if (xbase::Table* art = d.session.find("ART")) recoverJournals(*art, journalFolder(d));
 }
 
 std::unique_ptr<ReservationRun> startReservations(Desk& d) {
@@ -264,6 +265,7 @@ std::array<double, 2> NHOWMUCH(Desk& d, double available, double ordered) {
 
 bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const WorkLine& line) {
     xbase::Table& art = d.session.area("ART");
+    const common::ArticleFields af(art);
     bool en = desk::englishTexts(d);
     bool usa = d.profile.kind == BuildKind::Usa;
     std::string code = xq::trim(line.artnr);
@@ -278,7 +280,7 @@ bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const Work
     }
     if (!found) return false;
     if (!line.marked) {
-        double vat = art.num(art.field("MWST_SATZ"));
+        double vat = art.num(af.MWST_SATZ);
         if (!usa && vat != sel.vat) {
             if (sel.vat != -1) {
                 desk::NMYALERT(d.kit,
@@ -309,8 +311,8 @@ bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const Work
     }
     // credit-note lines (negative quantities) reserve nothing and need no stock
     if (q <= 0) return true;
-    double stock = std::max(0.0, art.num(art.field("AKTBESTAND")));
-    double available = std::max(0.0, stock - art.num(art.field("TMP_STOCK")));
+    double stock = std::max(0.0, art.num(af.AKTBESTAND));
+    double available = std::max(0.0, stock - art.num(af.TMP_STOCK));
     if (q <= available) {
         run.reserve(line.aufNr, line.artnr, q);
         return true;

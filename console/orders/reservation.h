@@ -30,7 +30,8 @@ namespace xq::orders {
 using desk::Desk;
 
 // Gives back the quantities of every journal in `folder` that no run holds, and removes those
-// journals. Returns how many journals were given back.
+// journals. Returns how many journals were given back. An article table without TMP_STOCK fails
+// with common::UnknownFieldError naming the table and the field (so does a run on it).
 int recoverJournals(xbase::Table& art, const std::filesystem::path& folder);
 
 class ReservationRun {
@@ -61,6 +62,7 @@ private:
     void changeStock(const std::string& artnr, double delta);
 
     xbase::Table& art_;
+    int tmpStock_;   // TMP_STOCK of the article table
     std::filesystem::path path_;
     xbase::OsFile file_;   // the journal, locked while the run lives
     std::map<std::string, Entry> entries_;

@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "platform/values/children_testsupport.h"
@@ -149,6 +153,33 @@ TEST(ReservationFolder, AFolderThatCannotBeWrittenRefusesTheRun) {
     fs::path file = dir.path() / "not_a_folder";
     std::ofstream(file) << "x";
     EXPECT_THROW(ReservationRun(art, file / "journal"), std::runtime_error);
+}
+
+// An article table without the reservation's stock field fails when a run or the recovery takes
+// it, naming the table and the field, instead of skipping what dead runs reserved.
+TEST(ReservationTable, AnArticleTableLackingTheReservedStockFails) {
+    struct Case {
+        const char* what;
+        std::function<void(xbase::Table&, const fs::path&)> take;
+    };
+    const Case cases[] = {
+        {"recovery", [](xbase::Table& art, const fs::path& folder) { recoverJournals(art, folder); }},
+        {"run", [](xbase::Table& art, const fs::path& folder) { ReservationRun run(art, folder); }},
+    };
+    for (const auto& c : cases) {
+        xq::testkit::TempFolder dir{"reserve_field"};
+        common::TableLayout layout = *common::tableLayout("artikel");
+        std::erase_if(layout.fields, [](const xbase::FieldDef& f) { return f.name == "TMP_STOCK"; });
+        common::createTable(dir.path() / "artikel.dbf", layout);
+        auto art = xbase::Table::open(dir.path() / "artikel.dbf");
+        try {
+            c.take(*art, dir.path() / "journal");
+            ADD_FAILURE() << c.what << " took the table";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.table, "ARTIKEL (artikel.dbf)") << c.what;
+            EXPECT_EQ(e.field, "TMP_STOCK") << c.what;
+        }
+    }
 }
 
 }  // namespace
