@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
@@ -360,10 +362,15 @@ RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
         if (dv) {
             common::KeepPosition keep(*dv);
             dv->setOrder(std::min(1, dv->orderCount()));
+            // The street: STRASSE in the home and export tables, ADR1 in the branch tables; a table
+            // with neither fails naming it.
+            const common::FieldResolver f(*dv);
+            int streetField = f.optional("STRASSE");
+            if (streetField < 0) streetField = f("ADR1");
             found = dv->seek(Value(invoice), false) && trimmed(*dv, "BELEGNUM") == invoice;
             if (found) {
                 auto [country, postcode] = directDispatchCountry(text(*dv, "PLZ"), own);
-                std::string street = dv->fieldIndex("STRASSE") >= 0 ? text(*dv, "STRASSE") : text(*dv, "ADR1");
+                std::string street = dv->str(streetField);
                 out.recipient = CarrierRecipient{text(*dv, "NAME"), "", street, country, postcode, text(*dv, "ORT"), "DV"};
             }
         }
@@ -412,6 +419,7 @@ RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
         return out;
     }
     xbase::Table& kd = d.session.area("KD");
+    const common::CustomerFields kf(kd);
     common::KeepPosition keep(kd);
     auto rec = customers::findCustomerRecord(kd, kdnr);
     if (!rec) {
@@ -420,9 +428,9 @@ RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
         return out;
     }
     kd.goTo(*rec);
-    std::string street = kd.fieldIndex("STRASSE") >= 0 ? text(kd, "STRASSE") : text(kd, "ADR1");
-    out.recipient = CarrierRecipient{text(kd, "NAME1"), text(kd, "NAME2"), street, xq::upper(trimmed(kd, "NATION")),
-                                     carrierPostcode(text(kd, "PLZ"), own), text(kd, "ORT"), "KD"};
+    out.recipient = CarrierRecipient{kd.str(kf.NAME1), kd.str(kf.NAME2), kd.str(kf.street()),
+                                     xq::upper(xq::alltrim(kd.str(kf.NATION))), carrierPostcode(kd.str(kf.PLZ), own),
+                                     kd.str(kf.ORT), "KD"};
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "common/catalogue.h"
 #include "common/fields.h"
+#include "common/netlock.h"
 #include "common/orders.h"
 #include "console/orders/dispatch_ways.h"
 #include "console/orders/goods_testsupport.h"
@@ -120,6 +121,52 @@ TEST_F(GoodsIssueTest, AnInvoiceGoesToTheAgentOnceUnlessSentAgainOnPurpose) {
     EXPECT_EQ(count(csv(), "000124;"), 2u);
     auto log = readWhole(g.carrier() / "LOG" / ("WAUFTRAG_" + carrierStampNow().yymm + ".LOG"));
     EXPECT_EQ(count(log, "MKL  KD 000124;"), 2u) << log;
+}
+
+// The recipient's table lacking a field the carrier file needs fails when taken, naming the table
+// and the field, instead of sending an address with empty lines.
+TEST_F(GoodsIssueTest, ARecipientTableLackingAFieldFailsNamingTableAndField) {
+    struct Case {
+        const char* alias;
+        const char* layout;
+        std::vector<std::string> dropped;
+        const char* named;
+        bool direct;
+    };
+    const Case cases[] = {
+        {"KD", "kunden", {"NAME2"}, "NAME2", false},
+        {"KD", "kunden", {"PLZ"}, "PLZ", false},
+        {"KD", "kunden", {"STRASSE"}, "STRASSE", false},
+        {"DV", "fakt_dv", {"STRASSE"}, "ADR1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + " without " + c.dropped.front());
+        common::TableLayout layout = *common::tableLayout(c.layout);
+        std::erase_if(layout.fields, [&](const xbase::FieldDef& f) {
+            return std::find(c.dropped.begin(), c.dropped.end(), f.name) != c.dropped.end();
+        });
+        std::filesystem::path file = g.dir.path() / "spoilt.dbf";
+        std::string saved = g.d().session.area(c.alias).path().string();
+        g.d().session.close(c.alias);
+        common::createTable(file, layout);
+        xbase::TableOptions o;
+        o.alias = c.alias;
+        g.d().session.open(file, o);
+        ASSERT_TRUE(seekInvoice(fakt(), "000124"));
+        ASSERT_TRUE(common::RECLOCK(0, fakt()));
+        fakt().putLogical(fakt().field("DVERSAND"), c.direct);
+        fakt().commit();
+        fakt().unlock();
+        try {
+            PUTINV2DACHS(g.d(), false);
+            ADD_FAILURE() << "taken";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.table, std::string(c.alias) + " (spoilt.dbf)");
+            EXPECT_EQ(e.field, c.named);
+        }
+        g.d().session.close(c.alias);
+        g.d().session.open(saved, o);
+    }
 }
 
 TEST_F(GoodsIssueTest, AFailedTransferIsSentWhenTheWayIsChosenAgain) {
