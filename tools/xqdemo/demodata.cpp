@@ -112,6 +112,10 @@ const std::vector<std::string> kStreets = {"Hauptstraße", "Bahnhofstraße", "Ga
 const std::vector<Town> kForeignTowns = {{"00-001", "Warszawa", "022"}, {"1000", "Bruxelles", "02"},
                                          {"SW1A 1AA", "London", "020"}, {"110 00", "Praha", "02"},
                                          {"10001", "New York", "212"},  {"90001", "Los Angeles", "213"}};
+// The export department's customers are French (nation FR): their towns are French too.
+const std::vector<Town> kFrenchTowns = {{"75002", "Paris", "01"},      {"69002", "Lyon", "04"},
+                                        {"13001", "Marseille", "04"},  {"31000", "Toulouse", "05"},
+                                        {"59000", "Lille", "03"},      {"67000", "Strasbourg", "03"}};
 
 // A search word as the customer mask makes it: German letters spelt out, upper case, 20 letters.
 std::string searchWord(const std::string& name) {
@@ -283,6 +287,7 @@ void customers(Table& t, Ctx& c, const DataSet& ds, bool exportTwin) {
                            : ds.code == "UK" ? kForeignTowns[2]
                            : ds.code == "CZ" ? kForeignTowns[3]
                            : ds.code == "US" ? kForeignTowns[size_t(4 + c.pick(2))]
+                           : exportTwin      ? c.any(kFrenchTowns)
                                              : c.any(kForeignTowns);
         std::string owner = c.any(kFirstNames) + " " + c.any(kSurnames);
         std::string name = c.any(kShopWords) + " " + c.any(kSurnames);
