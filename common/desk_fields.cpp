@@ -10,7 +10,9 @@ CustomerFields::CustomerFields(const FieldResolver& f)
       STRASSE(f.optional("STRASSE")), ADR1(f.optional("ADR1")), ADR2(f.optional("ADR2")),
       PRINT_INV(f.optional("PRINT_INV")), KURS_KORR(f.optional("KURS_KORR")), QK_DRUCK(f.optional("QK_DRUCK")),
       KDSPERRE(f("KDSPERRE")), DEPO_TYPE(f("DEPO_TYPE")), KD_CLASS(f("KD_CLASS")), VKBNR(f.optional("VKBNR")),
-      WERKSTATT(f("WERKSTATT")), IS4USCA(f.optional("IS4USCA")) {
+      WERKSTATT(f("WERKSTATT")), IS4USCA(f.optional("IS4USCA")),
+      LAND(f("LAND")), VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), INHABER(f("INHABER")),
+      MAILSPERRE(f("MAILSPERRE")), DIC_NO(f.optional("DIC_NO")) {
     // Every customer table has one of the two street fields.
     if (STRASSE < 0 && ADR1 < 0) f("STRASSE");
 }

@@ -34,6 +34,10 @@ struct CustomerFields {
     int WERKSTATT;
     // Export table only: the customer in the USA or Canada who orders by US article code as well.
     int IS4USCA;
+    // The country, telephone, fax, owner and the mailing block (every table).
+    int LAND, VORWAHL, TELEFON, TELEFAX, INHABER, MAILSPERRE;
+    // The tax number of the US table only (documents of other customers print none).
+    int DIC_NO;
 
     explicit CustomerFields(const xbase::Table& kd) : CustomerFields(FieldResolver(kd)) {}
     explicit CustomerFields(const FieldResolver& f);

@@ -25,7 +25,6 @@
 
 namespace xq::articles {
 
-using common::fieldText;
 namespace key = tui::key;
 
 namespace {
@@ -102,11 +101,12 @@ void startMarkups(ArticleValues& v, double usdKurs) {
 }
 
 bool artCodeFree(xbase::Table& art, std::string_view code, bool newOrCopy, uint32_t ownRecord) {
+    const int fCode = common::FieldResolver(art)("ARTCODE");
     common::KeepPosition keep(art);
     art.setOrder(common::orders::ART_CODE);
-    std::string key = xq::padr(xq::upper(xq::trim(code)), size_t(common::fieldWidth(art, "ARTCODE")));
+    std::string key = xq::padr(xq::upper(xq::trim(code)), art.fieldDef(fCode).length);
     art.seek(Value(key), true);
-    if (art.eof() || fieldText(art, "ARTCODE") != key) return true;
+    if (art.eof() || art.str(fCode) != key) return true;
     return !newOrCopy && art.recno() == ownRecord;
 }
 
@@ -135,6 +135,16 @@ SaveOutcome saveArticle(ArticleCtx& ctx, EditFlow flow, const ArticleValues& sta
     const std::string newCode = xq::upper(xq::trim(textOf(edited, "ARTCODE")));
     const std::string oldGroup = xq::alltrim(textOf(start, "ARTGRP"));
     const std::string group = xq::alltrim(textOf(edited, "ARTGRP"));
+    // Every value of the mask is a field of the article layout; all are resolved before anything
+    // is written, so that a table without one stops the save with table and field named.
+    const common::FieldResolver resolve(art);
+    std::map<std::string, int> fieldOf;
+    for (const auto& [name, v] : edited) fieldOf[name] = resolve(name);
+    const int fCode = resolve("ARTCODE"), fId = resolve("ART_ID"), fEan = resolve("EAN"), fEanMb = resolve("EAN_MB"),
+              fRepshop = resolve("REPSHOP_VK"), fStock = resolve("AKTBESTAND"), fUsCode = resolve("ARTCODE_US"),
+              fPack = resolve("PACKSIZE"), fEuroGerDay = resolve("D_EURO_GER"), fEuroExpDay = resolve("D_EURO_EXP"),
+              fUsdChnDay = resolve("D_USD_CHN"), fUsaDlrDay = resolve("D_USA_DLR");
+    const int fGroupRepshop = common::FieldResolver(ctx.ag)("REPSHOP_VK");
     auto changed = [&](const std::string& f) {
         auto a = start.find(f), b = edited.find(f);
         return a != start.end() && b != edited.end() && !sameValue(a->second, b->second);
@@ -155,44 +165,41 @@ SaveOutcome saveArticle(ArticleCtx& ctx, EditFlow flow, const ArticleValues& sta
         {
             common::KeepPosition keep(ctx.ag);
             ctx.ag.setOrder(common::orders::AG_GROUP);
-            if (ctx.ag.seek(Value(xq::padr(group, 3)), false)) repshop = common::fieldFlag(ctx.ag, "REPSHOP_VK");
+            if (ctx.ag.seek(Value(xq::padr(group, 3)), false)) repshop = ctx.ag.logical(fGroupRepshop);
         }
         lock = common::heldAppend(art, *ctx.ui);
         if (!lock) return out;
-        for (const auto& [f, v] : edited) {
-            int i = art.fieldIndex(f);
-            if (i >= 0 && !v.isNil()) art.put(i, v);
-        }
-        art.putStr(art.field("ARTCODE"), newCode);
-        art.putStr(art.field("ART_ID"), *id);
-        art.putStr(art.field("EAN"), ean);
-        art.putStr(art.field("EAN_MB"), eanMb);
-        art.putLogical(art.field("REPSHOP_VK"), repshop);
-        stockAfter = art.num(art.field("AKTBESTAND"));
+        for (const auto& [name, v] : edited)
+            if (!v.isNil()) art.put(fieldOf.at(name), v);
+        art.putStr(fCode, newCode);
+        art.putStr(fId, *id);
+        art.putStr(fEan, ean);
+        art.putStr(fEanMb, eanMb);
+        art.putLogical(fRepshop, repshop);
+        stockAfter = art.num(fStock);
     } else {
         lock = common::heldWaitingLock(art, *ctx.ui);
         if (!lock) return out;
-        stockBefore = art.num(art.field("AKTBESTAND"));
-        for (const auto& [f, v] : edited) {
-            if (!changed(f)) continue;
-            int i = art.fieldIndex(f);
-            if (i < 0) continue;
-            if (isStockField(f) && v.isNum()) {
+        stockBefore = art.num(fStock);
+        for (const auto& [name, v] : edited) {
+            if (!changed(name)) continue;
+            int i = fieldOf.at(name);
+            if (isStockField(name) && v.isNum()) {
                 // The change the user typed, on the stock as it stands now.
-                art.putNum(i, art.num(i) + v.dbl() - start.at(f).dbl());
+                art.putNum(i, art.num(i) + v.dbl() - start.at(name).dbl());
             } else {
                 art.put(i, v);
             }
         }
-        if (changed("ARTCODE")) art.putStr(art.field("ARTCODE"), newCode);
-        stockAfter = art.num(art.field("AKTBESTAND"));
+        if (changed("ARTCODE")) art.putStr(fCode, newCode);
+        stockAfter = art.num(fStock);
     }
-    if (buildUs) art.putStr(art.field("ARTCODE_US"), usCode);
-    if (art.num(art.field("PACKSIZE")) < 1) art.putNum(art.field("PACKSIZE"), 1);
-    if (changed("EURO_GER")) art.putDate(art.field("D_EURO_GER"), d.today);
-    if (changed("EURO_EXP")) art.putDate(art.field("D_EURO_EXP"), d.today);
-    if (changed("USD_CHN")) art.putDate(art.field("D_USD_CHN"), d.today);
-    if (changed("USA_DLR") || changed("USA_ENDKD")) art.putDate(art.field("D_USA_DLR"), d.today);
+    if (buildUs) art.putStr(fUsCode, usCode);
+    if (art.num(fPack) < 1) art.putNum(fPack, 1);
+    if (changed("EURO_GER")) art.putDate(fEuroGerDay, d.today);
+    if (changed("EURO_EXP")) art.putDate(fEuroExpDay, d.today);
+    if (changed("USD_CHN")) art.putDate(fUsdChnDay, d.today);
+    if (changed("USA_DLR") || changed("USA_ENDKD")) art.putDate(fUsaDlrDay, d.today);
     lock.release();
     out.saved = true;
     out.recno = art.recno();
@@ -224,20 +231,24 @@ SaveOutcome saveArticle(ArticleCtx& ctx, EditFlow flow, const ArticleValues& sta
 std::vector<std::string> groupPickItems(xbase::Table& ag) {
     std::vector<std::string> items;
     common::KeepPosition keep(ag);
+    const common::FieldResolver f(ag);
+    const int fGroup = f("ARTGRP"), fName = f("NAME");
     ag.setOrder(common::orders::NATURAL);
-    for (ag.goTop(); !ag.eof(); ag.skip()) items.push_back(fieldText(ag, "ARTGRP") + " " + fieldText(ag, "NAME"));
+    for (ag.goTop(); !ag.eof(); ag.skip()) items.push_back(ag.str(fGroup) + " " + ag.str(fName));
     return items;
 }
 
 std::vector<std::string> supplierPickItems(xbase::Table& lf) {
     std::vector<std::string> items;
+    const common::FieldResolver f(lf);
+    const int fNr = f("LFNR"), fName1 = f("NAME1"), fName2 = f("NAME2");
     common::KeepPosition keep(lf);
     lf.setOrder(common::orders::LF_NUMBER);
     for (lf.goTop(); !lf.eof(); lf.skip()) {
-        std::string nr = xq::trim(fieldText(lf, "LFNR"));
+        std::string nr = xq::trim(lf.str(fNr));
         std::string shortNr = nr.size() >= 2 ? nr.substr(nr.size() - 2) : nr;
-        std::string n1 = xq::trim(xq::left(fieldText(lf, "NAME1"), 22));
-        std::string n2 = common::hasField(lf, "NAME2") ? xq::trim(xq::left(fieldText(lf, "NAME2"), 19)) : "";
+        std::string n1 = xq::trim(xq::left(lf.str(fName1), 22));
+        std::string n2 = xq::trim(xq::left(lf.str(fName2), 19));
         items.push_back(shortNr + "-" + n1 + ", " + n2);
     }
     return items;
@@ -535,8 +546,10 @@ std::string deleteQuestion(std::string_view description) {
 uint32_t NARTDEL(ArticleCtx& ctx) {
     xbase::Table& art = ctx.art;
     if (!ctx.rights.atDelete || art.eof()) return art.recno();
-    std::string code = xq::trim(fieldText(art, "ARTCODE"));
-    auto production = openProductionOrder(ctx.desk, code, fieldText(art, "ARTGRP"));
+    const common::FieldResolver f(art);
+    const int fCode = f("ARTCODE"), fGroup = f("ARTGRP"), fText = f("BEZ");
+    std::string code = xq::trim(art.str(fCode));
+    auto production = openProductionOrder(ctx.desk, code, art.str(fGroup));
     if (!production) {
         ctx.message(uncheckedMessage("Produktionsplan"));
         return art.recno();
@@ -546,7 +559,7 @@ uint32_t NARTDEL(ArticleCtx& ctx) {
         return art.recno();
     }
     if (NBOEXIST(ctx, code) > 0) return art.recno();
-    if (tui::alert(ctx.desk.screen(), deleteQuestion(fieldText(art, "BEZ")), {"nein", "ja"}) != 2) return art.recno();
+    if (tui::alert(ctx.desk.screen(), deleteQuestion(art.str(fText)), {"nein", "ja"}) != 2) return art.recno();
     if (ctx.protocol) {
         ctx.protocol->SYNC2CHN(false, code, code, true);
         ctx.protocol->UPDPROT(true, code);

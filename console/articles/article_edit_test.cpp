@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/articles/article_checks.h"
 #include "console/articles/articles_testsupport.h"
@@ -228,6 +229,44 @@ TEST_F(ArticleEdit, DeletionIsRefusedForOpenLinesAndAskedOtherwise) {
     EXPECT_EQ(skp().lastRec(), 0u);
     EXPECT_FALSE(LPOINT2ART(art(), "GIT-100"));
     EXPECT_EQ(deleteQuestion("  Gitarre  "), "Soll der Artikel;Gitarre;gelöscht werden ?;");
+}
+
+// A table without a field the edit reads or writes stops it with table and field named, before
+// anything is written: the save (a date it stamps, a value of the mask, the group's repair-shop
+// flag), the deletion's question and the group and supplier pick lists.
+TEST_F(ArticleEdit, ATableWithoutAFieldOfTheEditIsNamed) {
+    const ArticleValues start = readArticleValues(art());
+    ArticleValues edited = start;
+    edited["BEZ"] = Value("Gitarre rot");
+    edited["EURO_GER"] = Value(120.0, 9, 2);
+    enum Take { Save, Delete, Groups, Suppliers };
+    struct Case {
+        const char* alias;
+        const char* field;
+        Take take;
+    };
+    const Case cases[] = {{"ART", "D_EURO_GER", Save}, {"ART", "VPE", Save},       {"AG", "REPSHOP_VK", Save},
+                          {"ART", "BEZ", Delete},      {"AG", "NAME", Groups},     {"LF", "NAME2", Suppliers}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        common::testing::TableWithout lacking(d->session, c.alias, c.field);
+        ArticleCtx x(*d, art(), ag());
+        x.rights = ctx->rights;
+        art().goTo(source);
+        common::testing::expectUnknownField(
+            [&] {
+                switch (c.take) {
+                    case Save: saveArticle(x, EditFlow::Change, start, edited); break;
+                    case Delete: NARTDEL(x); break;
+                    case Groups: groupPickItems(ag()); break;
+                    case Suppliers: supplierPickItems(d->session.area("LF")); break;
+                }
+            },
+            c.alias, c.field);
+    }
+    art().goTo(source);
+    EXPECT_EQ(text("BEZ"), "Gitarre");
+    EXPECT_TRUE(art().lockedRecords().empty());
 }
 
 // The mask on the screen: the keys a user types, what is stored.

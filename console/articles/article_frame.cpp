@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "console/articles/article_lookup.h"
 #include "console/core/kit_box.h"
@@ -17,6 +18,9 @@ ArticleFrame::ArticleFrame(ArticleCtx& ctx, const ArticleFrameLayout& layout) : 
     desk::Desk& d = ctx.desk;
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
+    const common::FieldResolver f(art);
+    const int fCode = f("ARTCODE"), fAlarm = f("MELD_BEST"), fStock = f("AKTBESTAND"), fExport = f("EXPSTOCK"),
+              fSupplierBo = f("SUPPBO");
     previous_ = s.selected();
     s.select(0);
     s.fill(2, 0, s.rows() - 2, s.cols() - 1, U' ', tui::attr("w/n"));
@@ -30,17 +34,12 @@ ArticleFrame::ArticleFrame(ArticleCtx& ctx, const ArticleFrameLayout& layout) : 
     browse.setColours("n/w,w+/n,r+/w");
     browse.setColSep("");
     tui::BrowseColumn codeCol;
-    codeCol.block = [&art] { return art.eof() ? std::string(20, ' ') : xq::padr(art.str(art.field("ARTCODE")), 20); };
+    codeCol.block = [&art, fCode] { return art.eof() ? std::string(20, ' ') : xq::padr(art.str(fCode), 20); };
     codeCol.width = 20;
     browse.addColumn(codeCol);
     tui::BrowseColumn marker;
-    auto alarm = [&art] {
-        if (art.eof()) return false;
-        auto num = [&art](const char* f) {
-            int i = art.fieldIndex(f);
-            return i < 0 ? 0.0 : art.num(i);
-        };
-        return stockMarker(num("MELD_BEST"), num("AKTBESTAND"), num("EXPSTOCK"), num("SUPPBO"));
+    auto alarm = [&art, fAlarm, fStock, fExport, fSupplierBo] {
+        return !art.eof() && stockMarker(art.num(fAlarm), art.num(fStock), art.num(fExport), art.num(fSupplierBo));
     };
     marker.block = [alarm] { return std::string(alarm() ? kStockMarker : " "); };
     marker.width = 1;

@@ -18,6 +18,8 @@ struct ArticleFrameLayout {
 
 // Opens both windows over the cleared screen (the help line stays readable below them) and sets
 // ctx.numberWin and ctx.dataWin; closes them again and reselects the caller's window at scope end.
+// An article table without ARTCODE or a field of the stock marker throws common::UnknownFieldError
+// naming table and field before the windows open.
 class ArticleFrame {
 public:
     ArticleFrame(ArticleCtx& ctx, const ArticleFrameLayout& layout);

@@ -22,7 +22,7 @@ protected:
         testing::openArticleTables(d.session, dir.path());
         testing::addGroup(ag(), "010", "Gitarren");
         xbase::Table& lf = d.session.area("LF");
-        testing::addRecord(lf, {{"LFNR", "007"}, {"NAME1", "Guitar Works"}});
+        testing::addRecord(lf, {{"LFNR", "007"}, {"NAME1", "Guitar Works"}, {"NAME2", "Berlin"}});
         art().ensureIndex({"art_id.ntx", "", "art_id", "", false, false});
         art().ensureIndex({"art_isn.ntx", "", "artcode_us", "!empty( artcode_us )", false, false});
         art().ensureIndex({"pr_artnr.ntx", "", "artcode", "", false, false});
@@ -87,7 +87,7 @@ TEST_F(ArticleLists, EachItemStartsThePrintProgramWithItsArguments) {
     EXPECT_EQ(calls[2], (V{"6", "GER"}));
     EXPECT_EQ(calls[3], (V{"2", "GER", "ART-01", "ART-09"}));
     EXPECT_EQ(calls[4], (V{"4", "GER", "2", "000", "Alle Warengruppen", "2", "0"}));
-    EXPECT_EQ(calls[5], (V{"5", "GER", "4.00", "07", "Guitar Works", "1", "0"}));
+    EXPECT_EQ(calls[5], (V{"5", "GER", "4.00", "07", "Guitar Works, Berlin", "1", "0"}));
 }
 
 TEST_F(ArticleLists, AMissingPrintProgramIsTold) {

@@ -80,8 +80,6 @@ void showMenu(ArticleCtx& ctx, int selected) {
     desk::SHOWMEN(ctx.desk.kit, hot, items, helps, selected);
 }
 
-using common::fieldText;
-
 // A box of Part "OK" style: the lines and the single button of OKWORDS.
 void okBox(ArticleCtx& ctx, const std::vector<std::string>& lines) {
     desk::ABFRBOX(ctx.desk.kit, lines, {desk::OKWORDS(ctx.desk.kit, true)});
@@ -89,26 +87,26 @@ void okBox(ArticleCtx& ctx, const std::vector<std::string>& lines) {
 
 void customsBox(ArticleCtx& ctx) {
     const xbase::Table& art = ctx.art;
-    auto ansi = [&](const char* name) {
-        int f = art.fieldIndex(name);
-        // The declarations are stored in the ANSI code page.
-        return f < 0 ? std::string() : xq::trim(xq::toUtf8(art.raw(f), CodePage::Cp1252));
-    };
-    std::string d1 = ansi("DEKLARAT_1"), d2 = ansi("DEKLARAT_2");
+    const common::FieldResolver f(art);
+    const int fCode = f("ARTCODE"), fTariff = f("ZOLLTARIF"), fDecl1 = f("DEKLARAT_1"), fDecl2 = f("DEKLARAT_2");
+    // The declarations are stored in the ANSI code page.
+    auto ansi = [&](int field) { return xq::trim(xq::toUtf8(art.raw(field), CodePage::Cp1252)); };
+    std::string d1 = ansi(fDecl1), d2 = ansi(fDecl2);
     size_t w = std::max(xq::utf8Length(d1), xq::utf8Length(d2));
     auto pad = [w](const std::string& s) { return s + std::string(w - xq::utf8Length(s), ' '); };
-    std::string text = "Artikel:    " + xq::trim(fieldText(art, "ARTCODE")) + " -   Deklaration 1/2; ;" +
-                       xq::trim(fieldText(art, "ZOLLTARIF")) + "; ;" + pad(d1) + ";" + pad(d2);
+    std::string text = "Artikel:    " + xq::trim(art.str(fCode)) + " -   Deklaration 1/2; ;" +
+                       xq::trim(art.str(fTariff)) + "; ;" + pad(d1) + ";" + pad(d2);
     desk::NMYALERT(ctx.desk.kit, text, {"OK"});
 }
 
 }  // namespace
 
 void purchaseBox(ArticleCtx& ctx) {
-    int f = ctx.art.fieldIndex("IMPPREISLW");
-    double v = f < 0 ? 0 : ctx.art.num(f);
+    const common::FieldResolver f(ctx.art);
+    const int fPrice = f("IMPPREISLW"), fCurrency = f("IMPCURR");
+    double v = ctx.art.num(fPrice);
     std::string text = "EK = " + xq::alltrim(xq::transform(Value(v, 11, 4), "@E 999,999.99")) + " " +
-                       xq::trim(fieldText(ctx.art, "IMPCURR"));
+                       xq::trim(ctx.art.str(fCurrency));
     tui::alert(ctx.desk.screen(), text, {"OK"}, "w+/b, gr+/r,,,w+/b");
 }
 
@@ -127,12 +125,14 @@ namespace {
 void instrumentViewer(ArticleCtx& ctx) {
     auto groups = ctx.desk.settings.list(kInstrumentGroups);
     std::string listText = ctx.desk.settings.str(kInstrumentGroups);
-    std::string group = fieldText(ctx.art, "ARTGRP");
+    const common::FieldResolver f(ctx.art);
+    const int fCode = f("ARTCODE"), fGroup = f("ARTGRP");
+    std::string group = ctx.art.str(fGroup);
     if (xq::alltrim(group).empty() || listText.find(xq::alltrim(group)) == std::string::npos) {
         ctx.message(instrumentGroupsMessage(groups, ctx.exportBuild));
         return;
     }
-    startViewer(ctx, kItemBuildView, "itembuildview.exe", xq::trim(fieldText(ctx.art, "ARTCODE")));
+    startViewer(ctx, kItemBuildView, "itembuildview.exe", xq::trim(ctx.art.str(fCode)));
 }
 
 // Upper case of a key's character (ASCII and Latin-1 letters).
@@ -187,6 +187,8 @@ ArticleCtx articleContext(desk::Desk& d) {
 void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& art = ctx.art;
+    const common::FieldResolver f(art);
+    const int fCode = f("ARTCODE"), fUsCode = f("ARTCODE_US");
     uint32_t remembered = art.recno();
     int previous = s.selected();
     int rows = ctx.exportBuild ? 3 : 2;
@@ -195,7 +197,7 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     tui::Read read(s, ctx.desk.kit.entry);
     int row = 2;
     s.say(row, 1, "ArtikelCode");
-    tui::Get& code = read.add(row++, 14, Value(xq::padr(xq::upper(fieldText(art, "ARTCODE")), 20)), "@!");
+    tui::Get& code = read.add(row++, 14, Value(xq::padr(xq::upper(art.str(fCode)), 20)), "@!");
     tui::Get* isn = nullptr;
     if (ctx.exportBuild) {
         s.say(row, 1, "ISN        ");
@@ -224,7 +226,7 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
         int order = art.order();
         art.setOrder(common::orders::ART_ISN);
         art.seek(Value(text), true);
-        std::string us = fieldText(art, "ARTCODE_US");
+        std::string us = art.str(fUsCode);
         found = !art.eof() && us.compare(0, text.size(), text) == 0;
         if (found && text.size() < 10) {
             uint32_t first = art.recno();
@@ -240,7 +242,7 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     } else {
         std::string text = xq::alltrim(code.value().str());
         art.seek(Value(text), true);
-        found = !art.eof() && fieldText(art, "ARTCODE").compare(0, text.size(), text) == 0;
+        found = !art.eof() && art.str(fCode).compare(0, text.size(), text) == 0;
         if (!found) {
             art.goTo(remembered);
             okBox(ctx, {"Artikel mit", text + " nicht gefunden"});
@@ -282,6 +284,7 @@ void ATFUNCS(desk::Desk& d) {
     }
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
+    const int fCode = common::FieldResolver(art)("ARTCODE");
     art.setOrder(common::orders::ART_CODE);
     ArticleFrame frame(ctx, {" Artikel-Nr. ", " Artikel - Daten "});
     tui::Browse& browse = frame.browse();
@@ -337,7 +340,7 @@ void ATFUNCS(desk::Desk& d) {
             if (art.eof()) return;
             bool seven = k == key::kF7;
             startViewer(ctx, seven ? kStockCurve7 : kStockCurve8, seven ? "stockcurve7.exe" : "stockcurve8.exe",
-                        viewerArgument(fieldText(art, "ARTCODE")));
+                        viewerArgument(art.str(fCode)));
             return;
         }
         if (k == key::kF9) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/articles/popups.h"
@@ -219,6 +220,34 @@ TEST_F(ArticlesScreen, SearchThatFindsNothingKeepsTheRecord) {
     run();
     EXPECT_TRUE(message);
     EXPECT_EQ(art().recno(), b);
+}
+
+// An article table without a field the screen shows stops the screen, or the key that shows the
+// field, with table and field named.
+TEST_F(ArticlesScreen, AnArticleTableWithoutAShownFieldIsNamed) {
+    struct Case {
+        const char* field;
+        std::vector<int> keys;   // before the screen's Esc
+    };
+    const Case cases[] = {{"MELD_BEST", {}},                  // the stock marker of the number window
+                          {"DEKLARAT_2", {key::kF3}},         // the customs box
+                          {"ARTCODE_US", {key::kEnter}},      // the search
+                          {"IMPPREISLW", {}}};                // the purchase box (called directly)
+    article("A-1", "010", 0, 1, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        common::testing::TableWithout lacking(d.session, "ART", c.field);
+        art().goTop();
+        for (int k : c.keys) dev.feed(k);
+        common::testing::expectUnknownField(
+            [&] {
+                if (std::string(c.field) != "IMPPREISLW") return run();
+                ArticleCtx ctx = articleContext(d);
+                purchaseBox(ctx);
+            },
+            "ART", c.field);
+        while (dev.keysLeft() > 0) dev.readKey(0);   // the keys the stopped screen left
+    }
 }
 
 TEST(ArticlesScreenHelpers, ViewerArgumentAndGroupMessage) {

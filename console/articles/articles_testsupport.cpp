@@ -16,7 +16,7 @@ void createArticleTables(const fs::path& dir) {
     xbase::Table::create(dir / "artikel.dbf", artikelFields());
     xbase::Table::create(dir / "atgrpneu.dbf", atgrpneuFields());
     xbase::Table::create(dir / "VKFAKTOR.DBF", vkfaktorFields());
-    xbase::Table::create(dir / "liefer.dbf", "LFNR,C,3,0;NAME1,C,40,0");
+    common::createTable(dir / "liefer.dbf", *common::tableLayout("liefer"));
     xbase::Table::create(dir / "dlr_def.dbf", "REC_ID,C,8,0;TYP,C,16,0");
     xbase::Table::create(dir / "dlr_rab.dbf", "REC_ID,C,8,0;DLR_DEF_ID,C,8,0;ARTGRP,C,3,0;DISCOUNT,N,6,2");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -72,12 +73,12 @@ EanLastDecision decideEanLast(bool userChanged, long typed, long storedNow) {
 std::string CNEWEAN(EanContext& ctx, std::string_view group, bool masterBox) {
     const std::string none(kEanWidth, ' ');
     xbase::Table& ag = ctx.ag;
+    const common::FieldResolver f(ag);
+    const int fMbox = f("HAS_MBOX"), fVon = f("EANVON"), fBis = f("EANBIS"), fLast = f("EANLAST");
     KeepPosition keep(ag);
     ag.setOrder(ctx.groupOrder);
     if (!ag.seek(Value(std::string(group)))) return none;
-    int fMbox = ag.fieldIndex("HAS_MBOX");
-    if (masterBox && (fMbox < 0 || !ag.logical(fMbox))) return " ";
-    int fVon = ag.field("EANVON"), fBis = ag.field("EANBIS"), fLast = ag.field("EANLAST");
+    if (masterBox && !ag.logical(fMbox)) return " ";
     if (ag.num(fVon) <= 0 || ag.num(fBis) <= 0) return none;
     auto say = [&](const std::string& text) {
         if (ctx.message) ctx.message(text);

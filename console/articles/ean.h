@@ -43,7 +43,8 @@ struct EanContext {
 
 // A new code for an article of `group`: 13 characters, or 13 blanks when none is issued (no such
 // group, no range, range used up, no valid prefix, lock given up), or a single blank when a
-// master-box code is asked for a group without HAS_MBOX. AG's order and record are put back.
+// master-box code is asked for a group without HAS_MBOX. AG's order and record are put back. A group
+// table without HAS_MBOX, EANVON, EANBIS or EANLAST throws common::UnknownFieldError naming both.
 std::string CNEWEAN(EanContext& ctx, std::string_view group, bool masterBox = false);
 
 // The running number the next code of a group takes, from the values read under the lock; nullopt

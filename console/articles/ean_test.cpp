@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/articles/articles_testsupport.h"
 #include "platform/values/children_testsupport.h"
@@ -207,6 +208,18 @@ TEST_F(ArticlesEanTables, TwoProcessesNeverDrawTheSameCode) {
     EXPECT_EQ(*all.begin(), CMACHEAN("401234501000"));
     testing::openArticleTables(s, dir.path());
     EXPECT_EQ(eanLast("010"), 1000 + 2 * kEach - 1);
+}
+
+// A group table without one of the fields of the range stops before a code is drawn.
+TEST_F(ArticlesEanTables, AGroupTableWithoutARangeFieldIsNamed) {
+    testing::addGroup(ag(), "010", "Gitarren", 1, 99999, 41, true);
+    for (const char* field : {"HAS_MBOX", "EANVON", "EANBIS", "EANLAST"}) {
+        SCOPED_TRACE(field);
+        common::testing::TableWithout lacking(s, "AG", field);
+        EanContext c = ctx();
+        common::testing::expectUnknownField([&] { CNEWEAN(c, "010", true); }, "AG", field);
+    }
+    EXPECT_EQ(eanLast("010"), 41);
 }
 
 }  // namespace

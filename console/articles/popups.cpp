@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/articles/price_calc.h"
@@ -71,8 +72,7 @@ std::vector<PopupDef> makeTable() {
         return v.isNum() && v.dbl() >= 0 && v.dbl() <= (row > 49 ? 38 : 28);
     };
     FieldCheck singleBox = [](const Value& v, const PopupValues&, const xbase::Table& art) {
-        int f = art.fieldIndex("PACKSIZE");
-        double pack = f >= 0 ? art.num(f) : 0;
+        double pack = art.num(common::FieldResolver(art)("PACKSIZE"));
         return v.isNum() && v.dbl() >= 0 && v.dbl() <= pack;
     };
     return {
@@ -143,7 +143,7 @@ const PopupDef* popupForKey(int key) {
 }
 
 Value workingValue(const xbase::Table& art, const PopupField& f) {
-    int i = art.field(f.field);
+    int i = common::FieldResolver(art)(f.field);
     const auto& fd = art.fieldDef(i);
     switch (f.kind) {
         case FieldKind::Number: return Value(art.num(i), pictureWidth(f.picture, fd.length), fd.decimals);
@@ -170,11 +170,15 @@ std::optional<std::set<std::string>> storePopup(xbase::Table& art, const PopupDe
     for (size_t i = 0; i < p.fields.size() && i < before.size() && i < after.size(); ++i)
         if (!sameValue(before[i], after[i])) edited.push_back(i);
     if (edited.empty()) return written;
+    const common::FieldResolver resolve(art);
+    std::vector<int> handles;
+    for (size_t i : edited) handles.push_back(resolve(p.fields[i].field));
     common::TableLock lock = common::heldWaitingLock(art, ui);
     if (!lock) return std::nullopt;
-    for (size_t i : edited) {
+    for (size_t n = 0; n < edited.size(); ++n) {
+        size_t i = edited[n];
         const PopupField& f = p.fields[i];
-        int fi = art.field(f.field);
+        int fi = handles[n];
         const Value& v = after[i];
         switch (f.kind) {
             case FieldKind::Number: art.putNum(fi, v.isNum() ? v.dbl() : 0); break;

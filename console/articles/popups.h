@@ -74,7 +74,9 @@ bool checkField(const PopupField& f, const Value& v, const PopupValues& all, con
 std::optional<std::set<std::string>> storePopup(xbase::Table& art, const PopupDef& p, const PopupValues& before,
                                                 const PopupValues& after, common::LockUi& ui);
 
-// Runs a pop-up on the article screen (rights already checked by the caller).
+// Runs a pop-up on the article screen (rights already checked by the caller). Every field a pop-up
+// names is one of the article layout: an article table without it throws common::UnknownFieldError
+// naming table and field (when the pop-up reads its values, before anything is written).
 void runPopup(ArticleCtx& ctx, const PopupDef& p);
 
 }  // namespace xq::articles

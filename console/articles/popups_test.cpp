@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fields_testsupport.h"
 #include "console/articles/articles_testsupport.h"
 
 namespace xq::articles {
@@ -118,6 +119,36 @@ TEST_F(ArticlesPopupStore, FlagsAndTwoDigitCodesAreStoredInTheirForm) {
     after = {Value("N")};
     ASSERT_TRUE(storePopup(art(), list, before, after, common::lockUi()));
     EXPECT_TRUE(art().logical(art().field("DLR_NOLIST")));
+}
+
+// An article table without a field of a pop-up stops reading, checking or storing it with table
+// and field named, before anything is written.
+TEST_F(ArticlesPopupStore, AnArticleTableWithoutAPopupFieldIsNamed) {
+    struct Case {
+        char key;
+        const char* field;
+        bool store;   // the store is taken, else the reading or the check of the values
+    };
+    const Case cases[] = {{'c', "MELD_BEST", false}, {'c', "MAX_ORD", true}, {'S', "PACKSIZE", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const PopupDef& p = *popupForKey(c.key);
+        PopupValues before = values(p), after = before;
+        for (auto& v : after)
+            if (v.isNum()) v = Value(v.dbl() + 1, 5, 0);
+        common::testing::TableWithout lacking(s, "ART", c.field);
+        xbase::Table& art = lacking.table();
+        common::testing::expectUnknownField(
+            [&] {
+                if (c.store) storePopup(art, p, before, after, common::lockUi());
+                else if (c.key == 'S') checkField(p.fields[0], Value(1.0, 5, 0), before, art);
+                else workingValue(art, p.fields[1]);
+            },
+            "ART", c.field);
+        EXPECT_TRUE(art.lockedRecords().empty());
+    }
+    art().goTo(rec);
+    EXPECT_EQ(art().num(art().field("MAX_ORD")), 4);   // nothing written
 }
 
 }  // namespace

@@ -28,21 +28,23 @@
 namespace xq::branch {
 
 namespace key = tui::key;
-using common::fieldText;
 
 std::string CCREATECHARARTGRP4USA(xbase::Table& ag) {
+    const common::FieldResolver f(ag);
+    const int flag = f("IS4USA"), grp = f("ARTGRP");
     common::KeepPosition keep(ag);
     ag.setOrder(common::orders::NATURAL);
     std::string groups;
-    int flag = ag.fieldIndex("IS4USA"), grp = ag.field("ARTGRP");
     for (ag.goTop(); !ag.eof(); ag.skip())
-        if (flag >= 0 && ag.logical(flag)) groups += (groups.empty() ? "" : " ") + xq::trim(ag.str(grp));
+        if (ag.logical(flag)) groups += (groups.empty() ? "" : " ") + xq::trim(ag.str(grp));
     return groups;
 }
 
 bool lockedForUsa(const xbase::Table& art, std::string_view usGroups) {
-    if (common::fieldFlag(art, "VKLOCKUSA")) return true;
-    std::string group = xq::alltrim(common::fieldText(art, "ARTGRP"));
+    const common::FieldResolver f(art);
+    const int fLocked = f("VKLOCKUSA"), fGroup = f("ARTGRP");
+    if (art.logical(fLocked)) return true;
+    std::string group = xq::alltrim(art.str(fGroup));
     if (group.empty()) return true;
     std::string list = " " + std::string(usGroups) + " ";
     return list.find(" " + group + " ") == std::string::npos;
@@ -69,16 +71,18 @@ bool applyUsEdit(xbase::Table& art, const UsArticleValues& shown, const UsArticl
     bool origin = xq::alltrim(typed.origin) != xq::alltrim(shown.origin);
     bool minStock = typed.minStock != shown.minStock, alarm = typed.alarm != shown.alarm;
     if (!stock && !supplier && !origin && !minStock && !alarm) return false;
+    const common::FieldResolver f(art);
+    const int fStock = f("AKTBESTAND"), fSupplier = f("LIEFERANT"), fOrigin = f("BZL"), fMin = f("MIN_BEST"),
+              fAlarm = f("MELD_BEST");
     common::TableLock lock = common::heldWaitingLock(art, ui);
     if (!lock) return false;
     // The lock read the record again: another desk's booking since the edit opened stays.
-    int f = art.field("AKTBESTAND");
-    double oldStock = art.num(f), change = typed.stock - shown.stock;
-    if (stock) art.putNum(f, oldStock + change);
-    if (supplier) art.putStr(art.field("LIEFERANT"), typed.supplier);
-    if (origin) art.putStr(art.field("BZL"), typed.origin);
-    if (minStock) art.putNum(art.field("MIN_BEST"), typed.minStock);
-    if (alarm) art.putNum(art.field("MELD_BEST"), typed.alarm);
+    double oldStock = art.num(fStock), change = typed.stock - shown.stock;
+    if (stock) art.putNum(fStock, oldStock + change);
+    if (supplier) art.putStr(fSupplier, typed.supplier);
+    if (origin) art.putStr(fOrigin, typed.origin);
+    if (minStock) art.putNum(fMin, typed.minStock);
+    if (alarm) art.putNum(fAlarm, typed.alarm);
     lock.release();
     if (stock && journal) journal->PROTSTOCK(oldStock, change, kUsEditText, "US", oldStock + change);
     return true;
@@ -98,12 +102,13 @@ const std::vector<desk::MenLineItem> kMenu = {
 void showMenu(ArticleCtx& ctx, int selected) { desk::showMenuLine(ctx.desk.kit, kMenu, selected); }
 
 UsArticleValues currentValues(const xbase::Table& art) {
+    const common::FieldResolver f(art);
     UsArticleValues v;
-    v.stock = common::fieldNum(art, "AKTBESTAND");
-    v.supplier = common::fieldText(art, "LIEFERANT");
-    v.origin = common::fieldText(art, "BZL");
-    v.minStock = common::fieldNum(art, "MIN_BEST");
-    v.alarm = common::fieldNum(art, "MELD_BEST");
+    v.stock = art.num(f("AKTBESTAND"));
+    v.supplier = art.str(f("LIEFERANT"));
+    v.origin = art.str(f("BZL"));
+    v.minStock = art.num(f("MIN_BEST"));
+    v.alarm = art.num(f("MELD_BEST"));
     return v;
 }
 
@@ -149,12 +154,13 @@ bool popupRead(ArticleCtx& ctx, Fill fill, Take take) {
 void ATSUCHUS(ArticleCtx& ctx, tui::Browse& browse) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& art = ctx.art;
+    const int fCode = common::FieldResolver(art)("ARTCODE");
     uint32_t remembered = art.recno();
     int previous = s.selected();
     desk::MWIN(ctx.desk.kit, {0, 9, 5, 29, std::string(" "), std::string("n/w,w+/n,,,n/w*"), false, std::nullopt});
     s.say(1, 2, "enter reference number");
     tui::Read read(s, ctx.desk.kit.entry);
-    tui::Get& code = read.add(2, 2, Value(xq::padr(xq::upper(fieldText(art, "ARTCODE")), 20)), "@K!");
+    tui::Get& code = read.add(2, 2, Value(xq::padr(xq::upper(art.str(fCode)), 20)), "@K!");
     bool changed = read.run();
     bool escaped = read.escaped();
     s.close();
@@ -162,7 +168,7 @@ void ATSUCHUS(ArticleCtx& ctx, tui::Browse& browse) {
     if (!changed || escaped) return;
     std::string text = xq::alltrim(code.value().str());
     art.seek(Value(text), true);
-    if (art.eof() || fieldText(art, "ARTCODE").compare(0, text.size(), text) != 0) {
+    if (art.eof() || art.str(fCode).compare(0, text.size(), text) != 0) {
         art.goTo(remembered);
         desk::ABFRBOX(ctx.desk.kit, {"Product ", text + " not found"}, {desk::OKWORDS(ctx.desk.kit, true)});
     }
@@ -173,6 +179,8 @@ void ATSUCHUS(ArticleCtx& ctx, tui::Browse& browse) {
 
 void ATEDIT(ArticleCtx& ctx) {
     if (!ctx.rights.atEdit || ctx.art.eof()) return;
+    const int fInfo = common::FieldResolver(ctx.art)("INFO");
+    UsArticleValues shown = currentValues(ctx.art);
     tui::Screen& s = ctx.desk.screen();
     int previous = s.selected();
     s.select(ctx.dataWin);
@@ -180,8 +188,7 @@ void ATEDIT(ArticleCtx& ctx) {
     std::string title = "Please enter product data";
     s.fill(0, 0, 0, width - 1, U' ', tui::attr("n/w*"));
     s.say(0, std::max(0, (width - int(title.size())) / 2), title, tui::attr("n/w*"));
-    s.say(32, 6, fieldText(ctx.art, "INFO"), tui::attr("n/w*"));
-    UsArticleValues shown = currentValues(ctx.art);
+    s.say(32, 6, ctx.art.str(fInfo), tui::attr("n/w*"));
     tui::Read read(s, ctx.desk.kit.entry);
     auto& stock = read.add(7, 10, Value(shown.stock, 6, 0), "999999");
     stock.valid = notNegative;
@@ -208,7 +215,7 @@ void ATEDIT(ArticleCtx& ctx) {
 }
 
 void ATGETSTOCK(ArticleCtx& ctx) {
-    double shown = common::fieldNum(ctx.art, "AKTBESTAND");
+    double shown = ctx.art.num(common::FieldResolver(ctx.art)("AKTBESTAND"));
     tui::Get* g = nullptr;
     double typed = shown;
     bool ok = popupRead(
@@ -285,11 +292,13 @@ void ATOUT(ArticleCtx& ctx) {
         lists::PRLAGERLIST(d, xq::alltrim(from.value().str()), xq::alltrim(to.value().str()));
     } else if (c == 3) {
         std::vector<std::string> groups = {"all product groups"}, numbers = {""}, names = {""};
+        const common::FieldResolver f(ctx.ag);
+        const int fUsa = f("IS4USA"), fGroup = f("ARTGRP"), fName = f("NAME");
         common::KeepPosition keepAg(ctx.ag);
         ctx.ag.setOrder(common::orders::NATURAL);
         for (ctx.ag.goTop(); !ctx.ag.eof(); ctx.ag.skip()) {
-            if (!common::fieldFlag(ctx.ag, "IS4USA")) continue;
-            std::string g = xq::trim(fieldText(ctx.ag, "ARTGRP")), n = xq::trim(fieldText(ctx.ag, "NAME"));
+            if (!ctx.ag.logical(fUsa)) continue;
+            std::string g = xq::trim(ctx.ag.str(fGroup)), n = xq::trim(ctx.ag.str(fName));
             groups.push_back(g + " " + n);
             numbers.push_back(g);
             names.push_back(n);
@@ -370,6 +379,7 @@ void ATFUNCSUS(desk::Desk& d) {
     if (d.usGroups.empty()) d.usGroups = CCREATECHARARTGRP4USA(ctx.ag);
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
+    const int fCode = common::FieldResolver(art)("ARTCODE");
     art.setOrder(common::orders::ART_CODE);
     articles::ArticleFrame frame(ctx, {" Article-No. ", " Product - Details "});
     tui::Browse& browse = frame.browse();
@@ -418,7 +428,7 @@ void ATFUNCSUS(desk::Desk& d) {
         if (k == key::kF7) {
             if (art.eof()) return;
             s.select(ctx.dataWin);
-            SHOWATBO(ctx, fieldText(art, "ARTCODE"));
+            SHOWATBO(ctx, art.str(fCode));
             art.setOrder(common::orders::ART_CODE);
             s.select(ctx.numberWin);
             return;

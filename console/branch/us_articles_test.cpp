@@ -4,6 +4,7 @@
 
 #include "common/catalogue.h"
 #include "common/fields.h"
+#include "common/fields_testsupport.h"
 #include "common/tableopen.h"
 #include "console/articles/article_screen.h"
 #include "console/core/buildprofile.h"
@@ -65,6 +66,43 @@ TEST_F(UsScreen, ArticlesOutsideTheUsGroupsOrWithTheLockAreLockedForUsa) {
         ATFUNCSUS(other.d());
         EXPECT_EQ(shown, c.locked ? " Article is locked for USA     " : std::string(31, ' ')) << c.group << c.lock;
     }
+}
+
+// An article or group table without a field the US screens read or write stops them with table and
+// field named, before anything is drawn or written.
+TEST_F(UsScreen, ATableWithoutAFieldOfTheUsScreensIsNamed) {
+    addRecord(ad.area("ART"), {{"ARTCODE", "US-1"}, {"ARTGRP", "001"}, {"BZL", "DE"}, {"AKTBESTAND", "5"}});
+    enum Take { Lock, Groups, Store, Mask, Title, Edit };
+    struct Case {
+        const char* alias;
+        const char* field;
+        Take take;
+    };
+    const Case cases[] = {{"ART", "VKLOCKUSA", Lock}, {"AG", "IS4USA", Groups}, {"ART", "BZL", Store},
+                          {"ART", "ANZ_BO_UK", Mask}, {"ART", "AUSLAUF", Title}, {"ART", "INFO", Edit}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        common::testing::TableWithout lacking(ad.d().session, c.alias, c.field);
+        ArticleCtx ctx = articles::articleContext(ad.d());
+        ctx.rights.atEdit = true;
+        ctx.art.goTop();
+        UsArticleValues shown{5, "", "DE", 0, 0}, typed = shown;
+        typed.origin = "CN";
+        common::testing::expectUnknownField(
+            [&] {
+                switch (c.take) {
+                    case Lock: lockedForUsa(ctx.art, "001"); break;
+                    case Groups: CCREATECHARARTGRP4USA(ctx.ag); break;
+                    case Store: applyUsEdit(ctx.art, shown, typed, common::lockUi(), nullptr); break;
+                    case Mask: ZGARTFLDSUS(ctx); break;
+                    case Title: DISPLAT(ctx, usPopups(), "US"); break;
+                    case Edit: ATEDIT(ctx); break;
+                }
+            },
+            c.alias, c.field);
+        EXPECT_TRUE(ctx.art.lockedRecords().empty());
+    }
+    EXPECT_EQ(xq::trim(common::fieldText(ad.area("ART"), "BZL")), "DE");
 }
 
 TEST_F(UsScreen, TheAlarmLevelIsRedAtOrBelowStockAndSupplierBackorders) {

@@ -55,11 +55,6 @@ const Field kFields[] = {
 // The three customer classes' counters: dealers, endorsers, end customers.
 const char* const kClasses[] = {"GER", "EXP", "UK"};
 
-double num(const xbase::Table& art, const char* f) {
-    if (art.eof()) return 0;
-    int i = art.fieldIndex(f);
-    return i < 0 ? 0 : art.num(i);
-}
 std::string pic(double v, const char* picture) { return xq::transform(Value(v, 12, 3), picture); }
 
 }  // namespace
@@ -86,12 +81,26 @@ void ZGARTMASKE(ArticleCtx& ctx, const std::vector<UsPopup>& keytable) {
 void ZGARTFLDSUS(ArticleCtx& ctx) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& art = ctx.art;
+    // Every field shown is one of the article layout: a table without one stops before anything is drawn.
+    const common::FieldResolver f(art);
+    int fBo[3], fVk[3];
+    for (int i = 0; i < 3; ++i) {
+        fBo[i] = f(std::string("ANZ_BO_") + kClasses[i]);
+        fVk[i] = f(std::string("ANZ_VK_") + kClasses[i]);
+    }
+    std::vector<int> fShown;
+    for (const Field& x : kFields) fShown.push_back(f(x.field));
+    const int fCode = f("ARTCODE"), fGroup = f("ARTGRP"), fSupplier = f("LIEFERANT"), fAlarm = f("MELD_BEST"),
+              fStock = f("AKTBESTAND"), fSupplierBo = f("SUPPBO"), fOut = f("AUSLAUF"), fPriceDay = f("D_USA_DLR"),
+              fDealer = f("USA_DLR"), fEndCustomer = f("USA_ENDKD"), fSales = f("UMS_LFDJ"),
+              fSalesBefore = f("UMS_VORJ"), fQtyBefore = f("QTY_VORJ");
     auto at = [&s](int r, int c, std::string_view t, const char* col = kValue) { s.say(r, c, t, tui::attr(col)); };
     bool none = art.eof();
+    auto num = [&art, none](int field) { return none ? 0.0 : art.num(field); };
     double bo[3], vk[3], boTotal = 0, vkTotal = 0;
     for (int i = 0; i < 3; ++i) {
-        bo[i] = num(art, (std::string("ANZ_BO_") + kClasses[i]).c_str());
-        vk[i] = num(art, (std::string("ANZ_VK_") + kClasses[i]).c_str());
+        bo[i] = num(fBo[i]);
+        vk[i] = num(fVk[i]);
         boTotal += bo[i];
         vkTotal += vk[i];
         at(35 + i, 14, pic(bo[i], "999999"));
@@ -99,42 +108,42 @@ void ZGARTFLDSUS(ArticleCtx& ctx) {
     }
     at(38, 14, pic(boTotal, "999999"), kSum);
     at(38, 21, pic(vkTotal, "999999"), kSum);
-    at(2, 16, xq::padr(none ? "" : common::fieldText(art, "ARTCODE"), 20), boTotal > 0 ? "w+/g" : kValue);
-    for (const Field& f : kFields) {
-        std::string_view p = f.picture;
-        if (p.empty()) at(f.row, f.col, none ? "" : common::fieldText(art, f.field), f.colour);
+    at(2, 16, xq::padr(none ? "" : art.str(fCode), 20), boTotal > 0 ? "w+/g" : kValue);
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        const Field& x = kFields[i];
+        std::string_view p = x.picture;
+        if (p.empty()) at(x.row, x.col, none ? "" : art.str(fShown[i]), x.colour);
         else if (p == "date")
-            at(f.row, f.col, xq::dtoc(none ? Date() : common::fieldDate(art, f.field), ctx.desk.kit.entry.dateFormat),
-               f.colour);
-        else at(f.row, f.col, pic(num(art, f.field), f.picture), f.colour);
+            at(x.row, x.col, xq::dtoc(none ? Date() : art.date(fShown[i]), ctx.desk.kit.entry.dateFormat), x.colour);
+        else at(x.row, x.col, pic(num(fShown[i]), x.picture), x.colour);
     }
-    std::string group = none ? "" : common::fieldText(art, "ARTGRP");
+    std::string group = none ? "" : art.str(fGroup);
     at(9, 10, group);
     std::string groupName = none ? std::string(12, ' ') : articles::GETATGRPNAME(ctx.ag, group);
     at(9, 14, groupName == "unbekannt   " ? "unknown     " : groupName);
-    std::string lf = none ? "" : common::fieldText(art, "LIEFERANT");
+    std::string lf = none ? "" : art.str(fSupplier);
     at(11, 11, lf);
     if (ctx.lf && !none) {
         std::string name = articles::CGETLFNAME(*ctx.lf, lf);
         at(11, 14, xq::trim(name) == "Lieferant unbekannt" ? xq::padr("Supplier unknown", 22) : name);
     }
-    double meld = num(art, "MELD_BEST");
-    bool alarm = meld > 0 && num(art, "AKTBESTAND") + num(art, "SUPPBO") <= meld;
+    double meld = num(fAlarm);
+    bool alarm = meld > 0 && num(fStock) + num(fSupplierBo) <= meld;
     at(17, 30, pic(meld, "99999"), alarm ? kRed : kSum);
-    bool auslauf = !none && common::fieldFlag(art, "AUSLAUF");
+    bool auslauf = !none && art.logical(fOut);
     at(20, 14, auslauf ? "Y" : "N", auslauf ? kRed : kValue);
     if (!none && lockedForUsa(art, ctx.desk.usGroups)) at(20, 26, xq::padr(" Article is locked for USA", 31), kRed);
     else at(20, 26, std::string(31, ' '));
     if (ctx.rights.prVtShow) {
-        at(28, 18, "[updated " + xq::dtoc(none ? Date() : common::fieldDate(art, "D_USA_DLR"), ctx.desk.kit.entry.dateFormat) +
+        at(28, 18, "[updated " + xq::dtoc(none ? Date() : art.date(fPriceDay), ctx.desk.kit.entry.dateFormat) +
                        "]",
            kHeading);
-        at(29, 14, pic(num(art, "USA_DLR"), "999999.99"));
-        at(29, 40, pic(num(art, "USA_ENDKD"), "999999.99"));
+        at(29, 14, pic(num(fDealer), "999999.99"));
+        at(29, 40, pic(num(fEndCustomer), "999999.99"));
     }
-    at(38, 38, pic(common::DIFFPROZ(num(art, "UMS_LFDJ"), num(art, "UMS_VORJ")), "999999.99"));
+    at(38, 38, pic(common::DIFFPROZ(num(fSales), num(fSalesBefore)), "999999.99"));
     at(36, 50, pic(vkTotal, "@E 999,999"));
-    at(38, 50, pic(common::DIFFPROZ(vkTotal, num(art, "QTY_VORJ")), "@E 9999.99"));
+    at(38, 50, pic(common::DIFFPROZ(vkTotal, num(fQtyBefore)), "@E 9999.99"));
 }
 
 void DISPLAT(ArticleCtx& ctx, const std::vector<UsPopup>& keytable, std::string_view mode) {
@@ -143,9 +152,11 @@ void DISPLAT(ArticleCtx& ctx, const std::vector<UsPopup>& keytable, std::string_
     tui::Screen& s = ctx.desk.screen();
     int width = s.maxCol() + 1;
     std::vector<articles::TitlePart> parts;
+    const common::FieldResolver f(ctx.art);
+    const int fGroup = f("ARTGRP"), fOut = f("AUSLAUF");
     if (!ctx.art.eof()) {
-        articles::GETATGRPNAME(ctx.ag, common::fieldText(ctx.art, "ARTGRP"));   // the group first
-        if (common::fieldFlag(ctx.art, "AUSLAUF")) parts.push_back({" !!! Discontinued ", "n/r*"});
+        articles::GETATGRPNAME(ctx.ag, ctx.art.str(fGroup));   // the group first
+        if (ctx.art.logical(fOut)) parts.push_back({" !!! Discontinued ", "n/r*"});
     }
     parts.push_back({" Product Of Sales Program", "n/gr*"});
     s.fill(0, 0, 0, width - 1, U' ', tui::attr("n/gr*"));

@@ -1,5 +1,7 @@
 #include "console/lists/customer_lists.h"
 
+#include "common/desk_fields.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "common/valuehelpers.h"
 #include "console/core/buildprofile.h"
@@ -19,31 +21,23 @@ constexpr int kFirstKindField = 18;   // field 19, 0-based
 
 // ---- field access in the printer's code page -------------------------------------------------------
 
-std::string raw(const Table& t, const char* name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? std::string() : std::string(t.raw(f));
-}
-std::string rawTrim(const Table& t, const char* name) { return xq::alltrim(raw(t, name)); }
-double num(const Table& t, const char* name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? 0 : t.num(f);
-}
-bool flag(const Table& t, const char* name) {
-    int f = t.fieldIndex(name);
-    return f >= 0 && t.logical(f);
-}
-Date date(const Table& t, const char* name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? Date() : t.date(f);
-}
+std::string raw(const Table& t, int f) { return std::string(t.raw(f)); }
+std::string rawTrim(const Table& t, int f) { return xq::alltrim(raw(t, f)); }
+
+// The customer fields the lists print. The lists run in the home and export builds, whose
+// customers keep the street in STRASSE.
+struct ListCustomer {
+    common::CustomerFields f;
+    int STRASSE;
+    explicit ListCustomer(const Table& kd) : f(kd), STRASSE(common::FieldResolver(kd)("STRASSE")) {}
+};
 
 std::string pic(double v, const char* picture) { return transform(xq::Value(v, 12, 2), picture); }
 std::string pageNo(int n) { return xq::str(n, 3); }
 std::string dateText(const Desk& d, Date v) { return dtoc(v, d.profile.dateFormat); }
 
-double postcodeValue(const Table& kd) { return xq::val(rawTrim(kd, "PLZ")); }
-bool beyond(const Table& kd, const std::optional<std::string>& bound) {
-    return bound && postcodeValue(kd) > xq::val(xq::alltrim(*bound));
+bool beyond(const Table& kd, int plz, const std::optional<std::string>& bound) {
+    return bound && xq::val(rawTrim(kd, plz)) > xq::val(xq::alltrim(*bound));
 }
 
 // The wait box of the lists, left open while the list prints.
@@ -95,6 +89,7 @@ struct KeepTable {
 struct PageState {
     Desk& d;
     Table& kd;
+    const ListCustomer& c;
     ListPrinter& p;
     std::string title;
     std::string kindsLine;   // empty: no kinds line
@@ -114,9 +109,9 @@ struct PageState {
     // The address block of a customer head.
     void address() {
         if (row + 8 > 59) head();
-        put(10, std::string(kBoldOn) + raw(kd, "NAME1"));
-        put(10, raw(kd, "STRASSE"));
-        put(10, rawTrim(kd, "PLZ") + " " + raw(kd, "ORT") + std::string(kBoldOff));
+        put(10, std::string(kBoldOn) + raw(kd, c.f.NAME1));
+        put(10, raw(kd, c.STRASSE));
+        put(10, rawTrim(kd, c.f.PLZ) + " " + raw(kd, c.f.ORT) + std::string(kBoldOff));
     }
 };
 
@@ -199,6 +194,7 @@ void printSamples(ListPrinter& p) {
 
 void KDETIPR(Desk& d, const std::optional<std::string>& bound, const std::vector<bool>& kinds) {
     Table& kd = desk::customerTable(d);
+    const ListCustomer c(kd);
     ListPrinter p = PREPPRINTER(d, kAddressLabelPrinter);
     while (true) {
         printSamples(p);
@@ -210,11 +206,12 @@ void KDETIPR(Desk& d, const std::optional<std::string>& bound, const std::vector
     }
     WaitBox wait(d);
     for (; !kd.eof(); kd.skip(1)) {
-        if (beyond(kd, bound)) break;
-        if (flag(kd, "KDSPERRE") || flag(kd, "MAILSPERRE") || !LKDART(d, kd, kinds)) continue;
-        bool hasName2 = !rawTrim(kd, "NAME2").empty();
-        printLabel(p, {hasName2 ? raw(kd, "NAME1") : std::string(30, ' '), hasName2 ? raw(kd, "NAME2") : raw(kd, "NAME1"),
-                       raw(kd, "STRASSE"), "", rawTrim(kd, "PLZ") + " " + rawTrim(kd, "ORT"), raw(kd, "LAND")});
+        if (beyond(kd, c.f.PLZ, bound)) break;
+        if (kd.logical(c.f.KDSPERRE) || kd.logical(c.f.MAILSPERRE) || !LKDART(d, kd, kinds)) continue;
+        bool hasName2 = !rawTrim(kd, c.f.NAME2).empty();
+        printLabel(p, {hasName2 ? raw(kd, c.f.NAME1) : std::string(30, ' '),
+                       hasName2 ? raw(kd, c.f.NAME2) : raw(kd, c.f.NAME1), raw(kd, c.STRASSE), "",
+                       rawTrim(kd, c.f.PLZ) + " " + rawTrim(kd, c.f.ORT), raw(kd, c.f.LAND)});
     }
     finish(d, p);
 }
@@ -240,22 +237,23 @@ void KDLISTKOPF(Desk& d, ListPrinter& p, const std::string& title, int page, con
 void KDLISTPR(Desk& d, const std::string& title, const std::optional<std::string>& bound,
               const std::vector<bool>& kinds) {
     Table& kd = desk::customerTable(d);
+    const ListCustomer c(kd);
     WaitBox wait(d);
     ListPrinter p = PREPPRINTER(d);
     std::string kindsLine = CKDARTEN(d, kd, kinds);
     int page = 1, lines = 0, number = 0;
     p.lineStart();
     KDLISTKOPF(d, p, title, page, kindsLine);
-    for (; !kd.eof() && !beyond(kd, bound); kd.skip(1)) {
+    for (; !kd.eof() && !beyond(kd, c.f.PLZ, bound); kd.skip(1)) {
         if (!LKDART(d, kd, kinds)) continue;
         ++number;
         p.lineStart();
-        p.out(std::string(15, ' ') + xq::str(number, 3) + ".) " + xq::padr(xq::left(raw(kd, "NAME1"), 27), 27) + " " +
-              raw(kd, "STRASSE") + "  " + xq::padr(rawTrim(kd, "VORWAHL") + "-" + rawTrim(kd, "TELEFON"), 14) + "  " +
-              raw(kd, "INHABER"));
+        p.out(std::string(15, ' ') + xq::str(number, 3) + ".) " + xq::padr(xq::left(raw(kd, c.f.NAME1), 27), 27) + " " +
+              raw(kd, c.STRASSE) + "  " + xq::padr(rawTrim(kd, c.f.VORWAHL) + "-" + rawTrim(kd, c.f.TELEFON), 14) +
+              "  " + raw(kd, c.f.INHABER));
         p.lineStart();
-        p.out(std::string(21, ' ') + raw(kd, "KDNR") + std::string(22, ' ') + xq::padr(rawTrim(kd, "PLZ"), 6) + "  " +
-              raw(kd, "ORT") + " " + xq::padr(raw(kd, "TELEFAX"), 14) + "  " + raw(kd, "INHABER"));
+        p.out(std::string(21, ' ') + raw(kd, c.f.KDNR) + std::string(22, ' ') + xq::padr(rawTrim(kd, c.f.PLZ), 6) +
+              "  " + raw(kd, c.f.ORT) + " " + xq::padr(raw(kd, c.f.TELEFAX), 14) + "  " + raw(kd, c.f.INHABER));
         lines += 2;
         if (lines > 50) {
             KDLISTKOPF(d, p, title, ++page, kindsLine);
@@ -272,13 +270,19 @@ void KDBOLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     Table& auf = d.session.area("AUF");
     Table* art = d.session.find("ART");
     Table* txt = d.session.find("AUTXT");
+    const ListCustomer c(kd);
+    const common::FieldResolver lf(auf);
+    const int aKdnr = lf("KDNR"), aNr = lf("AUF_NR"), aArtnr = lf("ARTNR"), aAnz = lf("ANZ"), aSum = lf("GESAMT"),
+              aDay = lf("AUF_VOM"), aDue = lf("LFTERMIN"), aInvoice = lf("FAKT_NR");
+    const int artStock = art ? common::FieldResolver(*art)("AKTBESTAND") : -1;
+    const int txtText = txt ? common::FieldResolver(*txt)("TEXT") : -1;
     const CustomerListTexts& tx = customerListTexts(d);
     WaitBox wait(d);
     ListPrinter p = PREPPRINTER(d);
     KeepTable keepAuf(auf);
-    auf.setFilter([](const Table& t) { return xq::alltrim(t.raw(t.field("FAKT_NR"))).empty(); });
+    auf.setFilter([aInvoice](const Table& t) { return xq::alltrim(t.raw(aInvoice)).empty(); });
     auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
-    PageState ps{d, kd, p, title, CKDARTEN(d, kd, kinds)};
+    PageState ps{d, kd, c, p, title, CKDARTEN(d, kd, kinds)};
     ps.head();
     auto customerHead = [&] {
         ps.address();
@@ -289,7 +293,7 @@ void KDBOLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     double grand = 0;
     for (; !kd.eof(); kd.skip(1)) {
         if (!LKDART(d, kd, kinds)) continue;
-        std::string kdnr = raw(kd, "KDNR");
+        std::string kdnr = raw(kd, c.f.KDNR);
         if (!auf.seekRaw(kdnr, false)) continue;
         customerHead();
         double total = 0;
@@ -300,21 +304,21 @@ void KDBOLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
                 ++ps.row;
             }
         };
-        for (; !auf.eof() && raw(auf, "KDNR") == kdnr; auf.skip(1)) {
+        for (; !auf.eof() && raw(auf, aKdnr) == kdnr; auf.skip(1)) {
             nextRow();
-            total += num(auf, "GESAMT");
+            total += auf.num(aSum);
             int r = ps.row++;
-            std::string artnr = raw(auf, "ARTNR");
+            std::string artnr = raw(auf, aArtnr);
             double stock = 0;
-            if (art && art->seekRaw(xq::trim(artnr), false)) stock = num(*art, "AKTBESTAND");
+            if (art && art->seekRaw(xq::trim(artnr), false)) stock = art->num(artStock);
             p.at(r, 10, artnr);
             p.at(r, 31, pic(stock, "9999"));
-            p.at(r, 42, pic(num(auf, "ANZ"), "9999"));
-            p.at(r, 50, dateText(d, date(auf, "AUF_VOM")));
-            Date due = date(auf, "LFTERMIN");
+            p.at(r, 42, pic(auf.num(aAnz), "9999"));
+            p.at(r, 50, dateText(d, auf.date(aDay)));
+            Date due = auf.date(aDue);
             p.at(r, 61, due.year() == 2999 ? dateText(d, Date()) : dateText(d, due));
-            if (txt && txt->seekRaw(kdnr + raw(auf, "AUF_NR"), false)) {
-                std::string text = xq::trim(raw(*txt, "TEXT"));
+            if (txt && txt->seekRaw(kdnr + raw(auf, aNr), false)) {
+                std::string text = xq::trim(raw(*txt, txtText));
                 if (!text.empty()) {
                     nextRow();
                     ps.put(10, text);
@@ -341,6 +345,11 @@ void KDUMLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     Table& kd = desk::customerTable(d);
     Table& kdu = d.session.area("KDU");
     Table* ag = d.session.find("AG");
+    const ListCustomer c(kd);
+    const common::FieldResolver uf(kdu);
+    const int uKdnr = uf("KDNR"), uGroup = uf("ARTGRP"), uBefore = uf("UMS_VORJ"), uNow = uf("UMS_LFDJ"),
+              uLast = uf("ZULETZT");
+    const int agName = ag ? common::FieldResolver(*ag)("NAME") : -1;
     const CustomerListTexts& tx = customerListTexts(d);
     WaitBox wait(d);
     ListPrinter p = PREPPRINTER(d);
@@ -352,7 +361,7 @@ void KDUMLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     }
     kdu.setOrder(common::orders::KDU_CUSTOMER_GROUP);
     if (!tx.turnoverByKinds) kd.setOrder(common::orders::KD_SEARCH);
-    PageState ps{d, kd, p, title, tx.turnoverByKinds ? CKDARTEN(d, kd, kinds) : std::string()};
+    PageState ps{d, kd, c, p, title, tx.turnoverByKinds ? CKDARTEN(d, kd, kinds) : std::string()};
     ps.head();
     auto customerHead = [&] {
         ps.address();
@@ -362,20 +371,19 @@ void KDUMLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     };
     for (kd.goTop(); !kd.eof(); kd.skip(1)) {
         if (tx.turnoverByKinds && !LKDART(d, kd, kinds)) continue;
-        std::string kdnr = raw(kd, "KDNR");
+        std::string kdnr = raw(kd, c.f.KDNR);
         kdu.seekRaw(kdnr, true);
-        if (kdu.eof() || raw(kdu, "KDNR") != kdnr) continue;
+        if (kdu.eof() || raw(kdu, uKdnr) != kdnr) continue;
         std::vector<std::string> lines;
         double before = 0, now = 0;
-        for (; !kdu.eof() && raw(kdu, "KDNR") == kdnr; kdu.skip(1)) {
+        for (; !kdu.eof() && raw(kdu, uKdnr) == kdnr; kdu.skip(1)) {
             std::string group = oem("unbekannte Artikel-Gruppe");
-            if (ag && ag->seekRaw(raw(kdu, "ARTGRP"), false)) group = raw(*ag, "NAME");
-            double v = num(kdu, "UMS_VORJ"), c = num(kdu, "UMS_LFDJ");
-            lines.push_back(xq::padr(group, 30) + "   " + pic(v, "@E 999,999.99") + "   " + pic(c, "@E 999,999.99") +
-                            "  " + pic(common::DIFFPROZ(c, v), "@E 9999.99") + "   " +
-                            dateText(d, date(kdu, "ZULETZT")));
+            if (ag && ag->seekRaw(raw(kdu, uGroup), false)) group = raw(*ag, agName);
+            double v = kdu.num(uBefore), cur = kdu.num(uNow);
+            lines.push_back(xq::padr(group, 30) + "   " + pic(v, "@E 999,999.99") + "   " + pic(cur, "@E 999,999.99") +
+                            "  " + pic(common::DIFFPROZ(cur, v), "@E 9999.99") + "   " + dateText(d, kdu.date(uLast)));
             before += v;
-            now += c;
+            now += cur;
         }
         customerHead();
         for (const std::string& l : lines) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/lists/lists_testsupport.h"
 #include "platform/settings/inifile.h"
@@ -148,6 +149,37 @@ TEST(CustomerLists, ExportFormListsEveryCustomerWithoutKinds) {
     EXPECT_EQ(customerListTexts(t.d()).customerTotal, "Value of backorders total ");
     EXPECT_EQ(customerListTexts(t.d()).grandTotal, "Total backorder-value   ");
     expectGolden("export_turnover.prn", out);
+}
+
+// A customer, order-line, order-text or turnover table without a field a list prints stops the list
+// with table and field named, before anything is printed.
+TEST(CustomerLists, ATableWithoutAPrintedFieldIsNamed) {
+    enum List { Labels, Customers, Backorders, Turnover };
+    struct Case {
+        const char* alias;
+        const char* field;
+        List list;
+    };
+    const Case cases[] = {{"KD", "MAILSPERRE", Labels},  {"KD", "TELEFAX", Customers}, {"KD", "STRASSE", Backorders},
+                          {"AUF", "LFTERMIN", Backorders}, {"AUTXT", "TEXT", Backorders}, {"KDU", "ZULETZT", Turnover}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        ListsDesk t;
+        addCustomers(t);
+        addOrders(t);
+        common::testing::TableWithout lacking(t.d().session, c.alias, c.field);
+        common::testing::expectUnknownField(
+            [&] {
+                switch (c.list) {
+                    case Labels: KDETIPR(t.d(), std::string("999999999"), kRetailers); break;
+                    case Customers: KDLISTPR(t.d(), "Kunden-Liste", std::string("999999999"), kRetailers); break;
+                    case Backorders: KDBOLISTPR(t.d(), "Rückstands-Liste", kRetailers); break;
+                    case Turnover: KDUMLISTPR(t.d(), "Umsatz-Liste", kRetailers); break;
+                }
+            },
+            c.alias, c.field);
+        EXPECT_EQ(t.printed(), "");
+    }
 }
 
 TEST(CustomerLists, AFailingPrinterIsNamed) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "common/config.h"
+#include "common/fields.h"
 #include "common/handover.h"
 #include "common/orders.h"
 #include "common/rates.h"
@@ -54,8 +55,8 @@ Rates ratesOf(Desk& d) {
 // the table: the same lines as visiting each article in the article order, at the cost of reading
 // the table once instead of a seek and a scattered read per line.
 void addMarket(Table& auf, HitRows& rows, int market, bool sfr, const Rates& rates) {
-    int fArt = auf.field("ARTNR"), fDate = auf.field("FAKT_DATUM"), fAnz = auf.field("ANZ"),
-        fSum = auf.field("GESAMT"), fCurr = auf.fieldIndex("CURR");
+    const common::FieldResolver f(auf);
+    const int fArt = f("ARTNR"), fDate = f("FAKT_DATUM"), fAnz = f("ANZ"), fSum = f("GESAMT"), fCurr = f("CURR");
     // A hash of the codes: one probe per line instead of a walk down the tree.
     std::unordered_map<std::string_view, HitRow*> byCode;
     for (auto& [code, row] : rows) byCode.emplace(code, &row);
@@ -65,7 +66,7 @@ void addMarket(Table& auf, HitRows& rows, int market, bool sfr, const Rates& rat
         while (!artnr.empty() && artnr.back() == ' ') artnr.remove_suffix(1);
         auto it = byCode.find(artnr);
         if (it == byCode.end() || auf.date(fDate).empty()) continue;
-        std::string curr = fCurr < 0 ? std::string("EUR") : std::string(auf.raw(fCurr));
+        std::string curr(auf.raw(fCurr));
         double amount = auf.num(fSum);
         it->second->qty[market] += auf.num(fAnz);
         it->second->ums[market] += rates.cnf ? common::NCOMPEURO(amount, curr, sfr, *rates.cnf, rates.statistics) : amount;
@@ -89,7 +90,8 @@ HitRows homeHits(Desk& d, std::string_view group) {
         uint32_t rec = art.recno();
         int order = art.order();
         art.setOrder(common::orders::NATURAL);
-        int fCode = art.field("ARTCODE"), fGrp = art.field("ARTGRP");
+        const common::FieldResolver f(art);
+        const int fCode = f("ARTCODE"), fGrp = f("ARTGRP");
         for (art.goTop(); !art.eof(); art.skip(1)) {
             if (code(art, fGrp) != group) continue;
             std::string c = code(art, fCode);
@@ -141,7 +143,8 @@ HitRows exportHits(Desk& d, std::string_view group) {
         uint32_t rec = art.recno();
         int order = art.order();
         art.setOrder(common::orders::NATURAL);
-        int fCode = art.field("ARTCODE"), fGrp = art.field("ARTGRP");
+        const common::FieldResolver f(art);
+        const int fCode = f("ARTCODE"), fGrp = f("ARTGRP");
         for (art.goTop(); !art.eof(); art.skip(1))
             if (code(art, fGrp) == group) rows[code(art, fCode)];
         art.setOrder(order);
@@ -152,15 +155,15 @@ HitRows exportHits(Desk& d, std::string_view group) {
     int order = auf.order();
     uint32_t rec = auf.recno();
     {
-        int fArt = auf.field("ARTNR"), fDate = auf.field("FAKT_DATUM"), fAnz = auf.field("ANZ"),
-            fSum = auf.field("GESAMT"), fCurr = auf.fieldIndex("CURR");
+        const common::FieldResolver f(auf);
+        const int fArt = f("ARTNR"), fDate = f("FAKT_DATUM"), fAnz = f("ANZ"), fSum = f("GESAMT"), fCurr = f("CURR");
         auf.setOrder(common::orders::NATURAL);
         for (auf.goTop(); !auf.eof(); auf.skip(1)) {
             auto it = rows.find(code(auf, fArt));
             if (it == rows.end() || auf.date(fDate).empty()) continue;
             it->second.qty[0] += auf.num(fAnz);
             it->second.ums[0] +=
-                common::MACHEURO(auf.num(fSum), fCurr < 0 ? "EUR" : std::string(auf.raw(fCurr)), rates.all);
+                common::MACHEURO(auf.num(fSum), std::string(auf.raw(fCurr)), rates.all);
         }
     }
     auf.setOrder(order);
@@ -171,18 +174,21 @@ HitRows exportHits(Desk& d, std::string_view group) {
             xbase::TableOptions ro;
             ro.readOnly = true;
             auto t = Table::open(fx, ro);
-            int fArt = t->field("ARTNR"), fGrp = t->fieldIndex("ARTGRP"), fDate = t->field("INV_DATE"),
-                fQty = t->field("ORDER_QTY"), fSum = t->field("N_TOTAL"), fCurr = t->fieldIndex("CURRENCY");
+            const common::FieldResolver f(*t);
+            const int fArt = f("ARTNR"), fGrp = f("ARTGRP"), fDate = f("INV_DATE"), fQty = f("ORDER_QTY"),
+                      fSum = f("N_TOTAL"), fCurr = f("CURRENCY");
             int year = d.today.year();
             for (t->goTop(); !t->eof(); t->skip(1)) {
                 if (t->date(fDate).year() != year) continue;
-                if (fGrp >= 0 && code(*t, fGrp) != group) continue;
+                if (code(*t, fGrp) != group) continue;
                 auto it = rows.find(code(*t, fArt));
                 if (it == rows.end()) continue;
                 it->second.qty[1] += t->num(fQty);
                 it->second.ums[1] +=
-                    common::MACHEURO(t->num(fSum), fCurr < 0 ? "EUR" : std::string(t->raw(fCurr)), rates.all);
+                    common::MACHEURO(t->num(fSum), std::string(t->raw(fCurr)), rates.all);
             }
+        } catch (const common::UnknownFieldError&) {
+            throw;   // a chain-sales table without a field of its layout is a fault, not a missing table
         } catch (const std::exception&) {
             desk::NMYALERT(d.kit, "fx_pos nicht zugänglich;", {"OK"});
         }

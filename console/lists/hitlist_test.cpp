@@ -5,6 +5,8 @@
 #include <cctype>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
+#include "common/records_testsupport.h"
 #include "console/lists/lists_testsupport.h"
 #include "platform/textui/keys.h"
 #include "platform/values/text.h"
@@ -169,6 +171,30 @@ TEST(HitList, ExportFormAddsExportLinesAndThisYearsChainSales) {
     EXPECT_EQ(xq::trim(tb->str(tb->field("ARTNR"))), "OEM-9");
     EXPECT_EQ(tb->num(tb->field("XP_QTY_GES")), 2);
     EXPECT_DOUBLE_EQ(tb->num(tb->field("XP_UMS_GES")), 50);
+}
+
+// An order, article or chain-sales table without a field the hit list counts stops it with table
+// and field named (a chain-sales table that is missing altogether only gets its message).
+TEST(HitList, ATableWithoutACountedFieldIsNamed) {
+    struct Case {
+        const char* program;
+        const char* alias;
+        const char* field;
+    };
+    const Case cases[] = {{"deskhome", "AUF", "CURR"},          {"deskhome", "ART", "ARTGRP"},
+                          {"deskexport", "AUF", "FAKT_DATUM"},  {"deskexport", "FX_POS", "CURRENCY"},
+                          {"deskexport", "FX_POS", "ARTGRP"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.alias + " " + c.field);
+        ListsDesk t(c.program);
+        addRecord(t.t("ART"), {{"ARTCODE", "EG-0100-SB"}, {"ARTGRP", "001"}});
+        std::optional<common::testing::TableWithout> lacking;
+        if (std::string(c.alias) == "FX_POS") common::testing::createTableWithout(t.dir.path(), "fx_pos", c.field);
+        else lacking.emplace(t.d().session, c.alias, c.field);
+        const bool home = std::string(c.program) == "deskhome";
+        common::testing::expectUnknownField([&] { home ? homeHits(t.d(), "001") : exportHits(t.d(), "001"); },
+                                            c.alias, c.field);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/fields.h"
 #include "platform/print/rawprinter.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/codepage.h"
@@ -131,11 +132,6 @@ void formAndData(Lines& line, const LabelSender& sender, const LabelAddress& to,
     line("");
 }
 
-std::string fieldOf(const xbase::Table& t, const char* name) {
-    int f = t.fieldIndex(name);
-    return f < 0 || t.eof() ? std::string() : t.str(f);
-}
-
 }  // namespace
 
 LabelSender labelSender(const settings::Settings& s) {
@@ -145,8 +141,11 @@ LabelSender labelSender(const settings::Settings& s) {
 }
 
 LabelAddress labelAddress(const xbase::Table& kd, bool branchForm) {
-    return {fieldOf(kd, "NAME1"), fieldOf(kd, "NAME2"), fieldOf(kd, branchForm ? "ADR1" : "STRASSE"),
-            fieldOf(kd, "PLZ"),   fieldOf(kd, "ORT"),   fieldOf(kd, "LAND")};
+    const common::FieldResolver f(kd);
+    // The branch and US customers keep the street in ADR1, the others in STRASSE.
+    const int fields[] = {f("NAME1"), f("NAME2"), f(branchForm ? "ADR1" : "STRASSE"), f("PLZ"), f("ORT"), f("LAND")};
+    auto at = [&kd](int field) { return kd.eof() ? std::string() : kd.str(field); };
+    return {at(fields[0]), at(fields[1]), at(fields[2]), at(fields[3]), at(fields[4]), at(fields[5])};
 }
 
 std::string labelCommands(const LabelSender& sender, const LabelAddress& to, const LabelJob& job) {

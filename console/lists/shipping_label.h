@@ -41,7 +41,8 @@ LabelSender labelSender(const settings::Settings& s);
 struct LabelAddress {
     std::string name1, name2, street, plz, ort, land;
 };
-// The current customer record: NAME1, NAME2, STRASSE (the branch form: ADR1), PLZ, ORT, LAND.
+// The current customer record: NAME1, NAME2, STRASSE (the branch form: ADR1), PLZ, ORT, LAND; a
+// customer table without one of them throws common::UnknownFieldError naming table and field.
 LabelAddress labelAddress(const xbase::Table& kd, bool branchForm);
 
 struct LabelJob {

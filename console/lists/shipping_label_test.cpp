@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/fields_testsupport.h"
 #include "platform/settings/inifile.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/values/text.h"
@@ -122,6 +123,28 @@ TEST(ShippingLabel, BranchAddressTakesTheFirstAddressLine) {
     EXPECT_EQ(xq::trim(labelAddress(*kd, false).street), "Home street");
     LabelJob job{1, std::string("01-GLS"), "MKL", "000123", {"00312345670000001235"}};
     expectGolden("branch_adr1.prn", labelCommands(sender(), labelAddress(*kd, true), job));
+}
+
+// A customer table without a field of the label's address stops with table and field named.
+TEST(ShippingLabel, ACustomerTableWithoutAnAddressFieldIsNamed) {
+    const std::string all[] = {"NAME1,C,40,0", "NAME2,C,40,0", "STRASSE,C,40,0", "ADR1,C,40,0",
+                               "PLZ,C,10,0",   "ORT,C,35,0",   "LAND,C,30,0"};
+    struct Case {
+        const char* field;
+        bool branchForm;
+    } cases[] = {{"ADR1", true}, {"STRASSE", false}, {"NAME2", false}, {"LAND", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        testkit::TempFolder dir("label");
+        std::string list;
+        for (const auto& f : all)
+            if (f.substr(0, f.find(',')) != c.field) list += (list.empty() ? "" : ";") + f;
+        xbase::Table::create(dir.path() / "kunden.dbf", list);
+        xbase::TableOptions opt;
+        opt.alias = "KD";
+        auto kd = xbase::Table::open(dir.path() / "kunden.dbf", opt);
+        common::testing::expectUnknownField([&] { labelAddress(*kd, c.branchForm); }, "KD", c.field);
+    }
 }
 
 TEST(ShippingLabel, PrintsFormFileThenCommandsToTheSink) {

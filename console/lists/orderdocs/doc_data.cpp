@@ -1,6 +1,8 @@
 #include "console/lists/orderdocs/doc_data.h"
 
 #include "common/company.h"
+#include "common/desk_fields.h"
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
@@ -13,54 +15,37 @@
 
 namespace xq::lists {
 
-namespace {
-
-std::string text(const xbase::Table& t, const char* field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? std::string() : xq::alltrim(t.str(f));
-}
-
-double number(const xbase::Table& t, const char* field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? 0.0 : t.num(f);
-}
-
-Date date(const xbase::Table& t, const char* field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? Date() : t.date(f);
-}
-
-}  // namespace
-
 std::optional<DocLine> readOrderLine(Desk& d, std::string_view aufNr) {
     xbase::Table& auf = orders::orderTable(d);
+    const orders::LineFields f(auf);
+    auto text = [&auf](int field) { return xq::alltrim(auf.str(field)); };
     std::optional<DocLine> out;
     {
         common::KeepPosition keep(auf);
         auf.setOrder(common::orders::AUF_ORDER_NO.number);
         std::string nr = xq::alltrim(aufNr);
-        if (nr.empty() || !auf.seek(xq::Value(nr), false) || text(auf, "AUF_NR") != nr) return std::nullopt;
+        if (nr.empty() || !auf.seek(xq::Value(nr), false) || text(f.AUF_NR) != nr) return std::nullopt;
         DocLine l;
-        l.aufNr = text(auf, "AUF_NR");
-        l.kdnr = text(auf, "KDNR");
-        l.aufNrKd = text(auf, "AUFNRKD");
-        l.artnr = text(auf, "ARTNR");
-        l.artgrp = text(auf, "ARTGRP");
-        l.aufArt = text(auf, "AUF_ART");
-        l.bearb = text(auf, "BEARB");
-        l.vknr = text(auf, "VKNR");
-        l.curr = text(auf, "CURR");
-        l.ekname = text(auf, "EKNAME");
-        l.lfAdr = text(auf, "LF_ADR");
-        l.anz = number(auf, "ANZ");
-        l.gesamt = number(auf, "GESAMT");
-        l.skonto = number(auf, "SKONTO");
-        l.zz1 = number(auf, "ZZ1");
-        l.zz2 = number(auf, "ZZ2");
-        l.zz3 = number(auf, "ZZ3");
-        l.gsart = number(auf, "GSART");
-        l.aufVom = date(auf, "AUF_VOM");
-        l.lftermin = date(auf, "LFTERMIN");
+        l.aufNr = text(f.AUF_NR);
+        l.kdnr = text(f.KDNR);
+        l.aufNrKd = text(f.AUFNRKD);
+        l.artnr = text(f.ARTNR);
+        l.artgrp = text(f.ARTGRP);
+        l.aufArt = text(f.AUF_ART);
+        l.bearb = text(f.BEARB);
+        l.vknr = text(f.VKNR);
+        l.curr = text(f.CURR);
+        l.ekname = text(f.EKNAME);
+        l.lfAdr = text(f.LF_ADR);
+        l.anz = auf.num(f.ANZ);
+        l.gesamt = auf.num(f.GESAMT);
+        l.skonto = auf.num(f.SKONTO);
+        l.zz1 = auf.num(f.ZZ1);
+        l.zz2 = auf.num(f.ZZ2);
+        l.zz3 = auf.num(f.ZZ3);
+        l.gsart = auf.num(f.GSART);
+        l.aufVom = auf.date(f.AUF_VOM);
+        l.lftermin = auf.date(f.LFTERMIN);
         out = std::move(l);
     }
     // The order text is read after the order table is back in place (it may share the alias's file).
@@ -71,22 +56,27 @@ std::optional<DocLine> readOrderLine(Desk& d, std::string_view aufNr) {
 DocCustomer readCustomer(Desk& d) {
     DocCustomer c;
     xbase::Table* kd = d.session.find("KD");
-    if (!kd || kd->eof()) return c;
-    c.kdnr = text(*kd, "KDNR");
-    c.name1 = text(*kd, "NAME1");
-    c.name2 = text(*kd, "NAME2");
-    c.strasse = text(*kd, "STRASSE");
-    c.adr1 = text(*kd, "ADR1");
-    c.adr2 = text(*kd, "ADR2");
-    c.plz = text(*kd, "PLZ");
-    c.ort = text(*kd, "ORT");
-    c.land = text(*kd, "LAND");
-    c.nation = text(*kd, "NATION");
-    c.vorwahl = text(*kd, "VORWAHL");
-    c.telefax = text(*kd, "TELEFAX");
-    c.zahlart = text(*kd, "ZAHLART");
-    c.euroid = text(*kd, "EUROID");
-    c.dicNo = text(*kd, "DIC_NO");
+    if (!kd) return c;
+    const common::CustomerFields f(*kd);
+    if (kd->eof()) return c;
+    // STRASSE, ADR1, ADR2 and DIC_NO are fields of some data sets' customers only: the others
+    // read as empty (a document prints the address lines its customers have).
+    auto text = [kd](int field) { return field < 0 ? std::string() : xq::alltrim(kd->str(field)); };
+    c.kdnr = text(f.KDNR);
+    c.name1 = text(f.NAME1);
+    c.name2 = text(f.NAME2);
+    c.strasse = text(f.STRASSE);
+    c.adr1 = text(f.ADR1);
+    c.adr2 = text(f.ADR2);
+    c.plz = text(f.PLZ);
+    c.ort = text(f.ORT);
+    c.land = text(f.LAND);
+    c.nation = text(f.NATION);
+    c.vorwahl = text(f.VORWAHL);
+    c.telefax = text(f.TELEFAX);
+    c.zahlart = text(f.ZAHLART);
+    c.euroid = text(f.EUROID);
+    c.dicNo = text(f.DIC_NO);
     c.mail = customers::CGETEML(*kd, 1);
     return c;
 }
@@ -94,10 +84,11 @@ DocCustomer readCustomer(Desk& d) {
 std::string userField(Desk& d, const char* field) {
     xbase::Table* sec = d.session.find("SEC");
     if (!sec) return {};
+    const int wanted = common::FieldResolver(*sec)(field);
     common::KeepPosition keep(*sec);
     sec->setOrder(common::orders::SEC_USER.number);
     if (!sec->seek(xq::Value(d.userCode), false)) return {};
-    return text(*sec, field);
+    return xq::alltrim(sec->str(wanted));
 }
 
 std::string deskSender(Desk& d) { return common::sellerSender(d.settings, userField(d, "VKNR")); }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
@@ -60,25 +61,27 @@ std::string GETBEARB(Desk& d, std::string_view userCode, bool shortName, bool sa
     if (code == "00") code = "01";
     xbase::Table* sec = d.session.find("SEC");
     if (!sec || code.empty()) return d.userCode;
+    const common::FieldResolver f(*sec);
+    const int fName = f(shortName ? "USR_NAME" : "FULLNAME"), fFemale = f("FEMALE");
     common::KeepPosition keep(*sec);
     sec->setOrder(common::orders::SEC_USER);
     if (!sec->seek(xq::Value(code), false)) return d.userCode;
-    std::string name = xq::alltrim(sec->str(sec->field(shortName ? "USR_NAME" : "FULLNAME")));
+    std::string name = xq::alltrim(sec->str(fName));
     if (!salutation) return name;
-    int female = sec->fieldIndex("FEMALE");
-    return (female >= 0 && sec->logical(female) ? "e " : " ") + name;
+    return (sec->logical(fFemale) ? "e " : " ") + name;
 }
 
 std::optional<std::string> articleText(Desk& d, std::string_view artnr, const char* field) {
     std::string nr = xq::alltrim(artnr);
     xbase::Table* art = d.session.find("ART");
     if (!art || nr.empty()) return std::nullopt;
+    const common::FieldResolver f(*art);
+    const int fCode = f("ARTCODE"), fWanted = f(field);
     common::KeepPosition keep(*art);
     art->setOrder(common::orders::ART_CODE);
     art->seek(xq::Value(nr), true);
-    if (art->eof() || xq::alltrim(art->str(art->field("ARTCODE"))) != nr) return std::nullopt;
-    int f = art->fieldIndex(field);
-    return f < 0 ? std::string() : xq::trim(art->str(f));
+    if (art->eof() || xq::alltrim(art->str(fCode)) != nr) return std::nullopt;
+    return xq::trim(art->str(fWanted));
 }
 
 namespace {

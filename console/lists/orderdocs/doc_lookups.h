@@ -42,7 +42,9 @@ std::string GETBEARB(Desk& d, std::string_view userCode, bool shortName, bool sa
 // <nr> not found" in the English builds). The article table keeps its order and record.
 std::string CGETARTBEZ(Desk& d, std::string_view artnr);
 std::string CGETZUSTEXT(Desk& d, std::string_view artnr);
-// A field of the article, trimmed; nullopt when there is no such article.
+// A field of the article, trimmed; nullopt when there is no such article. A name the article table
+// lacks throws common::UnknownFieldError naming table and field, as does a users table without
+// USR_NAME, FULLNAME or FEMALE in GETBEARB.
 std::optional<std::string> articleText(Desk& d, std::string_view artnr, const char* field);
 
 }  // namespace xq::lists

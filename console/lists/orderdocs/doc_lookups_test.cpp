@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
+#include "console/lists/orderdocs/doc_data.h"
 #include "console/orders/orders_testsupport.h"
 
 namespace xq::lists {
@@ -87,6 +89,38 @@ TEST(DocLookups, ArticleTexts) {
         EXPECT_EQ(CGETARTBEZ(d, "ZZZ"), english ? "Article ZZZ not found" : "Artikel ZZZ nicht gefunden");
         EXPECT_EQ(art.order(), 0);
         EXPECT_EQ(art.recno(), 1u);
+    }
+}
+
+// A users, article, order-line or customer table without a field the documents read stops them with
+// table and field named.
+TEST(DocLookups, ATableWithoutAFieldTheDocumentsReadIsNamed) {
+    enum Read { Seller, AddedText, Line, Customer, UserMail };
+    struct Case {
+        const char* alias;
+        const char* field;
+        Read read;
+    };
+    const Case cases[] = {{"SEC", "FEMALE", Seller},  {"ART", "ZUSTEXT", AddedText}, {"AUF", "GSART", Line},
+                          {"KD", "TELEFAX", Customer}, {"SEC", "EMAIL", UserMail}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        OrderDesk od("deskhome", {}, {"ABC", "11"});
+        addRecord(od.area("SEC"), {{"USR_NAME", "VKA"}, {"FULLNAME", "Karin Vogel"}, {"FEMALE", "J"}});
+        od.addArticle({{"ARTCODE", "GIT-100"}, {"BEZ", "Gitarre"}, {"ZUSTEXT", "mit Gurt"}});
+        common::testing::TableWithout lacking(od.d().session, c.alias, c.field);
+        Desk& d = od.d();
+        common::testing::expectUnknownField(
+            [&] {
+                switch (c.read) {
+                    case Seller: GETBEARB(d, "VKA", false, true); break;
+                    case AddedText: CGETZUSTEXT(d, "GIT-100"); break;
+                    case Line: readOrderLine(d, "A0001"); break;
+                    case Customer: readCustomer(d); break;
+                    case UserMail: userField(d, "EMAIL"); break;
+                }
+            },
+            c.alias, c.field);
     }
 }
 
