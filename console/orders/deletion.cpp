@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "common/protocol.h"
 #include "common/tableopen.h"
@@ -35,9 +36,17 @@ std::string logNation(Desk& d) {
     }
     if (!d.profile.orders.protocolNation.empty()) return d.profile.orders.protocolNation;
     xbase::Table& kd = d.session.area("KD");
-    int nat = kd.fieldIndex("NATION");
-    return CGETKDNAT(nat >= 0 && !kd.eof() ? kd.str(nat) : std::string());
+    const common::CustomerFields c(kd);
+    return CGETKDNAT(kd.eof() ? std::string() : kd.str(c.NATION));
 }
+
+// The deletion log's own fields (beside those of the order line it copies).
+struct LogFields {
+    int ANPROD, AN_MGR, DEL_BY, DELDATE, DELTIME, NAT;
+    explicit LogFields(const common::FieldResolver& f)
+        : ANPROD(f("ANPROD")), AN_MGR(f("AN_MGR")), DEL_BY(f("DEL_BY")), DELDATE(f("DELDATE")), DELTIME(f("DELTIME")),
+          NAT(f("NAT")) {}
+};
 
 void deleteProductionDate(Desk& d, std::string_view aufNr) {
     const common::TableDef* def = d.profile.catalogue.find("prodterm");
@@ -86,21 +95,25 @@ common::ChangeProtocol changeProtocol(Desk& d) {
 bool AUDELPROT(Desk& d, common::LockUi& ui) {
     xbase::Table& auf = orderTable(d);
     xbase::Table& log = d.session.area("AUDEL");
+    const LineFields f(auf);
+    const LogFields lf{common::FieldResolver(log)};
+    const std::string nation = logNation(d);
     common::TableLock lock = common::heldAppend(log, ui);
     if (!lock) return false;
+    // The line as it stands, field by field of the same name and type: a log made before a field
+    // of the order lines existed keeps the fields it has.
     for (int i = 0; i < auf.fieldCount(); ++i) {
         int to = log.fieldIndex(auf.fieldDef(i).name);
         if (to >= 0 && log.fieldDef(to).type == auf.fieldDef(i).type) log.put(to, auf.value(i));
     }
-    LineFields f(auf);
     Date anprod = auf.date(f.ANPROD);
     common::Stamp now = common::stampNow();
-    log.putDate(log.field("ANPROD"), anprod.empty() ? d.today : anprod);
-    log.putDate(log.field("AN_MGR"), Date());
-    log.putStr(log.field("DEL_BY"), d.userCode);
-    log.putDate(log.field("DELDATE"), d.today);
-    log.putStr(log.field("DELTIME"), now.time);
-    log.putStr(log.field("NAT"), logNation(d));
+    log.putDate(lf.ANPROD, anprod.empty() ? d.today : anprod);
+    log.putDate(lf.AN_MGR, Date());
+    log.putStr(lf.DEL_BY, d.userCode);
+    log.putDate(lf.DELDATE, d.today);
+    log.putStr(lf.DELTIME, now.time);
+    log.putStr(lf.NAT, nation);
     lock.release();
     return true;
 }
@@ -118,7 +131,14 @@ bool removeOrderLine(Desk& d, bool depot, std::string_view text, common::LockUi&
     std::string kdnr = auf.str(f.KDNR), nr = auf.str(f.AUF_NR), artnr = auf.str(f.ARTNR);
     double quantity = auf.num(f.ANZ);
     bool invoiced = !xq::alltrim(auf.str(f.FAKT_NR)).empty();
-    if (!AUDELPROT(d, ui)) {
+    bool logged = false;
+    try {
+        logged = AUDELPROT(d, ui);
+    } catch (...) {
+        auf.unlock();   // a log table without a field of the line's log: nothing was written
+        throw;
+    }
+    if (!logged) {
         auf.unlock();
         desk::NMYALERT(d.kit,
                        en ? "The deletion log could not be written.;The order line was not deleted !;"

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "platform/textui/memory_backend.h"
@@ -111,6 +112,31 @@ TEST_F(DeleteFixture, TheLogNamesNationUserAndProductionDate) {
         xbase::Table& kd = od.area("KD");
         kd.goTop();
         testing::setFields(kd, {{"KDNR", "999999"}});
+    }
+}
+
+// A table lacking a field the deletion writes or reads stops it before anything is written or
+// deleted, naming table and field.
+TEST(DeletionFields, ATableLackingAFieldOfTheLogStopsTheDeletionNamingTableAndField) {
+    const std::pair<const char*, const char*> cases[] = {{"AUDEL", "DEL_BY"}, {"AUDEL", "NAT"}, {"KD", "NATION"}};
+    for (auto [alias, field] : cases) {
+        OrderDesk od;
+        testing::addRecord(od.area("AUF"), {{"KDNR", "100001"}, {"AUF_NR", "00A01"}, {"ARTNR", "GIT-100"}, {"ANZ", "3"}});
+        od.dropField(alias, field);
+        xbase::Table& auf = od.area("AUF");
+        auf.goTop();
+        try {
+            removeOrderLine(od.d(), false, "");
+            ADD_FAILURE() << alias << " without " << field << " was taken";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, field);
+            EXPECT_EQ(e.table.rfind(alias, 0), 0u) << e.table;
+        }
+        auf.goTop();
+        EXPECT_FALSE(auf.eof()) << "the line was deleted";
+        xbase::Table& log = od.area("AUDEL");
+        log.goTop();
+        EXPECT_TRUE(log.eof()) << "a log record was written";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "console/core/kit_box.h"
@@ -42,14 +43,17 @@ xbase::Table* seekCustomerGroup(Desk& d, const char* alias, common::orders::Orde
 bool CKDLESEPREIS(Desk& d, PriceWork& w) {
     xbase::Table& kd = d.session.area("KD");
     xbase::Table& art = d.session.area("ART");
-    int basic = art.fieldIndex("EURO_BASIC");
-    if (basic < 0) {
+    // An article table without the price block ends the desk with the system's own message.
+    if (common::FieldResolver(art).optional("EURO_BASIC") < 0) {
         desk::NMYALERT(d.kit, "Artikel-DB hat falschen Aufbau;kann keine Preise finden !!;", {"OK"});
         desk::ENDE(d);
     }
-    std::string kdnr(kd.raw(kd.field("KDNR")));
-    std::string group(art.raw(art.field("ARTGRP")));
-    std::string code = art.str(art.field("ARTCODE"));
+    const common::CustomerFields cf(kd);
+    const common::ArticleFields a(art);
+    const int basic = a.EURO_BASIC;
+    std::string kdnr(kd.raw(cf.KDNR));
+    std::string group(art.raw(a.ARTGRP));
+    std::string code = art.str(a.ARTCODE);
     w.r1 = w.r2 = w.r3 = 0;
 
     if (code.rfind("SON ", 0) != 0) {
@@ -57,10 +61,9 @@ bool CKDLESEPREIS(Desk& d, PriceWork& w) {
         std::optional<common::KeepPosition> keep;
         if (asg) keep.emplace(*asg);
         if (xbase::Table* s = seekCustomerGroup(d, "ASG", common::orders::ASG_CUSTOMER_GROUP, kdnr, group)) {
-            double landed = art.num(art.field("IMPPREISLW")) * (1 + art.num(art.field("FRACHTANTL")) / 100) *
-                            (1 + art.num(art.field("ZOLLANTEIL")) / 100);
+            double landed = art.num(a.IMPPREISLW) * (1 + art.num(a.FRACHTANTL) / 100) * (1 + art.num(a.ZOLLANTEIL) / 100);
             w.gross = xq::round(landed, 2) * s->num(s->field("AUFSCHLAG"));
-            w.currency = xq::trim(art.str(art.field("IMPCURR")));
+            w.currency = xq::trim(art.str(a.IMPCURR));
             w.net = w.gross;
             COMPRABATT(d, w);
             return true;
@@ -77,8 +80,7 @@ bool CKDLESEPREIS(Desk& d, PriceWork& w) {
             w.r1 = c->num(c->field("R1"));
             w.r2 = c->num(c->field("R2"));
         } else {
-            int f = kd.fieldIndex("PREISLISTE");
-            list = f >= 0 ? int(kd.num(f)) : 1;
+            list = int(kd.num(cf.PREISLISTE));
         }
     }
     list = exportPriceList(list);

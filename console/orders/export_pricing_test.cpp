@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fields.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
 
@@ -64,6 +65,22 @@ TEST(ExportPricing, SurchargeConditionsAndListsGiveTheirPriceAndCurrency) {
         EXPECT_DOUBLE_EQ(w.r2, c.r2) << c.name;
         EXPECT_NEAR(w.total, 2 * c.gross * (100 - c.r1) / 100 * (100 - c.r2) / 100, 1e-9) << c.name;
         EXPECT_EQ(w.currency, c.currency) << c.name;
+    }
+}
+
+TEST(ExportPricing, ATableLackingAFieldThePriceReadsFailsNamingTableAndField) {
+    const std::pair<const char*, const char*> cases[] = {{"KD", "PREISLISTE"}, {"ART", "IMPCURR"}, {"ART", "ZOLLANTEIL"}};
+    for (auto [alias, field] : cases) {
+        OrderDesk od("deskexport");
+        od.dropField(alias, field);
+        PriceWork w;
+        try {
+            CKDLESEPREIS(od.d(), w);
+            ADD_FAILURE() << alias << " without " << field << " was read";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, field);
+            EXPECT_EQ(e.table.rfind(alias, 0), 0u) << e.table;
+        }
     }
 }
 

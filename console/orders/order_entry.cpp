@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "console/articles/article_lookup.h"
 #include "console/articles/article_startup.h"
@@ -36,24 +37,24 @@ namespace {
 
 bool english(const Desk& d) { return desk::englishTexts(d); }
 
-bool writeDispatchAddress(Desk& d, const EntryPass& p, const OrderVisit& v, const std::string& nr,
-                          common::LockUi& ui) {
-    xbase::Table* av = d.session.find("AV");
+bool writeDispatchAddress(xbase::Table* av, const DispatchFields& f, const EntryPass& p, const OrderVisit& v,
+                          const std::string& nr, common::LockUi& ui) {
     if (!av) return false;
     common::TableLock lock = common::heldAppend(*av, ui);
     if (!lock) return false;
     const DispatchAddress& a = v.dispatch;
-    av->putStr(av->field("AUFNR"), nr);
-    av->putStr(av->field("KDNR"), v.kdnr);
-    av->putDate(av->field("DATUM"), p.aufVom);
-    av->putStr(av->field("ANREDE"), a.anrede);
-    av->putStr(av->field("NAME"), a.name);
-    if (int s = av->fieldIndex("STRASSE"); s >= 0) av->putStr(s, a.strasse);
-    if (int s = av->fieldIndex("ADR1"); s >= 0) av->putStr(s, a.adr1);
-    if (int s = av->fieldIndex("ADR2"); s >= 0) av->putStr(s, a.adr2);
-    av->putStr(av->field("PLZ"), a.plz);
-    av->putStr(av->field("ORT"), a.ort);
-    av->putStr(av->field("LAND"), a.land);
+    av->putStr(f.NUMBER, nr);
+    av->putStr(f.KDNR, v.kdnr);
+    av->putDate(f.DATUM, p.aufVom);
+    av->putStr(f.ANREDE, a.anrede);
+    av->putStr(f.NAME, a.name);
+    // The street goes where the data set's table keeps it (STRASSE, or the two address lines).
+    if (f.STRASSE >= 0) av->putStr(f.STRASSE, a.strasse);
+    if (f.ADR1 >= 0) av->putStr(f.ADR1, a.adr1);
+    if (f.ADR2 >= 0) av->putStr(f.ADR2, a.adr2);
+    av->putStr(f.PLZ, a.plz);
+    av->putStr(f.ORT, a.ort);
+    av->putStr(f.LAND, a.land);
     lock.release();
     return true;
 }
@@ -71,10 +72,15 @@ std::vector<double> deliveryQuantities(double quantity, int deliveries) {
 SaveResult saveLines(Desk& d, const EntryPass& p, OrderVisit& v, common::LockUi& ui) {
     SaveResult result;
     xbase::Table& auf = orderTable(d);
-    LineFields f(auf);
+    const LineFields f(auf);
     xbase::Table& kd = d.session.area("KD");
-    int vertrField = kd.fieldIndex("VERTR");
-    std::string vertr = vertrField >= 0 ? xq::alltrim(xq::str(kd.num(vertrField), 1)) : std::string();
+    const common::CustomerFields c(kd);
+    // An endorser given for a table that cannot hold it stops before anything is written.
+    if (!p.endoId.empty() && f.ENDOID < 0) common::FieldResolver{auf}("ENDOID");
+    xbase::Table* av = p.direct ? d.session.find("AV") : nullptr;
+    std::optional<DispatchFields> avf;
+    if (av) avf.emplace(*av, "AUFNR");
+    std::string vertr = xq::alltrim(xq::str(kd.num(c.VERTR), 1));
     bool scheduled = p.kind == "DIS" && !p.creditNote;
     bool stamp = d.profile.kind != BuildKind::Usa;
     bool en = english(d);
@@ -121,7 +127,7 @@ SaveResult saveLines(Desk& d, const EntryPass& p, OrderVisit& v, common::LockUi&
         auf.putLogical(f.PAKETBEARB, p.parcel);
         auf.putStr(f.LF_ADR, p.lfAdr);
         if (stamp) auf.putStr(f.TIMESTAMP, lineTimestamp());
-        if (int endo = auf.fieldIndex("ENDOID"); endo >= 0 && !p.endoId.empty()) auf.putStr(endo, p.endoId);
+        if (!p.endoId.empty()) auf.putStr(f.ENDOID, p.endoId);
         lock.release();
         result.lines.push_back(*nr);
         if (p.productionWatch &&
@@ -130,7 +136,7 @@ SaveResult saveLines(Desk& d, const EntryPass& p, OrderVisit& v, common::LockUi&
                            {"OK"});
         v.confirmation.push_back(*nr);
         if (!xq::alltrim(p.text).empty()) PUTAUFTXT(d, p.text, ui);
-        if (p.direct) writeDispatchAddress(d, p, v, *nr, ui);
+        if (avf) writeDispatchAddress(av, *avf, p, v, *nr, ui);
         addToBackorder(d, p.artnr, v.kdnr, quantity);
         return true;
     };
@@ -380,8 +386,8 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     m.depot = v.depot;
     m.en = english(d);
     m.rights = desk::currentRights(d);
-    int nat = kd.fieldIndex("NATION");
-    m.swiss = d.profile.kind == BuildKind::Home && nat >= 0 && xq::alltrim(kd.str(nat)) == "CH";
+    const common::CustomerFields c(kd);
+    m.swiss = d.profile.kind == BuildKind::Home && xq::alltrim(kd.str(c.NATION)) == "CH";
     tui::Screen& s = d.screen();
     int callerWindow = s.selected();
 
@@ -396,13 +402,13 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     if (m.swiss) {
         xbase::Table* ag = d.session.find("AG");
         if (ag) {
-            int grp = art.field("ARTGRP");
-            art.setFilter([ag, grp](const xbase::Table& t) {
+            int grp = common::ArticleFields(art).ARTGRP;
+            int noChSale = common::FieldResolver(*ag)("NO_CH_SALE");
+            art.setFilter([ag, grp, noChSale](const xbase::Table& t) {
                 common::KeepPosition keep(*ag);
                 ag->setOrder(common::orders::AG_GROUP);
                 if (!ag->seek(xq::Value(std::string(t.raw(grp))), false)) return false;
-                int f = ag->fieldIndex("NO_CH_SALE");
-                return f < 0 || !ag->logical(f);
+                return !ag->logical(noChSale);
             });
             filter.on = true;
         }

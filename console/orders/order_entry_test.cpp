@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fields.h"
 #include "common/orders.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/orders_testsupport.h"
@@ -132,6 +133,59 @@ TEST_F(EntryFixture, DirectDispatchGivesEveryLineItsAddress) {
     EXPECT_EQ(count("AV"), 3);
     for (const auto& nr : r.lines) EXPECT_TRUE(LAUFISDV(od.d(), nr)) << nr;
     EXPECT_TRUE(v.lineText.empty());
+}
+
+// A table that lacks a field the save writes stops it before a number is drawn or a line written,
+// naming table and field; an endorser needs a line table that can hold it.
+TEST(EntryFields, ATableLackingAFieldTheSaveWritesStopsItNamingTableAndField) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        bool direct;
+        const char* endorser;
+    };
+    const Case cases[] = {{"AUF", "GSART", false, ""}, {"KD", "VERTR", false, ""}, {"AV", "LAND", true, ""},
+                          {"AUF", "ENDOID", false, "00000000001"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        OrderDesk od;
+        od.addCustomer({{"KDNR", "100001"}});
+        od.dropField(c.alias, c.field);
+        if (std::string(c.alias) != "KD") od.selectCustomer("100001");
+        OrderVisit v;
+        resetVisit(od.d(), v);
+        v.kdnr = "100001";
+        EntryPass p;
+        p.aufVom = od.d().today;
+        p.artnr = "GIT-100";
+        p.direct = c.direct;
+        p.endoId = c.endorser;
+        p.price.quantity = 1;
+        try {
+            saveLines(od.d(), p, v);
+            ADD_FAILURE() << "saved";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, c.field);
+            EXPECT_EQ(e.table.rfind(c.alias, 0), 0u) << e.table;
+        }
+        xbase::Table& auf = od.area("AUF");
+        auf.goTop();
+        EXPECT_TRUE(auf.eof()) << "a line was written";
+        xbase::Table& cnf = od.area("CNF");
+        cnf.goTop();
+        EXPECT_EQ(cnf.num(cnf.field("LASTUNIQUE")), 100) << "a number was drawn";
+    }
+    // Without an endorser a line table from before the endorsers takes the line.
+    OrderDesk od;
+    od.addCustomer({{"KDNR", "100001"}});
+    od.dropField("AUF", "ENDOID");
+    OrderVisit v;
+    resetVisit(od.d(), v);
+    v.kdnr = "100001";
+    EntryPass p;
+    p.aufVom = od.d().today;
+    p.price.quantity = 1;
+    EXPECT_EQ(saveLines(od.d(), p, v).lines.size(), 1u);
 }
 
 TEST_F(EntryFixture, ACreditNoteRebookedToBackorderLeavesTheCounterAsItWas) {

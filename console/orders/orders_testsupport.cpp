@@ -94,4 +94,22 @@ double OrderDesk::articleNum(std::string_view code, const char* field) {
     return art.num(art.field(field));
 }
 
+void OrderDesk::dropField(std::string_view alias, std::string_view field) {
+    const common::TableDef* def = desk->profile.catalogue.findAlias(alias);
+    if (!def) throw std::runtime_error("no table " + std::string(alias));
+    common::Place place{data(), &desk->paths};
+    fs::path file = common::tableFile(place, *def);
+    desk->session.close(alias);
+    fs::remove(file);
+    fs::remove(file.parent_path() / (def->table + ".cdx"));
+    for (const auto& i : def->indexes) fs::remove(file.parent_path() / (i.name + ".ntx"));
+    common::TableLayout layout = *common::tableLayout(def->layoutName());
+    std::erase_if(layout.fields, [&](const xbase::FieldDef& f) { return xq::upper(f.name) == xq::upper(field); });
+    for (auto& f : layout.fields) f.offset = 0;
+    common::createTable(file, layout);
+    common::OpenOptions o;
+    o.buildMissing = true;
+    common::openTable(desk->session, place, *def, o);
+}
+
 }  // namespace xq::orders::testing

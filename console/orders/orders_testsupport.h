@@ -54,6 +54,9 @@ public:
     void selectArticle(std::string_view code);
     // Field values of the article with the code.
     double articleNum(std::string_view code, const char* field);
+    // Makes the table of `alias` again, empty, in its layout without `field`, and opens it again
+    // with its indexes: a data set whose table lacks the field. The field must be in no key.
+    void dropField(std::string_view alias, std::string_view field);
     // Runs `f` until it ends or waits for a key the script does not hold; true when it waited.
     template <typename F>
     bool runUntilWaiting(F&& f) { return tui::runUntilWaiting(std::forward<F>(f)); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -77,40 +78,37 @@ void tableDiscounts(Desk& d, const std::string& kdnr, const std::string& artnr, 
 bool KDLESEPREIS(Desk& d, PriceWork& w) {
     xbase::Table& kd = d.session.area("KD");
     xbase::Table& art = d.session.area("ART");
-    std::string kdnr(kd.raw(kd.field("KDNR")));
     bool home = d.profile.kind == BuildKind::Home || d.profile.kind == BuildKind::Export;
+    // An article table without the price block ends the desk with the system's own message.
+    if (home && common::FieldResolver(art).optional("EURO_BASIC") < 0) {
+        desk::NMYALERT(d.kit, "Artikel-DB hat falschen Aufbau;kann keine Preise finden !!;", {"OK"});
+        desk::ENDE(d);
+    }
+    const common::CustomerFields c(kd);
+    const common::ArticleFields a(art);
+    std::string kdnr(kd.raw(c.KDNR));
     w.r1 = w.r2 = w.r3 = 0;
     if (home && kdnr == "900009") {
         w.gross = w.net = w.total = 0;
         w.currency = "EUR";
         return true;
     }
-    int listField = kd.fieldIndex("PREISLISTE");
-    int list = std::max(1, listField >= 0 ? int(kd.num(listField)) : 1);
-    std::string field;
+    int list = std::max(1, int(kd.num(c.PREISLISTE)));
     if (home) {
-        int basic = art.fieldIndex("EURO_BASIC");
-        if (basic < 0) {
-            desk::NMYALERT(d.kit, "Artikel-DB hat falschen Aufbau;kann keine Preise finden !!;", {"OK"});
-            desk::ENDE(d);
-        }
         w.currency = homeListCurrency(list);
-        if (w.currency.empty() || basic + list >= art.fieldCount()) {
+        if (w.currency.empty() || a.EURO_BASIC + list >= art.fieldCount()) {
             desk::NMYALERT(d.kit, "Der Kunde hat die Preisliste " + std::to_string(list) +
                                       ",;zu der es keinen Preis gibt.;Auftrag wird nicht gespeichert !;",
                            {"OK"});
             return false;
         }
-        w.gross = art.num(basic + list);
+        w.gross = art.num(a.EURO_BASIC + list);
     } else {
         const auto& price = list == 1 ? d.profile.orders.firstListPrice : d.profile.orders.otherListPrice;
-        field = price.field;
         w.currency = price.currency;
-        w.gross = art.num(art.field(field));
+        w.gross = art.num(common::FieldResolver(art)(price.field));
     }
-    int rab = art.fieldIndex("RABATT");
-    if (rab >= 0 && art.logical(rab))
-        tableDiscounts(d, kdnr, art.str(art.field("ARTCODE")), art.str(art.field("ARTGRP")), w);
+    if (art.logical(a.RABATT)) tableDiscounts(d, kdnr, art.str(a.ARTCODE), art.str(a.ARTGRP), w);
     w.net = w.gross;
     COMPRABATT(d, w);
     return true;

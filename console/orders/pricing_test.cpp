@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fields.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
 
@@ -99,6 +100,23 @@ TEST(Pricing, AListWithoutAPricePositionIsRefused) {
     PriceWork w;
     bool waited = od.runUntilWaiting([&] { EXPECT_FALSE(KDLESEPREIS(od.d(), w)); });
     EXPECT_FALSE(waited);
+}
+
+TEST(Pricing, ATableLackingAFieldThePriceReadsFailsNamingTableAndField) {
+    const std::pair<const char*, const char*> cases[] = {{"KD", "PREISLISTE"}, {"KD", "VERTR"}, {"ART", "RABATT"},
+                                                         {"ART", "MWST_SATZ"}};
+    for (auto [alias, field] : cases) {
+        OrderDesk od;
+        od.dropField(alias, field);
+        PriceWork w;
+        try {
+            KDLESEPREIS(od.d(), w);
+            ADD_FAILURE() << alias << " without " << field << " was read";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, field);
+            EXPECT_EQ(e.table.rfind(alias, 0), 0u) << e.table;
+        }
+    }
 }
 
 TEST(Pricing, CascadedDiscountsAndStoredAmounts) {
