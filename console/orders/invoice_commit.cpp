@@ -9,13 +9,14 @@
 
 #include "common/catalogue.h"
 #include "common/config.h"
+#include "common/desk_fields.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "common/protocol.h"
 #include "common/rates.h"
 #include "console/orders/export_money.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
-#include "console/orders/screen_helpers.h"
 #include "console/orders/order_lines.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -37,35 +38,122 @@ namespace {
 double money(double v) { return xq::round(v, 2); }
 
 
-// A record image built field by field for one table (fields the table lacks are left out).
+std::string nameOf(const Table& t, int field) { return t.fieldDef(field).name; }
+
+// A record image built field by field for one table, by the table's field handles (resolved when
+// the plan takes the table, so that a field the table lacks fails before anything is planned).
 class Image {
 public:
     explicit Image(const Table& t) : t_(t) {}
-    Image& set(std::string_view field, const Value& v) {
-        if (t_.fieldIndex(field) < 0) return *this;
+    Image& set(int field, const Value& v) {
+        const std::string name = nameOf(t_, field);
         for (auto& f : fields_)
-            if (f.field == field) {
-                f = rawValue(t_, field, v);
+            if (f.field == name) {
+                f = rawValue(t_, name, v);
                 return *this;
             }
-        fields_.push_back(rawValue(t_, field, v));
+        fields_.push_back(rawValue(t_, name, v));
         return *this;
     }
-    Image& num(std::string_view field, double v) { return set(field, Value(v, 12, 2)); }
+    Image& num(int field, double v) { return set(field, Value(v, 12, 2)); }
+    // A field of a copied record (another table's image): the fields of the source that this table
+    // lacks stay behind (the export lines' dispatch day, fields of older order-line tables).
     Image& raw(const FieldRaw& f) {
         if (t_.fieldIndex(f.field) >= 0) fields_.push_back(f);
         return *this;
     }
     const std::vector<FieldRaw>& fields() const { return fields_; }
-    FieldRaw of(std::string_view field) const {
+    FieldRaw of(int field) const {
+        const std::string name = nameOf(t_, field);
         for (const auto& f : fields_)
-            if (f.field == field) return f;
-        return rawValue(t_, field, Value(std::string()));
+            if (f.field == name) return f;
+        return rawValue(t_, name, Value(std::string()));
     }
 
 private:
     const Table& t_;
     std::vector<FieldRaw> fields_;
+};
+
+// The handles of the tables the plan writes besides order lines, customers and articles.
+struct RegisterFields {
+    int BELEGNUM, BELEGART, KDNR, DATUM, CURRENCY, ZAHLART, SKONTO, ZZ1, ZZ2, ZZ3, TEILZAHLG, VERSANDART, WARENWERT,
+        VERPACK, VERSICH, VERSAND, RECHN_AUSG, MINDZUSCHL, ZUSCHL1, ZUSTXT1, KLNEU_VERS, KLNEU_INDE, KLNEU_PRDE,
+        KLNEU_INPS, KLNEU_PRPS, KLNEU_INCN, KLNEU_PRCN, CURR_MINUS, CURR_PLUS, GESBETRAG, MWST_SATZ, MWST, TOTAL, TEXT,
+        BEARBEITER, DEPOTINV, DVERSAND, LF_ADR, DFUE, RAUS_AM, RAUS_PER, RAUS_VON, TIMESTAMP, GP_BEM1, GP_BEM2,
+        RDY2PRINT, PRINTED;
+    // The branch and US registers only: whether the goods go to the customer's warehouse.
+    int WH_SHIP;
+    // The export register only: the currencies of the instrument rates.
+    int KLNEU_CUDE, KLNEU_CUPS, KLNEU_CUCN;
+    explicit RegisterFields(const common::FieldResolver& f)
+        : BELEGNUM(f("BELEGNUM")), BELEGART(f("BELEGART")), KDNR(f("KDNR")), DATUM(f("DATUM")),
+          CURRENCY(f("CURRENCY")), ZAHLART(f("ZAHLART")), SKONTO(f("SKONTO")), ZZ1(f("ZZ1")), ZZ2(f("ZZ2")),
+          ZZ3(f("ZZ3")), TEILZAHLG(f("TEILZAHLG")), VERSANDART(f("VERSANDART")), WARENWERT(f("WARENWERT")),
+          VERPACK(f("VERPACK")), VERSICH(f("VERSICH")), VERSAND(f("VERSAND")), RECHN_AUSG(f("RECHN_AUSG")),
+          MINDZUSCHL(f("MINDZUSCHL")), ZUSCHL1(f("ZUSCHL1")), ZUSTXT1(f("ZUSTXT1")), KLNEU_VERS(f("KLNEU_VERS")),
+          KLNEU_INDE(f("KLNEU_INDE")), KLNEU_PRDE(f("KLNEU_PRDE")), KLNEU_INPS(f("KLNEU_INPS")),
+          KLNEU_PRPS(f("KLNEU_PRPS")), KLNEU_INCN(f("KLNEU_INCN")), KLNEU_PRCN(f("KLNEU_PRCN")),
+          CURR_MINUS(f("CURR_MINUS")), CURR_PLUS(f("CURR_PLUS")), GESBETRAG(f("GESBETRAG")), MWST_SATZ(f("MWST_SATZ")),
+          MWST(f("MWST")), TOTAL(f("TOTAL")), TEXT(f("TEXT")), BEARBEITER(f("BEARBEITER")), DEPOTINV(f("DEPOTINV")),
+          DVERSAND(f("DVERSAND")), LF_ADR(f("LF_ADR")), DFUE(f("DFUE")), RAUS_AM(f("RAUS_AM")),
+          RAUS_PER(f("RAUS_PER")), RAUS_VON(f("RAUS_VON")), TIMESTAMP(f("TIMESTAMP")), GP_BEM1(f("GP_BEM1")),
+          GP_BEM2(f("GP_BEM2")), RDY2PRINT(f("RDY2PRINT")), PRINTED(f("PRINTED")), WH_SHIP(f.optional("WH_SHIP")),
+          KLNEU_CUDE(f.optional("KLNEU_CUDE")), KLNEU_CUPS(f.optional("KLNEU_CUPS")),
+          KLNEU_CUCN(f.optional("KLNEU_CUCN")) {}
+};
+
+struct ParcelFields {
+    int FAKT_NR, KDNR, NAME1, NAME2, STRASSE, PLZ, ORT, LKZ, SONDADR, DISTRIB, TIMEST_ANG, GEWAEHLT, ANFORDERN, ANZ2GLS;
+    explicit ParcelFields(const common::FieldResolver& f)
+        : FAKT_NR(f("FAKT_NR")), KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), STRASSE(f("STRASSE")),
+          PLZ(f("PLZ")), ORT(f("ORT")), LKZ(f("LKZ")), SONDADR(f("SONDADR")), DISTRIB(f("DISTRIB")),
+          TIMEST_ANG(f("TIMEST_ANG")), GEWAEHLT(f("GEWAEHLT")), ANFORDERN(f("ANFORDERN")), ANZ2GLS(f("ANZ2GLS")) {}
+};
+
+// A customer's delivery address (lf_adr and its twins).
+struct DeliveryFields {
+    int NAME1, NAME2, ADR1, ZIP, CITY, NAT;
+    explicit DeliveryFields(const common::FieldResolver& f)
+        : NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ZIP(f("ZIP")), CITY(f("CITY")), NAT(f("NAT")) {}
+};
+
+struct StockJournalFields {
+    int ART_ID, ARTNR, DATUM, ZEIT, BEARB, UPD_QTY, PROGRAM, TEXT, STOCK_OLD, STOCK_NEW;
+    explicit StockJournalFields(const common::FieldResolver& f)
+        : ART_ID(f("ART_ID")), ARTNR(f("ARTNR")), DATUM(f("DATUM")), ZEIT(f("ZEIT")), BEARB(f("BEARB")),
+          UPD_QTY(f("UPD_QTY")), PROGRAM(f("PROGRAM")), TEXT(f("TEXT")), STOCK_OLD(f("STOCK_OLD")),
+          STOCK_NEW(f("STOCK_NEW")) {}
+};
+
+struct LineTextFields {
+    int KDNR, AUF_NR, TEXT;
+    explicit LineTextFields(const common::FieldResolver& f) : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), TEXT(f("TEXT")) {}
+};
+
+struct GroupRevenueFields {
+    int KDNR, ARTGRP, UMS_LFDJ, ZULETZT;
+    explicit GroupRevenueFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_LFDJ(f("UMS_LFDJ")), ZULETZT(f("ZULETZT")) {}
+};
+
+struct PoolFields {
+    int NATION, CUST_ID, DOCTYPE, DOCNO, DATUM, BEARB, ZEIT, KUNDE, PRINTED, ZZ1;
+    explicit PoolFields(const common::FieldResolver& f)
+        : NATION(f("NATION")), CUST_ID(f("CUST_ID")), DOCTYPE(f("DOCTYPE")), DOCNO(f("DOCNO")), DATUM(f("DATUM")),
+          BEARB(f("BEARB")), ZEIT(f("ZEIT")), KUNDE(f("KUNDE")), PRINTED(f("PRINTED")), ZZ1(f("ZZ1")) {}
+};
+
+// A table and its handles, resolved when the plan takes the table; none when the table is not there.
+template <class Fields>
+struct Taken {
+    Table* table = nullptr;
+    std::optional<Fields> f;
+    Taken() = default;
+    explicit Taken(Table* t) : table(t) {
+        if (t) f.emplace(common::FieldResolver(*t));
+    }
+    explicit operator bool() const { return table != nullptr; }
 };
 
 JournalStep appendStep(std::string table, std::vector<FieldRaw> image, std::vector<FieldRaw> key, std::string label) {
@@ -90,8 +178,9 @@ JournalStep updateStep(std::string table, uint32_t recno, std::vector<FieldRaw> 
     return s;
 }
 
-FieldChange add(std::string field, double delta) { return {std::move(field), true, delta, ""}; }
+FieldChange add(const Table& t, int field, double delta) { return {nameOf(t, field), true, delta, ""}; }
 FieldChange setTo(const FieldRaw& f) { return {f.field, false, 0, f.raw}; }
+FieldChange setTo(const Table& t, int field, const Value& v) { return setTo(rawValue(t, nameOf(t, field), v)); }
 
 std::string hhmmss() {
     std::time_t now = std::time(nullptr);
@@ -135,111 +224,148 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     Table& fakt = d.session.area("FAKT");
     Table* kd = d.session.find("KD");
     Table* art = d.session.find("ART");
-    Table* kdu = d.session.find("KDU");
     Table* lines = tables(depotTable ? "au_depot" : "auftrag");
     Table* auf = tables("auftrag");
     if (!lines || !auf || !kd || !art) throw std::runtime_error("Tabellen für die Fakturierung nicht zugänglich");
+    // A build without the parcel-service table (deskusa) hands no parcel to the service.
+    const bool parcelDue = !credit && stock && xq::alltrim(dr.versandart).substr(0, 2) == "01" &&
+                           d.profile.catalogue.find("fakt2gls") != nullptr;
+
+    // Every table's handles before anything is planned: a table lacking a field of the booking
+    // stops it here, naming table and field.
+    const RegisterFields rf{common::FieldResolver(fakt)};
+    if (dr.warehouseShipment && rf.WH_SHIP < 0) common::FieldResolver{fakt}("WH_SHIP");
+    if (ip.instrumentRates.size() == 3)   // the build keeps the rates with their currencies
+        for (const char* f : {"KLNEU_CUDE", "KLNEU_CUPS", "KLNEU_CUCN"}) common::FieldResolver{fakt}(f);
+    const common::CustomerFields kf(*kd);
+    const common::ArticleFields af(*art);
+    const LineFields lf(*lines);
+    const LineFields auff(*auf);
+    // The build's counters of sold and backordered pieces; a data set whose articles lack the
+    // build's counter (or a build that keeps none) counts nothing there.
+    const int boCounter = ip.boCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.boCounter);
+    const int vkCounter = ip.vkCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.vkCounter);
+    Taken<ParcelFields> gls;
+    if (parcelDue) {
+        gls = Taken<ParcelFields>(tables("fakt2gls"));
+        if (!gls) throw std::runtime_error("Paketdienst-Datei nicht zugänglich");
+    }
+    Taken<DeliveryFields> adr;
+    if (parcelDue && !dr.directDispatch && !xq::alltrim(dr.lfAdr).empty()) adr = Taken<DeliveryFields>(d.session.find("ADR"));
+    Table* dv = dr.directDispatch && dr.dispatch ? tables("fakt_dv") : nullptr;
+    std::optional<DispatchFields> dvf;
+    if (dv) dvf.emplace(*dv, "BELEGNUM");
+    bool anySplit = false;
+    for (const DraftLine& dl : dr.lines) anySplit = anySplit || dl.line.toInvoice.has_value();
+    Taken<LineTextFields> txt;
+    Table* av = nullptr;
+    std::optional<DispatchFields> avf;
+    if (anySplit) {
+        txt = Taken<LineTextFields>(tables("auftxt"));
+        av = tables("auf_dv");
+        if (av) avf.emplace(*av, "AUFNR");
+    }
+    Taken<StockJournalFields> skp;
+    if (stock) skp = Taken<StockJournalFields>(tables("sk_lager"));
+    const Taken<GroupRevenueFields> kdu(d.session.find("KDU"));
 
     // The parcel record and its remark lines for the register.
     std::string gpBem1, gpBem2;
     std::optional<Image> parcel;
-    // A build without the parcel-service table (deskusa) hands no parcel to the service.
-    const bool parcelDue = !credit && stock && xq::alltrim(dr.versandart).substr(0, 2) == "01" &&
-                           d.profile.catalogue.find("fakt2gls") != nullptr;
     kd->setOrder(common::orders::KD_NUMBER);
     if (!kd->seek(Value(dr.kdnr))) throw std::runtime_error("Kunde " + dr.kdnr + " nicht gefunden");
     if (parcelDue) {
-        Table* gls = tables("fakt2gls");
-        if (!gls) throw std::runtime_error("Paketdienst-Datei nicht zugänglich");
-        parcel.emplace(*gls);
-        parcel->set("FAKT_NR", Value(dr.number)).set("KDNR", Value(dr.kdnr));
+        const ParcelFields& g = *gls.f;
+        parcel.emplace(*gls.table);
+        parcel->set(g.FAKT_NR, Value(dr.number)).set(g.KDNR, Value(dr.kdnr));
         auto country = [](std::string_view land) { return xq::alltrim(land).substr(0, 3); };
         auto postcode = [&ip](std::string_view plz, std::string_view land) {
             return ip.ownCountryPrefix ? CGETPLZ(plz, land) : postcodeOf(plz, !xq::alltrim(land).empty());
         };
         if (dr.directDispatch && dr.dispatch) {
             const DocumentAddress& a = *dr.dispatch;
-            parcel->set("NAME1", Value(a.anrede)).set("NAME2", Value(a.name)).set("STRASSE", Value(a.strasse));
-            parcel->set("PLZ", Value(postcode(a.plz, a.land))).set("ORT", Value(a.ort));
-            parcel->set("LKZ", Value(country(a.land))).set("SONDADR", Value(std::string("DVersand")));
+            parcel->set(g.NAME1, Value(a.anrede)).set(g.NAME2, Value(a.name)).set(g.STRASSE, Value(a.strasse));
+            parcel->set(g.PLZ, Value(postcode(a.plz, a.land))).set(g.ORT, Value(a.ort));
+            parcel->set(g.LKZ, Value(country(a.land))).set(g.SONDADR, Value(std::string("DVersand")));
         } else if (!xq::alltrim(dr.lfAdr).empty()) {
-            Table* adr = d.session.find("ADR");
             bool found = false;
             if (adr) {
-                adr->setOrder(common::orders::ADR_CUSTOMER);
-                found = adr->seek(Value(dr.kdnr + xq::padr(dr.lfAdr, 2)));
+                adr.table->setOrder(common::orders::ADR_CUSTOMER);
+                found = adr.table->seek(Value(dr.kdnr + xq::padr(dr.lfAdr, 2)));
             }
             // A delivery address that is gone stops the booking before anything is written.
             if (!found) throw std::runtime_error("Lieferadresse '" + dr.kdnr + "' / '" + dr.lfAdr + "' nicht gefunden !");
-            std::string n1 = rec::text(*adr, "NAME1"), n2 = rec::text(*adr, "NAME2");
-            parcel->set("NAME1", Value(n1)).set("NAME2", Value(n2)).set("STRASSE", Value(rec::text(*adr, "ADR1")));
-            std::string zip = rec::text(*adr, "ZIP");
-            if (ip.ownCountryPrefix) zip = CGETPLZ(zip, rec::text(*adr, "NAT"));
-            parcel->set("PLZ", Value(zip)).set("ORT", Value(rec::text(*adr, "CITY")));
-            parcel->set("LKZ", Value(rec::text(*adr, "NAT"))).set("SONDADR", Value(std::string("LF_Adr")));
+            const Table& a = *adr.table;
+            const DeliveryFields& af2 = *adr.f;
+            std::string n1 = a.str(af2.NAME1), n2 = a.str(af2.NAME2);
+            parcel->set(g.NAME1, Value(n1)).set(g.NAME2, Value(n2)).set(g.STRASSE, Value(a.str(af2.ADR1)));
+            std::string zip = a.str(af2.ZIP);
+            if (ip.ownCountryPrefix) zip = CGETPLZ(zip, a.str(af2.NAT));
+            parcel->set(g.PLZ, Value(zip)).set(g.ORT, Value(a.str(af2.CITY)));
+            parcel->set(g.LKZ, Value(a.str(af2.NAT))).set(g.SONDADR, Value(std::string("LF_Adr")));
             gpBem1 = "ADR " + dr.lfAdr + " OK   " + xq::alltrim(n1) + "; " + xq::alltrim(n2);
-            gpBem2 = xq::alltrim(rec::text(*adr, "ADR1")) + "; " + xq::alltrim(rec::text(*adr, "ZIP")) + " " +
-                     xq::alltrim(rec::text(*adr, "CITY"));
+            gpBem2 = xq::alltrim(a.str(af2.ADR1)) + "; " + xq::alltrim(a.str(af2.ZIP)) + " " + xq::alltrim(a.str(af2.CITY));
         } else {
-            std::string nation = rec::text(*kd, "NATION");
-            parcel->set("NAME1", Value(rec::text(*kd, "NAME1"))).set("NAME2", Value(rec::text(*kd, "NAME2")));
-            parcel->set("STRASSE", Value(rec::text(*kd, "STRASSE")));
-            parcel->set("PLZ", Value(postcode(rec::text(*kd, "PLZ"), nation))).set("ORT", Value(rec::text(*kd, "ORT")));
-            parcel->set("LKZ", Value(country(nation)));
+            std::string nation = kd->str(kf.NATION);
+            parcel->set(g.NAME1, Value(kd->str(kf.NAME1))).set(g.NAME2, Value(kd->str(kf.NAME2)));
+            // The street where the customer table keeps it (STRASSE, or the first address line).
+            parcel->set(g.STRASSE, Value(kd->str(kf.street())));
+            parcel->set(g.PLZ, Value(postcode(kd->str(kf.PLZ), nation))).set(g.ORT, Value(kd->str(kf.ORT)));
+            parcel->set(g.LKZ, Value(country(nation)));
         }
-        parcel->set("DISTRIB", Value(ip.code));
-        parcel->set("TIMEST_ANG", Value(xq::dtoc(today, DateFormat{}) + " " + now + " " + d.xqName));
-        parcel->set("GEWAEHLT", Value(false)).set("ANFORDERN", Value(false)).set("ANZ2GLS", Value(0.0, 3, 0));
+        parcel->set(g.DISTRIB, Value(ip.code));
+        parcel->set(g.TIMEST_ANG, Value(xq::dtoc(today, DateFormat{}) + " " + now + " " + d.xqName));
+        parcel->set(g.GEWAEHLT, Value(false)).set(g.ANFORDERN, Value(false)).set(g.ANZ2GLS, Value(0.0, 3, 0));
     }
 
     // 0: the register record, not yet ready to print: the anchor of the booking.
     Image reg(fakt);
     const double warenwert = depotInv(dr.kind) == 1 ? 1.0 : dr.goodsValue;
-    reg.set("BELEGNUM", Value(dr.number)).set("BELEGART", Value(std::string(1, type))).set("KDNR", Value(dr.kdnr));
-    reg.set("DATUM", Value(dr.date)).set("CURRENCY", Value(dr.currency)).set("ZAHLART", Value(dr.zahlart.substr(0, 16)));
-    reg.set("SKONTO", Value(dr.skonto, 1, 0)).set("ZZ1", Value(double(dr.terms.zz1), 3, 0));
-    reg.set("ZZ2", Value(double(dr.terms.zz2), 3, 0)).set("ZZ3", Value(double(dr.terms.zz3), 3, 0));
-    reg.set("TEILZAHLG", Value(dr.terms.zz2 > 0)).set("VERSANDART", Value(dr.versandart));
-    reg.num("WARENWERT", warenwert).num("VERPACK", dr.charges.verpack).num("VERSICH", dr.charges.versich);
-    reg.num("VERSAND", 0).num("RECHN_AUSG", dr.charges.rechnAusg).num("MINDZUSCHL", dr.charges.mindzuschl);
-    reg.num("ZUSCHL1", dr.charges.zuschl1).set("ZUSTXT1", Value(dr.charges.zustxt1));
-    reg.num("KLNEU_VERS", dr.charges.klneuVers);
-    reg.num("KLNEU_INDE", dr.charges.inDe).num("KLNEU_PRDE", dr.charges.prDe);
-    reg.num("KLNEU_INPS", dr.charges.inPs).num("KLNEU_PRPS", dr.charges.prPs);
-    reg.num("KLNEU_INCN", dr.charges.inCn).num("KLNEU_PRCN", dr.charges.prCn);
+    reg.set(rf.BELEGNUM, Value(dr.number)).set(rf.BELEGART, Value(std::string(1, type))).set(rf.KDNR, Value(dr.kdnr));
+    reg.set(rf.DATUM, Value(dr.date)).set(rf.CURRENCY, Value(dr.currency)).set(rf.ZAHLART, Value(dr.zahlart.substr(0, 16)));
+    reg.set(rf.SKONTO, Value(dr.skonto, 1, 0)).set(rf.ZZ1, Value(double(dr.terms.zz1), 3, 0));
+    reg.set(rf.ZZ2, Value(double(dr.terms.zz2), 3, 0)).set(rf.ZZ3, Value(double(dr.terms.zz3), 3, 0));
+    reg.set(rf.TEILZAHLG, Value(dr.terms.zz2 > 0)).set(rf.VERSANDART, Value(dr.versandart));
+    reg.num(rf.WARENWERT, warenwert).num(rf.VERPACK, dr.charges.verpack).num(rf.VERSICH, dr.charges.versich);
+    reg.num(rf.VERSAND, 0).num(rf.RECHN_AUSG, dr.charges.rechnAusg).num(rf.MINDZUSCHL, dr.charges.mindzuschl);
+    reg.num(rf.ZUSCHL1, dr.charges.zuschl1).set(rf.ZUSTXT1, Value(dr.charges.zustxt1));
+    reg.num(rf.KLNEU_VERS, dr.charges.klneuVers);
+    reg.num(rf.KLNEU_INDE, dr.charges.inDe).num(rf.KLNEU_PRDE, dr.charges.prDe);
+    reg.num(rf.KLNEU_INPS, dr.charges.inPs).num(rf.KLNEU_PRPS, dr.charges.prPs);
+    reg.num(rf.KLNEU_INCN, dr.charges.inCn).num(rf.KLNEU_PRCN, dr.charges.prCn);
     if (ip.instrumentRates.size() == 3) {
         // The rates as agreed in their own currencies; the charges above are converted.
-        const char* rate[] = {"KLNEU_PRDE", "KLNEU_PRPS", "KLNEU_PRCN"};
-        const char* curr[] = {"KLNEU_CUDE", "KLNEU_CUPS", "KLNEU_CUCN"};
+        const int rate[] = {rf.KLNEU_PRDE, rf.KLNEU_PRPS, rf.KLNEU_PRCN};
+        const int curr[] = {rf.KLNEU_CUDE, rf.KLNEU_CUPS, rf.KLNEU_CUCN};
         for (size_t i = 0; i < 3; ++i)
             reg.num(rate[i], ip.instrumentRates[i].rate).set(curr[i], Value(ip.instrumentRates[i].currency));
     }
-    if (dr.deductionApplied) reg.num("CURR_MINUS", dr.totals.currMinus);
-    if (dr.surchargeApplied) reg.num("CURR_PLUS", dr.totals.currPlus);
-    reg.num("GESBETRAG", dr.totals.net).num("MWST_SATZ", dr.vatRate).num("MWST", dr.totals.vat).num("TOTAL", dr.totals.gross);
-    reg.set("TEXT", Value(dr.text)).set("BEARBEITER", Value(d.userCode)).set("DEPOTINV", Value(double(ip.depotInvOf(dr.kind)), 1, 0));
-    reg.set("DVERSAND", Value(dr.directDispatch)).set("LF_ADR", Value(dr.lfAdr));
-    reg.set("WH_SHIP", Value(dr.warehouseShipment));   // the branch and US registers only
+    if (dr.deductionApplied) reg.num(rf.CURR_MINUS, dr.totals.currMinus);
+    if (dr.surchargeApplied) reg.num(rf.CURR_PLUS, dr.totals.currPlus);
+    reg.num(rf.GESBETRAG, dr.totals.net).num(rf.MWST_SATZ, dr.vatRate).num(rf.MWST, dr.totals.vat).num(rf.TOTAL, dr.totals.gross);
+    reg.set(rf.TEXT, Value(dr.text)).set(rf.BEARBEITER, Value(d.userCode)).set(rf.DEPOTINV, Value(double(ip.depotInvOf(dr.kind)), 1, 0));
+    reg.set(rf.DVERSAND, Value(dr.directDispatch)).set(rf.LF_ADR, Value(dr.lfAdr));
+    // Only the branch and US registers know the warehouse shipment (checked above when it is one).
+    if (rf.WH_SHIP >= 0) reg.set(rf.WH_SHIP, Value(dr.warehouseShipment));
     if (bookedAtOnce) {
-        reg.set("DFUE", Value(true)).set("RAUS_PER", Value(dr.versandart)).set("RAUS_VON", Value(std::string("CMP")));
-        reg.set("RAUS_AM", Value(today));
+        reg.set(rf.DFUE, Value(true)).set(rf.RAUS_PER, Value(dr.versandart)).set(rf.RAUS_VON, Value(std::string("CMP")));
+        reg.set(rf.RAUS_AM, Value(today));
     }
-    reg.set("TIMESTAMP", Value(xq::dtoc(today, DateFormat{}) + " " + now.substr(0, 5) + " " + d.userCode));
-    reg.set("GP_BEM1", Value(gpBem1)).set("GP_BEM2", Value(gpBem2));
-    reg.set("RDY2PRINT", Value(false)).set("PRINTED", Value(false));
-    const std::vector<FieldRaw> regKey = {reg.of("BELEGNUM"), reg.of("BELEGART"), reg.of("KDNR")};
+    reg.set(rf.TIMESTAMP, Value(xq::dtoc(today, DateFormat{}) + " " + now.substr(0, 5) + " " + d.userCode));
+    reg.set(rf.GP_BEM1, Value(gpBem1)).set(rf.GP_BEM2, Value(gpBem2));
+    reg.set(rf.RDY2PRINT, Value(false)).set(rf.PRINTED, Value(false));
+    const std::vector<FieldRaw> regKey = {reg.of(rf.BELEGNUM), reg.of(rf.BELEGART), reg.of(rf.KDNR)};
     plan.steps.push_back(appendStep(fakt.path().stem().string(), reg.fields(), regKey, "Belegregister"));
 
     // The direct-dispatch address of the document.
-    if (dr.directDispatch && dr.dispatch) {
-        if (Table* dv = tables("fakt_dv")) {
-            Image a(*dv);
-            a.set("BELEGNUM", Value(dr.number)).set("KDNR", Value(dr.kdnr)).set("DATUM", Value(dr.date));
-            a.set("ANREDE", Value(dr.dispatch->anrede)).set("NAME", Value(dr.dispatch->name));
-            a.set("STRASSE", Value(dr.dispatch->strasse)).set("ADR1", Value(dr.dispatch->strasse));
-            a.set("PLZ", Value(dr.dispatch->plz)).set("ORT", Value(dr.dispatch->ort)).set("LAND", Value(dr.dispatch->land));
-            plan.steps.push_back(appendStep("fakt_dv", a.fields(), {a.of("BELEGNUM"), a.of("KDNR")}, "Direktversand"));
-        }
+    if (dv) {
+        const DispatchFields& f = *dvf;
+        Image a(*dv);
+        a.set(f.NUMBER, Value(dr.number)).set(f.KDNR, Value(dr.kdnr)).set(f.DATUM, Value(dr.date));
+        a.set(f.ANREDE, Value(dr.dispatch->anrede)).set(f.NAME, Value(dr.dispatch->name));
+        a.set(f.street(), Value(dr.dispatch->strasse));
+        a.set(f.PLZ, Value(dr.dispatch->plz)).set(f.ORT, Value(dr.dispatch->ort)).set(f.LAND, Value(dr.dispatch->land));
+        plan.steps.push_back(appendStep("fakt_dv", a.fields(), {a.of(f.NUMBER), a.of(f.KDNR)}, "Direktversand"));
     }
 
     // The order lines, the rest lines of split lines and their texts.
@@ -262,30 +388,29 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             // The sold depot line comes over to the order lines, invoiced, before it leaves the depot.
             Image copy(*auf);
             for (const auto& f : dl.image) copy.raw(f);
-            copy.set("ANZ", Value(anz, 5, 0)).num("GESAMT", ges).set("MARKIERT", Value(false));
-            copy.set("AN_MGR", Value(Date())).set("FAKT_DATUM", Value(dr.date)).set("FAKT_NR", Value(dr.number));
-            copy.set("CURR", Value(dr.currency));
-            copy.set("TIMESTAMP", Value(xq::right(xq::dtos(today), 6) + " " + now.substr(0, 2) + now.substr(3, 2) + now.substr(6, 2)));
-            plan.steps.push_back(appendStep("auftrag", copy.fields(), {copy.of("AUF_NR"), copy.of("FAKT_NR")},
+            copy.set(auff.ANZ, Value(anz, 5, 0)).num(auff.GESAMT, ges).set(auff.MARKIERT, Value(false));
+            copy.set(auff.AN_MGR, Value(Date())).set(auff.FAKT_DATUM, Value(dr.date)).set(auff.FAKT_NR, Value(dr.number));
+            copy.set(auff.CURR, Value(dr.currency));
+            copy.set(auff.TIMESTAMP, Value(xq::right(xq::dtos(today), 6) + " " + now.substr(0, 2) + now.substr(3, 2) + now.substr(6, 2)));
+            plan.steps.push_back(appendStep("auftrag", copy.fields(), {copy.of(auff.AUF_NR), copy.of(auff.FAKT_NR)},
                                             "Auftragszeile " + l.aufNr));
             JournalStep del;
             del.kind = StepKind::Delete;
             del.table = lineTable;
             del.recno = recno;
-            del.key = {src.of("AUF_NR"), src.of("KDNR")};
+            del.key = {src.of(lf.AUF_NR), src.of(lf.KDNR)};
             del.label = "Depotzeile " + l.aufNr;
             plan.steps.push_back(del);
         } else {
-            std::vector<FieldChange> ch = {setTo(rawValue(*lines, "FAKT_DATUM", Value(dr.date))),
-                                           setTo(rawValue(*lines, "FAKT_NR", Value(dr.number))),
-                                           setTo(rawValue(*lines, "CURR", Value(dr.currency))),
-                                           setTo(rawValue(*lines, "ANZ", Value(anz, 5, 0))),
-                                           setTo(rawValue(*lines, "GESAMT", Value(ges, 12, 2)))};
-            if (dr.kind == DocKind::TransCredit && lines->fieldIndex("GSART") >= 0)
-                ch.push_back(setTo(rawValue(*lines, "GSART", Value(9.0, 1, 0))));
-            JournalStep st = updateStep(lineTable, recno, {src.of("AUF_NR")}, ch, "Auftragszeile " + l.aufNr);
+            std::vector<FieldChange> ch = {setTo(*lines, lf.FAKT_DATUM, Value(dr.date)),
+                                           setTo(*lines, lf.FAKT_NR, Value(dr.number)),
+                                           setTo(*lines, lf.CURR, Value(dr.currency)),
+                                           setTo(*lines, lf.ANZ, Value(anz, 5, 0)),
+                                           setTo(*lines, lf.GESAMT, Value(ges, 12, 2))};
+            if (dr.kind == DocKind::TransCredit) ch.push_back(setTo(*lines, lf.GSART, Value(9.0, 1, 0)));
+            JournalStep st = updateStep(lineTable, recno, {src.of(lf.AUF_NR)}, ch, "Auftragszeile " + l.aufNr);
             // The number goes only on a line still open (or already ours after a crash).
-            st.expect = {rawValue(*lines, "FAKT_NR", Value(std::string()))};
+            st.expect = {rawValue(*lines, nameOf(*lines, lf.FAKT_NR), Value(std::string()))};
             plan.steps.push_back(st);
         }
         if (l.toInvoice) {
@@ -293,30 +418,31 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             const std::string nr = dr.restNumbers.at(rest++);
             split.push_back({l.aufNr, xq::alltrim(xq::str(q, 5)), xq::alltrim(xq::str(b, 5))});
             Image r(*lines);
-            for (const char* f : {"KDNR", "AUF_VOM", "AUF_ART", "VKNR", "ARTNR", "RABATT", "M_RABATT", "CURR", "LFTERMIN",
-                                  "VERTR", "PROVISION", "BEARB", "ARTGRP", "SKONTO", "GSART", "FAX", "EKNAME", "AUFNRKD",
-                                  "PAKETBEARB", "REMIND", "AN_MGR", "RAB_ALARM", "TIMESTAMP", "LF_ADR", "PREIS", "NETTO"})
+            for (int f : {lf.KDNR, lf.AUF_VOM, lf.AUF_ART, lf.VKNR, lf.ARTNR, lf.RABATT, lf.M_RABATT, lf.CURR, lf.LFTERMIN,
+                          lf.VERTR, lf.PROVISION, lf.BEARB, lf.ARTGRP, lf.SKONTO, lf.GSART, lf.FAX, lf.EKNAME, lf.AUFNRKD,
+                          lf.PAKETBEARB, lf.REMIND, lf.AN_MGR, lf.RAB_ALARM, lf.TIMESTAMP, lf.LF_ADR, lf.PREIS, lf.NETTO})
                 r.raw(src.of(f));
             const bool adjusted = dr.deductionApplied || dr.surchargeApplied;
-            r.set("AUF_NR", Value(nr)).set("ANZ", Value(sign * std::fabs(b), 5, 0)).num("GESAMT", sign * std::fabs(money(b * u)));
-            r.set("ZZ1", Value(double(dr.terms.zz1), 3, 0));
-            r.set("ZZ2", Value(adjusted ? 0.0 : double(l.zz2), 3, 0)).set("ZZ3", Value(adjusted ? 0.0 : double(l.zz3), 3, 0));
-            r.set("MARKIERT", Value(false));
-            plan.steps.push_back(appendStep(lineTable, r.fields(), {r.of("AUF_NR")}, "Restzeile " + nr));
-            if (Table* txt = tables("auftxt")) {
-                Image t(*txt);
-                t.set("KDNR", Value(dr.kdnr)).set("AUF_NR", Value(nr));
-                t.set("TEXT", Value(ip.restText + l.aufNr + ip.restDate + xq::dtoc(l.aufVom, d.kit.entry.dateFormat)));
-                plan.steps.push_back(appendStep("auftxt", t.fields(), {t.of("KDNR"), t.of("AUF_NR")}, "Text " + nr));
+            r.set(lf.AUF_NR, Value(nr)).set(lf.ANZ, Value(sign * std::fabs(b), 5, 0)).num(lf.GESAMT, sign * std::fabs(money(b * u)));
+            r.set(lf.ZZ1, Value(double(dr.terms.zz1), 3, 0));
+            r.set(lf.ZZ2, Value(adjusted ? 0.0 : double(l.zz2), 3, 0)).set(lf.ZZ3, Value(adjusted ? 0.0 : double(l.zz3), 3, 0));
+            r.set(lf.MARKIERT, Value(false));
+            plan.steps.push_back(appendStep(lineTable, r.fields(), {r.of(lf.AUF_NR)}, "Restzeile " + nr));
+            if (txt) {
+                const LineTextFields& tf = *txt.f;
+                Image t(*txt.table);
+                t.set(tf.KDNR, Value(dr.kdnr)).set(tf.AUF_NR, Value(nr));
+                t.set(tf.TEXT, Value(ip.restText + l.aufNr + ip.restDate + xq::dtoc(l.aufVom, d.kit.entry.dateFormat)));
+                plan.steps.push_back(appendStep("auftxt", t.fields(), {t.of(tf.KDNR), t.of(tf.AUF_NR)}, "Text " + nr));
             }
             // The rest keeps the line's direct-dispatch address.
-            if (Table* av = tables("auf_dv")) {
+            if (av) {
                 av->setOrder(common::orders::AV_ORDER_NO);
                 if (av->seek(Value(l.aufNr))) {
                     Image a(*av);
                     for (const auto& f : common::recordImage(*av)) a.raw(f);
-                    a.set("AUFNR", Value(nr));
-                    plan.steps.push_back(appendStep("auf_dv", a.fields(), {a.of("AUFNR")}, "Direktversand " + nr));
+                    a.set(avf->NUMBER, Value(nr));
+                    plan.steps.push_back(appendStep("auf_dv", a.fields(), {a.of(avf->NUMBER)}, "Direktversand " + nr));
                 }
             }
         }
@@ -332,11 +458,11 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             amount = customerEuro(d, warenwert, dr.currency);
         }
         double delta = credit ? -amount : amount;
-        std::vector<FieldChange> ch = {add("UMSATZLFDJ", delta), add("SALDO", delta),
-                                       setTo(rawValue(*kd, "LETZTVK", Value(dr.date)))};
-        if (!dr.lines.empty() && dr.lines.front().line.anz > 0 && kd->fieldIndex("LETZTARTNR") >= 0)
-            ch.push_back(setTo(rawValue(*kd, "LETZTARTNR", Value(dr.lines.front().line.artnr))));
-        plan.steps.push_back(updateStep("kunden", kd->recno(), {rawOf(*kd, "KDNR")}, ch, "Kunde " + dr.kdnr));
+        std::vector<FieldChange> ch = {add(*kd, kf.UMSATZLFDJ, delta), add(*kd, kf.SALDO, delta),
+                                       setTo(*kd, kf.LETZTVK, Value(dr.date))};
+        if (!dr.lines.empty() && dr.lines.front().line.anz > 0)
+            ch.push_back(setTo(*kd, kf.LETZTARTNR, Value(dr.lines.front().line.artnr)));
+        plan.steps.push_back(updateStep("kunden", kd->recno(), {rawOf(*kd, nameOf(*kd, kf.KDNR))}, ch, "Kunde " + dr.kdnr));
     }
 
     // The articles: counters, stock and its journal, the run-out notice.
@@ -349,31 +475,33 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         const double q = quantityInvoiced(l);
         art->setOrder(common::orders::ART_CODE);
         if (art->seek(Value(l.artnr))) {
-            std::vector<FieldChange> ch = {setTo(rawValue(*art, "LETZT_VK", Value(dr.date)))};
+            std::vector<FieldChange> ch = {setTo(*art, af.LETZT_VK, Value(dr.date))};
             if (!sale) {
-                if (art->fieldIndex(ip.boCounter.c_str()) >= 0) ch.push_back(add(ip.boCounter, -q));
-                if (art->fieldIndex(ip.vkCounter.c_str()) >= 0) ch.push_back(add(ip.vkCounter, q));
+                if (boCounter >= 0) ch.push_back(add(*art, boCounter, -q));
+                if (vkCounter >= 0) ch.push_back(add(*art, vkCounter, q));
             }
             const double move = credit ? std::fabs(q) : -q;
-            if (stock) ch.push_back(add("AKTBESTAND", move));
+            if (stock) ch.push_back(add(*art, af.AKTBESTAND, move));
             int stepNo = int(plan.steps.size());
-            plan.steps.push_back(updateStep("artikel", art->recno(), {rawOf(*art, "ARTCODE")}, ch, "Artikel " + xq::alltrim(l.artnr)));
+            plan.steps.push_back(updateStep("artikel", art->recno(), {rawOf(*art, nameOf(*art, af.ARTCODE))}, ch,
+                                            "Artikel " + xq::alltrim(l.artnr)));
             if (stock) {
-                Table* skp = tables("sk_lager");
                 if (skp) {
-                    Image j(*skp);
-                    j.set("ART_ID", Value(rec::text(*art, "ART_ID"))).set("ARTNR", Value(rec::text(*art, "ARTCODE")));
-                    j.set("DATUM", Value(today)).set("ZEIT", Value(now)).set("BEARB", Value(d.userCode));
-                    j.set("UPD_QTY", Value(move, 12, 2)).set("PROGRAM", Value(ip.journalProgram)).set("TEXT", Value(text));
+                    const StockJournalFields& jf = *skp.f;
+                    Image j(*skp.table);
+                    j.set(jf.ART_ID, Value(art->str(af.ART_ID))).set(jf.ARTNR, Value(art->str(af.ARTCODE)));
+                    j.set(jf.DATUM, Value(today)).set(jf.ZEIT, Value(now)).set(jf.BEARB, Value(d.userCode));
+                    j.set(jf.UPD_QTY, Value(move, 12, 2)).set(jf.PROGRAM, Value(ip.journalProgram)).set(jf.TEXT, Value(text));
                     JournalStep js = appendStep("sk_lager", j.fields(),
-                                                {j.of("ARTNR"), j.of("DATUM"), j.of("ZEIT"), j.of("TEXT")},
+                                                {j.of(jf.ARTNR), j.of(jf.DATUM), j.of(jf.ZEIT), j.of(jf.TEXT)},
                                                 "Lagerprotokoll " + xq::alltrim(l.artnr));
-                    js.derived = {{"STOCK_OLD", stepNo, "AKTBESTAND", false}, {"STOCK_NEW", stepNo, "AKTBESTAND", true}};
+                    const std::string stockField = nameOf(*art, af.AKTBESTAND);
+                    js.derived = {{nameOf(*skp.table, jf.STOCK_OLD), stepNo, stockField, false},
+                                  {nameOf(*skp.table, jf.STOCK_NEW), stepNo, stockField, true}};
                     plan.steps.push_back(js);
                 }
-                int fa = art->fieldIndex("AUSLAUF");
-                if (!credit && !ip.runOutCode.empty() && fa >= 0 && art->logical(fa) && q > 0 &&
-                    std::fabs(art->num(art->field("AKTBESTAND")) - q) < 0.5) {
+                if (!credit && !ip.runOutCode.empty() && art->logical(af.AUSLAUF) && q > 0 &&
+                    std::fabs(art->num(af.AKTBESTAND) - q) < 0.5) {
                     JournalStep m;
                     m.kind = StepKind::Action;
                     m.action = "runout";
@@ -387,26 +515,29 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     }
     // Revenue per group (not for depot invoices and depot credit notes).
     if (kdu) {
+        Table& t = *kdu.table;
+        const GroupRevenueFields& g = *kdu.f;
         for (const auto& [grp, amount] : perGroup) {
-            std::vector<FieldRaw> k = {rawValue(*kdu, "KDNR", Value(dr.kdnr)), rawValue(*kdu, "ARTGRP", Value(grp))};
-            if (seekCustomerGroup(*kdu, dr.kdnr, grp)) {
-                plan.steps.push_back(updateStep("kdumsgrp", kdu->recno(), k,
-                                                {add("UMS_LFDJ", money(amount.first)),
-                                                 setTo(rawValue(*kdu, "ZULETZT", Value(dr.date)))},
+            std::vector<FieldRaw> k = {rawValue(t, nameOf(t, g.KDNR), Value(dr.kdnr)), rawValue(t, nameOf(t, g.ARTGRP), Value(grp))};
+            if (seekCustomerGroup(t, dr.kdnr, grp)) {
+                plan.steps.push_back(updateStep("kdumsgrp", t.recno(), k,
+                                                {add(t, g.UMS_LFDJ, money(amount.first)), setTo(t, g.ZULETZT, Value(dr.date))},
                                                 "Kundenumsatz " + grp));
             } else {
-                Image u(*kdu);
-                u.set("KDNR", Value(dr.kdnr)).set("ARTGRP", Value(grp)).num("UMS_LFDJ", money(amount.first));
-                u.set("ZULETZT", Value(dr.date));
+                Image u(t);
+                u.set(g.KDNR, Value(dr.kdnr)).set(g.ARTGRP, Value(grp)).num(g.UMS_LFDJ, money(amount.first));
+                u.set(g.ZULETZT, Value(dr.date));
                 plan.steps.push_back(appendStep("kdumsgrp", u.fields(), k, "Kundenumsatz " + grp));
             }
         }
     }
 
-    if (parcel) plan.steps.push_back(appendStep("fakt2gls", parcel->fields(), {parcel->of("FAKT_NR"), parcel->of("KDNR")},
-                                                "Paketdienst"));
-    plan.steps.push_back(updateStep(fakt.path().stem().string(), 0, regKey,
-                                    {setTo(rawValue(fakt, "RDY2PRINT", Value(true)))}, "Druckfreigabe"));
+    if (parcel) {
+        const ParcelFields& g = *gls.f;
+        plan.steps.push_back(appendStep("fakt2gls", parcel->fields(), {parcel->of(g.FAKT_NR), parcel->of(g.KDNR)}, "Paketdienst"));
+    }
+    plan.steps.push_back(updateStep(fakt.path().stem().string(), 0, regKey, {setTo(fakt, rf.RDY2PRINT, Value(true))},
+                                    "Druckfreigabe"));
     if (!ip.poolNation.empty()) {
         // When the pool cannot be opened now, its record is still planned (on an empty table of its
         // layout) and the journal stays open until a later start can write it.
@@ -420,12 +551,13 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             pool = scratch.get();
         }
         {
+            const PoolFields pf{common::FieldResolver(*pool)};
             Image p(*pool);
-            p.set("NATION", Value(ip.poolNation)).set("CUST_ID", Value(dr.kdnr)).set("DOCTYPE", Value(std::string(1, type)));
-            p.set("DOCNO", Value(dr.number)).set("DATUM", Value(dr.date)).set("BEARB", Value(d.userCode.substr(0, 3)));
-            p.set("ZEIT", Value(now)).set("KUNDE", Value(xq::alltrim(dr.customerName) + " " + xq::alltrim(dr.customerTown)));
-            p.set("PRINTED", Value(false)).set("ZZ1", Value(double(dr.terms.zz1), 3, 0));
-            plan.steps.push_back(appendStep("inv_pool", p.fields(), {p.of("NATION"), p.of("DOCTYPE"), p.of("DOCNO")},
+            p.set(pf.NATION, Value(ip.poolNation)).set(pf.CUST_ID, Value(dr.kdnr)).set(pf.DOCTYPE, Value(std::string(1, type)));
+            p.set(pf.DOCNO, Value(dr.number)).set(pf.DATUM, Value(dr.date)).set(pf.BEARB, Value(d.userCode.substr(0, 3)));
+            p.set(pf.ZEIT, Value(now)).set(pf.KUNDE, Value(xq::alltrim(dr.customerName) + " " + xq::alltrim(dr.customerTown)));
+            p.set(pf.PRINTED, Value(false)).set(pf.ZZ1, Value(double(dr.terms.zz1), 3, 0));
+            plan.steps.push_back(appendStep("inv_pool", p.fields(), {p.of(pf.NATION), p.of(pf.DOCTYPE), p.of(pf.DOCNO)},
                                             "Druckpool"));
         }
         if (scratch) {
@@ -460,6 +592,7 @@ std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr) {
     const bool depotTable = dr.kind == DocKind::DepotInvoice || dr.kind == DocKind::DepotCredit || dr.kind == DocKind::DepotSale;
     Table* t = tables(depotTable ? "au_depot" : "auftrag");
     if (!t) return std::string("Auftragsdatei nicht zugänglich !");
+    const LineFields f(*t);
     for (const DraftLine& dl : dr.lines) {
         t->setOrder(depotTable ? common::orders::DEPOT_ORDER_NO : common::orders::AUF_ORDER_NO);
         std::string why;
@@ -469,9 +602,8 @@ std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr) {
             why = "wird gerade bearbeitet";
         else {
             t->skip(0);
-            bool open = xq::alltrim(rec::text(*t, "FAKT_NR")).empty();
-            bool same = std::fabs(t->num(t->field("ANZ")) - dl.line.anz) < 0.5 &&
-                        std::fabs(t->num(t->field("GESAMT")) - dl.line.gesamt) < 0.005;
+            bool open = xq::alltrim(t->str(f.FAKT_NR)).empty();
+            bool same = std::fabs(t->num(f.ANZ) - dl.line.anz) < 0.5 && std::fabs(t->num(f.GESAMT) - dl.line.gesamt) < 0.005;
             t->unlock();
             if (!open) why = "wurde inzwischen fakturiert";
             else if (!same) why = "wurde inzwischen geändert";
@@ -483,8 +615,13 @@ std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr) {
 
 CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
     CommitResult out;
-    if (auto why = recheckLines(d, dr)) {
-        out.message = *why;
+    try {
+        if (auto why = recheckLines(d, dr)) {
+            out.message = *why;
+            return out;
+        }
+    } catch (const std::exception& e) {   // a line table without a field of the lines
+        out.message = std::string(e.what()) + ";Es wurde nichts gebucht.";
         return out;
     }
     Table& cnf = d.session.area("CNF");

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <random>
 
+#include "common/catalogue.h"
 #include "common/orders.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
@@ -235,6 +236,31 @@ TEST_F(Commit, ReferenceInvoiceBooksEveryRecordOnce) {
     for (const char* table : {"faktsys", "fakt_dv", "fakt2gls", "inv_pool"})
         testkit::expectGoldenFile(fs::path(XQ_SOURCE_DIR) / "console/orders/testdata" / (std::string(table) + ".rec"),
                                   recordBytes(dir.path() / table, {"TIMESTAMP", "TIMEST_ANG", "ZEIT"}));
+}
+
+// A table lacking a field the booking writes stops it before anything is written, naming the
+// table and the field.
+TEST(CommitFields, ATableLackingAFieldOfTheBookingStopsItNamingTableAndField) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"faktsys", "GP_BEM2"},     {"kunden", "NAME2"},   {"auftrag", "NETTO"},  {"artikel", "MWST_SATZ"},
+        {"fakt2gls", "NAME1"}, {"fakt_dv", "ANREDE"}, {"sk_lager", "BEARB"}, {"kdumsgrp", "ZULETZT"}};
+    for (auto [table, field] : cases) {
+        SCOPED_TRACE(std::string(table) + " " + field);
+        testkit::TempFolder dir{"commitfields"};
+        common::TableLayout layout = *common::tableLayout(table);
+        std::erase_if(layout.fields, [&](const xbase::FieldDef& f) { return f.name == field; });
+        for (auto& f : layout.fields) f.offset = 0;
+        common::createTable(dir.path() / (std::string(table) + ".dbf"), layout);
+        InvoiceDesk x(dir.path());
+        seed(x);
+        InvoiceDraft dr = referenceDraft(x);
+        Books before = books(dir.path());
+        CommitResult r = commitInvoice(x.d(), dr);
+        EXPECT_FALSE(r.booked);
+        EXPECT_NE(r.message.find(std::string(table) + ".dbf"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find(std::string("no field ") + field), std::string::npos) << r.message;
+        EXPECT_EQ(books(dir.path()), before);
+    }
 }
 
 TEST_F(Commit, ALineInvoicedMeanwhileRefusesTheWholeDocument) {

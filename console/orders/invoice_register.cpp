@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "common/orders.h"
@@ -113,6 +114,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     Table* kd = d.session.find("KD");
     Table* kdu = d.session.find("KDU");
     if (!auf) throw std::runtime_error(lineTable + " nicht zugänglich");
+    // The build's counter of sold pieces; a data set whose articles lack it counts nothing there.
+    const int vk = !art || ip.vkCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.vkCounter);
 
     std::string nat = "DE";
     if (kd) {
@@ -171,8 +174,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
             art->setOrder(common::orders::ART_CODE);
             if (art->seek(Value(l.artnr))) {
                 std::vector<FieldChange> ch;
-                if (rk != RegisterKind::DepotSale && art->fieldIndex(ip.vkCounter.c_str()) >= 0)
-                    ch.push_back(add(ip.vkCounter, -l.anz));
+                if (rk != RegisterKind::DepotSale && vk >= 0) ch.push_back(add(art->fieldDef(vk).name, -l.anz));
                 bool stock = stockMoved(doc, rk);
                 if (stock) ch.push_back(add("AKTBESTAND", l.anz));
                 if (!ch.empty()) {
@@ -355,9 +357,11 @@ void DISPLFAKTAU(Desk& d) {
     if (kd && !fakt.eof()) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
+        const common::CustomerFields c(*kd);
         if (kd->seek(Value(rec::text(fakt, "KDNR")))) {
             name = rec::trimmed(*kd, "NAME1");
-            street = kd->fieldIndex("STRASSE") >= 0 ? rec::trimmed(*kd, "STRASSE") : rec::trimmed(*kd, "ADR1");
+            // The street where the customer table keeps it (STRASSE, or the first address line).
+            street = xq::alltrim(kd->str(c.street()));
             town = rec::trimmed(*kd, "PLZ") + " " + rec::trimmed(*kd, "ORT");
         }
     }
@@ -414,9 +418,9 @@ void FAKTLISTE(Desk& d) {
     col("Curr.", blankIfEof([&fakt] { return xq::padr(rec::text(fakt, "CURRENCY"), 5); }, 5));
     col(ip.english ? "Value Goods" : "Warenwert", blankIfEof([&fakt] { return money(rec::number(fakt, "WARENWERT")); }, 10));
     col(ip.english ? "Total" : "Gesamt", blankIfEof([&fakt] { return money(rec::number(fakt, "TOTAL")); }, 10));
-    col(ip.english ? "printed" : "gedruckt", blankIfEof([&fakt] {
-            int f = fakt.fieldIndex("PRINTED");
-            return xq::padr(f >= 0 && fakt.logical(f) ? "   *" : "   -", 8);
+    const int printed = common::FieldResolver(fakt)("PRINTED");
+    col(ip.english ? "printed" : "gedruckt", blankIfEof([&fakt, printed] {
+            return xq::padr(fakt.logical(printed) ? "   *" : "   -", 8);
         }, 8));
     rec::endTones(browse, s);
     std::vector<desk::MenItem> items;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "common/protocol.h"
@@ -123,14 +124,15 @@ RunLine AUF2TMP(Desk& d) {
     r.draft.lfAdr = rec::text(auf, "LF_ADR");
     r.stockCovers = CHECKARTMENGE(d, l.artnr, l.anz);
     if (Table* tmp = d.session.find("TMP")) {
+        const LineFields tf(*tmp);   // the work table has the order lines' structure
         // The work table starts unmarked: a mark found on disk is no selection.
         if (tmp->append()) {
+            // The line field by field of the same name (the work table leaves out memo fields).
             for (const auto& f : r.draft.image) {
                 int i = tmp->fieldIndex(f.field);
                 if (i >= 0) tmp->putRaw(i, f.raw);
             }
-            int m = tmp->fieldIndex("MARKIERT");
-            if (m >= 0) tmp->putLogical(m, false);
+            tmp->putLogical(tf.MARKIERT, false);
             tmp->commit();
             tmp->unlock();
         }
@@ -227,14 +229,13 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
             if (Table* av = d.session.find("AV")) {
                 common::KeepPosition keep(*av);
                 av->setOrder(common::orders::AV_ORDER_NO);
+                const DispatchFields f(*av, "AUFNR");
                 if (av->seek(Value(l.line.aufNr))) {
                     dr.directDispatch = true;
-                    dr.dispatch = DocumentAddress{rec::trimmed(*av, "ANREDE"),
-                                                  rec::trimmed(*av, "NAME"),
-                                                  av->fieldIndex("STRASSE") >= 0 ? rec::trimmed(*av, "STRASSE") : rec::trimmed(*av, "ADR1"),
-                                                  rec::trimmed(*av, "PLZ"),
-                                                  rec::trimmed(*av, "ORT"),
-                                                  rec::trimmed(*av, "LAND")};
+                    auto field = [&](int h) { return xq::alltrim(av->str(h)); };
+                    // The street where the data set's table keeps it (STRASSE, or the first address line).
+                    dr.dispatch = DocumentAddress{field(f.ANREDE), field(f.NAME), field(f.street()),
+                                                  field(f.PLZ),    field(f.ORT),  field(f.LAND)};
                 }
             }
         }
@@ -719,9 +720,8 @@ void FAKTFUNCS(Desk& d, bool depot) {
     }
     // End of the run: marks go, reservations are given back.
     if (Table* tmp = d.session.find("TMP")) {
-        int m = tmp->fieldIndex("MARKIERT");
-        if (m >= 0)
-            for (tmp->goTop(); !tmp->eof(); tmp->skip())
+        const int m = LineFields(*tmp).MARKIERT;
+        for (tmp->goTop(); !tmp->eof(); tmp->skip())
                 if (tmp->logical(m) && tmp->lockRecord()) {
                     tmp->putLogical(m, false);
                     tmp->commit();
@@ -754,15 +754,18 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
         }
     }
     if (Table* art = d.session.find("ART")) {
+        const common::ArticleFields af(*art);
+        // The build's counter of sold pieces; a data set whose articles lack it counts nothing there.
+        const int vk = ip.vkCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.vkCounter);
         common::KeepPosition keep(*art);
         Table::FilterLifted unfiltered(*art);   // a branch view hides articles it does not sell
         art->setOrder(common::orders::ART_CODE);
         if (art->seek(Value(artnr))) {
             while (!common::RECLOCK(0, *art)) {
             }
-            double old = rec::number(*art, "AKTBESTAND");
-            if (art->fieldIndex(ip.vkCounter.c_str()) >= 0) art->putNum(art->field(ip.vkCounter.c_str()), rec::number(*art, ip.vkCounter.c_str()) - anz);
-            art->putNum(art->field("AKTBESTAND"), old + anz);
+            double old = art->num(af.AKTBESTAND);
+            if (vk >= 0) art->putNum(vk, art->num(vk) - anz);
+            art->putNum(af.AKTBESTAND, old + anz);
             art->commit();
             common::ChangeProtocol prot = changeProtocol(d);
             prot.PROTSTOCK(old, anz, " UpdStatistik ( Proc: " + std::string(text) + " )", ip.journalProgram);
