@@ -260,6 +260,15 @@ void DbfFile::readRecord(uint32_t recno, char* buf) const {
         std::memcpy(buf, held_.data() + size_t(recno - heldFirst_) * recordLength_, recordLength_);
         return;
     }
+    // Through the file's mapping when it shows the record (a local file system, a record within
+    // what this descriptor has seen of the file): a copy instead of a system call. The mapping
+    // shows what a read would, other processes' writes included. No shared writer cuts the file
+    // below the records it counts (an append cuts only behind its new record), so a record
+    // counted is never cut away under the mapping.
+    if (const uint8_t* v = file_.view(recordOffset(recno), recordLength_)) {
+        std::memcpy(buf, v, recordLength_);
+        return;
+    }
     file_.readExact(recordOffset(recno), buf, recordLength_);
 }
 

@@ -1,10 +1,188 @@
 #include "platform/xbase/lock.h"
 
+#include <pthread.h>
+#include <sys/vfs.h>
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
 
 namespace xq::xbase {
 
 using namespace lockscheme;
+
+namespace {
+
+// Leases: each millisecond of CLOCK_MONOTONIC, the first 0.9 ms may hold one; the last 0.1 ms none
+// is held by anyone (reads lock one by one then), so a waiting writer gets its turn.
+constexpr int64_t kLeasePeriodNs = 1'000'000;
+constexpr int64_t kLeaseHoldNs = 900'000;
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+// CLOCK_MONOTONIC is what steady_clock reads on Linux, and the same in every process of the
+// machine, so that the leases of all processes end at the same moments.
+int64_t monotonicNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+bool onLocalFileSystem(int fd) {
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && mapsCoherently(static_cast<unsigned long>(fs.f_type));
+}
+
+}  // namespace
+
+// The leases of this process and the thread that ends those nobody reads under. One mutex guards
+// every lock's lease fields; no one waits for another process while holding it.
+struct LeaseKeeper {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<IndexRegionLock*> leases;
+    uint64_t generation = 1;  // moves on in a forked child, whose inherited leases are the parent's
+    bool threadStarted = false;
+    int64_t wakeAt = kNever;  // when the thread looks next; kNever: when told
+
+    static LeaseKeeper& get() {
+        // Never destroyed: its thread may still run while the program ends.
+        static LeaseKeeper* keeper = [] {
+            auto* k = new LeaseKeeper;
+            ::pthread_atfork([] { get().m.lock(); }, [] { get().m.unlock(); }, [] { get().forkedChild(); });
+            return k;
+        }();
+        return *keeper;
+    }
+
+    // In the child of a fork (the mutex held by the forking thread, taken before the fork): no
+    // thread, no leases of its own; the condition variable may show the parent's waiting thread.
+    void forkedChild() {
+        leases.clear();
+        ++generation;
+        threadStarted = false;
+        wakeAt = kNever;
+        new (&cv) std::condition_variable;
+        m.unlock();
+    }
+
+    bool ensureThread() {
+        if (threadStarted) return true;
+        try {
+            std::thread([this] { run(); }).detach();
+        } catch (const std::system_error&) {
+            return false;  // no thread, no leases: every read locks for itself
+        }
+        threadStarted = true;
+        return true;
+    }
+
+    void run() {
+        std::unique_lock g(m);
+        const uint64_t mine = generation;
+        for (;;) {
+            if (generation != mine) return;  // cannot happen (no thread survives a fork); cheap to say
+            const int64_t now = monotonicNs();
+            int64_t next = kNever;
+            for (size_t i = 0; i < leases.size();) {
+                IndexRegionLock* l = leases[i];
+                if (l->state_ == IndexRegionLock::State::None && now >= l->leaseEnd_) {
+                    try {
+                        l->letGo();  // takes it off the list
+                    } catch (...) {
+                        l->forgetLease();
+                    }
+                    continue;
+                }
+                // A lease read under ends with that read (its set(None)); one still running ends
+                // then, or is looked at again at its end.
+                if (l->leaseEnd_ > now) next = std::min(next, l->leaseEnd_);
+                ++i;
+            }
+            wakeAt = next;
+            if (next == kNever)
+                cv.wait(g);
+            else
+                cv.wait_until(g, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next)));
+        }
+    }
+};
+
+IndexRegionLock::~IndexRegionLock() {
+    if (noOs_ || generation_ == 0) return;  // never locked
+    LeaseKeeper& k = LeaseKeeper::get();
+    std::lock_guard g(k.m);
+    if (generation_ != k.generation) return;  // taken before a fork: the parent's
+    forgetLease();
+    if (os_ != State::None) {
+        os_ = State::None;
+        try {
+            file_.unlock(kIndexRegion, kIndexRegionLength);
+        } catch (...) {
+        }
+    }
+}
+
+void IndexRegionLock::forgetLease() {
+    if (!leased_) return;
+    leased_ = false;
+    auto& v = LeaseKeeper::get().leases;
+    auto it = std::find(v.begin(), v.end(), this);
+    if (it != v.end()) {
+        *it = v.back();
+        v.pop_back();
+    }
+}
+
+void IndexRegionLock::letGo() {
+    forgetLease();
+    if (os_ == State::None) return;
+    os_ = State::None;
+    file_.unlock(kIndexRegion, kIndexRegionLength);
+}
+
+void IndexRegionLock::startLease(int64_t now) {
+    if (local_ != 1) return;
+    const int64_t phase = now % kLeasePeriodNs;
+    if (phase >= kLeaseHoldNs) return;  // the moment of the period that belongs to writers
+    LeaseKeeper& k = LeaseKeeper::get();
+    if (!k.ensureThread()) return;
+    leased_ = true;
+    leaseEnd_ = now - phase + kLeaseHoldNs;
+    k.leases.push_back(this);
+    if (k.wakeAt > leaseEnd_) {
+        k.wakeAt = leaseEnd_;
+        k.cv.notify_one();
+    }
+}
+
+bool IndexRegionLock::leased() const {
+    if (noOs_) return false;
+    LeaseKeeper& k = LeaseKeeper::get();
+    std::lock_guard g(k.m);
+    return generation_ == k.generation && leased_ && os_ == State::Shared;
+}
+
+void IndexRegionLock::endIdleLeases() {
+    LeaseKeeper& k = LeaseKeeper::get();
+    std::lock_guard g(k.m);
+    for (size_t i = 0; i < k.leases.size();) {
+        IndexRegionLock* l = k.leases[i];
+        if (l->state_ != State::None) {
+            ++i;
+            continue;
+        }
+        try {
+            l->letGo();  // takes it off the list
+        } catch (...) {
+            l->forgetLease();
+        }
+    }
+}
 
 bool TableLocks::lockRecord(uint32_t recno, bool wait) {
     if (fileLocked_) return true;  // the file lock covers the record already
@@ -22,11 +200,10 @@ bool TableLocks::lockRecord(uint32_t recno, bool wait) {
         records_.push_back(recno);
         return true;
     }
-    if (!exclusive_) {
-        if (wait)
-            file_->lock(record(recno), 1, LockKind::Exclusive);
-        else if (!file_->tryLock(record(recno), 1, LockKind::Exclusive))
-            return false;
+    if (!exclusive_ && !file_->tryLock(record(recno), 1, LockKind::Exclusive)) {
+        if (!wait) return false;
+        IndexRegionLock::endIdleLeases();  // the holder may be waiting for one of them
+        file_->lock(record(recno), 1, LockKind::Exclusive);
     }
     records_.push_back(recno);
     return true;
@@ -52,11 +229,10 @@ void TableLocks::releaseRecords() {
 bool TableLocks::lockFile(bool wait) {
     if (fileLocked_) return true;
     releaseRecords();
-    if (!exclusive_) {
-        if (wait)
-            file_->lock(kFileStart, kFileLength, LockKind::Exclusive);
-        else if (!file_->tryLock(kFileStart, kFileLength, LockKind::Exclusive))
-            return false;
+    if (!exclusive_ && !file_->tryLock(kFileStart, kFileLength, LockKind::Exclusive)) {
+        if (!wait) return false;
+        IndexRegionLock::endIdleLeases();  // a holder may be waiting for one of them
+        file_->lock(kFileStart, kFileLength, LockKind::Exclusive);
     }
     fileLocked_ = true;
     return true;
@@ -74,25 +250,90 @@ void TableLocks::unlockAll() {
 
 void IndexRegionLock::set(State want) {
     if (want == state_) return;
-    if (!noOs_) {
-        switch (want) {
-            case State::None:
-                file_.unlock(kIndexRegion, kIndexRegionLength);
-                break;
-            case State::Shared:
+    if (noOs_) {
+        state_ = want;
+        return;
+    }
+    LeaseKeeper& k = LeaseKeeper::get();
+    std::unique_lock g(k.m);
+    if (generation_ != k.generation) {
+        // First use, or the first in a forked child: what the parent held is not ours to keep.
+        os_ = State::None;
+        leased_ = false;
+        generation_ = k.generation;
+    }
+    if (local_ < 0) local_ = onLocalFileSystem(file_.fd()) ? 1 : 0;
+    const State from = state_;
+    switch (want) {
+        case State::None:
+            if (leased_ && from == State::Shared && monotonicNs() < leaseEnd_) {
+                state_ = State::None;  // kept: the lease goes on
+                return;
+            }
+            letGo();
+            state_ = State::None;
+            return;
+        case State::Shared:
+            if (from == State::None && os_ == State::Shared) {
+                // Under a lease: no lock call (and no look at the clock: a lease that ran out a
+                // moment ago, before the keeper got to it, ends with this read).
+                state_ = State::Shared;
+                return;
+            }
+            if (from == State::Exclusive) {
+                // Down in place: converting to a weaker lock never waits.
                 file_.lock(kIndexRegion, kIndexRegionLength, LockKind::Shared);
-                break;
-            case State::Exclusive:
-                if (state_ == State::Shared) {
-                    if (file_.tryLock(kIndexRegion, kIndexRegionLength, LockKind::Exclusive)) break;
-                    file_.unlock(kIndexRegion, kIndexRegionLength);
-                    state_ = State::None;
+                os_ = state_ = State::Shared;
+                return;
+            }
+            state_ = State::Shared;  // held by a call from here on: the keeper leaves it alone
+            g.unlock();
+            try {
+                if (!file_.tryLock(kIndexRegion, kIndexRegionLength, LockKind::Shared)) {
+                    endIdleLeases();  // the writer we wait for may be waiting for one of them
+                    file_.lock(kIndexRegion, kIndexRegionLength, LockKind::Shared);
                 }
-                file_.lock(kIndexRegion, kIndexRegionLength, LockKind::Exclusive);
-                break;
+            } catch (...) {
+                g.lock();
+                state_ = State::None;
+                throw;
+            }
+            g.lock();
+            os_ = State::Shared;
+            startLease(monotonicNs());
+            return;
+        case State::Exclusive: {
+            state_ = State::Exclusive;  // held by this call: the keeper leaves it alone
+            forgetLease();
+            const State had = os_;
+            g.unlock();
+            State holds = had;
+            try {
+                // Converts a shared lock in place when no one else reads.
+                bool got = file_.tryLock(kIndexRegion, kIndexRegionLength, LockKind::Exclusive);
+                if (!got) {
+                    // Another descriptor of this process may hold a lease on the file; and no
+                    // other process must wait for a lease of ours while we wait for it.
+                    endIdleLeases();
+                    got = file_.tryLock(kIndexRegion, kIndexRegionLength, LockKind::Exclusive);
+                }
+                if (!got) {
+                    if (had == State::Shared) {
+                        file_.unlock(kIndexRegion, kIndexRegionLength);
+                        holds = State::None;
+                    }
+                    file_.lock(kIndexRegion, kIndexRegionLength, LockKind::Exclusive);
+                }
+            } catch (...) {
+                g.lock();
+                os_ = state_ = holds;
+                throw;
+            }
+            g.lock();
+            os_ = State::Exclusive;
+            return;
         }
     }
-    state_ = want;
 }
 
 bool TableLocks::tryHoldMoment(uint32_t recno, LockKind kind) {
@@ -104,7 +345,9 @@ void TableLocks::releaseMoment(uint32_t recno) {
 }
 
 void TableLocks::lockAppend() {
-    if (!exclusive_) file_->lock(kAppend, 1, LockKind::Exclusive);
+    if (exclusive_ || file_->tryLock(kAppend, 1, LockKind::Exclusive)) return;
+    IndexRegionLock::endIdleLeases();  // the appender holding it may be waiting for one of them
+    file_->lock(kAppend, 1, LockKind::Exclusive);
 }
 
 void TableLocks::unlockAppend() {

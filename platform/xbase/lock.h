@@ -21,9 +21,13 @@
 //                  change written
 //   classic reader a shared lock on one byte chosen at random in 0xFFFF0000-0xFFFFFFFF, and now
 //                  and then an exclusive one on 0xFFFEFFFF
-//   our reader     the whole region shared: it excludes every writer and lets every reader in
+//   our reader     the whole region shared: it excludes every writer and lets every reader in.
+//                  On a local file system the lock outlives the read for a moment (a lease, see
+//                  IndexRegionLock): never past 0.9 ms of each millisecond of the system's
+//                  monotonic clock, so that a writer waits at most about a millisecond
 //   After taking the lock a process reads the index header again and drops its cached pages when
-//   the change counter moved. An exclusive open takes no region locks.
+//   the change counter moved (under a lease it reads the header at every read all the same). An
+//   exclusive open takes no region locks.
 //
 // Opening (every table, memo and index file): flock() on the whole file, LOCK_SH|LOCK_NB for a
 // shared open and LOCK_EX|LOCK_NB for an exclusive one, as the classic engine takes it on Linux; a
@@ -60,21 +64,59 @@ constexpr uint64_t kClassicReaderLast = 0xFFFFFFFF;
 // (readers) or exclusive (a writer), as an OFD lock of the file's descriptor. The formats keep
 // their own nesting of lock calls and move this state as the nest changes. Without OS locks (the
 // table is open exclusive) only the state is kept.
+//
+// Leases. Two lock calls around every read cost more than the read itself (a seek is a few
+// microseconds, a system call one or two). So on a local file system a shared lock let go is kept
+// for a while as a lease: the next read of this process finds it held and makes no lock call. A
+// writer (ours or the classic engine's) never waits long for it, and never for good:
+//   - a lease ends at 0.9 ms of every millisecond of CLOCK_MONOTONIC, the same clock in every
+//     process on the machine; in the last 0.1 ms no lease is taken and our readers lock for each
+//     read as they did before leases (a lease that runs out under a read ends when the read does).
+//     Since every process's leases end together, several readers never hand the region on to each
+//     other with a writer waiting behind them all the time;
+//   - a lease nobody reads under is ended at its end by a thread of the engine (started with the
+//     first lease), so a program that goes idle after a read holds the region no longer than that;
+//   - before this process waits for any lock of another process (an index write lock, a record,
+//     file or append lock), it ends all its idle leases, so that the other process, which may be
+//     waiting for one of them, can go on; our own writers in this process end them the same way.
+// Under a lease the header is still read at every read: a rebuild's mark on the file it replaced
+// is written without the lock (ntx markReplaced) and is seen all the same. A lease is never
+// taken on a file system not known to be local (its locks cross machines whose clocks differ).
+// A forked child forgets the leases it inherited without letting go of them: they are its
+// parent's (OFD locks belong to the shared description); a child must not use its parent's tables.
 class IndexRegionLock {
 public:
     enum class State { None, Shared, Exclusive };
     IndexRegionLock(OsFile& file, bool withoutOsLocks) : file_(file), noOs_(withoutOsLocks) {}
+    ~IndexRegionLock();
+    IndexRegionLock(const IndexRegionLock&) = delete;
+    IndexRegionLock& operator=(const IndexRegionLock&) = delete;
     // Moves to `want`, waiting for other processes as needed. Down converts in place (no other
     // writer can slip in). Shared to exclusive converts in place when no one else reads; else it
     // lets go and queues as a writer: two readers waiting for each other to upgrade would never
     // wake (OFD locks detect no deadlocks).
     void set(State want);
     State state() const { return state_; }
+    // Whether the operating-system lock is held beyond the calls (a lease), for tests.
+    bool leased() const;
+    // Ends every lease of this process that no call reads under (lets the locks go).
+    static void endIdleLeases();
 
 private:
+    friend struct LeaseKeeper;
+    void startLease(int64_t now);   // under the keeper's mutex
+    void forgetLease();             // the same
+    void letGo();                   // the same: the OS lock, and the lease with it
+
     OsFile& file_;
     bool noOs_;
-    State state_ = State::None;
+    State state_ = State::None;     // what the calls hold
+    // Guarded by the lease keeper's mutex (the keeper's thread ends idle leases):
+    State os_ = State::None;        // what the operating system holds for the descriptor
+    bool leased_ = false;           // os_ is Shared and kept beyond the calls until leaseEnd_
+    int64_t leaseEnd_ = 0;          // CLOCK_MONOTONIC, nanoseconds
+    uint64_t generation_ = 0;       // the keeper's generation (moves on in a forked child)
+    int local_ = -1;                // the file lies on a local file system: -1 not yet known
 };
 
 class TableLocks {
@@ -102,7 +144,8 @@ public:
     bool tryHoldMoment(uint32_t recno, LockKind kind = LockKind::Exclusive);
     void releaseMoment(uint32_t recno);
 
-    // The append lock, held only for the moment of an append.
+    // The append lock, held only for the moment of an append. Waiting for it, this process first
+    // ends its idle index leases (see IndexRegionLock).
     void lockAppend();
     void unlockAppend();
 

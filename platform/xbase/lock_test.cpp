@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_testsupport.h"
@@ -253,4 +254,247 @@ TEST(Locks, WriteRefusedWhileAnotherProcessHoldsTheRecord) {
     t->putStr(0, "parent");
     t->unlock();
     for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+}
+
+// ---------------------------------------------------------------- index read leases
+//
+// The read leases of the index region (IndexRegionLock): a read lets the region's shared lock go
+// only a moment later, and the next read of the process finds it held. What must hold all the
+// same, across processes: a reader that goes idle under a lease never keeps a writer out for good,
+// a writer's change is seen by the next read, a record changed after a seek is read as it is now,
+// and a writer of the same process never waits for its own lease.
+
+namespace {
+
+struct LeaseKind {
+    const char* name;
+    MemoKind memo;
+    const char* index;
+};
+
+const LeaseKind kLeaseKinds[] = {{"Ntx", MemoKind::Dbt, "t_name.ntx"}, {"Cdx", MemoKind::Fpt, "t.cdx"}};
+
+struct LeaseFiles {
+    fs::path table, index;
+};
+
+std::string nameOf(int i) { return "name" + std::to_string(1000 + i); }
+
+// A table of 50 records, NAME indexed, NOTE free to change.
+LeaseFiles makeIndexedTable(const TempDir& d, const LeaseKind& k) {
+    LeaseFiles f{d / "t.dbf", d / k.index};
+    Table::create(f.table, "NAME,C,10,0;NOTE,C,20,0", k.memo);
+    auto t = Table::open(f.table, {});
+    t->createIndex({f.index, "name", "name", "", false, false});
+    for (int i = 1; i <= 50; ++i) {
+        EXPECT_TRUE(t->append());
+        t->putStr(0, nameOf(i));
+        t->putStr(1, "note " + std::to_string(i));
+        t->unlock();
+    }
+    return f;
+}
+
+std::unique_ptr<Table> openIndexed(const LeaseFiles& f) {
+    auto t = Table::open(f.table, {});
+    t->attachIndex(f.index);
+    return t;
+}
+
+// A writer of the classic engine: waits for the whole index region exclusively, as it does before
+// it changes pages. A watchdog turns a wait that never ends into a failure instead of a hang.
+int classicWriterWaits(const fs::path& index) {
+    ::alarm(120);
+    OsFile f = OsFile::open(index, OsFile::Mode::ReadWrite);
+    f.lock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength, LockKind::Exclusive);
+    f.unlock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength);
+    return 0;
+}
+
+class Leases : public ::testing::TestWithParam<LeaseKind> {};
+
+}  // namespace
+
+// The reader seeks, then does nothing more with its table while the other process waits as a
+// writer: the engine's own thread ends the lease, the writer gets in.
+TEST_P(Leases, AReaderGoneIdleAfterASeekLetsAWriterOfAnotherProcessIn) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, GetParam());
+    auto t = openIndexed(f);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(t->seek(xq::Value(nameOf(1 + round))));
+        EXPECT_EQ(inChild([&] { return classicWriterWaits(f.index); }), 0) << round;
+    }
+}
+
+// Our own engine as the writer in the other process: it appends (an index change) while this
+// process holds a lease; this process's next seek finds the new key.
+TEST_P(Leases, AWritersChangeIsSeenByTheNextSeek) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, GetParam());
+    auto t = openIndexed(f);
+    for (int i = 51; i <= 60; ++i) {
+        ASSERT_FALSE(t->seek(xq::Value(nameOf(i))));
+        ASSERT_TRUE(t->seek(xq::Value(nameOf(i - 1))));
+        int rc = inChild([&] {
+            ::alarm(120);
+            auto c = openIndexed(f);
+            if (!c->append()) return 1;
+            c->putStr(0, nameOf(i));
+            c->unlock();
+            return 0;
+        });
+        ASSERT_EQ(rc, 0);
+        ASSERT_TRUE(t->seek(xq::Value(nameOf(i)))) << i;
+        EXPECT_EQ(t->recno(), uint32_t(i));
+    }
+}
+
+// A record found by a seek and then changed by another process is read as it is now by every
+// later read of this process: skip(0), another seek, a record lock.
+TEST_P(Leases, ARecordChangedByAnotherProcessAfterASeekIsReadFresh) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, GetParam());
+    auto t = openIndexed(f);
+    ASSERT_TRUE(t->seek(xq::Value(nameOf(7))));
+    ASSERT_EQ(t->recno(), 7u);
+    EXPECT_EQ(t->str(1), "note 7              ");
+    auto changeNote = [&](const std::string& note) {
+        return inChild([&] {
+            ::alarm(120);
+            auto c = openIndexed(f);
+            if (!c->goTo(7) || !c->lockRecord()) return 1;
+            c->putStr(1, note);
+            c->unlock();
+            return 0;
+        });
+    };
+    ASSERT_EQ(changeNote("changed once"), 0);
+    EXPECT_EQ(t->skip(0), 0);
+    EXPECT_EQ(t->str(1), "changed once        ");
+    ASSERT_EQ(changeNote("changed twice"), 0);
+    ASSERT_TRUE(t->seek(xq::Value(nameOf(7))));
+    EXPECT_EQ(t->str(1), "changed twice       ");
+    ASSERT_EQ(changeNote("changed thrice"), 0);
+    ASSERT_TRUE(t->lockRecord());
+    EXPECT_EQ(t->str(1), "changed thrice      ");
+    t->unlock();
+    // Deleted by the other process: the seek passes over it.
+    ASSERT_EQ(inChild([&] {
+                  auto c = openIndexed(f);
+                  if (!c->goTo(7) || !c->lockRecord()) return 1;
+                  c->deleteRecord();
+                  c->unlock();
+                  return 0;
+              }),
+              0);
+    EXPECT_FALSE(t->seek(xq::Value(nameOf(7))));
+}
+
+// Two tables of one process on the same files exclude each other like two processes: a change
+// through one while the other holds a lease goes through at once (the lease is ended first).
+TEST_P(Leases, AWriterOfTheSameProcessDoesNotWaitForItsOwnLease) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, GetParam());
+    auto reader = openIndexed(f);
+    auto writer = openIndexed(f);
+    for (int i = 51; i <= 80; ++i) {
+        ASSERT_TRUE(reader->seek(xq::Value(nameOf(i - 1))));
+        ASSERT_TRUE(writer->append());
+        writer->putStr(0, nameOf(i));
+        writer->unlock();
+        ASSERT_TRUE(reader->seek(xq::Value(nameOf(i))));
+        EXPECT_EQ(reader->recno(), uint32_t(i));
+    }
+}
+
+// A record lock waited for: the holder in the other process is a writer that waits for the index
+// while it holds the record; the waiting reader lets its lease go first, and both go on.
+TEST_P(Leases, AReaderWaitingForARecordLockDoesNotHoldTheIndexAgainstItsHolder) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, GetParam());
+    auto t = openIndexed(f);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(120);
+        int rc = 1;
+        try {
+            auto c = openIndexed(f);
+            if (c->goTo(3) && c->lockRecord()) {
+                (void)!::write(go[1], "y", 1);
+                c->putStr(0, "renamed");  // an index change under the record lock
+                c->unlock();
+                rc = 0;
+            }
+        } catch (...) {
+        }
+        ::_exit(rc);
+    }
+    char c = 'n';
+    ASSERT_EQ(::read(go[0], &c, 1), 1);
+    ASSERT_TRUE(t->seek(xq::Value(nameOf(4))));
+    ASSERT_TRUE(t->lockRecord(3, true));
+    t->unlock();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(t->seek(xq::Value(std::string("renamed"))));
+    ::close(go[0]);
+    ::close(go[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Leases, ::testing::ValuesIn(kLeaseKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The lock itself: a shared lock let go is kept as a lease (outside the last tenth of each
+// millisecond, when none is taken), ended by endIdleLeases(), and never let go by a forked child.
+TEST(IndexRegionLease, IsKeptAfterAReadAndEndedOnRequest) {
+    TempDir d("lease");
+    const fs::path p = d / "x.ntx";
+    OsFile::create(p).writeAt(0, "x", 1);
+    OsFile file = OsFile::open(p, OsFile::Mode::ReadWrite);
+    IndexRegionLock lock(file, false);
+    bool leased = false;
+    for (int i = 0; i < 1000 && !leased; ++i) {
+        lock.set(IndexRegionLock::State::Shared);
+        lock.set(IndexRegionLock::State::None);
+        leased = lock.leased();
+        if (!leased) ::usleep(150);
+    }
+    ASSERT_TRUE(leased);
+    EXPECT_EQ(lock.state(), IndexRegionLock::State::None);
+    IndexRegionLock::endIdleLeases();
+    EXPECT_FALSE(lock.leased());
+    EXPECT_EQ(inChild([&] {
+                  OsFile other = OsFile::open(p, OsFile::Mode::ReadWrite);
+                  return other.tryLock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength, LockKind::Exclusive) ? 0 : 1;
+              }),
+              0);
+
+    // Held by a call in the parent: a child that drops its copy of the lock does not let go of
+    // the parent's (the two share the open file description).
+    auto held = std::make_unique<IndexRegionLock>(file, false);
+    held->set(IndexRegionLock::State::Shared);
+    EXPECT_EQ(inChild([&] {
+                  held.reset();
+                  OsFile other = OsFile::open(p, OsFile::Mode::ReadWrite);
+                  return other.tryLock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength, LockKind::Exclusive) ? 1 : 0;
+              }),
+              0);
+    held->set(IndexRegionLock::State::None);
+    held.reset();
+}
+
+// An exclusive table takes no region locks at all, leases included.
+TEST(IndexRegionLease, NoneWithoutOsLocks) {
+    TempDir d("lease");
+    const fs::path p = d / "x.ntx";
+    OsFile::create(p).writeAt(0, "x", 1);
+    OsFile file = OsFile::open(p, OsFile::Mode::ReadWrite);
+    IndexRegionLock lock(file, true);
+    lock.set(IndexRegionLock::State::Shared);
+    lock.set(IndexRegionLock::State::None);
+    EXPECT_FALSE(lock.leased());
 }

@@ -378,7 +378,14 @@ const uint8_t* NtxOrder::readPage(uint32_t off) {
         if (off < fmt::kPageSize || off % fmt::kPageSize != 0 || off + uint64_t{fmt::kPageSize} > fileSize_)
             fail("damaged index: page offset " + std::to_string(off) + " lies outside the file");
         if (const uint8_t* v = file_.view(off, fmt::kPageSize)) {
-            validatePage(v, off);
+            // A page checked since the file last changed (gen_ moves with every change, ours or
+            // another process's) is not checked again: a seek reads its leaf three times, and the
+            // pages near the root on every seek.
+            Checked& c = checked_[(off / fmt::kPageSize) % checked_.size()];
+            if (c.off != off || c.gen != gen_) {
+                validatePage(v, off);
+                c = {off, gen_};
+            }
             return v;
         }
     }

@@ -172,6 +172,12 @@ private:
     unsigned writeDepth_ = 0;
     IndexRegionLock region_{file_, opt_.exclusive};
 
+    struct Checked {
+        uint32_t off = 0;
+        uint64_t gen = 0;
+    };
+    std::array<Checked, 64> checked_{};     // pages readPage() checked, by offset (gen_ then)
+
     std::vector<Frame> stack_;
     std::unordered_set<uint32_t> walked_;   // pages entered on this walk
     int walkDir_ = 0;                       // 1 forward, -1 backward, 0 not yet moved

@@ -64,7 +64,8 @@ public:
     // it converts. It ends when the file is closed.
     bool tryLockWhole(LockKind kind);
 
-    // Reads without a system call, for index files (which never shrink while open): the bytes at
+    // Reads without a system call, for index files (which never shrink while open) and the counted
+    // records of a table (no shared writer cuts those away): the bytes at
     // offset through a read-only shared mapping of the file, which shows what a read would show,
     // other processes' writes included; nullptr when they lie beyond what this descriptor has seen
     // of the file (read, written or its size taken), or when the file cannot be mapped or lies on a
