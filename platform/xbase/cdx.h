@@ -53,8 +53,10 @@ void addTag(const std::filesystem::path& path, const IndexInfo& info, const std:
 // Writes a complete file of these tags, built from entries in any order, under a temporary name
 // renamed into place: what a rebuild writes, whatever the old file held (damaged pages, a damaged
 // tag directory, the pages of earlier trees). Like deleteTag(), only while no one else has the
-// table open: others would go on with the old file.
-void writeFile(const std::filesystem::path& path, std::vector<std::pair<IndexInfo, KeyBatch>> tags);
+// table open: others would go on with the old file. The keys of tag i come from keysOf(i) when
+// its tree is written, so that one tag's keys are held at a time.
+void writeFile(const std::filesystem::path& path, const std::vector<IndexInfo>& tags,
+               const std::function<KeyBatch(size_t)>& keysOf);
 
 // Removes a tag; the file stays valid for the other tags.
 // Throws XbaseError when the file has no such tag.

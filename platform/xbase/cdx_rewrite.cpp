@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "platform/xbase/cdx_file.h"
@@ -16,148 +18,237 @@ using namespace detail;
 
 namespace {
 
-// Appends a complete tree of the sorted entries to `out` (page-aligned); returns its root.
-template <class E>
-uint32_t buildTree(std::vector<uint8_t>& out, const std::vector<E>& entries, uint16_t keyLen, int pad, uint64_t origin = 0) {
-    struct Range {
-        size_t b, e;
-    };
-    std::vector<Range> leaves;
-    size_t start = 0, keys = 0;
-    uint32_t maxRec = 0;
-    std::string_view prev;
-    uint32_t layoutFor = 0;  // the entry bytes of a leaf depend only on its highest record number
-    size_t entryBytes = size_t(leafLayout(keyLen, 0).bytes);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        std::string_view k = entries[i].key;
-        size_t s = storedBytes(i == start ? std::string_view() : prev, k, pad);
-        uint32_t mr = std::max<uint32_t>(maxRec, entries[i].recno);
-        if (mr != layoutFor) {
-            layoutFor = mr;
-            entryBytes = size_t(leafLayout(keyLen, mr).bytes);
-        }
-        size_t need = kLeafHeader + (i - start + 1) * entryBytes + keys + s;
-        if (need > kPageSize && i > start) {
-            leaves.push_back({start, i});
-            start = i;
-            s = storedBytes(std::string_view(), k, pad);
-            mr = entries[i].recno;
-            keys = 0;
-        }
-        keys += s;
-        maxRec = mr;
-        prev = k;
+// Writes pages one after the other from a page-aligned offset of a file, in runs; places that
+// were passed over (a header written when its tree is done) are patched in.
+class Appender {
+public:
+    Appender(OsFile& f, uint64_t origin) : f_(f), start_(origin) { buf_.resize(kRun); }
+    uint64_t offset() const { return start_ + used_; }
+    // The next page (zeroed), valid until the next call.
+    uint8_t* page() {
+        if (offset() + kPageSize > 0xFFFFF000ull) fail(f_.path(), "index file would exceed 4 GB");
+        if (used_ + kPageSize > buf_.size()) flush();
+        uint8_t* p = buf_.data() + used_;
+        std::memset(p, 0, kPageSize);
+        used_ += kPageSize;
+        return p;
     }
-    if (start < entries.size() || leaves.empty()) leaves.push_back({start, entries.size()});
-    size_t base = out.size();
-    if (origin + base + (leaves.size() + leaves.size() / 8 + 8) * kPageSize > 0xFFFFF000ull)
-        throw XbaseError("index file would exceed 4 GB");
-    auto offsetOf = [&](size_t i) { return uint32_t(origin + base + i * kPageSize); };
-    out.resize(base + leaves.size() * kPageSize);
-    bool single = leaves.size() == 1;
-    struct Up {
+    void skip(size_t pages) {
+        for (size_t i = 0; i < pages; ++i) page();
+    }
+    void patch(uint64_t at, const uint8_t* p, size_t n) {
+        if (at >= start_ && at + n <= start_ + used_) std::memcpy(buf_.data() + (at - start_), p, n);
+        else f_.writeAt(at, p, n);
+    }
+    void flush() {
+        if (used_ > 0) f_.writeAt(start_, buf_.data(), used_);
+        start_ += used_;
+        used_ = 0;
+    }
+
+private:
+    static constexpr size_t kRun = 256 * 1024;
+    OsFile& f_;
+    uint64_t start_;
+    size_t used_ = 0;
+    std::vector<uint8_t> buf_;
+};
+
+// Builds a tree of sorted entries as they come: leaves packed as full as they go, written as the
+// next one starts (then their right sibling is known), and at the end the interior levels over the
+// leaves, each level's entries spread evenly over its pages. The leaves' last entries wait for the
+// interior levels in a spool (in memory up to a limit, then in a temporary file).
+class TreeBuilder {
+public:
+    TreeBuilder(Appender& out, uint16_t keyLen, int pad, const fs::path& tempFolder)
+        : out_(out), kl_(keyLen), pad_(pad), rw_(size_t(keyLen) + 8),
+          keys_(size_t(keyLen) * kMaxLeafEntries), recnos_(kMaxLeafEntries),
+          level_(rw_, kSpoolMemory, tempFolder), folder_(tempFolder) {
+        entryBytes_ = size_t(leafLayout(kl_, 0).bytes);
+    }
+
+    void add(std::string_view key, uint32_t recno) {
+        size_t s = storedBytes(n_ == 0 ? std::string_view() : last(), key, pad_);
+        uint32_t mr = std::max<uint32_t>(maxRec_, recno);
+        if (mr != layoutFor_) {
+            layoutFor_ = mr;
+            entryBytes_ = size_t(leafLayout(kl_, mr).bytes);
+        }
+        const size_t need = kLeafHeader + (n_ + 1) * entryBytes_ + stored_ + s;
+        if (need > kPageSize && n_ > 0) {
+            emitLeaf(false);
+            s = storedBytes(std::string_view(), key, pad_);
+            mr = recno;
+            stored_ = 0;
+        }
+        if (n_ >= kMaxLeafEntries) throw XbaseError("leaf packing failed (internal error)");
+        std::memcpy(keys_.data() + n_ * kl_, key.data(), kl_);
+        recnos_[n_] = recno;
+        ++n_;
+        stored_ += s;
+        maxRec_ = mr;
+    }
+
+    // Writes what is left; returns the root's offset.
+    uint32_t finish() {
+        const uint32_t lastLeaf = uint32_t(out_.offset());
+        emitLeaf(true);
+        if (leaves_ == 1) return lastLeaf;
+        const size_t cap = interiorCapacity(kl_);
+        RecordSpool level = std::move(level_);
+        for (;;) {
+            const uint64_t m = level.size();
+            const uint64_t n = (m + cap - 1) / cap;
+            const uint64_t base = out_.offset();
+            RecordSpool upper(rw_, kSpoolMemory, folder_);
+            level.rewind();
+            std::vector<uint8_t> page(size_t(cap) * rw_);
+            std::vector<Item> items;
+            for (uint64_t i = 0; i < n; ++i) {
+                const uint64_t b = i * m / n, e = (i + 1) * m / n;  // even spread
+                items.clear();
+                for (uint64_t j = b; j < e; ++j) {
+                    uint8_t* r = page.data() + (j - b) * rw_;
+                    std::memcpy(r, level.next(), rw_);
+                    items.push_back({std::string_view(reinterpret_cast<const char*>(r), kl_), get32be(r + kl_),
+                                     get32be(r + kl_ + 4)});
+                }
+                const uint16_t attr = n == 1 ? kAttrRoot : 0;
+                const uint32_t left = i == 0 ? kNone : uint32_t(base + (i - 1) * kPageSize);
+                const uint32_t right = i + 1 == n ? kNone : uint32_t(base + (i + 1) * kPageSize);
+                const uint32_t off = uint32_t(out_.offset());
+                encodeInterior(items.begin(), items.end(), attr, left, right, kl_, out_.page());
+                uint8_t* up = page.data() + (e - 1 - b) * rw_;
+                put32be(up + kl_ + 4, off);
+                upper.push(up);
+            }
+            if (n == 1) return uint32_t(base);
+            level = std::move(upper);
+        }
+    }
+
+private:
+    static constexpr size_t kMaxLeafEntries = (kPageSize - kLeafHeader) / 3 + 1;
+    static constexpr size_t kSpoolMemory = 4u << 20;
+    struct Item {
         std::string_view key;
         uint32_t recno;
         uint32_t child;
     };
-    std::vector<Up> level;
-    for (size_t i = 0; i < leaves.size(); ++i) {
-        uint16_t attr = uint16_t(kAttrLeaf | (single ? kAttrRoot : 0));
-        uint32_t left = i == 0 ? kNone : offsetOf(i - 1);
-        uint32_t right = i + 1 == leaves.size() ? kNone : offsetOf(i + 1);
-        auto b = entries.begin() + long(leaves[i].b), e = entries.begin() + long(leaves[i].e);
-        if (!encodeLeaf(b, e, attr, left, right, keyLen, pad, out.data() + base + i * kPageSize))
-            throw XbaseError("leaf packing failed (internal error)");
-        if (leaves[i].e > leaves[i].b) level.push_back({entries[leaves[i].e - 1].key, entries[leaves[i].e - 1].recno, offsetOf(i)});
-    }
-    if (single) return offsetOf(0);
-    size_t cap = interiorCapacity(keyLen);
-    for (;;) {
-        size_t n = (level.size() + cap - 1) / cap;
-        base = out.size();
-        out.resize(base + n * kPageSize);
-        std::vector<Up> upper;
-        for (size_t i = 0; i < n; ++i) {
-            size_t b = i * level.size() / n, e = (i + 1) * level.size() / n;  // even spread
-            uint16_t attr = n == 1 ? kAttrRoot : 0;
-            uint32_t left = i == 0 ? kNone : uint32_t(origin + base + (i - 1) * kPageSize);
-            uint32_t right = i + 1 == n ? kNone : uint32_t(origin + base + (i + 1) * kPageSize);
-            struct View {
-                std::string key;
-                uint32_t recno, child;
-            };
-            std::vector<View> items;
-            for (size_t j = b; j < e; ++j) items.push_back({std::string(level[j].key), level[j].recno, level[j].child});
-            encodeInterior(items.begin(), items.end(), attr, left, right, keyLen, out.data() + base + i * kPageSize);
-            upper.push_back({level[e - 1].key, level[e - 1].recno, uint32_t(origin + base + i * kPageSize)});
-        }
-        if (n == 1) return uint32_t(origin + base);
-        level = std::move(upper);
-    }
-}
 
-// A key of a batch, as the tree builders read it.
-struct KeyRef {
-    std::string_view key;
-    uint32_t recno;
+    std::string_view last() const { return {reinterpret_cast<const char*>(keys_.data()) + (n_ - 1) * kl_, kl_}; }
+
+    void emitLeaf(bool lastLeaf) {
+        const uint32_t off = uint32_t(out_.offset());
+        std::vector<Item>& v = leaf_;
+        v.clear();
+        for (size_t i = 0; i < n_; ++i)
+            v.push_back({std::string_view(reinterpret_cast<const char*>(keys_.data()) + i * kl_, kl_), recnos_[i], 0});
+        const uint16_t attr = uint16_t(kAttrLeaf | (lastLeaf && leaves_ == 0 ? kAttrRoot : 0));
+        const uint32_t left = leaves_ == 0 ? kNone : off - kPageSize;
+        const uint32_t right = lastLeaf ? kNone : off + kPageSize;
+        if (!encodeLeaf(v.begin(), v.end(), attr, left, right, kl_, pad_, out_.page()))
+            throw XbaseError("leaf packing failed (internal error)");
+        if (n_ > 0) {
+            std::vector<uint8_t> r(rw_);
+            std::memcpy(r.data(), keys_.data() + (n_ - 1) * kl_, kl_);
+            put32be(r.data() + kl_, recnos_[n_ - 1]);
+            put32be(r.data() + kl_ + 4, off);
+            level_.push(r.data());
+        }
+        ++leaves_;
+        n_ = 0;
+    }
+
+    Appender& out_;
+    uint16_t kl_;
+    int pad_;
+    size_t rw_;                       // a spooled entry: key, record number, child
+    std::vector<uint8_t> keys_;       // the leaf being filled
+    std::vector<uint32_t> recnos_;
+    std::vector<Item> leaf_;
+    size_t n_ = 0, stored_ = 0, entryBytes_ = 0;
+    uint32_t maxRec_ = 0, layoutFor_ = 0;
+    uint64_t leaves_ = 0;
+    RecordSpool level_;
+    fs::path folder_;
 };
 
-// A tag of the file being written: either copied page by page from the old file or built anew.
+// A tag of the file being written: either copied page by page from the old file or built anew
+// from its keys (given, or taken from `keysOf` when its turn comes).
 struct TagSource {
     std::string name;
     TagHeader header;
-    std::shared_ptr<const KeyBatch> keys;   // new tags: their keys ...
-    std::vector<KeyRef> entries;            // ... in key order
+    std::optional<KeyBatch> keys;
+    std::function<KeyBatch()> keysOf;
+    bool unique = false;
     char pad = ' ';
     std::shared_ptr<CdxFile> from;       // copied tags
 };
 
-// A tag built anew from entries in any order: sorted, the keys padded to the key length, a unique
-// tag keeping the lowest record number of a key.
-TagSource newTag(const IndexInfo& info, KeyBatch keys) {
+TagSource newTag(const IndexInfo& info) {
     TagSource t;
     t.name = upper(info.name);
     t.pad = info.keyType == 'C' ? ' ' : '\0';
+    t.unique = info.unique;
     t.header.keyLen = info.keyLength;
     t.header.options = uint8_t(kOptCompact | kOptCompound | (info.unique ? kOptUnique : 0) |
                                (info.forExpr.empty() ? 0 : kOptFor));
     t.header.descending = info.descending;
     t.header.keyExpr = info.keyExpr;
     t.header.forExpr = info.forExpr;
-    keys = std::move(keys).fitted(info.keyLength, t.pad);
-    // A compound file keeps every tag in ascending key order (a descending tag is read backwards).
-    const std::vector<uint32_t> order = keys.sortedOrder(false, info.unique, true);
-    auto held = std::make_shared<const KeyBatch>(std::move(keys));
-    t.entries.reserve(order.size());
-    for (uint32_t i : order) t.entries.push_back({held->key(i), held->recno(i)});
-    t.keys = std::move(held);
     return t;
 }
 
-// Copies the pages of a tree, giving them new offsets from `out`'s end; returns the new root.
-uint32_t copyTree(std::vector<uint8_t>& out, CdxFile& f, const TagHeader& h) {
-    std::vector<uint32_t> order;
-    std::unordered_map<uint32_t, uint32_t> moved;
+// The tree of a new tag from its keys: sorted (a compound file keeps every tag in ascending key
+// order; a descending tag is read backwards), a unique tag keeping the lowest record of a key.
+uint32_t buildTag(Appender& out, TagSource& t, const fs::path& path) {
+    KeyBatch keys = t.keys ? std::move(*t.keys) : t.keysOf();
+    t.keys.reset();
+    if (keys.width() != t.header.keyLen || keys.pad() != t.pad)
+        fail(path, "tag " + t.name + ": keys of " + std::to_string(keys.width()) + " bytes for a key of " +
+                       std::to_string(t.header.keyLen));
+    keys.setDescending(false);
+    KeyBatch::Sorted sorted = std::move(keys).sorted(t.unique, true);
+    TreeBuilder tree(out, t.header.keyLen, static_cast<unsigned char>(t.pad), path.parent_path());
+    while (sorted.next()) tree.add(sorted.key(), sorted.recno());
+    return tree.finish();
+}
+
+// The tag directory: the tags' names and header offsets.
+uint32_t buildDirectory(Appender& out, std::vector<std::pair<std::string, uint32_t>> dir, const fs::path& path) {
+    for (auto& d : dir) {
+        d.first = upper(d.first);
+        d.first.resize(kTagNameLength, ' ');
+    }
+    std::sort(dir.begin(), dir.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    TreeBuilder tree(out, kTagNameLength, ' ', path.parent_path());
+    for (auto& d : dir) tree.add(d.first, d.second);
+    return tree.finish();
+}
+
+// Copies the pages of a tree, giving them new offsets from `out`'s end; returns the new root. The
+// pages are read twice (once to find them, once to copy them), never held all at once.
+uint32_t copyTree(Appender& out, CdxFile& f, const TagHeader& h) {
     std::vector<uint32_t> queue{h.root};
-    std::vector<std::vector<uint8_t>> pages;
+    std::unordered_map<uint32_t, uint32_t> moved;
+    const uint64_t base = out.offset();
+    uint8_t page[kPageSize];
     for (size_t qi = 0; qi < queue.size(); ++qi) {
         uint32_t off = queue[qi];
         if (moved.count(off)) fail(f.path(), "node " + hex(off) + " is reached twice");
         if (off % kPageSize != 0 || off < kFileHeaderSize || uint64_t(off) + kPageSize > f.diskSize())
             fail(f.path(), "node offset " + hex(off) + " lies outside the file");
-        std::vector<uint8_t> page(kPageSize);
-        f.os().readExact(off, page.data(), kPageSize);
+        f.os().readExact(off, page, kPageSize);
         Node check;
         try {
-            decodeNode(page.data(), off, h.keyLen, ' ', check);  // validates; the pad does not matter here
+            decodeNode(page, off, h.keyLen, ' ', check);  // validates; the pad does not matter here
         } catch (const NodeError& e) {
             fail(f.path(), "node at " + hex(off) + ": " + e.what());
         }
-        moved[off] = uint32_t(out.size() + pages.size() * kPageSize);
+        moved[off] = uint32_t(base + qi * kPageSize);
         if (!check.leaf())
             for (const Entry& e : check.entries) queue.push_back(e.child);
-        pages.push_back(std::move(page));
-        order.push_back(off);
     }
     auto map = [&](uint32_t v) -> uint32_t {
         if (v == kNone) return kNone;
@@ -165,10 +256,9 @@ uint32_t copyTree(std::vector<uint8_t>& out, CdxFile& f, const TagHeader& h) {
         if (it == moved.end()) fail(f.path(), "sibling link " + hex(v) + " leaves its tree");
         return it->second;
     };
-    size_t base = out.size();
-    out.resize(base + pages.size() * kPageSize);
-    for (size_t i = 0; i < pages.size(); ++i) {
-        uint8_t* p = pages[i].data();
+    for (uint32_t off : queue) {
+        uint8_t* p = out.page();
+        f.os().readExact(off, p, kPageSize);
         put32(p + 4, map(get32(p + 4)));
         put32(p + 8, map(get32(p + 8)));
         if (!(get16(p) & kAttrLeaf)) {
@@ -178,48 +268,51 @@ uint32_t copyTree(std::vector<uint8_t>& out, CdxFile& f, const TagHeader& h) {
                 put32be(c, map(get32be(c)));
             }
         }
-        std::memcpy(out.data() + base + i * kPageSize, p, kPageSize);
     }
     return moved[h.root];
 }
 
 void writeNewFile(const fs::path& path, std::vector<TagSource>& tags) {
-    std::vector<uint8_t> out(kFileHeaderSize, 0);
-    struct DirEntry {
-        std::string key;
-        uint32_t recno;
-    };
-    std::vector<DirEntry> dir;
-    for (TagSource& t : tags) {
-        uint32_t hdrOff = uint32_t(out.size());
-        out.resize(out.size() + kFileHeaderSize);
-        TagHeader h = t.header;
-        h.root = t.from ? copyTree(out, *t.from, t.header) : buildTree(out, t.entries, h.keyLen, static_cast<unsigned char>(t.pad));
-        if (t.from) {
-            // A copied tag keeps its header as it was (other writers keep their own notes in it).
-            t.from->os().readExact(t.header.offset, out.data() + hdrOff, kFileHeaderSize);
-            put32(out.data() + hdrOff, h.root);
-        } else {
-            buildHeader(out.data() + hdrOff, h, path);
-        }
-        std::string key = upper(t.name);
-        key.resize(kTagNameLength, ' ');
-        dir.push_back({key, hdrOff});
-    }
-    std::sort(dir.begin(), dir.end(), [](auto& a, auto& b) { return a.key < b.key; });
-    TagHeader dh;
-    dh.keyLen = kTagNameLength;
-    dh.options = kOptCompact | kOptCompound | kOptDirectory;
-    dh.root = buildTree(out, dir, kTagNameLength, ' ');
-    buildHeader(out.data(), dh, path);
-
     static std::atomic<unsigned> seq{0};
     fs::path tmp = path;
     tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(seq++);
+    const bool replacing = fs::exists(path);
     try {
         OsFile f = OsFile::create(tmp, true);
-        f.writeAt(0, out.data(), out.size());
-        f.sync();
+        Appender out(f, 0);
+        out.skip(kFileHeaderSize / kPageSize);
+        std::vector<std::pair<std::string, uint32_t>> dir;
+        for (TagSource& t : tags) {
+            const uint32_t hdrOff = uint32_t(out.offset());
+            out.skip(kFileHeaderSize / kPageSize);
+            TagHeader h = t.header;
+            uint8_t hdr[kFileHeaderSize];
+            if (t.from) {
+                h.root = copyTree(out, *t.from, t.header);
+                // A copied tag keeps its header as it was (other writers keep their own notes in it).
+                t.from->os().readExact(t.header.offset, hdr, kFileHeaderSize);
+                put32(hdr, h.root);
+            } else {
+                h.root = buildTag(out, t, path);
+                buildHeader(hdr, h, path);
+            }
+            out.patch(hdrOff, hdr, kFileHeaderSize);
+            dir.emplace_back(t.name, hdrOff);
+        }
+        TagHeader dh;
+        dh.keyLen = kTagNameLength;
+        dh.options = kOptCompact | kOptCompound | kOptDirectory;
+        dh.root = buildDirectory(out, std::move(dir), path);
+        uint8_t hdr[kFileHeaderSize];
+        buildHeader(hdr, dh, path);
+        out.patch(0, hdr, kFileHeaderSize);
+        out.flush();
+        // The data reach the disk before the name moves only when the name held a file: a crash
+        // right after the rename could otherwise leave, in place of a good index, a file whose
+        // pages never reached the disk. A new name loses nothing that way (like every other write
+        // of the engine, the new file reaches the disk when the system writes it back), and the
+        // wait for the disk would be most of the build.
+        if (replacing) f.sync();
         f.close();
         fs::rename(tmp, path);
     } catch (const fs::filesystem_error& e) {
@@ -230,13 +323,6 @@ void writeNewFile(const fs::path& path, std::vector<TagSource>& tags) {
         std::error_code ec;
         fs::remove(tmp, ec);
         throw;
-    }
-    // Make the rename itself durable.
-    fs::path dirPath = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    int dfd = ::open(dirPath.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
 }
 
@@ -293,13 +379,14 @@ void replaceTag(const fs::path& path, CdxFile& f, const TagSource& old, TagSourc
     uint64_t origin = (f.os().size() + kPageSize - 1) / kPageSize * kPageSize;
     std::vector<uint32_t> oldPages;
     bool freeOld = collectTree(f.os(), origin, old.header.root, old.header.keyLen, oldPages);
-    std::vector<uint8_t> out;
+    Appender out(f.os(), origin);
     TagHeader h = t.header;
     h.offset = old.header.offset;
-    h.root = buildTree(out, t.entries, h.keyLen, static_cast<unsigned char>(t.pad), origin);
+    h.root = buildTag(out, t, path);
     uint8_t hdr[kFileHeaderSize];
     buildHeader(hdr, h, path);
-    f.os().writeAt(origin, out.data(), out.size());
+    out.flush();
+    // The new tree is on disk before the header points to it.
     f.os().sync();
     // The expression pool first, the page with the root last: each half is one page write.
     f.os().writeAt(h.offset + kPageSize, hdr + kPageSize, kPageSize);
@@ -313,21 +400,19 @@ void replaceTag(const fs::path& path, CdxFile& f, const TagSource& old, TagSourc
 // write leaves the old file intact with some unreferenced pages at its end.
 void appendTag(const fs::path& path, CdxFile& f, const std::vector<TagSource>& existing, TagSource& t) {
     uint64_t origin = (f.os().size() + kPageSize - 1) / kPageSize * kPageSize;
-    std::vector<uint8_t> out(kFileHeaderSize, 0);
+    Appender out(f.os(), origin);
+    out.skip(kFileHeaderSize / kPageSize);
     TagHeader h = t.header;
-    h.root = buildTree(out, t.entries, h.keyLen, static_cast<unsigned char>(t.pad), origin);
-    buildHeader(out.data(), h, path);
-    struct DirEntry {
-        std::string key;
-        uint32_t recno;
-    };
-    std::vector<DirEntry> dir;
-    for (const TagSource& s : existing) dir.push_back({upper(s.name), s.header.offset});
-    dir.push_back({upper(t.name), uint32_t(origin)});
-    for (DirEntry& d : dir) d.key.resize(kTagNameLength, ' ');
-    std::sort(dir.begin(), dir.end(), [](auto& a, auto& b) { return a.key < b.key; });
-    uint32_t dirRoot = buildTree(out, dir, kTagNameLength, ' ', origin);
-    f.os().writeAt(origin, out.data(), out.size());
+    h.root = buildTag(out, t, path);
+    uint8_t hdr[kFileHeaderSize];
+    buildHeader(hdr, h, path);
+    out.patch(origin, hdr, kFileHeaderSize);
+    std::vector<std::pair<std::string, uint32_t>> dir;
+    for (const TagSource& s : existing) dir.emplace_back(s.name, s.header.offset);
+    dir.emplace_back(t.name, uint32_t(origin));
+    uint32_t dirRoot = buildDirectory(out, std::move(dir), path);
+    out.flush();
+    // The new tag and directory are on disk before the file header points to them.
     f.os().sync();
     uint8_t b[12];
     f.os().readExact(0, b, sizeof b);
@@ -365,7 +450,13 @@ void rewrite(const fs::path& path, const IndexInfo* add, KeyBatch* entries, std:
             // Read again under the lock: another process may have changed the file meanwhile.
             of = openFile(path, IndexOpenOptions{false, true});
             cur = of.file;
-            for (auto& [name, h] : of.tags) tags.push_back(TagSource{name, h, {}, {}, ' ', of.file});
+            for (auto& [name, h] : of.tags) {
+                TagSource t;
+                t.name = name;
+                t.header = h;
+                t.from = of.file;
+                tags.push_back(std::move(t));
+            }
         } catch (...) {
             old->os().unlock(kLockPos, kLockLen);
             throw;
@@ -381,7 +472,8 @@ void rewrite(const fs::path& path, const IndexInfo* add, KeyBatch* entries, std:
             tags.erase(it);
         }
         if (add) {
-            TagSource t = newTag(*add, std::move(*entries));
+            TagSource t = newTag(*add);
+            t.keys.emplace(std::move(*entries));
             auto it = std::find_if(tags.begin(), tags.end(), [&](auto& s) { return upper(s.name) == t.name; });
             if (cur) {
                 // Tags are added and replaced in place: other processes that have the file open
@@ -427,14 +519,15 @@ void addTag(const fs::path& path, const IndexInfo& info, const std::vector<KeyEn
     addTag(path, info, KeyBatch::of(info.keyLength, info.keyType == 'C' ? ' ' : '\0', entries));
 }
 
-void writeFile(const fs::path& path, std::vector<std::pair<IndexInfo, KeyBatch>> tags) {
+void writeFile(const fs::path& path, const std::vector<IndexInfo>& tags, const std::function<KeyBatch(size_t)>& keysOf) {
     if (tags.empty()) fail(path, "a compound index needs at least one tag");
     std::vector<TagSource> sources;
-    for (auto& [info, entries] : tags) {
-        checkInfo(path, info);
+    for (size_t i = 0; i < tags.size(); ++i) {
+        checkInfo(path, tags[i]);
         for (const TagSource& s : sources)
-            if (s.name == upper(info.name)) fail(path, "tag " + s.name + " given twice");
-        sources.push_back(newTag(info, std::move(entries)));
+            if (s.name == upper(tags[i].name)) fail(path, "tag " + s.name + " given twice");
+        sources.push_back(newTag(tags[i]));
+        sources.back().keysOf = [&keysOf, i] { return keysOf(i); };
     }
     writeNewFile(path, sources);
 }

@@ -99,6 +99,11 @@ int32_t julian(const std::string& ymd) {
     return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
 }
 
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 IndexInfo charTag(const std::string& name, uint16_t len, bool unique = false, bool descending = false) {
     IndexInfo i;
     i.name = name;
@@ -375,6 +380,57 @@ TEST(CdxTags, AddReplaceAndDeleteKeepOtherTags) {
     size_t files = 0;
     for (auto& de : fs::directory_iterator(dir.path())) files += de.is_regular_file();
     EXPECT_EQ(files, 1u);
+}
+
+// A tag whose keys go beyond the memory limit sorts runs on file and merges them: the file is the
+// same as a build in memory, both as a new file and as a tag added to an existing one; equal keys
+// stay in record order, high bytes (umlauts) sort after ASCII, a descending tag reads backwards.
+TEST(CdxTags, RunsOnFileGiveTheSameFileAsMemory) {
+    TempDir dir;
+    std::mt19937 rng(13);
+    const std::string letters = std::string("AZ az09") + "\x81\x84\x94\x99\xE1";
+    std::vector<KeyEntry> e;
+    for (uint32_t r = 1; r <= 20000; ++r) {
+        std::string k(3, ' ');
+        for (char& c : k) c = letters[rng() % letters.size()];
+        e.push_back({k + std::string(5, ' '), r});
+    }
+    std::shuffle(e.begin(), e.end(), rng);
+    auto spilled = [&] {
+        KeyBatch b(8, ' ');  // a compound file keeps every tag ascending
+        b.limitMemory(1, dir.path());  // runs of 1024 keys
+        for (const KeyEntry& k : e) b.push(k.key, k.recno);
+        EXPECT_TRUE(b.spilled());
+        return b;
+    };
+    for (const bool unique : {false, true}) {
+        for (const bool descending : {false, true}) {
+            const IndexInfo info = charTag("k", 8, unique, descending);
+            const std::string tag = std::to_string(unique) + std::to_string(descending);
+            const fs::path m = dir / ("m" + tag + ".cdx"), f = dir / ("f" + tag + ".cdx");
+            cdx::addTag(m, info, e);
+            cdx::addTag(f, info, spilled());
+            EXPECT_EQ(readAll(m), readAll(f)) << tag;
+            // A second tag added in place to each.
+            cdx::addTag(m, charTag("second", 8), e);
+            cdx::addTag(f, charTag("second", 8), spilled());
+            EXPECT_EQ(readAll(m), readAll(f)) << tag;
+            EXPECT_TRUE(cdx::check(f).empty()) << tag;
+            auto tags = cdx::open(f, {});
+            const auto got = entriesOf(*byName(tags, "k"));
+            EXPECT_EQ(got.size(), unique ? 12u * 12u * 12u : e.size()) << tag;
+            for (size_t i = 1; i < got.size(); ++i) {
+                const int c = got[i - 1].key.compare(got[i].key);
+                ASSERT_TRUE(descending ? c >= 0 : c <= 0) << tag << " at " << i;
+                if (c == 0) {
+                    ASSERT_NE(got[i - 1].recno, got[i].recno) << tag << " at " << i;
+                }
+            }
+        }
+    }
+    size_t files = 0;
+    for (auto& de : fs::directory_iterator(dir.path())) files += de.is_regular_file();
+    EXPECT_EQ(files, 8u);
 }
 
 TEST(CdxTags, BadTagDefinitionsAreRefused) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/values/value.h"
+#include "platform/xbase/keybatch.h"
 
 namespace xq::xbase {
 
@@ -29,40 +30,6 @@ struct IndexInfo {
 struct KeyEntry {
     std::string key;           // encoded, keyLength bytes
     uint32_t recno = 0;
-};
-
-// The keys of an index being built, side by side in one buffer (each cut or padded to the key
-// length) with their record numbers: one allocation for a million keys instead of a million
-// strings, and fixed-width keys the sort can compare by their leading bytes.
-class KeyBatch {
-public:
-    KeyBatch(uint16_t width, char pad);
-    static KeyBatch of(uint16_t width, char pad, const std::vector<KeyEntry>& entries);
-
-    // These keys at another width (cut, or padded with `pad`); the batch itself when it fits.
-    KeyBatch fitted(uint16_t width, char pad) &&;
-
-    void reserve(size_t n);
-    void push(std::string_view key, uint32_t recno);
-    size_t size() const { return recnos_.size(); }
-    uint16_t width() const { return width_; }
-    char pad() const { return pad_; }
-    std::string_view key(size_t i) const {
-        return {reinterpret_cast<const char*>(keys_.data()) + i * width_, width_};
-    }
-    const uint8_t* keyData(size_t i) const { return keys_.data() + i * width_; }
-    uint32_t recno(size_t i) const { return recnos_[i]; }
-
-    // The positions of the keys in key order (a descending order reverses the keys, never the
-    // record numbers of equal keys, which stay ascending). `unique` keeps the first (lowest record)
-    // of each key; `dropRepeats` drops a key repeated with its own record number.
-    std::vector<uint32_t> sortedOrder(bool descending, bool unique, bool dropRepeats = false) const;
-
-private:
-    uint16_t width_;
-    char pad_;
-    std::vector<uint8_t> keys_;
-    std::vector<uint32_t> recnos_;
 };
 
 struct IndexOpenOptions {

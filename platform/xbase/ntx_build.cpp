@@ -11,8 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <array>
-#include <numeric>
+#include <cstring>
 
 #include "platform/xbase/ntx.h"
 #include "platform/xbase/ntx_format.h"
@@ -34,53 +33,158 @@ std::filesystem::path tempNameFor(const std::filesystem::path& path) {
                                  std::to_string(serial++));
 }
 
-// Takes the pages of the file being built as they are filled, in any order, and writes them in
-// runs: the leaves come in rising page numbers (with the pages of the levels above between them,
-// written as zeros and filled later), the upper levels one page at a time. The file is never held
-// whole in memory.
+// Takes the finished pages of the file being built and writes them in runs: pages come mostly in
+// rising page numbers (a page is finished when the entry after it arrives, the order in which the
+// classic engines number them); the last two pages of every level come at the end, each one on its
+// own. The file is never held whole in memory.
 class PageSink {
 public:
     explicit PageSink(OsFile& out) : out_(out) {}
-    // A zeroed page for page number `no`, valid until the next call.
-    uint8_t* page(uint32_t no) {
-        writeSingle();
+    void put(uint32_t no, const uint8_t* page) {
         if (no >= base_ && no < base_ + kRun) {
             used_ = std::max<size_t>(used_, no - base_ + 1);
-            return run_.data() + size_t(no - base_) * fmt::kPageSize;
+            std::memcpy(run_.data() + size_t(no - base_) * fmt::kPageSize, page, fmt::kPageSize);
+            return;
         }
         if (no >= base_ + kRun) {
             writeRun();
             base_ = no;
             used_ = 1;
-            return run_.data();
+            std::memcpy(run_.data(), page, fmt::kPageSize);
+            return;
         }
-        single_.fill(0);
-        singleNo_ = no;
-        return single_.data();
+        // Below the run: a page whose place the runs before left blank.
+        out_.writeAt(uint64_t(no) * fmt::kPageSize, page, fmt::kPageSize);
     }
-    void finish() {
-        writeSingle();
-        writeRun();
-    }
+    void finish() { writeRun(); }
 
 private:
     static constexpr uint32_t kRun = 256;
     void writeRun() {
         if (used_ > 0) out_.writeAt(uint64_t(base_) * fmt::kPageSize, run_.data(), used_ * fmt::kPageSize);
-        std::fill(run_.begin(), run_.end(), 0);
+        std::fill(run_.begin(), run_.begin() + long(used_ * fmt::kPageSize), 0);
         used_ = 0;
-        base_ = 0xFFFFFFFFu - kRun;
-    }
-    void writeSingle() {
-        if (singleNo_ != 0) out_.writeAt(uint64_t(singleNo_) * fmt::kPageSize, single_.data(), fmt::kPageSize);
-        singleNo_ = 0;
     }
     OsFile& out_;
     std::vector<uint8_t> run_ = std::vector<uint8_t>(size_t(kRun) * fmt::kPageSize, 0);
-    uint32_t base_ = 0;
+    uint32_t base_ = 1;
     size_t used_ = 0;
-    std::array<uint8_t, fmt::kPageSize> single_{};
-    uint32_t singleNo_ = 0;
+};
+
+// Puts the sorted entries into the pages of the plan as they come: each entry is an item of the
+// page its level is filling, or, when that page is full, the separator that goes up a level.
+class TreeWriter {
+public:
+    TreeWriter(const std::vector<Level>& levels, uint16_t keyLength, uint16_t maxItems, PageSink& sink)
+        : levels_(levels), kl_(keyLength), maxItems_(maxItems), isz_(uint16_t(keyLength + 8)), sink_(sink),
+          st_(levels.size()) {
+        for (size_t l = 0; l < levels_.size(); ++l) {
+            st_[l].cur.resize(fmt::kPageSize);
+            startPage(l);
+        }
+    }
+
+    void add(const uint8_t* key, uint32_t recno) {
+        for (size_t l = 0;; ++l) {
+            if (l >= levels_.size()) throw XbaseError("index build plan broken");
+            State& s = st_[l];
+            const Level& lv = levels_[l];
+            const uint64_t at = s.at++;
+            const bool separator = at == s.a + lv.sizes[s.p];
+            if (separator) {
+                finishPage(l);
+                if (++s.p >= lv.sizes.size()) throw XbaseError("index build plan broken");
+                s.a = at + 1;
+                startPage(l);
+            } else {
+                putItem(l, s.cur.data(), at - s.a, at, key, recno);
+            }
+            // The left page of a shared pair keeps, past its count, the items it had when it was full.
+            if (s.heldLeft && at >= s.leftA + lv.sizes[lv.sizes.size() - 2] && at < s.leftA + maxItems_)
+                putItem(l, s.left.data(), at - s.leftA, at, key, recno);
+            if (!separator) return;
+        }
+    }
+
+    void finish() {
+        for (size_t l = 0; l < levels_.size(); ++l) {
+            State& s = st_[l];
+            const Level& lv = levels_[l];
+            if (s.p + 1 != lv.sizes.size() || s.at != s.a + lv.sizes[s.p]) throw XbaseError("index build plan broken");
+            if (s.heldLeft) sink_.put(lv.pageNo[s.p - 1], s.left.data());
+            sink_.put(lv.pageNo[s.p], s.cur.data());
+        }
+    }
+
+private:
+    struct State {
+        uint32_t p = 0;        // the page being filled
+        uint64_t a = 0;        // the level's input position of its first item
+        uint64_t at = 0;       // the level's next input position
+        std::vector<uint8_t> cur;
+        bool heldLeft = false; // the left page of the shared pair, kept to the end
+        std::vector<uint8_t> left;
+        uint64_t leftA = 0;
+    };
+
+    // Writes item `at` of level l into slot `pos` of page (the item's child is where the level
+    // below's page `at` went).
+    void putItem(size_t l, uint8_t* page, uint64_t pos, uint64_t at, const uint8_t* key, uint32_t recno) {
+        uint8_t* it = page + fmt::get16(page + 2 + 2 * pos);
+        if (l > 0) fmt::put32(it, levels_[l - 1].pageNo[at] * fmt::kPageSize);
+        fmt::put32(it + 4, recno);
+        std::memcpy(it + 8, key, kl_);
+    }
+    void putChild(size_t l, uint8_t* page, uint64_t pos, uint64_t at) {
+        if (l > 0) fmt::put32(page + fmt::get16(page + 2 + 2 * pos), levels_[l - 1].pageNo[at] * fmt::kPageSize);
+    }
+
+    void startPage(size_t l) {
+        State& s = st_[l];
+        const Level& lv = levels_[l];
+        const size_t pages = lv.sizes.size();
+        const uint32_t c = lv.sizes[s.p];
+        uint8_t* page = s.cur.data();
+        fmt::initPage(page, maxItems_, isz_);
+        fmt::put16(page, static_cast<uint16_t>(c));
+        if (lv.shared && s.p + 2 == pages) {
+            // The left page of the pair was written full and then cut back to its share.
+            putChild(l, page, maxItems_, s.a + maxItems_);
+        } else if (lv.shared && s.p + 1 == pages) {
+            // The right page had its own items when the left one's last items were moved in
+            // front of them: its offsets moved up by the number moved, slot by slot swapped.
+            const uint32_t moved = maxItems_ - lv.sizes[s.p - 1];
+            const uint32_t own = c - moved;
+            for (uint32_t i = own + 1; i-- > 0;) {
+                uint8_t* x = page + 2 + 2 * i;
+                uint8_t* y = page + 2 + 2 * (i + moved);
+                const uint16_t t = fmt::get16(x);
+                fmt::put16(x, fmt::get16(y));
+                fmt::put16(y, t);
+            }
+            putChild(l, page, c, s.a + c);
+        } else {
+            putChild(l, page, c, s.a + c);
+        }
+    }
+
+    void finishPage(size_t l) {
+        State& s = st_[l];
+        const Level& lv = levels_[l];
+        if (lv.shared && s.p + 2 == lv.sizes.size()) {
+            s.left.swap(s.cur);
+            s.cur.resize(fmt::kPageSize);
+            s.heldLeft = true;
+            s.leftA = s.a;
+            return;
+        }
+        sink_.put(lv.pageNo[s.p], s.cur.data());
+    }
+
+    const std::vector<Level>& levels_;
+    uint16_t kl_, maxItems_, isz_;
+    PageSink& sink_;
+    std::vector<State> st_;
 };
 
 // Moves the change counter of a file that a new one has just replaced under its name. Readers
@@ -125,9 +229,12 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
     const uint16_t maxItems = fmt::maxItemsFor(kl);
     const uint16_t half = static_cast<uint16_t>(maxItems / 2);
 
-    if (batch.width() != kl) batch = std::move(batch).fitted(kl, ' ');
-    const std::vector<uint32_t> order = batch.sortedOrder(info.descending, info.unique);
-    const uint64_t n = order.size();
+    if (batch.width() != kl)
+        throw XbaseError(path.string() + ": keys of " + std::to_string(batch.width()) + " bytes for a key of " +
+                         std::to_string(kl));
+    batch.setDescending(info.descending);
+    KeyBatch::Sorted sorted = std::move(batch).sorted(info.unique);
+    const uint64_t n = sorted.count();
 
     // How many items each page of each level holds.
     std::vector<Level> levels;
@@ -179,57 +286,9 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
     try {
         OsFile out = OsFile::create(tmp, true);
         PageSink sink(out);
-        std::vector<uint32_t> input;  // level 0 takes the entries in order: input[at] == at
-        for (size_t l = 0; l < levels.size(); ++l) {
-            const Level& lv = levels[l];
-            std::vector<uint32_t> up;
-            up.reserve(lv.sizes.size());
-            size_t a = 0;
-            const size_t pages = lv.sizes.size();
-            for (size_t p = 0; p < pages; ++p) {
-                const uint32_t c = lv.sizes[p];
-                uint8_t* page = sink.page(lv.pageNo[p]);
-                fmt::initPage(page, maxItems, isz);
-                fmt::put16(page, static_cast<uint16_t>(c));
-                auto putItem = [&](uint32_t pos, size_t at) {  // entry `at` of the input at position pos
-                    uint8_t* it = page + fmt::get16(page + 2 + 2 * pos);
-                    const uint32_t e = order[l == 0 ? at : input[at]];
-                    if (l > 0) fmt::put32(it, levels[l - 1].pageNo[at] * fmt::kPageSize);
-                    fmt::put32(it + 4, batch.recno(e));
-                    std::memcpy(it + 8, batch.keyData(e), kl);
-                };
-                auto putRight = [&](uint32_t pos, size_t at) {
-                    if (l > 0) fmt::put32(page + fmt::get16(page + 2 + 2 * pos), levels[l - 1].pageNo[at] * fmt::kPageSize);
-                };
-                if (lv.shared && p + 2 == pages) {
-                    // The left page of the pair was written full and then cut back to its share: the
-                    // items past its count stay behind, as in the files of the classic engines.
-                    for (uint32_t i = 0; i < maxItems; ++i) putItem(i, a + i);
-                    putRight(maxItems, a + maxItems);
-                } else if (lv.shared && p + 1 == pages) {
-                    // The right page had its own items when the left one's last items were moved in
-                    // front of them: its offsets moved up by the number moved, slot by slot swapped.
-                    const uint32_t moved = maxItems - lv.sizes[p - 1];
-                    const uint32_t own = c - moved;
-                    for (uint32_t i = own + 1; i-- > 0;) {
-                        uint8_t* x = page + 2 + 2 * i;
-                        uint8_t* y = page + 2 + 2 * (i + moved);
-                        const uint16_t t = fmt::get16(x);
-                        fmt::put16(x, fmt::get16(y));
-                        fmt::put16(y, t);
-                    }
-                    for (uint32_t i = 0; i < c; ++i) putItem(i, a + i);
-                    putRight(c, a + c);
-                } else {
-                    for (uint32_t i = 0; i < c; ++i) putItem(i, a + i);
-                    putRight(c, a + c);
-                }
-                if (p + 1 < pages) up.push_back(l == 0 ? uint32_t(a + c) : input[a + c]);
-                a += c + 1;
-            }
-            input = std::move(up);
-        }
-
+        TreeWriter tree(levels, kl, maxItems, sink);
+        while (sorted.next()) tree.add(sorted.keyData(), sorted.recno());
+        tree.finish();
         sink.finish();
         std::vector<uint8_t> header(fmt::kPageSize, 0);
         uint8_t* h = header.data();
@@ -248,6 +307,12 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
         std::memcpy(h + fmt::kOffForExpr, info.forExpr.data(), info.forExpr.size());
 
         out.writeAt(0, header.data(), header.size());
+        // The data reach the disk before the name moves only when the name held a file: a crash
+        // right after the rename could otherwise leave, in place of a good index, a file whose pages
+        // never reached the disk. A new name loses nothing that way (like every other write of the
+        // engine, the new file reaches the disk when the system writes it back; an index lost in a
+        // crash before that is built again), and the wait for the disk would be most of the build.
+        if (old.isOpen()) out.sync();
         out.close();
         std::filesystem::rename(tmp, path);
         if (old.isOpen()) markReplaced(old);

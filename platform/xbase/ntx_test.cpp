@@ -87,22 +87,6 @@ const char* const kBig[] = {"big_aukd", "big_aufnr", "big_aufart", "big_audatum"
 
 class NtxFixture : public ::testing::TestWithParam<const char*> {};
 
-// A batch made for one key width is cut or padded to another, keeping its record numbers.
-TEST(KeyBatchTest, FittedCutsOrPadsEveryKey) {
-    KeyBatch b(4, ' ');
-    b.push("AB", 7);
-    b.push("WXYZ", 3);
-    KeyBatch wide = KeyBatch(b).fitted(6, '\0');
-    ASSERT_EQ(wide.size(), 2u);
-    EXPECT_EQ(wide.key(0), std::string_view("AB  \0\0", 6));
-    EXPECT_EQ(wide.recno(1), 3u);
-    KeyBatch narrow = KeyBatch(b).fitted(3, ' ');
-    EXPECT_EQ(narrow.key(1), "WXY");
-    KeyBatch same = std::move(b).fitted(4, ' ');
-    EXPECT_EQ(same.key(0), "AB  ");
-    EXPECT_EQ(same.recno(0), 7u);
-}
-
 TEST_P(NtxFixture, GivesTheManifestOrderBothWays) {
     const ManifestOrder& m = manifest().at(GetParam());
     auto o = ntx::open(kFixtures / (m.name + ".ntx"), readOnly());
@@ -403,6 +387,47 @@ TEST(NtxBuild, ShapesAndCounts) {
             ASSERT_EQ(r.keys, n / 2 + 5);
         }
     }
+}
+
+// A build whose keys go beyond the memory limit sorts runs on file and merges them: the file is
+// the same as a build in memory, equal keys in record order, high bytes (umlauts) after ASCII.
+TEST(NtxBuild, RunsOnFileGiveTheSameFileAsMemory) {
+    TempDir dir;
+    std::mt19937 rng(11);
+    const std::string letters = std::string("AZ az09") + "\x81\x84\x94\x99\xE1";  // CP850 umlauts, sharp s
+    std::vector<KeyEntry> e;
+    for (uint32_t r = 1; r <= 20000; ++r) {
+        std::string k(3, ' ');
+        for (char& c : k) c = letters[rng() % letters.size()];
+        e.push_back({k + std::string(5, ' '), r});
+    }
+    std::shuffle(e.begin(), e.end(), rng);
+    for (const bool unique : {false, true}) {
+        for (const bool descending : {false, true}) {
+            const IndexInfo info = infoFor(8, unique, descending);
+            KeyBatch mem = KeyBatch::of(8, ' ', e, descending);
+            KeyBatch file(8, ' ', descending);
+            file.limitMemory(1, dir.path());  // runs of 1024 keys
+            for (const KeyEntry& k : e) file.push(k.key, k.recno);
+            ASSERT_TRUE(file.spilled());
+            const std::string tag = std::to_string(unique) + std::to_string(descending);
+            auto a = ntx::create(dir / ("m" + tag + ".ntx"), info, std::move(mem), {});
+            auto b = ntx::create(dir / ("f" + tag + ".ntx"), info, std::move(file), {});
+            EXPECT_EQ(readAll(dir / ("m" + tag + ".ntx")), readAll(dir / ("f" + tag + ".ntx"))) << tag;
+            EXPECT_TRUE(ntx::check(*b).ok()) << tag;
+            const auto got = walkForward(*b);
+            EXPECT_EQ(got.size(), unique ? 12u * 12u * 12u : e.size()) << tag;
+            for (size_t i = 1; i < got.size(); ++i) {
+                const int c = got[i - 1].key.compare(got[i].key);
+                ASSERT_TRUE(descending ? c >= 0 : c <= 0) << tag << " at " << i;
+                if (c == 0) {
+                    ASSERT_LT(got[i - 1].recno, got[i].recno) << tag << " at " << i;
+                }
+            }
+        }
+    }
+    // Neither the index's temporary name nor the runs' file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 8);
 }
 
 TEST(NtxBuild, RefusesImpossibleShapes) {

@@ -325,7 +325,9 @@ private:
     void rebuildOne(size_t i);
     IndexInfo indexInfoFor(const IndexSpec& want, const std::filesystem::path& file, bool cdx) const;
     void buildIndexLocked(const IndexInfo& info, const std::filesystem::path& file, bool cdx);
-    KeyBatch scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode);
+    // With an index file, keys beyond the build's memory go to a temporary file beside it.
+    KeyBatch scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode,
+                      const std::filesystem::path& indexFile, bool descending);
     std::string memoAt(const char* record, uint32_t recno, const FieldDef& f) const;
     std::string encode(std::string_view utf8) const;
     std::string decode(std::string_view raw) const;

@@ -1,4 +1,7 @@
 // Tables: building indexes from the records, reindexing, pack and zap.
+#include <sys/mman.h>
+#include <sys/statfs.h>
+
 #include "platform/xbase/table_parts.h"
 
 namespace xq::xbase {
@@ -6,21 +9,69 @@ namespace xq::xbase {
 namespace fs = std::filesystem;
 using namespace table_detail;
 
+namespace {
+
+// The memory a build keeps its keys in (beyond it they go to a temporary file beside the index, in
+// sorted runs: the page cache holds them, not the process's private memory). A million keys of
+// 20 characters need 24 MB.
+constexpr size_t kBuildMemory = size_t(16) << 20;
+
+// The records of a scan from the first to record n: through a read-only mapping of the table file
+// where it lies on a local file system (a key's bytes are read where they lie, and the rest of the
+// record is not copied), else through the table's read-ahead window. The records are not changed
+// meanwhile: the scan runs under the file lock or on a table opened exclusive.
+class RecordScan {
+public:
+    RecordScan(DbfFile& dbf, uint32_t n) : dbf_(dbf), rl_(dbf.recordLength()) {
+        dbf_.writeHeldRecords();
+        dbf_.dropWindow();
+        const uint64_t end = dbf.headerLength() + uint64_t(n) * rl_;
+        struct statfs fs {};
+        if (n == 0 || end < (uint64_t(1) << 20) || dbf.file().size() < end || ::fstatfs(dbf.file().fd(), &fs) != 0 ||
+            !mapsCoherently(static_cast<unsigned long>(fs.f_type)))
+            return;
+        void* m = ::mmap(nullptr, size_t(end), PROT_READ, MAP_SHARED, dbf.file().fd(), 0);
+        if (m == MAP_FAILED) return;
+        ::madvise(m, size_t(end), MADV_SEQUENTIAL);
+        map_ = static_cast<const char*>(m);
+        mapped_ = size_t(end);
+        first_ = map_ + dbf.headerLength() - rl_;
+    }
+    ~RecordScan() {
+        if (map_) ::munmap(const_cast<char*>(map_), mapped_);
+        dbf_.dropWindow();
+    }
+    RecordScan(const RecordScan&) = delete;
+    RecordScan& operator=(const RecordScan&) = delete;
+    const char* record(uint32_t r) { return map_ ? first_ + size_t(r) * rl_ : dbf_.windowRecord(r); }
+
+private:
+    DbfFile& dbf_;
+    size_t rl_;
+    const char* map_ = nullptr;
+    const char* first_ = nullptr;  // where record 0 would be
+    size_t mapped_ = 0;
+};
+
+}  // namespace
+
 KeyBatch Table::scanKeys(const IndexOrder& encoder) {
-    return scanKeys(encoder.info(), [&encoder](const xq::Value& v) { return encoder.encodeKey(v); });
+    return scanKeys(encoder.info(), [&encoder](const xq::Value& v) { return encoder.encodeKey(v); }, {}, false);
 }
 
-KeyBatch Table::scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode) {
+KeyBatch Table::scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode,
+                         const fs::path& indexFile, bool descending) {
     flush();
     Expr key = compile(info.keyExpr);
     Expr cond;
     bool hasCond = !info.forExpr.empty();
     if (hasCond) cond = compile(info.forExpr);
     // Character keys are padded with blanks, the binary keys of a compound file with zero bytes.
-    KeyBatch out(info.keyLength, info.keyType == 'C' ? ' ' : '\0');
+    KeyBatch out(info.keyLength, info.keyType == 'C' ? ' ' : '\0', descending);
+    if (!indexFile.empty()) out.limitMemory(kBuildMemory, indexFile.parent_path());
     uint32_t n = lastRec();
     out.reserve(n);
-    dbf_.dropWindow();
+    RecordScan scan(dbf_, n);
     // A key that is one character field as long as the key is that field's bytes as they stand.
     const auto& used = key.fieldsUsed();
     std::string text(info.keyExpr);
@@ -30,17 +81,15 @@ KeyBatch Table::scanKeys(const IndexInfo& info, const std::function<std::string(
         used[0].def.length == info.keyLength && upperName(text) == used[0].def.name &&
         encode(xq::Value(std::string(info.keyLength, 'x'))) == std::string(info.keyLength, 'x')) {
         const uint32_t at = used[0].def.offset;
-        for (uint32_t r = 1; r <= n; ++r) out.push({dbf_.windowRecord(r) + at, info.keyLength}, r);
-        dbf_.dropWindow();
+        for (uint32_t r = 1; r <= n; ++r) out.push({scan.record(r) + at, info.keyLength}, r);
         return out;
     }
     for (uint32_t r = 1; r <= n; ++r) {
-        const char* rec = dbf_.windowRecord(r);
+        const char* rec = scan.record(r);
         Context ctx(*this, rec, r);
         if (hasCond && !cond.evalLogical(ctx)) continue;
         out.push(encode(key.eval(ctx)), r);
     }
-    dbf_.dropWindow();
     return out;
 }
 
@@ -103,7 +152,8 @@ void Table::buildIndexLocked(const IndexInfo& info, const fs::path& file, bool c
     // keeps open an empty index of this name.
     auto encodeCdx = [&info](const xq::Value& v) { return cdx::encodeValue(v, info); };
     auto encodeNtx = [&info](const xq::Value& v) { return ntx::encodeValue(v, info.keyLength, info.decimals); };
-    KeyBatch entries = cdx ? scanKeys(info, encodeCdx) : scanKeys(info, encodeNtx);
+    // A compound file keeps every tag in ascending key order (a descending tag is read backwards).
+    KeyBatch entries = cdx ? scanKeys(info, encodeCdx, file, false) : scanKeys(info, encodeNtx, file, info.descending);
     if (cdx) {
         if (equalNoCase(file.stem().string(), path_.stem().string())) dbf_.setStructuralIndex();
         cdx::addTag(file, info, std::move(entries));
@@ -188,10 +238,11 @@ bool Table::ensureIndex(const IndexSpec& want) {
 
 void Table::rebuildOne(size_t i) {
     Slot& s = *orders_[i];
-    KeyBatch entries = scanKeys(*s.order);
     if (!s.cdx && lowerExt(s.file) == ".ntx") {
         IndexInfo info = s.order->info();
         fs::path file = s.file;
+        const IndexOrder& enc = *s.order;
+        KeyBatch entries = scanKeys(info, [&enc](const xq::Value& v) { return enc.encodeKey(v); }, file, info.descending);
         s.order.reset();
         auto fresh = ntx::create(file, info, std::move(entries), indexOptions());
         holdIndexFile(file);  // the file was written anew under its name
@@ -199,12 +250,13 @@ void Table::rebuildOne(size_t i) {
         return;
     }
     // An order of another kind: empty it through its interface and fill it again.
+    KeyBatch entries = scanKeys(*s.order);
     IndexOrder& o = *s.order;
     OrderLock lk(o, true);
     std::vector<KeyEntry> old;
     for (bool ok = o.gotoTop(); ok && !o.eof(); ok = o.next()) old.push_back(KeyEntry{std::string(o.key()), o.recno()});
     for (const auto& e : old) o.remove(e.key, e.recno);
-    for (size_t k = 0; k < entries.size(); ++k) o.insert(entries.key(k), entries.recno(k));
+    for (KeyBatch::Sorted k = std::move(entries).sorted(false); k.next();) o.insert(k.key(), k.recno());
     o.flush();
 }
 
@@ -227,11 +279,19 @@ void Table::reindex() {
             if (std::find(cdxDone.begin(), cdxDone.end(), s.file) != cdxDone.end()) continue;
             fs::path file = s.file;
             cdxDone.push_back(file);
-            std::vector<std::pair<IndexInfo, KeyBatch>> tags;
+            std::vector<IndexOrder*> orders;
+            std::vector<IndexInfo> tags;
             for (auto& t : orders_)
-                if (t->file == file) tags.emplace_back(t->order->info(), scanKeys(*t->order));
+                if (t->file == file) {
+                    orders.push_back(t->order.get());
+                    tags.push_back(t->order->info());
+                }
             // The whole file afresh: no page of the old trees (damaged or not) is kept or leaked.
-            cdx::writeFile(file, std::move(tags));
+            // The keys of one tag at a time.
+            cdx::writeFile(file, tags, [&](size_t k) {
+                const IndexOrder& enc = *orders[k];
+                return scanKeys(tags[k], [&enc](const xq::Value& v) { return enc.encodeKey(v); }, file, false);
+            });
             rebuildSlots(file, true, openCdx(file));
         }
     } catch (...) {

@@ -85,10 +85,9 @@ public:
 
     // Loads entries as a build would (sorted here; a unique order keeps the lowest record number).
     void load(std::vector<KeyEntry> entries);
-    void load(const KeyBatch& keys) {
+    void load(KeyBatch keys) {
         std::vector<KeyEntry> entries;
-        entries.reserve(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) entries.push_back({std::string(keys.key(i)), keys.recno(i)});
+        for (KeyBatch::Sorted s = std::move(keys).sorted(false); s.next();) entries.push_back({std::string(s.key()), s.recno()});
         load(std::move(entries));
     }
     const std::vector<KeyEntry>& entries() const { return entries_; }
