@@ -12,10 +12,16 @@ CustomerFields::CustomerFields(const FieldResolver& f)
       KDSPERRE(f("KDSPERRE")), DEPO_TYPE(f("DEPO_TYPE")), KD_CLASS(f("KD_CLASS")), VKBNR(f.optional("VKBNR")),
       WERKSTATT(f("WERKSTATT")), IS4USCA(f.optional("IS4USCA")),
       LAND(f("LAND")), VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), INHABER(f("INHABER")),
-      MAILSPERRE(f("MAILSPERRE")), DIC_NO(f.optional("DIC_NO")) {
+      MAILSPERRE(f("MAILSPERRE")), DIC_NO(f.optional("DIC_NO")),
+      AUFAKTVON(f("AUFAKTVON")), ERFASSTAM(f("ERFASSTAM")), PARENT_NO(f.optional("PARENT_NO")) {
     // Every customer table has one of the two street fields.
     if (STRASSE < 0 && ADR1 < 0) f("STRASSE");
 }
+
+ContactFields::ContactFields(const FieldResolver& f)
+    : KDNR(f("KDNR")), AP_FUER(f("AP_FUER")), AP_NAME(f("AP_NAME")), AP_ANREDE(f("AP_ANREDE")), VORWAHL(f("VORWAHL")),
+      TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), MOBIL(f("MOBIL")), EMAIL(f("EMAIL")), GEBDAT(f("GEBDAT")),
+      IS_EK(f("IS_EK")) {}
 
 ArticleFields::ArticleFields(const FieldResolver& f)
     : ARTCODE(f("ARTCODE")), ART_ID(f("ART_ID")), ARTGRP(f("ARTGRP")), AKTBESTAND(f("AKTBESTAND")),

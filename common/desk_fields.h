@@ -38,12 +38,25 @@ struct CustomerFields {
     int LAND, VORWAHL, TELEFON, TELEFAX, INHABER, MAILSPERRE;
     // The tax number of the US table only (documents of other customers print none).
     int DIC_NO;
+    // The desk holding the customer for order work and the day the customer was entered.
+    int AUFAKTVON, ERFASSTAM;
+    // The head office's customer number: not in the export table, whose customers have no
+    // head-office links (no branch is found there, a link cannot be written).
+    int PARENT_NO;
 
     explicit CustomerFields(const xbase::Table& kd) : CustomerFields(FieldResolver(kd)) {}
     explicit CustomerFields(const FieldResolver& f);
 
     // The first address line: STRASSE, else ADR1.
     int street() const { return STRASSE >= 0 ? STRASSE : ADR1; }
+};
+
+// The contacts of a customer (kd_telnr and its export twin xkdtelnr: one layout).
+struct ContactFields {
+    int KDNR, AP_FUER, AP_NAME, AP_ANREDE, VORWAHL, TELEFON, TELEFAX, MOBIL, EMAIL, GEBDAT, IS_EK;
+
+    explicit ContactFields(const xbase::Table& tel) : ContactFields(FieldResolver(tel)) {}
+    explicit ContactFields(const FieldResolver& f);
 };
 
 struct ArticleFields {

@@ -51,7 +51,8 @@ TEST(DeskFields, EveryCustomerLayoutHasTheRequiredFieldsAndALackingTableIsNamed)
     expectEachRequiredFieldNamed<CustomerFields>(
         kCustomerLayouts, {"KDNR", "NAME1", "NAME2", "NATION", "PLZ", "ORT", "VERTR", "PREISLISTE", "ZAHLART", "SALDO",
                            "LIMIT", "EUROID", "VERSICH", "VERPACK", "VERSANDPER", "UMSATZLFDJ", "LETZTVK", "LETZTARTNR",
-                           "KDSPERRE", "DEPO_TYPE", "KD_CLASS", "WERKSTATT"});
+                           "KDSPERRE", "DEPO_TYPE", "KD_CLASS", "WERKSTATT",
+                           "AUFAKTVON", "ERFASSTAM"});
 }
 
 TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) {
@@ -75,6 +76,15 @@ TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) 
     auto us = tableWithout(dir, "kunden@us", {});
     EXPECT_EQ(CustomerFields(*us).VKBNR, -1);
     EXPECT_GE(CustomerFields(*optional).VKBNR, 0);
+    // The export customers have no head-office links.
+    EXPECT_EQ(CustomerFields(*tableWithout(dir, "xkd", {})).PARENT_NO, -1);
+    EXPECT_GE(CustomerFields(*tableWithout(dir, "kunden@us", {})).PARENT_NO, 0);
+}
+
+TEST(DeskFields, TheContactTablesHaveTheRequiredFieldsAndALackingTableIsNamed) {
+    expectEachRequiredFieldNamed<ContactFields>({"kd_telnr", "xkdtelnr"},
+                                                {"KDNR", "AP_FUER", "AP_NAME", "AP_ANREDE", "VORWAHL", "TELEFON",
+                                                 "TELEFAX", "MOBIL", "EMAIL", "GEBDAT", "IS_EK"});
 }
 
 TEST(DeskFields, TheArticleTableHasTheRequiredFieldsAndALackingTableIsNamed) {

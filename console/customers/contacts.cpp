@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/lookups.h"
@@ -133,14 +134,7 @@ tui::GetCheck mailOk() {
 
 // The fields of the contact table, resolved once when a function takes the table (one layout
 // for every build: each field is there).
-struct ContactFields {
-    int KDNR, AP_FUER, AP_NAME, AP_ANREDE, VORWAHL, TELEFON, TELEFAX, MOBIL, EMAIL, GEBDAT, IS_EK;
-    explicit ContactFields(const xbase::Table& tel) : ContactFields(common::FieldResolver(tel)) {}
-    explicit ContactFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), AP_FUER(f("AP_FUER")), AP_NAME(f("AP_NAME")), AP_ANREDE(f("AP_ANREDE")),
-          VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), MOBIL(f("MOBIL")), EMAIL(f("EMAIL")),
-          GEBDAT(f("GEBDAT")), IS_EK(f("IS_EK")) {}
-};
+using common::ContactFields;
 
 int widthOf(const xbase::Table& t, int field) { return int(t.fieldDef(field).length); }
 

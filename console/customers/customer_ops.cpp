@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/orders.h"
 #include "console/customers/customer_rules.h"
 #include "platform/values/codepage.h"
@@ -34,18 +35,19 @@ int fullOrder(Table& kd, std::string_view key, int fallback) {
 }
 
 std::optional<uint32_t> findCustomerRecord(Table& kd, std::string_view kdnr) {
+    const int KDNR = common::FieldResolver(kd)("KDNR");
     KeepPosition keep(kd);
     std::string nr = xq::alltrim(kdnr);
     if (nr.empty()) return std::nullopt;
     int order = fullOrder(kd, "kdnr", kOrderNumber);
     if (order > 0) {
         kd.setOrder(order);
-        if (seekText(kd, nr) && xq::trim(fieldText(kd, "KDNR")) == nr) return kd.recno();
+        if (seekText(kd, nr) && xq::trim(kd.str(KDNR)) == nr) return kd.recno();
         return std::nullopt;
     }
     kd.setOrder(common::orders::NATURAL);
     for (kd.goTop(); !kd.eof(); kd.skip(1))
-        if (xq::trim(fieldText(kd, "KDNR")) == nr) return kd.recno();
+        if (xq::trim(kd.str(KDNR)) == nr) return kd.recno();
     return std::nullopt;
 }
 
@@ -55,12 +57,13 @@ bool gotoCustomer(Table& kd, std::string_view kdnr) {
 }
 
 bool kdnrFree(Table& kd, std::string_view kdnr, std::string* owner) {
+    const int NAME1 = common::FieldResolver(kd)("NAME1");
     auto rec = findCustomerRecord(kd, kdnr);
     if (!rec) return true;
     if (owner) {
         KeepPosition keep(kd);
         kd.goTo(*rec);
-        *owner = fieldTrim(kd, "NAME1");
+        *owner = xq::trim(kd.str(NAME1));
     }
     return false;
 }
@@ -68,6 +71,7 @@ bool kdnrFree(Table& kd, std::string_view kdnr, std::string* owner) {
 // ---- creating ---------------------------------------------------------------------------------------
 
 NewCustomerResult appendCustomer(Table& kd, std::string_view kdnr, Date today, common::LockUi& ui) {
+    const common::CustomerFields c(kd);
     NewCustomerResult r;
     // The whole table is locked from the number check to the written number: a second desk that
     // checked the same number a moment ago finds it taken when its own turn comes.
@@ -93,8 +97,8 @@ NewCustomerResult appendCustomer(Table& kd, std::string_view kdnr, Date today, c
         r.status = NewCustomer::GivenUp;
         return r;
     }
-    putText(kd, "KDNR", xq::alltrim(kdnr));
-    putDay(kd, "ERFASSTAM", today);
+    kd.putStr(c.KDNR, xq::alltrim(kdnr));
+    kd.putDate(c.ERFASSTAM, today);
     kd.commit();
     r.status = NewCustomer::Appended;
     r.lock = std::move(lock);
@@ -104,14 +108,15 @@ NewCustomerResult appendCustomer(Table& kd, std::string_view kdnr, Date today, c
 // ---- order-work mark ----------------------------------------------------------------------------------
 
 MarkResult takeOrderMark(Table& kd, std::string_view userCode, common::LockUi& ui) {
+    const int AUFAKTVON = common::FieldResolver(kd)("AUFAKTVON");
     MarkResult r;
     common::TableLock lock = common::heldWaitingLock(kd, ui);
     if (!lock) return r;   // GivenUp
     // The lock has re-read the record: what stands there now is what other desks wrote.
-    std::string holder = fieldTrim(kd, "AUFAKTVON");
+    std::string holder = xq::trim(kd.str(AUFAKTVON));
     std::string me = xq::trim(userCode);
     if (holder.empty() || holder == me) {
-        putText(kd, "AUFAKTVON", me);
+        kd.putStr(AUFAKTVON, me);
         lock.release();
         r.status = MarkStatus::Taken;
         return r;
@@ -122,13 +127,14 @@ MarkResult takeOrderMark(Table& kd, std::string_view userCode, common::LockUi& u
 }
 
 bool releaseOrderMark(Table& kd, uint32_t recno, std::string_view userCode, common::LockUi& ui) {
+    const int AUFAKTVON = common::FieldResolver(kd)("AUFAKTVON");
     KeepPosition keep(kd);
     kd.goTo(recno);
     if (kd.eof()) return true;
     common::TableLock lock = common::heldWaitingLock(kd, ui);
     if (!lock) return false;
     // Only our own mark is removed: a mark another desk holds is that desk's to clear.
-    if (fieldTrim(kd, "AUFAKTVON") == xq::trim(userCode)) putText(kd, "AUFAKTVON", "");
+    if (xq::trim(kd.str(AUFAKTVON)) == xq::trim(userCode)) kd.putStr(AUFAKTVON, "");
     lock.release();
     return true;
 }
@@ -136,10 +142,12 @@ bool releaseOrderMark(Table& kd, uint32_t recno, std::string_view userCode, comm
 // ---- head-office links --------------------------------------------------------------------------------
 
 bool writeParent(Table& kd, std::string_view parentNo, common::LockUi& ui) {
+    // Required here: a link written to a table without head offices would be lost.
+    const int PARENT_NO = common::FieldResolver(kd)("PARENT_NO");
     if (kd.eof()) return false;
     common::TableLock lock = common::heldWaitingLock(kd, ui);
     if (!lock) return false;
-    putText(kd, "PARENT_NO", parentNo);
+    kd.putStr(PARENT_NO, parentNo);
     lock.release();
     return true;
 }
@@ -155,19 +163,21 @@ bool SETASBOSS(Table& kd, std::string_view h, common::LockUi& ui) {
 bool LISBOSS(Table& kd, std::string_view h) { return LISBOSS(kd, h, kd.recno()); }
 
 bool LISBOSS(Table& kd, std::string_view h, uint32_t except) {
+    // Without the head-office field (the export table) no customer is anyone's branch.
+    const int PARENT_NO = common::FieldResolver(kd).optional("PARENT_NO");
     KeepPosition keep(kd);
     std::string boss = xq::alltrim(h);
     if (boss.empty()) return false;
     int order = fullOrder(kd, "parent_no", kOrderBoss);
     kd.setOrder(order);
     if (order > 0) {
-        for (bool ok = seekText(kd, boss); ok && !kd.eof() && xq::trim(fieldText(kd, "PARENT_NO")) == boss;
+        for (bool ok = seekText(kd, boss); ok && !kd.eof() && xq::trim(common::textAt(kd, PARENT_NO)) == boss;
              kd.skip(1))
             if (kd.recno() != except) return true;
         return false;
     }
     for (kd.goTop(); !kd.eof(); kd.skip(1))
-        if (kd.recno() != except && xq::trim(fieldText(kd, "PARENT_NO")) == boss) return true;
+        if (kd.recno() != except && xq::trim(common::textAt(kd, PARENT_NO)) == boss) return true;
     return false;
 }
 
@@ -181,13 +191,15 @@ bool REMBOSS(Table& kd, std::string_view h, common::LockUi& ui) {
 }
 
 std::vector<std::string> branchLines(Table& kd, std::string_view h, uint32_t except) {
+    const common::CustomerFields c(kd);   // without PARENT_NO (the export table): no branches
     KeepPosition keep(kd);
     std::vector<std::string> lines;
     std::string boss = xq::alltrim(h);
     kd.setOrder(kOrderBoss);
-    for (bool ok = seekText(kd, boss); ok && !kd.eof() && xq::trim(fieldText(kd, "PARENT_NO")) == boss; kd.skip(1)) {
+    for (bool ok = seekText(kd, boss); ok && !kd.eof() && xq::trim(common::textAt(kd, c.PARENT_NO)) == boss;
+         kd.skip(1)) {
         if (kd.recno() == except) continue;
-        lines.push_back(padChars(fieldTrim(kd, "NAME1") + ", " + fieldTrim(kd, "ORT"), 62));
+        lines.push_back(padChars(xq::trim(kd.str(c.NAME1)) + ", " + xq::trim(kd.str(c.ORT)), 62));
     }
     return lines;
 }
@@ -202,15 +214,16 @@ std::string withoutSemicolons(std::string s) {
 }  // namespace
 
 std::string CGETKDNAMORT(Table& kd, std::string_view kdnr) {
+    const common::CustomerFields c(kd);
     KeepPosition keep(kd);
     auto rec = findCustomerRecord(kd, kdnr);
     if (!rec) return "Kunde zur Kunden-Nr. ;'" + std::string(kdnr) + "';nicht vorhanden !!!";
     kd.goTo(*rec);
-    return withoutSemicolons(xq::alltrim(fieldText(kd, "NAME1"))) + ";" +
-           withoutSemicolons(xq::alltrim(fieldText(kd, "ORT")));
+    return withoutSemicolons(xq::alltrim(kd.str(c.NAME1))) + ";" + withoutSemicolons(xq::alltrim(kd.str(c.ORT)));
 }
 
 std::string CGETKDDATEN(Table& kd, std::string_view kdnr, bool nameAndTown, bool stay, int townWidth) {
+    const common::CustomerFields c(kd);
     KeepPosition keep(kd);
     auto rec = findCustomerRecord(kd, kdnr);
     if (!rec) return "Kunde zur Kunden-Nr. " + std::string(kdnr) + " nicht vorhanden !!!";
@@ -221,9 +234,9 @@ std::string CGETKDDATEN(Table& kd, std::string_view kdnr, bool nameAndTown, bool
     } else {
         kd.goTo(*rec);
     }
-    std::string name = fieldText(kd, "NAME1");
+    std::string name = kd.str(c.NAME1);
     if (!nameAndTown) return name;
-    return cutChars(name, 20) + " " + cutChars(fieldText(kd, "ORT"), townWidth);
+    return cutChars(name, 20) + " " + cutChars(kd.str(c.ORT), townWidth);
 }
 
 // ---- deletion -------------------------------------------------------------------------------------------
@@ -243,25 +256,27 @@ bool deleteCurrentCustomer(Table& kd, common::LockUi& ui) {
 }
 
 std::string CTEXT_KDTEL(Table& tel, std::string_view kdnr, const DateFormat& df) {
+    const common::ContactFields c(tel);
     KeepPosition keep(tel);
     std::string nr = xq::alltrim(kdnr);
     std::string lines;
     tel.setOrder(common::orders::TEL_CUSTOMER);
-    for (bool ok = seekText(tel, nr); ok && !tel.eof() && xq::trim(fieldText(tel, "KDNR")) == nr; tel.skip(1)) {
-        lines += fieldText(tel, "KDNR") + "  " + fieldTrim(tel, "AP_NAME") + "  " + xq::dtoc(fieldDate(tel, "GEBDAT"), df) +
-                 "  " + fieldTrim(tel, "AP_FUER") + "  " + fieldTrim(tel, "EMAIL") + "\r\n";
+    for (bool ok = seekText(tel, nr); ok && !tel.eof() && xq::trim(tel.str(c.KDNR)) == nr; tel.skip(1)) {
+        lines += tel.str(c.KDNR) + "  " + xq::trim(tel.str(c.AP_NAME)) + "  " + xq::dtoc(tel.date(c.GEBDAT), df) +
+                 "  " + xq::trim(tel.str(c.AP_FUER)) + "  " + xq::trim(tel.str(c.EMAIL)) + "\r\n";
     }
     if (lines.empty()) return "Contact no found !";
     return "Delete contact:\r\n" + lines;
 }
 
 int DELKDTELRECS(Table& tel, std::string_view kdnr, common::LockUi& ui) {
+    const int KDNR = common::FieldResolver(tel)("KDNR");
     KeepPosition keep(tel);
     std::string nr = xq::alltrim(kdnr);
     int n = 0;
     tel.setOrder(common::orders::TEL_CUSTOMER);
     // Each deletion takes the record out of the order: seek again from the start every time.
-    while (seekText(tel, nr) && !tel.eof() && xq::trim(fieldText(tel, "KDNR")) == nr) {
+    while (seekText(tel, nr) && !tel.eof() && xq::trim(tel.str(KDNR)) == nr) {
         common::TableLock lock = common::heldWaitingLock(tel, ui);
         if (!lock) break;
         tel.deleteRecord();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "console/customers/customer_rules.h"
 #include "console/customers/customers_testsupport.h"
@@ -275,6 +277,61 @@ TEST_F(CustomerNumbers, TwoProcessesRaceForTheSameNewNumber) {
     kd->setOrder(common::orders::NATURAL);
     for (kd->goTop(); !kd->eof(); kd->skip(1)) withNumber += fieldTrim(*kd, "KDNR") == "200000";
     EXPECT_EQ(withNumber, 1);
+}
+
+// A table of the catalogue layout without one field, opened.
+std::unique_ptr<xbase::Table> tableWithout(const TempFolder& dir, const std::string& layout, std::string_view dropped) {
+    std::vector<xbase::FieldDef> fields;
+    for (auto f : common::tableLayout(layout)->fields)
+        if (f.name != dropped) {
+            f.offset = 0;
+            fields.push_back(f);
+        }
+    std::filesystem::path file = dir.path() / "t.dbf";
+    fs::remove(file);
+    xbase::Table::create(file, fields);
+    return xbase::Table::open(file);
+}
+
+TEST(CustomerOpsFields, ATableWithoutARequiredFieldFailsNamingTableAndField) {
+    struct Case {
+        const char* layout;
+        const char* dropped;
+        void (*call)(xbase::Table&);
+    };
+    static GiveUpUi ui;
+    const Case cases[] = {
+        {"kunden", "KDNR", +[](xbase::Table& t) { findCustomerRecord(t, "100001"); }},
+        {"kunden@us", "NAME1", +[](xbase::Table& t) { CGETKDNAMORT(t, "100001"); }},
+        {"kunden@branch", "ORT", +[](xbase::Table& t) { CGETKDDATEN(t, "100001", true, false, 20); }},
+        {"kunden", "ERFASSTAM", +[](xbase::Table& t) { appendCustomer(t, "100009", Date::fromYmd(2024, 3, 1), ui); }},
+        {"kunden", "AUFAKTVON", +[](xbase::Table& t) { takeOrderMark(t, "ABC", ui); }},
+        {"kunden@us", "AUFAKTVON", +[](xbase::Table& t) { releaseOrderMark(t, 1, "ABC", ui); }},
+        // The export customers have no head offices: a link written there would be lost.
+        {"xkd", "PARENT_NO", +[](xbase::Table& t) { SETASBOSS(t, "100001", ui); }},
+        {"kd_telnr", "AP_NAME", +[](xbase::Table& t) { CTEXT_KDTEL(t, "100001", DateFormat{}); }},
+        {"xkdtelnr", "KDNR", +[](xbase::Table& t) { DELKDTELRECS(t, "100001", ui); }},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        auto t = tableWithout(dir, c.layout, c.dropped);
+        try {
+            c.call(*t);
+            ADD_FAILURE() << c.layout << " without " << c.dropped << " was accepted";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, c.dropped) << c.layout;
+            EXPECT_NE(std::string(e.what()).find("t.dbf"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(CustomerOpsFields, TheExportTableHasNoBranches) {
+    TempFolder dir;
+    xbase::Session s;
+    xbase::Table& xkd = openCustomers(s, dir.path(), true, LayoutVariant::Export);
+    addRecord(xkd, {{"KDNR", "300001"}, {"NAME1", "Export One"}});
+    addRecord(xkd, {{"KDNR", "300002"}, {"NAME1", "Export Two"}});
+    EXPECT_FALSE(LISBOSS(xkd, "300001", 0));
 }
 
 }  // namespace

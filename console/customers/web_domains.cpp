@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
@@ -17,8 +18,6 @@
 
 namespace xq::desk {
 namespace key = tui::key;
-using common::fieldText;
-using common::fieldTrim;
 using customers::padChars;
 
 namespace {
@@ -27,6 +26,25 @@ xbase::Table* domains(Desk& d) { return d.session.find("DOM"); }
 xbase::Table* links(Desk& d) { return d.session.find("URL"); }
 
 std::string number(std::string_view s) { return xq::alltrim(s); }
+
+// The domains (xq_dom, alias DOM) and the customers' links to them (kd_dom, alias URL).
+struct DomainFields {
+    int DOM_NR, DOM_NAME;
+    explicit DomainFields(const xbase::Table& dom) : DomainFields(common::FieldResolver(dom)) {}
+    explicit DomainFields(const common::FieldResolver& f) : DOM_NR(f("DOM_NR")), DOM_NAME(f("DOM_NAME")) {}
+};
+
+struct DomainLinkFields {
+    int KDNR, DOM_NR;
+    explicit DomainLinkFields(const xbase::Table& url) : DomainLinkFields(common::FieldResolver(url)) {}
+    explicit DomainLinkFields(const common::FieldResolver& f) : KDNR(f("KDNR")), DOM_NR(f("DOM_NR")) {}
+};
+
+// The customer number of the customer on screen.
+std::string currentKdnr(Desk& d) {
+    xbase::Table& kd = customerTable(d);
+    return common::textAt(kd, common::CustomerFields(kd).KDNR);
+}
 
 std::string lastChars(const std::string& s, int n) {
     std::u32string u = tui::toU32(s);
@@ -48,29 +66,33 @@ std::vector<std::string> AGETKDDOM(Desk& d, std::string_view kdnr) {
     std::vector<std::string> out;
     xbase::Table* url = links(d);
     if (!url) return out;
+    const DomainLinkFields f(*url);
     common::KeepPosition keep(*url);
-    forCustomerRecords(*url, kdnr, false, [&](xbase::Table& t) { out.push_back(number(fieldText(t, "DOM_NR"))); });
+    forCustomerRecords(*url, kdnr, false, [&](xbase::Table& t) { out.push_back(number(t.str(f.DOM_NR))); });
     std::sort(out.begin(), out.end());
     return out;
 }
 
 std::string CGETDOMNAME(Desk& d, std::string_view nr) {
     if (xbase::Table* dom = domains(d)) {
+        const DomainFields f(*dom);
         common::KeepPosition keep(*dom);
         dom->setOrder(common::orders::DOM_NUMBER);
         std::string want = number(nr);
-        int w = std::max(1, common::fieldWidth(*dom, "DOM_NR"));
-        if (dom->seekRaw(xq::padr(want, size_t(w)), false) && number(fieldText(*dom, "DOM_NR")) == want)
-            return fieldTrim(*dom, "DOM_NAME");
+        int w = std::max(1, int(dom->fieldDef(f.DOM_NR).length));
+        if (dom->seekRaw(xq::padr(want, size_t(w)), false) && number(dom->str(f.DOM_NR)) == want)
+            return xq::trim(dom->str(f.DOM_NAME));
     }
     return domainTexts(d).unknown;
 }
 
 bool MAKENEWDOM(Desk& d, std::string_view nr, std::string_view kdnr) {
     xbase::Table* url = links(d);
-    if (!url || !common::NETADDREC(*url)) return false;
-    common::putText(*url, "KDNR", xq::alltrim(kdnr));
-    common::putText(*url, "DOM_NR", number(nr));
+    if (!url) return false;
+    const DomainLinkFields f(*url);
+    if (!common::NETADDREC(*url)) return false;
+    url->putStr(f.KDNR, xq::alltrim(kdnr));
+    url->putStr(f.DOM_NR, number(nr));
     url->commit();
     url->unlock();
     return true;
@@ -79,11 +101,12 @@ bool MAKENEWDOM(Desk& d, std::string_view nr, std::string_view kdnr) {
 int DELDOMAIN(Desk& d, const std::vector<std::string>& numbers, std::string_view kdnr, double lockSeconds) {
     xbase::Table* url = links(d);
     if (!url) return 0;
+    const DomainLinkFields f(*url);
     std::vector<uint32_t> doomed;
     {
         common::KeepPosition keep(*url);
         forCustomerRecords(*url, kdnr, false, [&](xbase::Table& t) {
-            if (std::find(numbers.begin(), numbers.end(), number(fieldText(t, "DOM_NR"))) != numbers.end())
+            if (std::find(numbers.begin(), numbers.end(), number(t.str(f.DOM_NR))) != numbers.end())
                 doomed.push_back(t.recno());
         });
     }
@@ -107,7 +130,7 @@ void KDWEBMASK(Desk& d, int row) {
 
 void KDWEBDISP(Desk& d, int row) {
     tui::Screen& s = d.screen();
-    std::string kdnr = fieldTrim(customerTable(d), "KDNR");
+    std::string kdnr = currentKdnr(d);
     std::vector<std::string> nrs = AGETKDDOM(d, kdnr);
     for (int r = row; r <= s.maxRow(); ++r) s.say(r, 1, std::string(size_t(std::max(0, s.maxCol() - 1)), ' '));
     if (nrs.empty()) {
@@ -155,15 +178,16 @@ void KDEDWEB(Desk& d, bool isNew) {
     xbase::Table* dom = domains(d);
     if (!dom || !links(d)) return notAvailable(d);
     const DomainTexts& tx = domainTexts(d);
-    std::string kdnr = fieldTrim(customerTable(d), "KDNR");
+    std::string kdnr = currentKdnr(d);
     std::vector<std::string> had = isNew ? std::vector<std::string>{} : AGETKDDOM(d, kdnr);
     DomainChoice c;
     {
+        const DomainFields f(*dom);
         common::KeepPosition keep(*dom);
         dom->setOrder(common::orders::DOM_NUMBER);
         for (dom->goTop(); !dom->eof(); dom->skip()) {
-            c.numbers.push_back(number(fieldText(*dom, "DOM_NR")));
-            c.names.push_back(fieldTrim(*dom, "DOM_NAME"));
+            c.numbers.push_back(number(dom->str(f.DOM_NR)));
+            c.names.push_back(xq::trim(dom->str(f.DOM_NAME)));
             c.marked.push_back(std::find(had.begin(), had.end(), c.numbers.back()) != had.end());
         }
     }
