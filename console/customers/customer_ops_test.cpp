@@ -8,7 +8,6 @@
 #include <fstream>
 #include <thread>
 
-#include "common/catalogue.h"
 #include "common/fields.h"
 #include "common/orders.h"
 #include "console/customers/customer_rules.h"
@@ -279,20 +278,6 @@ TEST_F(CustomerNumbers, TwoProcessesRaceForTheSameNewNumber) {
     EXPECT_EQ(withNumber, 1);
 }
 
-// A table of the catalogue layout without one field, opened.
-std::unique_ptr<xbase::Table> tableWithout(const TempFolder& dir, const std::string& layout, std::string_view dropped) {
-    std::vector<xbase::FieldDef> fields;
-    for (auto f : common::tableLayout(layout)->fields)
-        if (f.name != dropped) {
-            f.offset = 0;
-            fields.push_back(f);
-        }
-    std::filesystem::path file = dir.path() / "t.dbf";
-    fs::remove(file);
-    xbase::Table::create(file, fields);
-    return xbase::Table::open(file);
-}
-
 TEST(CustomerOpsFields, ATableWithoutARequiredFieldFailsNamingTableAndField) {
     struct Case {
         const char* layout;
@@ -314,7 +299,8 @@ TEST(CustomerOpsFields, ATableWithoutARequiredFieldFailsNamingTableAndField) {
     };
     TempFolder dir;
     for (const Case& c : cases) {
-        auto t = tableWithout(dir, c.layout, c.dropped);
+        fs::remove(dir.path() / "t.dbf");
+        auto t = xbase::Table::open(common::testing::createTableWithout(dir.path(), "t", c.dropped, c.layout));
         try {
             c.call(*t);
             ADD_FAILURE() << c.layout << " without " << c.dropped << " was accepted";

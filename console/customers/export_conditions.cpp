@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
@@ -27,14 +28,43 @@ const char* const kHead = "Grp.  Bezeichnung      Rab. 1     Rab.2     Preis";
 
 xbase::Table* kondTable(Desk& d) { return d.session.find("KOND"); }
 
+// The export customers' conditions (xkdkond, alias KOND), the article groups (atgrpneu, alias AG)
+// and the USD surcharges (XAUFSCHL, alias ASG).
+struct ConditionFields {
+    int KDNR, ARTGRP, R1, R2, PREIS;
+    explicit ConditionFields(const xbase::Table& kond) : ConditionFields(common::FieldResolver(kond)) {}
+    explicit ConditionFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), R1(f("R1")), R2(f("R2")), PREIS(f("PREIS")) {}
+};
+
+struct GroupFields {
+    int ARTGRP, NAME;
+    explicit GroupFields(const xbase::Table& ag) : GroupFields(common::FieldResolver(ag)) {}
+    explicit GroupFields(const common::FieldResolver& f) : ARTGRP(f("ARTGRP")), NAME(f("NAME")) {}
+};
+
+struct SurchargeFields {
+    int KDNR, ARTGRP, AUFSCHLAG;
+    explicit SurchargeFields(const xbase::Table& asg) : SurchargeFields(common::FieldResolver(asg)) {}
+    explicit SurchargeFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), AUFSCHLAG(f("AUFSCHLAG")) {}
+};
+
+// The customer number of the customer on screen.
+std::string currentKdnr(Desk& d) {
+    xbase::Table& kd = customerTable(d);
+    return common::textAt(kd, common::CustomerFields(kd).KDNR);
+}
+
 std::string key6(std::string_view kdnr) { return padChars(std::string(xq::alltrim(kdnr)), 6); }
 std::string key3(std::string_view group) { return padChars(std::string(xq::alltrim(group)), 3); }
 
 // Positions KOND on the condition of customer and group; false when there is none.
 bool seekCondition(xbase::Table& kond, std::string_view kdnr, std::string_view group) {
+    const ConditionFields f(kond);
     kond.setOrder(common::orders::KOND_CUSTOMER_GROUP);
-    return kond.seek(xq::Value(key6(kdnr) + key3(group))) && fieldText(kond, "KDNR") == key6(kdnr) &&
-           fieldText(kond, "ARTGRP") == key3(group);
+    return kond.seek(xq::Value(key6(kdnr) + key3(group))) && kond.str(f.KDNR) == key6(kdnr) &&
+           kond.str(f.ARTGRP) == key3(group);
 }
 
 std::string percent(double v) { return xq::transform(xq::Value(v), "@E 9999.99"); }
@@ -49,11 +79,12 @@ std::vector<std::string> freeGroups(Desk& d, std::string_view kdnr) {
     std::vector<std::string> out;
     xbase::Table* ag = d.session.find("AG");
     if (!ag) return out;
+    const GroupFields f(*ag);
     common::KeepPosition keep(*ag);
     ag->setOrder(common::orders::AG_GROUP);
     for (ag->goTop(); !ag->eof(); ag->skip()) {
-        std::string g = fieldText(*ag, "ARTGRP");
-        if (CHKARTGRP(d, kdnr, g)) out.push_back(g + " " + fieldText(*ag, "NAME"));
+        std::string g = ag->str(f.ARTGRP);
+        if (CHKARTGRP(d, kdnr, g)) out.push_back(g + " " + ag->str(f.NAME));
     }
     return out;
 }
@@ -109,6 +140,7 @@ KondAppend appendCondition(xbase::Table& kond, std::string_view kdnr, std::strin
                            int priceField, common::LockUi& ui) {
     // The group is checked again under the table's lock: two desks never store two conditions of
     // one customer and group.
+    const ConditionFields f(kond);
     if (!common::NETFILELOCK(kond, ui)) return KondAppend::GivenUp;
     KondAppend result = KondAppend::GivenUp;
     {
@@ -116,11 +148,11 @@ KondAppend appendCondition(xbase::Table& kond, std::string_view kdnr, std::strin
         if (seekCondition(kond, kdnr, group)) result = KondAppend::Exists;
     }
     if (result != KondAppend::Exists && kond.append()) {
-        common::putText(kond, "KDNR", std::string(xq::alltrim(kdnr)));
-        common::putText(kond, "ARTGRP", key3(group));
-        common::putNumber(kond, "R1", r1);
-        common::putNumber(kond, "R2", r2);
-        common::putNumber(kond, "PREIS", priceField);
+        kond.putStr(f.KDNR, xq::alltrim(kdnr));
+        kond.putStr(f.ARTGRP, key3(group));
+        kond.putNum(f.R1, r1);
+        kond.putNum(f.R2, r2);
+        kond.putNum(f.PREIS, priceField);
         kond.commit();
         result = KondAppend::Saved;
     }
@@ -138,10 +170,10 @@ bool CHKARTGRP(Desk& d, std::string_view kdnr, std::string_view group) {
 std::string CGET_AGNAME(Desk& d, std::string_view group) {
     xbase::Table* ag = d.session.find("AG");
     if (!ag) return std::string(12, ' ');
+    const GroupFields f(*ag);
     common::KeepPosition keep(*ag);
     ag->setOrder(common::orders::AG_GROUP);
-    if (ag->seek(xq::Value(key3(group))) && fieldText(*ag, "ARTGRP") == key3(group))
-        return padChars(fieldText(*ag, "NAME"), 12);
+    if (ag->seek(xq::Value(key3(group))) && ag->str(f.ARTGRP) == key3(group)) return padChars(ag->str(f.NAME), 12);
     return std::string(12, ' ');
 }
 
@@ -162,13 +194,13 @@ std::vector<KondLine> conditionListLines(Desk& d, std::string_view kdnr) {
     std::vector<KondLine> out;
     xbase::Table* kond = kondTable(d);
     if (!kond) return out;
+    const ConditionFields f(*kond);
     common::KeepPosition keep(*kond);
     kond->setOrder(common::orders::KOND_CUSTOMER_GROUP);
-    for (bool ok = kond->seek(xq::Value(key6(kdnr)), true); ok && !kond->eof() && fieldText(*kond, "KDNR") == key6(kdnr);
+    for (bool ok = kond->seek(xq::Value(key6(kdnr)), true); ok && !kond->eof() && kond->str(f.KDNR) == key6(kdnr);
          ok = (kond->skip(), true)) {
-        std::string g = fieldText(*kond, "ARTGRP");
-        out.push_back({lineText(d, g, fieldNum(*kond, "R1"), fieldNum(*kond, "R2"),
-                                priceFieldName(d, int(fieldNum(*kond, "PREIS")))),
+        std::string g = kond->str(f.ARTGRP);
+        out.push_back({lineText(d, g, kond->num(f.R1), kond->num(f.R2), priceFieldName(d, int(kond->num(f.PREIS)))),
                        g, false});
     }
     return out;
@@ -177,13 +209,14 @@ std::vector<KondLine> conditionListLines(Desk& d, std::string_view kdnr) {
 std::vector<KondLine> APLUS_ASG_WERTE(Desk& d, std::string_view kdnr, const std::vector<KondLine>& lines) {
     xbase::Table* asg = d.session.find("ASG");
     if (!asg) return lines;
+    const SurchargeFields f(*asg);
     std::vector<std::pair<std::string, double>> surcharges;
     {
         common::KeepPosition keep(*asg);
         asg->setOrder(common::orders::ASG_CUSTOMER_GROUP);
-        for (bool ok = asg->seek(xq::Value(key6(kdnr)), true); ok && !asg->eof() && fieldText(*asg, "KDNR") == key6(kdnr);
+        for (bool ok = asg->seek(xq::Value(key6(kdnr)), true); ok && !asg->eof() && asg->str(f.KDNR) == key6(kdnr);
              ok = (asg->skip(), true))
-            surcharges.push_back({fieldText(*asg, "ARTGRP"), fieldNum(*asg, "AUFSCHLAG")});
+            surcharges.push_back({asg->str(f.ARTGRP), asg->num(f.AUFSCHLAG)});
     }
     std::vector<KondLine> out;
     size_t next = 0;
@@ -213,7 +246,7 @@ void SHOWPRLIST(Desk& d) {
 bool KONDNEU(Desk& d) {
     xbase::Table* kond = kondTable(d);
     if (!kond) return false;
-    std::string kdnr = fieldTrim(customerTable(d), "KDNR");
+    std::string kdnr = currentKdnr(d);
     tui::Screen& s = d.screen();
     int previous = s.selected();
     MWinArgs a;
@@ -278,7 +311,7 @@ bool KONDNEU(Desk& d) {
 bool KONDDEL(Desk& d, const KondLine& line) {
     xbase::Table* kond = kondTable(d);
     if (!kond) return false;
-    std::string kdnr = fieldTrim(customerTable(d), "KDNR");
+    std::string kdnr = currentKdnr(d);
     if (ABFRBOX(d.kit, {" Delete Conditions for ", xq::alltrim(CGET_AGNAME(d, line.group)) + " ?"}, {"no", "yes"}) != 2)
         return false;
     if (!seekCondition(*kond, kdnr, line.group)) {
@@ -298,7 +331,8 @@ bool KONDDEL(Desk& d, const KondLine& line) {
 void KDKOND(Desk& d) {
     xbase::Table& kd = customerTable(d);
     if (kd.eof() || !kondTable(d)) return;
-    std::string kdnr = fieldTrim(kd, "KDNR");
+    const common::CustomerFields c(kd);
+    std::string kdnr = xq::trim(kd.str(c.KDNR));
     tui::Screen& s = d.screen();
     int previous = s.selected();
     common::KeepPosition keep(*kondTable(d));
@@ -314,7 +348,7 @@ void KDKOND(Desk& d) {
         a.left = 2;
         a.height = std::min(int(lines.size()) + 3, s.rows() - 8);
         a.width = 74;
-        a.title = "Konditionen " + cutChars(fieldText(kd, "NAME1"), 20) + " -> Einfg=neu Entf=löschen F3=drucken";
+        a.title = "Konditionen " + cutChars(kd.str(c.NAME1), 20) + " -> Einfg=neu Entf=löschen F3=drucken";
         a.colour = "W+/B,N/W,,,W+/B";
         a.frame = true;
         MWIN(d.kit, a);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_ops.h"
@@ -159,6 +160,22 @@ TEST(ExportConditions, TheListAddsAndDeletesConditions) {
     KDKOND(e.t.d());
     EXPECT_TRUE(CHKARTGRP(e.t.d(), "700001", "012"));
     EXPECT_EQ(b.keysLeft(), 0u);
+}
+
+TEST(ExportConditions, AConditionTableWithoutARequiredFieldFailsNamingTableAndField) {
+    testing::TempFolder dir;
+    for (const char* dropped : {"KDNR", "ARTGRP", "R1", "R2", "PREIS"}) {
+        fs::remove(dir.path() / "xkdkond.dbf");
+        auto kond = xbase::Table::open(common::testing::createTableWithout(dir.path(), "xkdkond", dropped));
+        try {
+            appendCondition(*kond, "700001", "012", 5, 0, 1);
+            ADD_FAILURE() << "a condition table without " << dropped << " was accepted";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, dropped);
+            EXPECT_NE(std::string(e.what()).find("xkdkond.dbf"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(kond->lastRec(), 0u) << dropped;   // nothing half written
+    }
 }
 
 }  // namespace
