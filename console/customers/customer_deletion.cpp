@@ -3,6 +3,7 @@
 //
 // The builds differ in who may delete, whether open order lines stop it, whether the customer's
 // lock is taken before anything else, and in the words of the question; the steps are the same.
+#include "common/desk_fields.h"
 #include "common/handover.h"
 #include "common/netlock.h"
 #include "console/core/buildprofile.h"
@@ -57,14 +58,15 @@ DeletionForm formOf(const Desk& d) {
 
 // The print program prints the deletion note with the contacts of the hand-over file.
 void printDeletionNote(Desk& d, xbase::Table& kd, const std::string& kdnr) {
+    const common::CustomerFields c(kd);
     std::string contacts = "Contact no found !";
     if (xbase::Table* tel = d.session.find("TEL")) contacts = CTEXT_KDTEL(*tel, kdnr, d.profile.dateFormat);
     fs::path handOver = common::handover::mapPath(d.paths, d.userCode, common::handover::kContactTextFile);
     common::handover::writeHandOverFile(handOver, fromUtf8(contacts, CodePage::Cp1252));
     // One configured program in every build; its message stays German in every build, and the
     // deletion goes on without it.
-    startPrintHub(d, common::handover::deletionNote(d.profile.printCode, int(fieldNum(kd, "VERTR")), fieldText(kd, "KDNR"),
-                                                    fieldText(kd, "NAME1"), fieldText(kd, "PLZ"), fieldText(kd, "ORT")));
+    startPrintHub(d, common::handover::deletionNote(d.profile.printCode, int(kd.num(c.VERTR)), kd.str(c.KDNR),
+                                                    kd.str(c.NAME1), kd.str(c.PLZ), kd.str(c.ORT)));
 }
 
 // Runs the deletion of the current customer; true when it was deleted.
@@ -72,6 +74,7 @@ bool deleteCustomer(Desk& d, const DeletionForm& f) {
     if (f.users && !userInList(d, *f.users)) return false;
     xbase::Table& kd = customerTable(d);
     if (kd.eof()) return false;
+    const common::CustomerFields c(kd);
     // The lock, when taken first, is held until the deletion takes it over and released on every
     // way out before; without it nothing happens.
     common::TableLock held;
@@ -79,13 +82,13 @@ bool deleteCustomer(Desk& d, const DeletionForm& f) {
         if (!common::RECLOCK(2, kd)) return false;
         held = common::TableLock(&kd);
     }
-    std::string kdnr = fieldTrim(kd, "KDNR");
+    std::string kdnr = xq::trim(kd.str(c.KDNR));
     if (f.openOrderTest && LOPENAUF(d, kdnr)) {
         message(d, f.openOrders, "W+/BG,GR+/R");
         return false;
     }
     std::vector<std::string> lines = f.question;
-    lines.insert(lines.begin() + 1, cutChars(fieldTrim(kd, "NAME1"), int(f.nameWidth)));
+    lines.insert(lines.begin() + 1, cutChars(xq::trim(kd.str(c.NAME1)), int(f.nameWidth)));
     if (!LJANEINBOX(d.kit, lines, false)) return false;
     uint32_t rec = kd.recno();
     printDeletionNote(d, kd, kdnr);

@@ -1,5 +1,6 @@
 #include "console/customers/memo.h"
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
@@ -15,6 +16,19 @@ namespace xq::desk {
 namespace {
 
 xbase::Table* memoTable(Desk& d) { return d.session.find("KM"); }
+
+// The customer memos (kd_memo and the export customers' xkd_memo, alias KM).
+struct MemoFields {
+    int KDNR, TEXT;
+    explicit MemoFields(const xbase::Table& km) : MemoFields(common::FieldResolver(km)) {}
+    explicit MemoFields(const common::FieldResolver& f) : KDNR(f("KDNR")), TEXT(f("TEXT")) {}
+};
+
+// The customer number of the customer on screen.
+std::string currentKdnr(Desk& d) {
+    xbase::Table& kd = customerTable(d);
+    return common::textAt(kd, common::CustomerFields(kd).KDNR);
+}
 
 bool seekMemo(xbase::Table& km, std::string_view kdnr) {
     km.setOrder(common::orders::KM_CUSTOMER);
@@ -40,25 +54,27 @@ int memoWindow(Desk& d, std::string_view head) {
 std::string memoTextOf(Desk& d, std::string_view kdnr) {
     xbase::Table* km = memoTable(d);
     if (!km) return {};
+    const MemoFields f(*km);
     common::KeepPosition keep(*km);
     if (!seekMemo(*km, kdnr)) return {};
-    return km->memo(km->field("TEXT"));
+    return km->memo(f.TEXT);
 }
 
 bool storeMemo(Desk& d, std::string_view kdnr, std::string_view text) {
     xbase::Table* kmp = memoTable(d);
     if (!kmp) return false;
     xbase::Table& km = *kmp;
+    const MemoFields f(km);
     bool empty = blank(text);
     if (!seekMemo(km, kdnr)) {
         if (empty) return true;
         if (!common::NETADDREC(km)) return false;
-        common::putText(km, "KDNR", xq::alltrim(kdnr));
+        km.putStr(f.KDNR, xq::alltrim(kdnr));
     } else if (!common::waitRecordLock(km)) {
         return false;
     }
     if (empty) km.deleteRecord();
-    else km.putMemo(km.field("TEXT"), text);
+    else km.putMemo(f.TEXT, text);
     km.commit();
     km.unlock();
     return true;
@@ -66,7 +82,7 @@ bool storeMemo(Desk& d, std::string_view kdnr, std::string_view text) {
 
 void KDMEMO(Desk& d) {
     if (!memoTable(d)) return notAvailable(d);
-    std::string kdnr = common::fieldTrim(customerTable(d), "KDNR");
+    std::string kdnr = currentKdnr(d);
     std::string text = memoTextOf(d, kdnr);
     tui::Screen& s = d.screen();
     int previous = s.selected();
@@ -83,7 +99,7 @@ void KDMEMO(Desk& d) {
 }
 
 void CHECKKDMEMO(Desk& d) {
-    std::string kdnr = common::fieldTrim(customerTable(d), "KDNR");
+    std::string kdnr = currentKdnr(d);
     xbase::Table* km = memoTable(d);
     if (!km) return;
     {
