@@ -59,6 +59,14 @@ struct ContactFields {
     explicit ContactFields(const FieldResolver& f);
 };
 
+// The article groups (atgrpneu) by number and name.
+struct ArticleGroupFields {
+    int ARTGRP, NAME;
+
+    explicit ArticleGroupFields(const xbase::Table& ag) : ArticleGroupFields(FieldResolver(ag)) {}
+    explicit ArticleGroupFields(const FieldResolver& f) : ARTGRP(f("ARTGRP")), NAME(f("NAME")) {}
+};
+
 struct ArticleFields {
     int ARTCODE, ART_ID, ARTGRP, AKTBESTAND, EURO_BASIC, RABATT, AUSLAUF, LETZT_VK, MWST_SATZ, IMPCURR, IMPPREISLW,
         FRACHTANTL, ZOLLANTEIL;

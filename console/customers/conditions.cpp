@@ -1,5 +1,8 @@
 // The conditions view of a customer (F2 on the customer screen): the dealer types with their
 // discounts per article group, the customer's discounts per article group and per article.
+#include <optional>
+
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "console/core/buildprofile.h"
@@ -13,21 +16,47 @@
 #include "platform/values/text.h"
 
 namespace xq::desk {
-using common::fieldDate;
-using common::fieldNum;
-using common::fieldText;
-using common::fieldTrim;
 using customers::padChars;
 
 namespace {
 
+// The dealer types of a customer (kd_dlr), the types (dlr_def) with their group discounts
+// (dlr_rab), and the customer's discounts per article group (CGD) and per article (CAD).
+struct DealerLinkFields {
+    int DLR_DEF_ID, END;
+    explicit DealerLinkFields(const xbase::Table& t) : DealerLinkFields(common::FieldResolver(t)) {}
+    explicit DealerLinkFields(const common::FieldResolver& f) : DLR_DEF_ID(f("DLR_DEF_ID")), END(f("END")) {}
+};
+
+struct DealerTypeFields {
+    int REC_ID, TYP;
+    explicit DealerTypeFields(const xbase::Table& t) : DealerTypeFields(common::FieldResolver(t)) {}
+    explicit DealerTypeFields(const common::FieldResolver& f) : REC_ID(f("REC_ID")), TYP(f("TYP")) {}
+};
+
+struct DealerDiscountFields {
+    int DLR_DEF_ID, ARTGRP, DISCOUNT;
+    explicit DealerDiscountFields(const xbase::Table& t) : DealerDiscountFields(common::FieldResolver(t)) {}
+    explicit DealerDiscountFields(const common::FieldResolver& f)
+        : DLR_DEF_ID(f("DLR_DEF_ID")), ARTGRP(f("ARTGRP")), DISCOUNT(f("DISCOUNT")) {}
+};
+
+// CGD has ARTGRP, CAD has ARTNR in its place.
+struct CustomerDiscountFields {
+    int item, DISCOUNT1, END;
+    CustomerDiscountFields(const xbase::Table& t, std::string_view itemField)
+        : CustomerDiscountFields(common::FieldResolver(t), itemField) {}
+    CustomerDiscountFields(const common::FieldResolver& f, std::string_view itemField)
+        : item(f(itemField)), DISCOUNT1(f("DISCOUNT1")), END(f("END")) {}
+};
+
 std::string groupName(Desk& d, std::string_view group) {
     xbase::Table* ag = d.session.find("AG");
     if (!ag) return "";
+    const common::ArticleGroupFields f(*ag);
     common::KeepPosition keep(*ag);
     ag->setOrder("atgrpneu");
-    if (ag->seek(xq::Value(std::string(group))) && xq::trim(fieldText(*ag, "ARTGRP")) == xq::trim(group))
-        return fieldText(*ag, "NAME");
+    if (ag->seek(xq::Value(std::string(group))) && xq::trim(ag->str(f.ARTGRP)) == xq::trim(group)) return ag->str(f.NAME);
     return "";
 }
 
@@ -50,36 +79,42 @@ std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnrIn) {
     xbase::Table* def = d.session.find("DLR_DEF");
     xbase::Table* rab = d.session.find("DLR_RAB");
     if (kdDlr) {
+        const DealerLinkFields k(*kdDlr);
+        std::optional<DealerTypeFields> df;
+        if (def) df.emplace(*def);
+        std::optional<DealerDiscountFields> rf;
+        if (rab) rf.emplace(*rab);
         common::KeepPosition keepK(*kdDlr);
         std::vector<std::pair<std::string, Date>> types;
         forCustomerRecords(*kdDlr, kdnr, false,
-                           [&](xbase::Table& t) { types.push_back({fieldText(t, "DLR_DEF_ID"), fieldDate(t, "END")}); });
+                           [&](xbase::Table& t) { types.push_back({t.str(k.DLR_DEF_ID), t.date(k.END)}); });
         for (const auto& [id, end] : types) {
             std::string typ = "unknown Customer-Type";
             if (def) {
                 common::KeepPosition keep(*def);
                 def->setOrder("rec_id");
-                if (def->seek(xq::Value(id)) && fieldText(*def, "REC_ID") == id) typ = fieldTrim(*def, "TYP");
+                if (def->seek(xq::Value(id)) && def->str(df->REC_ID) == id) typ = xq::trim(def->str(df->TYP));
             }
             out.push_back({typ, false});
             if (!rab) continue;
             common::KeepPosition keep(*rab);
             rab->setOrder("def_id");
-            for (bool ok = rab->seek(xq::Value(id)); ok && !rab->eof() && fieldText(*rab, "DLR_DEF_ID") == id; rab->skip()) {
-                std::string g = fieldText(*rab, "ARTGRP");
+            for (bool ok = rab->seek(xq::Value(id)); ok && !rab->eof() && rab->str(rf->DLR_DEF_ID) == id; rab->skip()) {
+                std::string g = rab->str(rf->ARTGRP);
                 out.push_back({"   " + g + " - " + groupName(d, g) + std::string(10, ' ') +
-                                   xq::transform(xq::Value(fieldNum(*rab, "DISCOUNT")), "@E 99,99") + "%  " + until(d, end),
+                                   xq::transform(xq::Value(rab->num(rf->DISCOUNT)), "@E 99,99") + "%  " + until(d, end),
                                true});
             }
         }
     }
     if (xbase::Table* cgd = d.session.find("CGD")) {
+        const CustomerDiscountFields f(*cgd, "ARTGRP");
         common::KeepPosition keep(*cgd);
         std::vector<ConditionLine> lines;
         forCustomerRecords(*cgd, kdnr, false, [&](xbase::Table& t) {
-            std::string g = fieldText(t, "ARTGRP");
+            std::string g = t.str(f.item);
             lines.push_back({"   " + g + " - " + padChars(groupName(d, g), 18) + std::string(4, ' ') +
-                                 percent(fieldNum(t, "DISCOUNT1")) + "%  " + until(d, fieldDate(t, "END")),
+                                 percent(t.num(f.DISCOUNT1)) + "%  " + until(d, t.date(f.END)),
                              true});
         }, "CUST_ID");
         if (!lines.empty()) {
@@ -88,11 +123,12 @@ std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnrIn) {
         }
     }
     if (xbase::Table* cad = d.session.find("CAD")) {
+        const CustomerDiscountFields f(*cad, "ARTNR");
         common::KeepPosition keep(*cad);
         std::vector<ConditionLine> lines;
         forCustomerRecords(*cad, kdnr, false, [&](xbase::Table& t) {
-            lines.push_back({"   " + fieldText(t, "ARTNR") + std::string(8, ' ') + percent(fieldNum(t, "DISCOUNT1")) +
-                                 "%  " + until(d, fieldDate(t, "END")),
+            lines.push_back({"   " + t.str(f.item) + std::string(8, ' ') + percent(t.num(f.DISCOUNT1)) + "%  " +
+                                 until(d, t.date(f.END)),
                              true});
         }, "CUST_ID");
         if (!lines.empty()) {

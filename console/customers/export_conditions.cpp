@@ -28,19 +28,13 @@ const char* const kHead = "Grp.  Bezeichnung      Rab. 1     Rab.2     Preis";
 
 xbase::Table* kondTable(Desk& d) { return d.session.find("KOND"); }
 
-// The export customers' conditions (xkdkond, alias KOND), the article groups (atgrpneu, alias AG)
-// and the USD surcharges (XAUFSCHL, alias ASG).
+// The export customers' conditions (xkdkond, alias KOND) and the USD surcharges (XAUFSCHL, alias
+// ASG); the article groups (alias AG) through the shared handles.
 struct ConditionFields {
     int KDNR, ARTGRP, R1, R2, PREIS;
     explicit ConditionFields(const xbase::Table& kond) : ConditionFields(common::FieldResolver(kond)) {}
     explicit ConditionFields(const common::FieldResolver& f)
         : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), R1(f("R1")), R2(f("R2")), PREIS(f("PREIS")) {}
-};
-
-struct GroupFields {
-    int ARTGRP, NAME;
-    explicit GroupFields(const xbase::Table& ag) : GroupFields(common::FieldResolver(ag)) {}
-    explicit GroupFields(const common::FieldResolver& f) : ARTGRP(f("ARTGRP")), NAME(f("NAME")) {}
 };
 
 struct SurchargeFields {
@@ -79,7 +73,7 @@ std::vector<std::string> freeGroups(Desk& d, std::string_view kdnr) {
     std::vector<std::string> out;
     xbase::Table* ag = d.session.find("AG");
     if (!ag) return out;
-    const GroupFields f(*ag);
+    const common::ArticleGroupFields f(*ag);
     common::KeepPosition keep(*ag);
     ag->setOrder(common::orders::AG_GROUP);
     for (ag->goTop(); !ag->eof(); ag->skip()) {
@@ -170,7 +164,7 @@ bool CHKARTGRP(Desk& d, std::string_view kdnr, std::string_view group) {
 std::string CGET_AGNAME(Desk& d, std::string_view group) {
     xbase::Table* ag = d.session.find("AG");
     if (!ag) return std::string(12, ' ');
-    const GroupFields f(*ag);
+    const common::ArticleGroupFields f(*ag);
     common::KeepPosition keep(*ag);
     ag->setOrder(common::orders::AG_GROUP);
     if (ag->seek(xq::Value(key3(group))) && ag->str(f.ARTGRP) == key3(group)) return padChars(ag->str(f.NAME), 12);
