@@ -21,7 +21,7 @@ CustomerFields::CustomerFields(const FieldResolver& f)
 ContactFields::ContactFields(const FieldResolver& f)
     : KDNR(f("KDNR")), AP_FUER(f("AP_FUER")), AP_NAME(f("AP_NAME")), AP_ANREDE(f("AP_ANREDE")), VORWAHL(f("VORWAHL")),
       TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), MOBIL(f("MOBIL")), EMAIL(f("EMAIL")), GEBDAT(f("GEBDAT")),
-      IS_EK(f("IS_EK")) {}
+      IS_EK(f("IS_EK")), GEB_DONE(f("GEB_DONE")) {}
 
 ArticleFields::ArticleFields(const FieldResolver& f)
     : ARTCODE(f("ARTCODE")), ART_ID(f("ART_ID")), ARTGRP(f("ARTGRP")), AKTBESTAND(f("AKTBESTAND")),

@@ -53,7 +53,7 @@ struct CustomerFields {
 
 // The contacts of a customer (kd_telnr and its export twin xkdtelnr: one layout).
 struct ContactFields {
-    int KDNR, AP_FUER, AP_NAME, AP_ANREDE, VORWAHL, TELEFON, TELEFAX, MOBIL, EMAIL, GEBDAT, IS_EK;
+    int KDNR, AP_FUER, AP_NAME, AP_ANREDE, VORWAHL, TELEFON, TELEFAX, MOBIL, EMAIL, GEBDAT, IS_EK, GEB_DONE;
 
     explicit ContactFields(const xbase::Table& tel) : ContactFields(FieldResolver(tel)) {}
     explicit ContactFields(const FieldResolver& f);

@@ -84,7 +84,7 @@ TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) 
 TEST(DeskFields, TheContactTablesHaveTheRequiredFieldsAndALackingTableIsNamed) {
     expectEachRequiredFieldNamed<ContactFields>({"kd_telnr", "xkdtelnr"},
                                                 {"KDNR", "AP_FUER", "AP_NAME", "AP_ANREDE", "VORWAHL", "TELEFON",
-                                                 "TELEFAX", "MOBIL", "EMAIL", "GEBDAT", "IS_EK"});
+                                                 "TELEFAX", "MOBIL", "EMAIL", "GEBDAT", "IS_EK", "GEB_DONE"});
 }
 
 TEST(DeskFields, TheArticleTableHasTheRequiredFieldsAndALackingTableIsNamed) {

@@ -62,14 +62,7 @@ using common::dateAt;
 using common::flagAt;
 using common::textAt;
 
-// The contacts of the customers (kd_telnr and its export twin).
-struct ContactFields {
-    int KDNR, AP_NAME, AP_ANREDE, VORWAHL, TELEFAX, EMAIL, GEBDAT, GEB_DONE;
-    explicit ContactFields(const xbase::Table& tel) : ContactFields(common::FieldResolver(tel)) {}
-    explicit ContactFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), AP_NAME(f("AP_NAME")), AP_ANREDE(f("AP_ANREDE")), VORWAHL(f("VORWAHL")),
-          TELEFAX(f("TELEFAX")), EMAIL(f("EMAIL")), GEBDAT(f("GEBDAT")), GEB_DONE(f("GEB_DONE")) {}
-};
+using common::ContactFields;
 
 // A customer's dealer types (kd_dlr) and their names (dlr_def).
 struct DealerFields {
