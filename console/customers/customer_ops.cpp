@@ -256,7 +256,10 @@ bool deleteCurrentCustomer(Table& kd, common::LockUi& ui) {
 }
 
 std::string CTEXT_KDTEL(Table& tel, std::string_view kdnr, const DateFormat& df) {
-    const common::ContactFields c(tel);
+    const common::FieldResolver f(tel);
+    const struct {
+        int KDNR, AP_NAME, GEBDAT, AP_FUER, EMAIL;
+    } c{f("KDNR"), f("AP_NAME"), f("GEBDAT"), f("AP_FUER"), f("EMAIL")};
     KeepPosition keep(tel);
     std::string nr = xq::alltrim(kdnr);
     std::string lines;

@@ -292,8 +292,8 @@ TEST(CustomerOpsFields, ATableWithoutARequiredFieldFailsNamingTableAndField) {
         {"kunden", "ERFASSTAM", +[](xbase::Table& t) { appendCustomer(t, "100009", Date::fromYmd(2024, 3, 1), ui); }},
         {"kunden", "AUFAKTVON", +[](xbase::Table& t) { takeOrderMark(t, "ABC", ui); }},
         {"kunden@us", "AUFAKTVON", +[](xbase::Table& t) { releaseOrderMark(t, 1, "ABC", ui); }},
-        // The export customers have no head offices: a link written there would be lost.
-        {"xkd", "PARENT_NO", +[](xbase::Table& t) { SETASBOSS(t, "100001", ui); }},
+        // A head-office link written to a table without the field would be lost.
+        {"kunden", "PARENT_NO", +[](xbase::Table& t) { writeParent(t, "100001", ui); }},
         {"kd_telnr", "AP_NAME", +[](xbase::Table& t) { CTEXT_KDTEL(t, "100001", DateFormat{}); }},
         {"xkdtelnr", "KDNR", +[](xbase::Table& t) { DELKDTELRECS(t, "100001", ui); }},
     };
