@@ -168,7 +168,7 @@ void CdxFile::flush() {
     size_t runPages = 0;
     auto writeRun = [&] {
         if (runPages == 0) return;
-        f_.writeAt(runAt, run, runPages * kPageSize);
+        f_.overwrite(runAt, run, runPages * kPageSize);
         diskSize_ = std::max<uint64_t>(diskSize_, uint64_t(runAt) + runPages * kPageSize);
         runPages = 0;
     };
@@ -187,7 +187,7 @@ void CdxFile::flush() {
     for (auto& [off, next] : freed_) {
         std::memset(page, 0, kPageSize);
         put32(page, next);
-        f_.writeAt(off, page, kPageSize);
+        f_.overwrite(off, page, kPageSize);
         diskSize_ = std::max<uint64_t>(diskSize_, uint64_t(off) + kPageSize);
     }
     freed_.clear();
@@ -197,7 +197,7 @@ void CdxFile::flush() {
     uint8_t b[8];
     put32(b, freeHead_);
     put32(b + 4, counter_);
-    f_.writeAt(4, b, 8);
+    f_.overwrite(4, b, 8);
     dirty_ = headerDirty_ = false;
 }
 

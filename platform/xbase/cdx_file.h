@@ -345,7 +345,7 @@ public:
         if (!rootDirty_) return;
         uint8_t b[4];
         put32(b, hdr_.root);
-        file_->os().writeAt(hdr_.offset, b, 4);
+        file_->os().overwrite(hdr_.offset, b, 4);
         rootDirty_ = false;
     }
 

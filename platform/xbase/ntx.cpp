@@ -239,7 +239,7 @@ void NtxOrder::writeDirtyPages() {
     }
     std::sort(dirty_.begin(), dirty_.end(), [](const Page* a, const Page* b) { return a->off < b->off; });
     for (Page* p : dirty_) {
-        file_.writeAt(p->off, p->data(), fmt::kPageSize);
+        file_.overwrite(p->off, p->data(), fmt::kPageSize);
         p->dirty = false;
         toView(*p);
     }
@@ -309,7 +309,7 @@ void NtxOrder::writeHeader(uint32_t root, uint32_t freeList) {
     fmt::put16(h + fmt::kOffVersion, static_cast<uint16_t>(version_ + 1));
     fmt::put32(h + fmt::kOffRoot, root);
     fmt::put32(h + fmt::kOffFree, freeList);
-    file_.writeAt(0, h, sizeof h);
+    file_.overwrite(0, h, sizeof h);
 }
 
 void NtxOrder::trimCache() {

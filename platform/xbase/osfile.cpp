@@ -56,11 +56,23 @@ bool mapsCoherently(unsigned long fsType) {
     }
 }
 
+bool overwritesInPlace(unsigned long fsType) {
+    switch (fsType) {
+        case 0xEF53UL:        // ext2, ext3, ext4
+        case 0x01021994UL:    // tmpfs
+        case 0x858458F6UL:    // ramfs
+            return true;
+        default:
+            return false;
+    }
+}
+
 namespace {
 
-bool mappedCoherently(int fd) {
+// The type of the file system the file lies on; 0 when unknown.
+unsigned long fileSystemOf(int fd) {
     struct statfs fs {};
-    return ::fstatfs(fd, &fs) == 0 && mapsCoherently(static_cast<unsigned long>(fs.f_type));
+    return ::fstatfs(fd, &fs) == 0 ? static_cast<unsigned long>(fs.f_type) : 0;
 }
 
 filelock::Mode modeOf(LockKind kind) { return kind == LockKind::Shared ? filelock::Mode::Shared : filelock::Mode::Exclusive; }
@@ -69,7 +81,7 @@ filelock::Mode modeOf(LockKind kind) { return kind == LockKind::Shared ? fileloc
 
 OsFile::OsFile(OsFile&& o) noexcept
     : fd_(o.fd_), writable_(o.writable_), path_(std::move(o.path_)), seen_(o.seen_), map_(o.map_),
-      mapFailed_(o.mapFailed_) {
+      mapFailed_(o.mapFailed_), mapWritable_(o.mapWritable_), solidTo_(o.solidTo_), holeSeen_(o.holeSeen_) {
     o.fd_ = -1;
     o.map_ = nullptr;
     o.seen_ = 0;
@@ -84,6 +96,9 @@ OsFile& OsFile::operator=(OsFile&& o) noexcept {
         seen_ = o.seen_;
         map_ = o.map_;
         mapFailed_ = o.mapFailed_;
+        mapWritable_ = o.mapWritable_;
+        solidTo_ = o.solidTo_;
+        holeSeen_ = o.holeSeen_;
         o.fd_ = -1;
         o.map_ = nullptr;
         o.seen_ = 0;
@@ -147,6 +162,34 @@ void OsFile::writeAt(uint64_t offset, const void* buf, size_t n) {
         done += static_cast<size_t>(r);
     }
     seen(offset + n);
+    // Written bytes have blocks: a write that starts inside the part known to have no hole
+    // extends it.
+    if (!holeSeen_ && offset <= solidTo_) solidTo_ = std::max(solidTo_, offset + n);
+}
+
+void OsFile::overwrite(uint64_t offset, const void* buf, size_t n) {
+    if (n != 0 && writable_ && offset + n <= seen_ && offset + n <= kMapReserve && map() && mapWritable_ &&
+        solid(offset + n)) {
+        std::memcpy(const_cast<uint8_t*>(map_) + offset, buf, n);
+        return;
+    }
+    writeAt(offset, buf, n);
+}
+
+// Whether the bytes before `end` hold no hole (a store into a hole would need a new block). What
+// the file system says is asked again only for bytes beyond what it said before.
+bool OsFile::solid(uint64_t end) {
+    if (end <= solidTo_) return true;
+    if (holeSeen_) return false;
+    const off_t h = ::lseek(fd_, static_cast<off_t>(solidTo_), SEEK_HOLE);
+    if (h < 0) {
+        holeSeen_ = true;  // no answer: write as usual
+        return false;
+    }
+    solidTo_ = std::max(solidTo_, static_cast<uint64_t>(h));
+    // Past the end of the file lies the hole every file ends with; one before it stays one.
+    if (solidTo_ < seen_) holeSeen_ = true;
+    return end <= solidTo_;
 }
 
 uint64_t OsFile::size() const {
@@ -159,30 +202,39 @@ uint64_t OsFile::size() const {
 void OsFile::truncate(uint64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) < 0) fail(path_, "cannot truncate", errno);
     seen_ = size;
+    solidTo_ = std::min(solidTo_, size);  // a file grown by truncating has a hole behind
 }
 
 const uint8_t* OsFile::view(uint64_t offset, size_t n) const {
-    if (offset + n > seen_ || offset + n > kMapReserve) return nullptr;
-    if (!map_) {
-        if (mapFailed_ || fd_ < 0) return nullptr;
-        if (!mappedCoherently(fd_)) {
-            mapFailed_ = true;
-            return nullptr;
-        }
-        void* m = ::mmap(nullptr, kMapReserve, PROT_READ, MAP_SHARED, fd_, 0);
-        if (m == MAP_FAILED) {
-            mapFailed_ = true;
-            return nullptr;
-        }
-        map_ = static_cast<const uint8_t*>(m);
-    }
+    if (offset + n > seen_ || offset + n > kMapReserve || !map()) return nullptr;
     return map_ + offset;
+}
+
+// Maps the file once (the whole reserve), writable where overwrite() may store into it.
+bool OsFile::map() const {
+    if (map_) return true;
+    if (mapFailed_ || fd_ < 0) return false;
+    const unsigned long type = fileSystemOf(fd_);
+    if (!mapsCoherently(type)) {
+        mapFailed_ = true;
+        return false;
+    }
+    const bool writable = writable_ && overwritesInPlace(type);
+    void* m = ::mmap(nullptr, kMapReserve, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED) {
+        mapFailed_ = true;
+        return false;
+    }
+    map_ = static_cast<const uint8_t*>(m);
+    mapWritable_ = writable;
+    return true;
 }
 
 void OsFile::unmap() const {
     if (map_) ::munmap(const_cast<uint8_t*>(map_), kMapReserve);
     map_ = nullptr;
     mapFailed_ = false;
+    mapWritable_ = false;
     seen_ = 0;
 }
 
@@ -192,6 +244,8 @@ void OsFile::sync() {
 
 void OsFile::close() {
     unmap();
+    solidTo_ = 0;
+    holeSeen_ = false;
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

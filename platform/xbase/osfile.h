@@ -71,12 +71,20 @@ public:
     // of the file (read, written or its size taken), or when the file cannot be mapped or lies on a
     // file system not known to be local (a network share's mapping may show a stale page): read them.
     const uint8_t* view(uint64_t offset, size_t n) const;
+    // Writes bytes that lie inside the file as this descriptor has seen it, for index files (which
+    // never shrink while open): through the mapping, without a system call, where a store into the
+    // mapping is as safe as a write (see overwritesInPlace(); the bytes already have blocks of
+    // their own, no hole); else as writeAt(). Other processes' reads see the bytes at once, as
+    // after a write, and they reach the disk as written pages do (sync() included).
+    void overwrite(uint64_t offset, const void* buf, size_t n);
 
 private:
     void seen(uint64_t end) const {
         if (end > seen_) seen_ = end;
     }
     void unmap() const;
+    bool map() const;
+    bool solid(uint64_t end);
 
     int fd_ = -1;
     bool writable_ = false;
@@ -84,6 +92,9 @@ private:
     mutable uint64_t seen_ = 0;         // the file is known to be at least this long
     mutable const uint8_t* map_ = nullptr;
     mutable bool mapFailed_ = false;
+    mutable bool mapWritable_ = false;  // overwrite() may store into the mapping
+    uint64_t solidTo_ = 0;              // the bytes before hold no hole
+    bool holeSeen_ = false;             // a hole lies at solidTo_: overwrite() stops there
 };
 
 // Finds `name` inside `dir` ignoring case (legacy shares hold VKFAKTOR.DBF beside Country.dbf).
@@ -97,5 +108,13 @@ std::filesystem::path resolveNoCase(std::string_view path);
 // Whether the file system of this type (statfs f_type) is known to be local, so that a mapping of
 // a file shows every process's writes as a read does; network file systems are not.
 bool mapsCoherently(unsigned long fsType);
+
+// Whether a store into a shared writable mapping of a file on this file system type overwrites
+// the page in place and can fail no more than a write would, where the bytes already have blocks
+// (no hole): local file systems that overwrite in place. Not those that write every change to new
+// blocks (copy-on-write, log-structured, shared extents), where a store may need space that a full
+// disk no longer has: a write reports that as an error, a store into a mapping would end the
+// process.
+bool overwritesInPlace(unsigned long fsType);
 
 }  // namespace xq::xbase

@@ -158,3 +158,54 @@ TEST(OsFile, MapsOnlyOnLocalFileSystems) {
                           Case{0x65735546, false} /* fuse */})
         EXPECT_EQ(mapsCoherently(c.type), c.mapped) << std::hex << c.type;
 }
+
+// An overwrite inside the file is what a write would have been for every reader, another process
+// included; past what the descriptor has seen, and over a hole (which would need a new block), it
+// is a write.
+TEST(OsFile, OverwriteIsAWriteForEveryReader) {
+    TempDir d;
+    const fs::path p = d.path() / "o.ntx";
+    auto f = OsFile::create(p);
+    std::string page(4096, 'a');
+    f.writeAt(0, page.data(), page.size());
+    f.truncate(3 * 4096);  // a hole from 4096 on
+    f.writeAt(2 * 4096, page.data(), page.size());
+    f.overwrite(10, "XY", 2);
+    f.overwrite(4096 + 5, "hole", 4);
+    f.overwrite(3 * 4096 - 2, "grown", 5);  // crosses the end
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto c = OsFile::open(p, OsFile::Mode::ReadWrite);
+        char b[5] = {};
+        bool ok = c.readAt(10, b, 2) == 2 && std::string(b, 2) == "XY";
+        ok = ok && c.readAt(4096 + 5, b, 4) == 4 && std::string(b, 4) == "hole";
+        ok = ok && c.readAt(3 * 4096 - 2, b, 5) == 5 && std::string(b, 5) == "grown";
+        c.size();
+        c.overwrite(11, "Z", 1);  // the other way round
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char b[2];
+    f.readExact(10, b, 2);
+    EXPECT_EQ(std::string(b, 2), "XZ");
+    EXPECT_EQ(f.size(), 3u * 4096 + 3);
+    auto r = OsFile::open(p, OsFile::Mode::ReadOnly);
+    EXPECT_THROW(r.overwrite(0, "x", 1), XbaseError);
+}
+
+// Stores into a mapping stand for writes only where the file system overwrites in place: where a
+// change goes to new blocks, a full disk would end the process instead of failing the write.
+TEST(OsFile, OverwritesThroughTheMappingOnlyInPlace) {
+    struct Case {
+        unsigned long type;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{0xEF53, true}, Case{0x01021994, true}, Case{0x9123683E, false} /* btrfs */,
+                          Case{0x58465342, false} /* xfs: shared extents */, Case{0x2FC12FC1, false} /* zfs */,
+                          Case{0xF2F52010, false} /* f2fs */, Case{0x794C7630, false} /* overlay */,
+                          Case{0x6969, false} /* nfs */})
+        EXPECT_EQ(overwritesInPlace(c.type), c.inPlace) << std::hex << c.type;
+}
