@@ -13,8 +13,10 @@ namespace {
 
 // The memory a build keeps its keys in (beyond it they go to a temporary file beside the index, in
 // sorted runs: the page cache holds them, not the process's private memory). A million keys of
-// 20 characters need 24 MB.
-constexpr size_t kBuildMemory = size_t(16) << 20;
+// 20 characters (with their record numbers) need 24,000,000 bytes and are still sorted in memory:
+// writing and merging runs costs a build of that size about a sixth of its time, and a build stays
+// within about 32 MB of private memory all told.
+constexpr size_t kBuildMemory = size_t(24) << 20;
 
 // The records of a scan from the first to record n: through a read-only mapping of the table file
 // where it lies on a local file system (a key's bytes are read where they lie, and the rest of the
