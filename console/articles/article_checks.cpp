@@ -151,14 +151,6 @@ int NBOEXIST(ArticleCtx& ctx, std::string_view code) {
     return 1;
 }
 
-fs::path productionFolder(const desk::Desk& d) {
-    const std::string legacy = d.settings.str("production", "plan_folder", "..\\prod\\");
-    if (auto mapped = d.paths.tryMap(legacy)) return *mapped;
-    fs::path folder = settings::PathMap::normalize(legacy);
-    if (folder.is_relative()) folder = (desk::dataRoot(d) / folder).lexically_normal();
-    return folder;
-}
-
 std::optional<bool> openProductionOrder(const desk::Desk& d, std::string_view code, std::string_view group) {
     if (!inList(d.settings.list(kInstrumentGroups), group)) return false;
     try {

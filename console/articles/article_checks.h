@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/articles/article_context.h"
+#include "console/core/datasets.h"
 #include "platform/values/date.h"
 #include "platform/xbase/table.h"
 
@@ -50,9 +51,7 @@ BoFinding findOpenLines(desk::Desk& d, std::string_view code);
 // showing the message that names the data set.
 int NBOEXIST(ArticleCtx& ctx, std::string_view code);
 
-// The folder of the production plan and the production data set ("..\prod\" through the path map,
-// else beside the data root).
-std::filesystem::path productionFolder(const desk::Desk& d);
+using desk::productionFolder;
 
 // Whether an instrument article (group in the instrument list) has an open production order
 // (a plan line of the code without EINBUCH, found by the plan's tag "artnr"; the plan is the

@@ -4,6 +4,7 @@
 
 #include "console/core/buildprofile.h"
 #include "console/core/startup.h"
+#include "platform/settings/pathmap.h"
 
 namespace xq::desk {
 
@@ -31,6 +32,18 @@ fs::path dataRoot(const Desk& d) {
     for (const auto& part : fs::path(folder).lexically_normal())
         if (!part.empty() && part != "." && part != "..") root = root.parent_path();
     return root;
+}
+
+const settings::Setting kPlanFolder{"production", "plan_folder", "..\\prod\\",
+                                    "folder of the production plan bassplan (legacy folders go through [paths]; a "
+                                    "relative folder counts from the data root)"};
+
+fs::path productionFolder(const Desk& d) {
+    const std::string legacy = d.settings.str(kPlanFolder);
+    if (auto mapped = d.paths.tryMap(legacy)) return *mapped;
+    fs::path folder = settings::PathMap::normalize(legacy);
+    if (folder.is_relative()) folder = (dataRoot(d) / folder).lexically_normal();
+    return folder;
 }
 
 fs::path dataSetFolder(const Desk& d, const DataSetRef& set) {

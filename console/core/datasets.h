@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/core/desk.h"
+#include "platform/settings/settings.h"
 
 namespace xq::desk {
 
@@ -27,5 +28,11 @@ const DataSetRef& dataSet(std::string_view label);
 std::filesystem::path dataRoot(const Desk& d);
 // The folder of a data set for this desk.
 std::filesystem::path dataSetFolder(const Desk& d, const DataSetRef& set);
+
+// The folder of the production plan and the production data set.
+extern const settings::Setting kPlanFolder;
+// The production folder: the plan folder setting through the path map, a relative one counted
+// from the data root.
+std::filesystem::path productionFolder(const Desk& d);
 
 }  // namespace xq::desk

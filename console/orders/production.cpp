@@ -28,10 +28,6 @@ namespace fs = std::filesystem;
 namespace key = tui::key;
 using desk::Desk;
 
-const settings::Setting kPlanFolder{"production", "plan_folder", "..\\prod\\",
-                                    "folder of the production plan bassplan (legacy folders go through [paths]; a "
-                                    "relative folder counts from the data root)"};
-
 namespace {
 
 // A text of the current record; "" at the end of the table (no customer or article chosen).

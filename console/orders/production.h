@@ -22,6 +22,7 @@
 #include "common/netlock.h"
 #include "common/production_plan.h"
 #include "common/tableopen.h"
+#include "console/core/datasets.h"
 #include "console/core/desk.h"
 #include "platform/settings/settings.h"
 #include "platform/values/date.h"
@@ -30,7 +31,7 @@
 namespace xq::orders {
 
 // The folder of the plan (a legacy folder through the path map; a relative one from the data root).
-extern const settings::Setting kPlanFolder;
+using desk::kPlanFolder;
 
 // The origin codes of a build's order lines and depot lines ("01"/"02" at home); none in the US
 // build, which has no production status. The export build has no depot code.

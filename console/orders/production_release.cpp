@@ -44,14 +44,6 @@ std::unique_ptr<xbase::Table> openPlanForWriting(const fs::path& folder) { retur
 
 }  // namespace
 
-fs::path productionFolder(const Desk& d) {
-    std::string legacy = d.settings.str(kPlanFolder);
-    if (auto mapped = d.paths.tryMap(legacy)) return *mapped;
-    fs::path folder = settings::PathMap::normalize(legacy);
-    if (folder.is_relative()) folder = (desk::dataRoot(d) / folder).lexically_normal();
-    return folder;
-}
-
 ReleaseResult releaseFromProduction(Desk& d, std::string_view aufNr, const std::function<bool()>& askRetry,
                                     common::LockUi& ui) {
     ReleaseResult r;

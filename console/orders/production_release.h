@@ -12,14 +12,14 @@
 #include <string_view>
 
 #include "common/netlock.h"
+#include "console/core/datasets.h"
 #include "console/core/desk.h"
 
 namespace xq::orders {
 
 using desk::Desk;
 
-// The production folder (the plan folder setting through the path map; relative from the data root).
-std::filesystem::path productionFolder(const Desk& d);
+using desk::productionFolder;
 
 struct ReleaseResult {
     enum class Outcome { NoPlan, Declined, GaveUp, Released } outcome = Outcome::NoPlan;
