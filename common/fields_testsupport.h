@@ -66,10 +66,10 @@ public:
             t.commit();
             t.unlock();
         }
-        for (auto spec : orders_) {
-            spec.file = folder / spec.file.filename();
+        for (auto index : orders_) {
+            index.file = folder / index.file.filename();
             try {
-                t.createIndex(spec);
+                t.createIndex(index);
             } catch (const std::exception&) {
                 break;
             }
@@ -81,7 +81,7 @@ public:
         try {
             s_.close(alias_);
             xbase::Table& t = open(path_);
-            for (const auto& spec : orders_) t.ensureIndex(spec);
+            for (const auto& index : orders_) t.ensureIndex(index);
             t.setOrder(order_);
             t.goTop();
         } catch (const std::exception& e) {

@@ -5,12 +5,14 @@
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/catalogue.h"
 #include "platform/values/date.h"
 #include "platform/values/number.h"
+#include "platform/values/text.h"
 #include "platform/values/value.h"
 #include "platform/xbase/session.h"
 #include "platform/xbase/table.h"
@@ -33,18 +35,25 @@ inline xbase::Table& openIndexedTable(xbase::Session& s, const std::filesystem::
 
 // `table`.dbf made empty in `dir` from the layout `layout` (default: the table's own) without the
 // field `dropped`: a data set whose table lacks a field the programs rely on.
-inline std::filesystem::path createTableWithout(const std::filesystem::path& dir, const std::string& table,
-                                                const std::string& dropped, const std::string& layout = {}) {
-    const TableLayout& l = *tableLayout(layout.empty() ? table : layout);
+// The fields of `layout` without `dropped` (its name in any case), laid out anew; a layout without
+// that field is a mistake of the test.
+inline std::vector<xbase::FieldDef> fieldsWithout(const TableLayout& layout, std::string_view dropped) {
     std::vector<xbase::FieldDef> fields;
-    for (auto f : l.fields)
-        if (f.name != dropped) {
+    for (auto f : layout.fields)
+        if (xq::upper(f.name) != xq::upper(std::string(dropped))) {
             f.offset = 0;
             fields.push_back(f);
         }
-    if (fields.size() == l.fields.size()) throw std::logic_error(table + " has no field " + dropped);
+    if (fields.size() == layout.fields.size())
+        throw std::logic_error(layout.table + " has no field " + std::string(dropped));
+    return fields;
+}
+
+inline std::filesystem::path createTableWithout(const std::filesystem::path& dir, const std::string& table,
+                                                const std::string& dropped, const std::string& layout = {}) {
+    const TableLayout& l = *tableLayout(layout.empty() ? table : layout);
     std::filesystem::path file = dir / (table + ".dbf");
-    xbase::Table::create(file, fields, l.memo);
+    xbase::Table::create(file, fieldsWithout(l, dropped), l.memo);
     return file;
 }
 

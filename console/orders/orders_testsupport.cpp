@@ -5,6 +5,7 @@
 
 #include "common/catalogue.h"
 #include "console/core/buildprofile.h"
+#include "common/records_testsupport.h"
 #include "common/tableopen.h"
 #include "platform/settings/inifile.h"
 #include "platform/values/number.h"
@@ -104,8 +105,7 @@ void OrderDesk::dropField(std::string_view alias, std::string_view field) {
     fs::remove(file.parent_path() / (def->table + ".cdx"));
     for (const auto& i : def->indexes) fs::remove(file.parent_path() / (i.name + ".ntx"));
     common::TableLayout layout = *common::tableLayout(def->layoutName());
-    std::erase_if(layout.fields, [&](const xbase::FieldDef& f) { return xq::upper(f.name) == xq::upper(field); });
-    for (auto& f : layout.fields) f.offset = 0;
+    layout.fields = common::testing::fieldsWithout(layout, field);
     common::createTable(file, layout);
     common::OpenOptions o;
     o.buildMissing = true;
