@@ -387,15 +387,7 @@ TEST(CdxTags, AddReplaceAndDeleteKeepOtherTags) {
 // stay in record order, high bytes (umlauts) sort after ASCII, a descending tag reads backwards.
 TEST(CdxTags, RunsOnFileGiveTheSameFileAsMemory) {
     TempDir dir;
-    std::mt19937 rng(13);
-    const std::string letters = std::string("AZ az09") + "\x81\x84\x94\x99\xE1";
-    std::vector<KeyEntry> e;
-    for (uint32_t r = 1; r <= 20000; ++r) {
-        std::string k(3, ' ');
-        for (char& c : k) c = letters[rng() % letters.size()];
-        e.push_back({k + std::string(5, ' '), r});
-    }
-    std::shuffle(e.begin(), e.end(), rng);
+    const std::vector<KeyEntry> e = xq::xbase::testing::scrambledShortKeys(13, 20000);
     auto spilled = [&] {
         KeyBatch b(8, ' ');  // a compound file keeps every tag ascending
         b.limitMemory(1, dir.path());  // runs of 1024 keys

@@ -393,15 +393,7 @@ TEST(NtxBuild, ShapesAndCounts) {
 // the same as a build in memory, equal keys in record order, high bytes (umlauts) after ASCII.
 TEST(NtxBuild, RunsOnFileGiveTheSameFileAsMemory) {
     TempDir dir;
-    std::mt19937 rng(11);
-    const std::string letters = std::string("AZ az09") + "\x81\x84\x94\x99\xE1";  // CP850 umlauts, sharp s
-    std::vector<KeyEntry> e;
-    for (uint32_t r = 1; r <= 20000; ++r) {
-        std::string k(3, ' ');
-        for (char& c : k) c = letters[rng() % letters.size()];
-        e.push_back({k + std::string(5, ' '), r});
-    }
-    std::shuffle(e.begin(), e.end(), rng);
+    const std::vector<KeyEntry> e = xq::xbase::testing::scrambledShortKeys(11, 20000);
     for (const bool unique : {false, true}) {
         for (const bool descending : {false, true}) {
             const IndexInfo info = infoFor(8, unique, descending);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -246,6 +247,19 @@ bool MemOrder::gotoEntry(std::string_view key, uint32_t recno) {
             return true;
         }
     return false;
+}
+
+std::vector<KeyEntry> scrambledShortKeys(uint32_t seed, uint32_t n) {
+    std::mt19937 rng(seed);
+    const std::string letters = std::string("AZ az09") + "\x81\x84\x94\x99\xE1";  // CP850 umlauts, sharp s
+    std::vector<KeyEntry> e;
+    for (uint32_t r = 1; r <= n; ++r) {
+        std::string k(3, ' ');
+        for (char& c : k) c = letters[rng() % letters.size()];
+        e.push_back({k + std::string(5, ' '), r});
+    }
+    std::shuffle(e.begin(), e.end(), rng);
+    return e;
 }
 
 }  // namespace xq::xbase::testing

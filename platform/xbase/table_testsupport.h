@@ -108,4 +108,9 @@ private:
     int locks_ = 0;
 };
 
+// `n` keys of eight characters (three drawn from ASCII letters, digits, blank and CP850 umlauts,
+// then blanks) for the records 1 to n, many equal, in an order scrambled by `seed`: the keys of
+// the tests that compare a build through runs on file with one in memory.
+std::vector<KeyEntry> scrambledShortKeys(uint32_t seed, uint32_t n);
+
 }  // namespace xq::xbase::testing
