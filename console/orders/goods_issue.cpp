@@ -21,6 +21,7 @@
 #include "console/lists/shipping_label.h"
 #include "console/orders/backorders.h"
 #include "console/orders/dispatch_ways.h"
+#include "console/orders/goods_texts.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_register.h"
 #include "console/orders/orders.h"
@@ -39,8 +40,20 @@
 namespace xq::orders {
 
 namespace key = tui::key;
-namespace fs = std::filesystem;
 using desk::Desk;
+using goods::alreadyBooked;
+using goods::carrierAfterWayChange;
+using goods::depotDocument;
+using goods::documentNumber;
+using goods::english;
+using goods::isInvoice;
+using goods::journalCheck;
+using goods::register_;
+using goods::reportBooking;
+using goods::say;
+using goods::texts;
+using goods::Texts;
+using goods::wayPicker;
 
 namespace {
 
@@ -49,161 +62,6 @@ using rec::dateOf;
 using rec::trimmed;
 using rec::number;
 using rec::logical;
-
-// ---- texts of the two languages -------------------------------------------------------------------------
-
-struct MenuDef {
-    char hot;
-    const char* rest;
-    const char* help;
-};
-
-struct Texts {
-    const char* title;
-    const char* keys;
-    MenuDef menu[8];
-    const char* colDoc;
-    const char* colType;
-    const char* colCustomer;
-    const char* colDate;
-    const char* colShipped;
-    const char* colWay;
-    const char* alreadyBooked[3];   // the English form has one line
-    const char* bookingWindow;
-    const char* labelWindow;
-    const char* wayField;
-    const char* clerkField;
-    const char* countField;
-    const char* customerMissing[2];
-    const char* listHeader;
-    const char* listTail;
-    const char* editHeader;
-    const char* editTail;
-    const char* newWayWindow;
-    const char* withInvoice[2];
-    const char* noSuchInvoice;
-    const char* searchWindow;
-    const char* notFound[3];
-    const char* journalOpen;
-    const char* resendQuestion[3];
-    const char* yes;
-    const char* no;
-};
-
-const Texts kGerman = {
-    "Warenausgangs-Übersicht",
-    "SVBACELZ",
-    {{'s', "uchen", "Suchen eines Auftrages"},
-     {'V', "ers.Art", "Änderungsmöglichkeit der Versandart"},
-     {'b', "earbeiten", "Anzeige, Eingabemöglichkeit von Ausgangsdatum und Versandart dieses Auftrags"},
-     {'A', "usg.Liste", "Drucken einer Warenausgangs-Liste"},
-     {'C', "heckliste", "Drucken einer Checkliste; was ist fakturiert und trotzdem nicht raus ?"},
-     {'E', "tikett", "Ausdruck von Versandaufkleber(n) für diese Rechnung"},
-     {'l', "esen", "Warenausgang per Lesestift buchen"},
-     {'z', "urück", "Zurück zur vorherigen Auswahl"}},
-    "Beleg",
-    "Art",
-    "Kunde",
-    "Datum",
-    "raus am",
-    "VersArt",
-    {"Die Sendung mit der", "Rechnung-Nr. ", " wurde schon ausgebucht !!!"},
-    "Warenausgangs-Daten",
-    "Etikett für Rechnung ",
-    "Ausgang per",
-    "Bearbeiter ",
-    "Aufkleber  ",
-    {"Kundendaten zur Rechnung ", " nicht gefunden !"},
-    "Artikel                Menge     Termin    raus am   per             MA  ",
-    "            F3=Ausgang",
-    "Artikel                Menge     Termin ",
-    "  F3=Ändern",
-    "Neue Versandart für Rechnung ",
-    {"Versand mit", "Rechnung Nr."},
-    "Diese Rechnungs-Nr. gibt es nicht !",
-    "Bitte Beleg-Nr. eingeben",
-    {"Beleg mit Nr. ", "", " nicht gefunden !!!"},
-    "Die Rechnung {} wird gerade fakturiert !;Bitte später noch einmal versuchen.;",
-    {"Rechnung {} wurde am {}", "von {} an Dachser übergeben.", "Nochmals übergeben ?"},
-    " ja ",
-    "nein",
-};
-
-const Texts kEnglish = {
-    "Shipment-Report",
-    "SVERCLGB",
-    {{'s', "earch", "Search Order"},
-     {'V', "ers.Art", "Änderungsmöglichkeit der Versandart"},
-     {'e', "dit", "Edit Shipping-Data of this Order"},
-     {'r', "eport", "Print a List with shipped Orders"},
-     {'c', "hecklist", "Print a Checklist about invoiced Orders not yet been shipped"},
-     {'l', "abel", "Print Shipment-Label(s) for this Order"},
-     {'g', "et", "Get Barcode-Data for Shipment"},
-     {'b', "ack", "Back to previous Screen"}},
-    "Doc-No.",
-    "Typ",
-    "Customer",
-    "Date",
-    "Shipped",
-    "VersArt",
-    {"Shipment with invoice No. ", "", " is already booked out !!!"},
-    "Shipping Data",
-    "Label for Invoice ",
-    "Shipment via",
-    "by Person   ",
-    "Label Qty.  ",
-    {"Customer for Invoice # ", " not found !"},
-    "Item                   Qty.      Termin   Shipment   via             MA  ",
-    "            F3=Shipment",
-    "Item                   Qty.      Termin ",
-    "  F3=Change",
-    "New Shipping Way for Invoice ",
-    {"Shipment with", "Invoice No."},
-    "This Invoice No. does not exist !",
-    "Please enter Document Number",
-    {"Document Number ", "", " was not found !"},
-    "Invoice {} is being invoiced right now !;Please try again later.;",
-    {"Invoice {} was handed to Dachser", "on {} by {}.", "Hand it over again ?"},
-    " yes ",
-    " no ",
-};
-
-bool english(const Desk& d) { return desk::englishTexts(d); }
-const Texts& texts(const Desk& d) { return english(d) ? kEnglish : kGerman; }
-
-std::string fill(std::string pattern, std::initializer_list<std::string> values) {
-    for (const auto& v : values) {
-        size_t at = pattern.find("{}");
-        if (at == std::string::npos) break;
-        pattern.replace(at, 2, v);
-    }
-    return pattern;
-}
-
-// ---- field access --------------------------------------------------------------------------------------
-
-
-xbase::Table& register_(Desk& d) { return d.session.area("FAKT"); }
-
-bool isInvoice(const xbase::Table& fakt) { return !fakt.eof() && text(fakt, "BELEGART") == "R"; }
-std::string documentNumber(const xbase::Table& fakt) { return trimmed(fakt, "BELEGNUM"); }
-
-std::function<bool()> journalCheck(Desk& d, const std::string& invoice) {
-    return [&d, invoice] { return hasOpenJournal(d, 'R', invoice); };
-}
-
-void say(Desk& d, const std::string& msg) { desk::message(d, msg); }
-
-void alreadyBooked(Desk& d, const std::string& invoice) {
-    const Texts& t = texts(d);
-    if (english(d)) desk::ABFRBOX(d.kit, {std::string(t.alreadyBooked[0]) + invoice + t.alreadyBooked[2]}, {"OK"});
-    else desk::ABFRBOX(d.kit, {t.alreadyBooked[0], t.alreadyBooked[1] + invoice, t.alreadyBooked[2]}, {"OK"});
-}
-
-void reportBooking(Desk& d, Booking b, const std::string& invoice) {
-    if (b == Booking::AlreadyBooked) alreadyBooked(d, invoice);
-    else if (b == Booking::JournalOpen) say(d, fill(texts(d).journalOpen, {invoice}));
-}
 
 // The customer line of a document: name and town.
 std::string customerOf(Desk& d, std::string_view kdnr) {
@@ -288,178 +146,6 @@ bool lineList(Desk& d, const std::string& title, const std::string& header, cons
     return f3;
 }
 
-// ---- the way pick list ----------------------------------------------------------------------------------
-
-// Asks the invoice a "99" way names; empty: keep the old way.
-std::string askOtherInvoice(Desk& d, std::string_view document) {
-    const Texts& t = texts(d);
-    tui::Screen& s = d.screen();
-    xbase::Table& fakt = register_(d);
-    for (;;) {
-        int previous = s.selected();
-        desk::MWIN(d.kit, {std::nullopt, std::nullopt, 4, 30, std::string(t.withInvoice[0]),
-                           std::string("n/w,w+/n,,,n/w*"), true, std::nullopt});
-        s.say(1, 2, t.withInvoice[1]);
-        tui::Read read(s, d.kit.entry);
-        tui::Get& g = read.add(1, 16, Value(std::string(6, ' ')), "999999");
-        read.run();
-        bool escaped = read.escaped();
-        s.close();
-        s.select(previous);
-        std::string number = xq::alltrim(g.value().str());
-        if (escaped || number.empty()) return {};
-        number = xq::padl(number, 6, '0');
-        if (number == xq::alltrim(document)) {
-            s.tone(880, 2);
-            continue;
-        }
-        if (english(d)) {
-            common::KeepPosition keep(fakt);
-            if (!seekInvoice(fakt, number)) {
-                desk::ABFRBOX(d.kit, {t.noSuchInvoice}, {desk::OKWORDS(d.kit, true)});
-                continue;
-            }
-        } else if (!LCHKBELNUM(d, number)) {
-            continue;
-        }
-        return shippedWithInvoice(number);
-    }
-}
-
-// A get's entry condition that opens the way pick list under the field.
-tui::GetCheck wayPicker(Desk& d, std::string document) {
-    return [&d, document](tui::Read& r, tui::Get& g) {
-        std::string v = g.current().str();
-        tui::Rect u = r.screen().usable();
-        PICKVERSART(d, v, true, g.screenRow() - u.top, g.screenCol() - u.left, document);
-        g.setValue(Value(customers::padChars(v, int(kWayWidth))), true);
-        return false;
-    };
-}
-
-// ---- the carrier file ------------------------------------------------------------------------------------
-
-OwnCountry ownCountryOf(const Desk& d) {
-    return {d.profile.orders.ownPostcodePrefix, d.profile.orders.ownCountry};
-}
-
-struct RecipientLookup {
-    std::optional<CarrierRecipient> recipient;
-    std::string logEvent;      // when not found
-    std::string message;
-    bool logUser = true;
-};
-
-RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
-    RecipientLookup out;
-    std::string invoice = documentNumber(fakt);
-    std::string kdnr = trimmed(fakt, "KDNR");
-    OwnCountry own = ownCountryOf(d);
-    bool branch = d.profile.kind == desk::BuildKind::Branch;
-    if (logical(fakt, "DVERSAND")) {
-        xbase::Table* dv = d.session.find("DV");
-        bool found = false;
-        if (dv) {
-            common::KeepPosition keep(*dv);
-            dv->setOrder(std::min(1, dv->orderCount()));
-            // The street: STRASSE in the home and export tables, ADR1 in the branch tables; a table
-            // with neither fails naming it.
-            const common::FieldResolver f(*dv);
-            int streetField = f.optional("STRASSE");
-            if (streetField < 0) streetField = f("ADR1");
-            found = dv->seek(Value(invoice), false) && trimmed(*dv, "BELEGNUM") == invoice;
-            if (found) {
-                auto [country, postcode] = directDispatchCountry(text(*dv, "PLZ"), own);
-                std::string street = dv->str(streetField);
-                out.recipient = CarrierRecipient{text(*dv, "NAME"), "", street, country, postcode, text(*dv, "ORT"), "DV"};
-            }
-        }
-        if (!found) {
-            out.logEvent = "Direktversand '" + invoice + "' nicht gefunden !!!";
-            out.message = "Import Datei zu Dachser - Direktversand '" + invoice + "' nicht gefunden !!!;;";
-        }
-        return out;
-    }
-    if (branch && logical(fakt, "WH_SHIP")) {
-        xbase::Table* wh = d.session.find("WH");
-        bool found = false;
-        if (wh) {
-            common::KeepPosition keep(*wh);
-            wh->setOrder(std::min(1, wh->orderCount()));
-            found = wh->seek(Value(kdnr), false) && trimmed(*wh, "KDNR") == kdnr;
-            if (found)
-                out.recipient = CarrierRecipient{text(*wh, "NAME1"), text(*wh, "NAME2"), text(*wh, "ADR1"),
-                                                 xq::upper(trimmed(*wh, "NATION")), carrierPostcode(text(*wh, "PLZ"), own),
-                                                 text(*wh, "ORT"), "WH"};
-        }
-        if (!found) {
-            out.logEvent = "Warehouse für '" + invoice + "' nicht gefunden !";
-            out.message = "Import Datei zu Dachser - WHouseAdr für '" + invoice + "' nicht gefunden !!!; ;";
-        }
-        return out;
-    }
-    std::string adrNo = trimmed(fakt, "LF_ADR");
-    if (!adrNo.empty()) {
-        xbase::Table* adr = d.session.find("ADR");
-        bool found = false;
-        if (adr) {
-            common::KeepPosition keep(*adr);
-            adr->setOrder(std::min(1, adr->orderCount()));
-            std::string key = xq::padr(text(fakt, "KDNR"), 6) + xq::padr(text(fakt, "LF_ADR"), 2);
-            found = adr->seek(Value(key), false) && trimmed(*adr, "KDNR") == kdnr && trimmed(*adr, "ADR_NO") == adrNo;
-            if (found)
-                out.recipient = CarrierRecipient{text(*adr, "NAME1"), text(*adr, "NAME2"), text(*adr, "ADR1"),
-                                                 xq::upper(trimmed(*adr, "NAT")), carrierPostcode(text(*adr, "ZIP"), own),
-                                                 text(*adr, "CITY"), adrNo};
-        }
-        if (!found) {
-            out.logEvent = "alternative Lieferadr. '" + invoice + "' nicht gefunden !";
-            out.message = "Import Datei zu Dachser - alternative Lieferadr. '" + invoice + "' nicht gefunden !!!; ;";
-        }
-        return out;
-    }
-    xbase::Table& kd = d.session.area("KD");
-    const common::CustomerFields kf(kd);
-    common::KeepPosition keep(kd);
-    auto rec = customers::findCustomerRecord(kd, kdnr);
-    if (!rec) {
-        out.logEvent = "Kunde '" + kdnr + "' nicht gefunden !";
-        out.message = "Import Datei zu Dachser - Kunde '" + kdnr + "' nicht gefunden !!!; ;";
-        return out;
-    }
-    kd.goTo(*rec);
-    out.recipient = CarrierRecipient{kd.str(kf.NAME1), kd.str(kf.NAME2), kd.str(kf.street()),
-                                     xq::upper(xq::alltrim(kd.str(kf.NATION))), carrierPostcode(kd.str(kf.PLZ), own),
-                                     kd.str(kf.ORT), "KD"};
-    return out;
-}
-
-// The way change's hand-over to the forwarding agent: a changed way sends an invoice not yet
-// sent; the same "08" chosen again sends an unsent invoice at once and a sent one after asking.
-void carrierAfterWayChange(Desk& d, bool changed) {
-    xbase::Table& fakt = register_(d);
-    auto folder = carrierFolder(d);
-    if (!folder) return;
-    std::string invoice = documentNumber(fakt);
-    if (changed) {
-        PUTINV2DACHS(d, true);
-        return;
-    }
-    CarrierFile file(*folder, d.userCode);
-    auto last = file.lastTransfer(invoice);
-    if (last) {
-        const Texts& t = texts(d);
-        std::string when = last->when, who = last->user;
-        std::vector<std::string> lines = english(d)
-            ? std::vector<std::string>{fill(t.resendQuestion[0], {invoice}), fill(t.resendQuestion[1], {when, who}),
-                                       t.resendQuestion[2]}
-            : std::vector<std::string>{fill(t.resendQuestion[0], {invoice, when}), fill(t.resendQuestion[1], {who}),
-                                       t.resendQuestion[2]};
-        if (!desk::LJANEINBOX(d.kit, lines, false)) return;
-    }
-    PUTINV2DACHS(d, false);
-}
-
 // ---- the screen -----------------------------------------------------------------------------------------
 
 void showMenu(Desk& d, int selected) {
@@ -487,144 +173,11 @@ int menuItemOfKey(const Texts& t, int k) {
 
 }  // namespace
 
-// ---- hooks, look-ups ---------------------------------------------------------------------------------------
+// ---- hooks ---------------------------------------------------------------------------------------------
 
 GoodsIssueHooks& goodsIssueHooks() {
     static GoodsIssueHooks hooks;
     return hooks;
-}
-
-std::optional<fs::path> carrierFolder(const Desk& d) {
-    if (d.profile.kind == desk::BuildKind::Usa) return std::nullopt;
-    fs::path folder = d.settings.str(kCarrierFolder);
-    if (folder.is_relative()) folder = settings::findNoCase(desk::dataRoot(d), folder.string());
-    return folder;
-}
-
-bool seekInvoice(xbase::Table& fakt, std::string_view number) {
-    std::string n = xq::alltrim(number);
-    if (n.empty()) return false;
-    uint32_t rec = fakt.recno();
-    int order = fakt.order();
-    fakt.setOrder(common::orders::FAKT_NUMBER);
-    bool found = fakt.seek(Value(xq::padr(n, 6) + "R"), false);
-    if (!found) {
-        fakt.setOrder(order);
-        fakt.goTo(rec);
-        return false;
-    }
-    uint32_t hit = fakt.recno();
-    fakt.setOrder(order);
-    fakt.goTo(hit);
-    return true;
-}
-
-namespace {
-template <typename F>
-auto onInvoice(Desk& d, std::string_view invoice, F f) {
-    xbase::Table& fakt = register_(d);
-    common::KeepPosition keep(fakt);
-    bool current = isInvoice(fakt) && documentNumber(fakt) == xq::alltrim(invoice);
-    bool found = current || seekInvoice(fakt, invoice);
-    return f(fakt, found);
-}
-}  // namespace
-
-std::string CGETRAUSDATE(Desk& d, std::string_view invoice) {
-    return onInvoice(d, invoice, [&](xbase::Table& fakt, bool found) {
-        return dtoc(found ? dateOf(fakt, "RAUS_AM") : Date(), d.profile.dateFormat);
-    });
-}
-
-std::string CGETRAUSVIA(Desk& d, std::string_view invoice, int n) {
-    return onInvoice(d, invoice, [&](xbase::Table& fakt, bool found) {
-        return xq::padr(found ? xq::left(text(fakt, "RAUS_PER"), size_t(n)) : std::string(), size_t(n));
-    });
-}
-
-bool LISDVERSAND(Desk& d, std::string_view invoice) {
-    return onInvoice(d, invoice, [](xbase::Table& fakt, bool found) { return found && logical(fakt, "DVERSAND"); });
-}
-
-// The register record is a depot document of the home build (its lines are in the depot table).
-static bool depotDocument(Desk& d, xbase::Table& fakt) {
-    return invoiceProfile(d.profile).registerKind(int(number(fakt, "DEPOTINV"))) == RegisterKind::Depot;
-}
-
-bool LISDEPOT(Desk& d, std::string_view invoice) {
-    const InvoiceProfile& ip = invoiceProfile(d.profile);
-    return onInvoice(d, invoice, [&ip](xbase::Table& fakt, bool found) {
-        return found && ip.registerKind(int(number(fakt, "DEPOTINV"))) == RegisterKind::Depot;
-    });
-}
-
-bool LFINDDVDATA(Desk& d, std::string_view invoice) {
-    xbase::Table* dv = d.session.find("DV");
-    if (!dv) return false;
-    common::KeepPosition keep(*dv);
-    std::string n = xq::alltrim(invoice);
-    dv->setOrder(std::min(1, dv->orderCount()));
-    return !n.empty() && dv->seek(Value(n), false) && trimmed(*dv, "BELEGNUM") == n;
-}
-
-bool LFINDWHOUSE(Desk& d, std::string_view kdnr) {
-    xbase::Table* wh = d.session.find("WH");
-    if (!wh) return false;
-    common::KeepPosition keep(*wh);
-    std::string n = xq::alltrim(kdnr);
-    wh->setOrder(std::min(1, wh->orderCount()));
-    return !n.empty() && wh->seek(Value(n), false) && trimmed(*wh, "KDNR") == n;
-}
-
-// ---- booking -----------------------------------------------------------------------------------------------
-
-Booking bookIssue(xbase::Table& fakt, Date today, std::string_view way, std::string_view clerk,
-                  const std::function<bool()>& journalOpen, common::LockUi& ui) {
-    if (journalOpen && journalOpen()) return Booking::JournalOpen;
-    common::TableLock lock = common::heldRecordLock(fakt, ui);
-    if (!lock) return Booking::GaveUp;
-    // Read under the lock: another desk may have booked it a moment ago.
-    fakt.skip(0);
-    if (logical(fakt, "DFUE")) return Booking::AlreadyBooked;
-    fakt.putDate(fakt.field("RAUS_AM"), today);
-    fakt.putStr(fakt.field("RAUS_PER"), way);
-    fakt.putStr(fakt.field("RAUS_VON"), clerk);
-    fakt.putLogical(fakt.field("DFUE"), true);
-    lock.release();
-    return Booking::Booked;
-}
-
-Booking storeWay(xbase::Table& fakt, std::string_view way, const std::function<bool()>& journalOpen,
-                 common::LockUi& ui) {
-    if (journalOpen && journalOpen()) return Booking::JournalOpen;
-    common::TableLock lock = common::heldRecordLock(fakt, ui);
-    if (!lock) return Booking::GaveUp;
-    fakt.skip(0);
-    if (logical(fakt, "DFUE")) return Booking::AlreadyBooked;
-    fakt.putStr(fakt.field("VERSANDART"), way);
-    lock.release();
-    return Booking::Booked;
-}
-
-// ---- the pick list ------------------------------------------------------------------------------------------
-
-bool PICKVERSART(Desk& d, std::string& way, bool pseudo, int row, int col, std::string_view document) {
-    xbase::Table* va = d.session.find("VA");
-    if (!va) return false;
-    auto ways = dispatchWays(*va, pseudo, english(d));
-    if (ways.empty()) return false;
-    std::vector<std::string> items;
-    for (const auto& w : ways) items.push_back(w.text);
-    tui::Rect u = d.screen().usable();
-    int chosen = desk::pickListAt(d.kit, u.top + row, u.left + col, items, way);
-    if (chosen == 0) return false;
-    if (pseudo && chosen == int(items.size())) {
-        std::string other = askOtherInvoice(d, document);
-        if (!other.empty()) way = xq::padr(other, kWayWidth);
-        return false;
-    }
-    way = items[size_t(chosen - 1)];
-    return false;
 }
 
 // ---- the document search --------------------------------------------------------------------------------------
@@ -660,27 +213,6 @@ bool findDocument(Desk& d) {
         else desk::ABFRBOX(d.kit, {t.notFound[0], entry, t.notFound[2]}, {desk::OKWORDS(d.kit, true)});
     }
     return found;
-}
-
-// ---- the carrier file ----------------------------------------------------------------------------------------
-
-bool PUTINV2DACHS(Desk& d, bool onlyOnce) {
-    xbase::Table& fakt = register_(d);
-    auto folder = carrierFolder(d);
-    // Goods that never leave our stores go to no carrier: depot sales, trans documents.
-    RegisterKind rk = invoiceProfile(d.profile).registerKind(int(number(fakt, "DEPOTINV")));
-    if (!folder || !isInvoice(fakt) || rk == RegisterKind::DepotSale || rk == RegisterKind::Trans) return false;
-    std::string invoice = documentNumber(fakt);
-    CarrierFile file(*folder, d.userCode);
-    RecipientLookup r = recipientOf(d, fakt);
-    if (!r.recipient) {
-        file.log(invoice, r.logEvent, r.logUser);
-        say(d, r.message);
-        return false;
-    }
-    CarrierFile::Result result = file.send(invoice, *r.recipient, trimmed(fakt, "KDNR"), onlyOnce);
-    if (!result.message.empty()) say(d, result.message);
-    return result.sent;
 }
 
 // ---- booking and labels -----------------------------------------------------------------------------------------
@@ -901,50 +433,6 @@ void WARENAUSGANG(Desk& d) {
     s.select(win);
     s.close();
     s.select(previous);
-}
-
-bool LDVERSAND(Desk& d, bool known, std::string& answer, DirectAddress& address) {
-    bool eng = english(d);
-    std::string a = xq::upper(xq::alltrim(answer));
-    std::string yes = eng ? "Y" : "J";
-    if (a != yes && a != "N") return false;
-    if (a != yes && !known) return true;
-    tui::Screen& s = d.screen();
-    int previous = s.selected();
-    bool branch = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
-    int rows = branch ? 7 : 6;
-    desk::MWIN(d.kit, {std::nullopt, std::nullopt, rows + 2, 60,
-                       std::string(eng ? "Please, enter Direct Shipping Address" : "Bitte Adresse für Direktversand eintragen"),
-                       std::string("n/w,w+/n,,,n/w*"), true, std::nullopt});
-    tui::Read read(s, d.kit.entry);
-    auto notEmpty = [](tui::Read&, tui::Get& g) { return !xq::alltrim(g.current().str()).empty(); };
-    int row = 1;
-    auto field = [&](const char* label, const std::string& value, int width, const char* picture, bool required) -> tui::Get& {
-        s.say(row, 2, label);
-        tui::Get& g = read.add(row++, 13, Value(xq::padr(value, size_t(width))), picture);
-        if (required) g.valid = notEmpty;
-        return g;
-    };
-    tui::Get& anrede = field(eng ? "Ms./Mr.   " : "Anrede    ", address.anrede, 20, "", false);
-    tui::Get& name = field("Name      ", address.name, 40, "", true);
-    tui::Get& street = field(eng ? "Address 1 " : "Strasse   ", address.street, 40, "", true);
-    tui::Get* street2 = branch ? &field("Address 2 ", address.street2, 40, "", false) : nullptr;
-    tui::Get& plz = field(eng ? "NAT / ZIP " : "LKZ / PLZ ", address.plz, 10, "@!", true);
-    tui::Get& ort = field(eng ? "City      " : "Ort       ", address.ort, 35, "", true);
-    tui::Get& land = field(eng ? "Country   " : "Land      ", address.land, 30, "", false);
-    read.run();
-    bool escaped = read.escaped();
-    s.close();
-    s.select(previous);
-    if (escaped) {
-        if (!known) answer = "N";
-        return true;
-    }
-    address = {xq::trim(anrede.value().str()), xq::trim(name.value().str()), xq::trim(street.value().str()),
-               street2 ? xq::trim(street2->value().str()) : std::string(), xq::upper(xq::alltrim(plz.value().str())),
-               xq::trim(ort.value().str()), xq::trim(land.value().str())};
-    answer = yes;
-    return true;
 }
 
 void installGoodsIssue(Desk& d) {

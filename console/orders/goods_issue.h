@@ -8,18 +8,15 @@
 // number), KD, DV (direct-dispatch addresses), ADR (delivery addresses), WH (warehouses of the
 // branch builds), VA (dispatch ways), CNF.
 //
-// An invoice is always looked up by its number followed by "R", so that a credit note with the
-// same number is never taken for it.
+// Its modules: this screen, the register look-ups and the booking (goods_booking.h), the dispatch
+// way and the shipment's addresses (goods_dispatch.h), the forwarding agent's file (goods_carrier.h).
 #include <functional>
-#include <optional>
-#include <string>
-#include <string_view>
 
-#include "common/netlock.h"
 #include "console/core/desk.h"
 #include "console/orders/carrier_file.h"
-#include "platform/values/date.h"
-#include "platform/xbase/table.h"
+#include "console/orders/goods_booking.h"
+#include "console/orders/goods_carrier.h"
+#include "console/orders/goods_dispatch.h"
 
 namespace xq::orders {
 
@@ -47,51 +44,9 @@ void PUTRAUSDATE(desk::Desk& d, bool booking);
 void PENREAD(desk::Desk& d);
 // Change of the planned way of the current invoice.
 void VERSARTEDIT(desk::Desk& d);
-// The dispatch-way pick list under (row, col) of the selected window; `pseudo` adds the pseudo
-// ways; `document` is the invoice being worked on (a "99" way may not name it). Writes the choice
-// into `way`. Always false: used as a field's entry condition.
-bool PICKVERSART(desk::Desk& d, std::string& way, bool pseudo, int row, int col, std::string_view document = {});
 // The goods-issue document search (window "Bitte Beleg-Nr. eingeben"): a whole number finds the
 // invoice of that number, never a credit note with the same number; a part of a number the first
 // invoice beginning with it.
 bool findDocument(desk::Desk& d);
-// Hands the current invoice to the forwarding agent's import file. `onlyOnce`: not when it is
-// listed as sent already. True when a line was written.
-bool PUTINV2DACHS(desk::Desk& d, bool onlyOnce);
-
-// ---- the direct-dispatch address of an invoice -------------------------------------------------------
-struct DirectAddress {
-    std::string anrede, name, street, street2, plz, ort, land;   // street2: the branch builds' ADR2
-    bool empty() const { return name.empty() && street.empty() && plz.empty() && ort.empty(); }
-};
-// The validation of the direct-dispatch answer of the invoice totals window: true when `answer`
-// is "J" or "N" (the branch builds: "Y" or "N"). For yes, or whenever an address is known
-// already, asks the address (prefilled with the known one); Esc without a known address turns the
-// answer into no; otherwise the address entered becomes the document's.
-bool LDVERSAND(desk::Desk& d, bool known, std::string& answer, DirectAddress& address);
-
-// ---- look-ups (each restores order and record of the register) --------------------------------------------
-// Positions the register on the invoice (number + "R"); false (position unchanged) when absent.
-bool seekInvoice(xbase::Table& fakt, std::string_view number);
-std::string CGETRAUSDATE(desk::Desk& d, std::string_view invoice);
-std::string CGETRAUSVIA(desk::Desk& d, std::string_view invoice, int n);
-bool LISDVERSAND(desk::Desk& d, std::string_view invoice);
-bool LFINDDVDATA(desk::Desk& d, std::string_view invoice);
-bool LISDEPOT(desk::Desk& d, std::string_view invoice);
-bool LFINDWHOUSE(desk::Desk& d, std::string_view kdnr);
-
-// ---- the booking ------------------------------------------------------------------------------------------
-enum class Booking { Booked, AlreadyBooked, JournalOpen, GaveUp };
-// Books the issue of the current register record under its lock: DFUE is read again under the
-// lock, so that of two desks booking one invoice only the first writes. A document whose invoicing
-// journal is still open (`journalOpen`) is refused: its booking is not finished.
-Booking bookIssue(xbase::Table& fakt, Date today, std::string_view way, std::string_view clerk,
-                  const std::function<bool()>& journalOpen = {}, common::LockUi& ui = common::lockUi());
-// Stores a new planned way under the record lock; refused (false) once the issue is booked.
-Booking storeWay(xbase::Table& fakt, std::string_view way, const std::function<bool()>& journalOpen = {},
-                 common::LockUi& ui = common::lockUi());
-
-// The folder of the forwarding agent's files for this desk; nullopt in the US build (no carrier).
-std::optional<std::filesystem::path> carrierFolder(const desk::Desk& d);
 
 }  // namespace xq::orders
