@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "common/config.h"
 #include "common/desk_fields.h"
@@ -39,14 +40,31 @@ using xbase::Table;
 
 namespace {
 
+using common::ArticleFields;
+using common::CustomerFields;
+using common::dateAt;
+using common::flagAt;
+using common::numberAt;
+using common::textAt;
 
 std::string money(double v, std::string_view picture = "@E 999,999.99") {
     return xq::transform(Value(v, 12, 2), picture);
 }
 
+// A character field of the current record as stored (padded), and without blanks at either end;
+// "" at the end of the table.
+std::string stored(const Table& t, int f) { return t.eof() ? std::string() : t.str(f); }
+std::string trimmed(const Table& t, int f) { return xq::alltrim(stored(t, f)); }
+
+// The name of a field, for the steps of a plan (which name their fields).
+std::string nameOf(const Table& t, int f) { return t.fieldDef(f).name; }
+
+// A field of the current record as stored, for the key of a step.
+FieldRaw rawAt(const Table& t, int f) { return {nameOf(t, f), std::string(t.raw(f))}; }
+
 // The stored form of a number in a field of the table (as putNum writes it).
-std::string numRaw(const Table& t, std::string_view field, double v) {
-    const auto& def = t.fieldDef(t.field(field));
+std::string numRaw(const Table& t, int f, double v) {
+    const auto& def = t.fieldDef(f);
     return xq::str(v, def.length, def.decimals);
 }
 
@@ -72,7 +90,47 @@ JournalStep removal(std::string table, const Table& t, std::vector<FieldRaw> key
     return s;
 }
 
-FieldChange add(std::string field, double delta) { return {std::move(field), true, delta, ""}; }
+// The handles of the tables a deletion reads or writes besides the register, the order lines,
+// the customers and the articles (one layout each in every build).
+struct GroupRevenueFields {
+    int KDNR, ARTGRP, UMS_VVJ, UMS_VORJ, UMS_LFDJ;
+    explicit GroupRevenueFields(const Table& t) : GroupRevenueFields(common::FieldResolver(t)) {}
+    explicit GroupRevenueFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_VVJ(f("UMS_VVJ")), UMS_VORJ(f("UMS_VORJ")), UMS_LFDJ(f("UMS_LFDJ")) {}
+};
+
+struct PoolEntryFields {
+    int NATION, DOCNO, DOCTYPE;
+    explicit PoolEntryFields(const Table& t) : PoolEntryFields(common::FieldResolver(t)) {}
+    explicit PoolEntryFields(const common::FieldResolver& f) : NATION(f("NATION")), DOCNO(f("DOCNO")), DOCTYPE(f("DOCTYPE")) {}
+};
+
+struct ParcelEntryFields {
+    int FAKT_NR, KDNR, TIMEST_GLS;
+    explicit ParcelEntryFields(const Table& t) : ParcelEntryFields(common::FieldResolver(t)) {}
+    explicit ParcelEntryFields(const common::FieldResolver& f)
+        : FAKT_NR(f("FAKT_NR")), KDNR(f("KDNR")), TIMEST_GLS(f("TIMEST_GLS")) {}
+};
+
+struct StockLogFields {
+    int ART_ID, ARTNR, DATUM, ZEIT, BEARB, UPD_QTY, PROGRAM, TEXT, STOCK_OLD, STOCK_NEW;
+    explicit StockLogFields(const Table& t) : StockLogFields(common::FieldResolver(t)) {}
+    explicit StockLogFields(const common::FieldResolver& f)
+        : ART_ID(f("ART_ID")), ARTNR(f("ARTNR")), DATUM(f("DATUM")), ZEIT(f("ZEIT")), BEARB(f("BEARB")),
+          UPD_QTY(f("UPD_QTY")), PROGRAM(f("PROGRAM")), TEXT(f("TEXT")), STOCK_OLD(f("STOCK_OLD")),
+          STOCK_NEW(f("STOCK_NEW")) {}
+};
+
+// The deletion log (the order-line layout and who deleted the line when, for which country).
+struct DeletionLogFields {
+    int AUF_NR, FAKT_NR, DEL_BY, DELDATE, DELTIME, NAT;
+    explicit DeletionLogFields(const Table& t) : DeletionLogFields(common::FieldResolver(t)) {}
+    explicit DeletionLogFields(const common::FieldResolver& f)
+        : AUF_NR(f("AUF_NR")), FAKT_NR(f("FAKT_NR")), DEL_BY(f("DEL_BY")), DELDATE(f("DELDATE")),
+          DELTIME(f("DELTIME")), NAT(f("NAT")) {}
+};
+
+FieldChange add(const Table& t, int f, double delta) { return {nameOf(t, f), true, delta, ""}; }
 
 // Whether the document booked stock: not a depot sale or trans document, not an invoice whose
 // way begins "07".
@@ -83,17 +141,19 @@ bool stockMoved(const RegisterDoc& doc, RegisterKind kind) {
 
 }  // namespace
 
-RegisterDoc readRegisterDoc(const Table& fakt) {
+RegisterDoc readRegisterDoc(const Table& fakt) { return readRegisterDoc(fakt, RegisterFields(fakt)); }
+
+RegisterDoc readRegisterDoc(const Table& fakt, const RegisterFields& rf) {
     RegisterDoc r;
-    r.belegnum = rec::trimmed(fakt, "BELEGNUM");
-    std::string art = rec::trimmed(fakt, "BELEGART");
+    r.belegnum = trimmed(fakt, rf.BELEGNUM);
+    std::string art = trimmed(fakt, rf.BELEGART);
     r.belegart = art.empty() ? ' ' : art[0];
-    r.kdnr = rec::text(fakt, "KDNR");
-    r.datum = fakt.eof() ? Date() : fakt.date(fakt.field("DATUM"));
-    r.currency = rec::trimmed(fakt, "CURRENCY");
-    r.warenwert = rec::number(fakt, "WARENWERT");
-    r.depotinv = int(rec::number(fakt, "DEPOTINV"));
-    r.versandart = rec::text(fakt, "VERSANDART");
+    r.kdnr = stored(fakt, rf.KDNR);
+    r.datum = dateAt(fakt, rf.DATUM);
+    r.currency = trimmed(fakt, rf.CURRENCY);
+    r.warenwert = numberAt(fakt, rf.WARENWERT);
+    r.depotinv = int(numberAt(fakt, rf.DEPOTINV));
+    r.versandart = stored(fakt, rf.VERSANDART);
     r.recno = fakt.recno();
     return r;
 }
@@ -108,21 +168,47 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     // build's ordinary (1) and trans (2) documents.
     const RegisterKind rk = ip.registerKind(doc.depotinv);
     const bool depot = rk == RegisterKind::Depot;
+    const bool stock = stockMoved(doc, rk);
     const std::string lineTable = depot ? "au_depot" : "auftrag";
+    Table& fakt = d.session.area("FAKT");
     Table* auf = tables(lineTable);
     Table* art = d.session.find("ART");
     Table* kd = d.session.find("KD");
     Table* kdu = d.session.find("KDU");
     if (!auf) throw std::runtime_error(lineTable + " nicht zugänglich");
+    Table* pool = ip.poolNation.empty() ? nullptr : tables("inv_pool");
+    Table* gls = credit ? nullptr : d.session.find("GLS");
+    Table* logTable = tables("logaudel");
+    Table* skp = stock && art ? tables("sk_lager") : nullptr;
+
+    // Every table's handles before anything is read: a table lacking a field the deletion reads
+    // or writes stops it here, naming table and field. Customers, articles, revenue, pool and
+    // parcel records the desk does not hold are left alone; the logs are checked below, once it
+    // is known whether the deletion writes them.
+    const RegisterFields rf(fakt);
+    const LineFields lf(*auf);
+    std::optional<ArticleFields> af;
+    if (art) af.emplace(*art);
+    std::optional<CustomerFields> kf;
+    if (kd) kf.emplace(*kd);
+    std::optional<GroupRevenueFields> gf;
+    if (kdu) gf.emplace(*kdu);
+    std::optional<PoolEntryFields> pf;
+    if (pool) pf.emplace(*pool);
+    std::optional<ParcelEntryFields> glsf;
+    if (gls) glsf.emplace(*gls);
+    std::optional<DeletionLogFields> logf;
+    if (logTable) logf.emplace(*logTable);
+    std::optional<StockLogFields> sf;
+    if (skp) sf.emplace(*skp);
     // The build's counter of sold pieces; a data set whose articles lack it counts nothing there.
     const int vk = !art || ip.vkCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.vkCounter);
-
     std::string nat = "DE";
     if (kd) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
-            std::string n = xq::upper(rec::trimmed(*kd, "NATION"));
+            std::string n = xq::upper(trimmed(*kd, kf->NATION));
             nat = n == "CH" ? "CH" : (n == "A" || n == "AT") ? "AU" : "DE";
         }
     }
@@ -142,31 +228,40 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         for (uint32_t r = 1; r <= auf->lastRec(); ++r) {
             auf->goTo(r);
             if (auf->deleted()) continue;
-            if (rec::trimmed(*auf, "FAKT_NR") != doc.belegnum || rec::text(*auf, "KDNR") != doc.kdnr) continue;
-            if (auf->date(auf->field("FAKT_DATUM")) != doc.datum) continue;
-            double anz = rec::number(*auf, "ANZ");
+            if (trimmed(*auf, lf.FAKT_NR) != doc.belegnum || stored(*auf, lf.KDNR) != doc.kdnr) continue;
+            if (dateAt(*auf, lf.FAKT_DATUM) != doc.datum) continue;
+            double anz = numberAt(*auf, lf.ANZ);
             if (credit ? anz >= 0 : anz < 0) continue;
-            lines.push_back({r, common::recordImage(*auf), rec::trimmed(*auf, "AUF_NR"), rec::text(*auf, "ARTNR"),
-                             rec::text(*auf, "ARTGRP"), rec::trimmed(*auf, "CURR"), anz, rec::number(*auf, "GESAMT")});
+            lines.push_back({r, common::recordImage(*auf), trimmed(*auf, lf.AUF_NR), stored(*auf, lf.ARTNR),
+                             stored(*auf, lf.ARTGRP), trimmed(*auf, lf.CURR), anz, numberAt(*auf, lf.GESAMT)});
         }
     }
 
+    // A line is never deleted without its log record, nor its stock given back without the stock
+    // journal's: a log table that cannot be opened stops the deletion before anything is written.
+    if (!lines.empty() && !logTable) throw std::runtime_error("logaudel nicht zugänglich");
+    if (!lines.empty() && stock && art && !skp) throw std::runtime_error("sk_lager nicht zugänglich");
+
     std::map<std::string, double> perGroup;
+    const std::string lineNr = nameOf(*auf, lf.AUF_NR), lineFaktNr = nameOf(*auf, lf.FAKT_NR);
     for (const Line& l : lines) {
         // The deletion log first: a line is never gone without its log record.
         JournalStep log;
         log.kind = StepKind::Append;
         log.table = "logaudel";
         log.image = l.image;
-        log.image.push_back({"DEL_BY", d.userCode});
-        log.image.push_back({"DELDATE", xq::dtos(now.date)});
-        log.image.push_back({"DELTIME", now.time});
-        log.image.push_back({"NAT", nat});
-        log.key = {{"AUF_NR", l.aufNr}, {"FAKT_NR", doc.belegnum}, {"DELDATE", xq::dtos(now.date)}, {"DELTIME", now.time}};
+        log.image.push_back({nameOf(*logTable, logf->DEL_BY), d.userCode});
+        log.image.push_back({nameOf(*logTable, logf->DELDATE), xq::dtos(now.date)});
+        log.image.push_back({nameOf(*logTable, logf->DELTIME), now.time});
+        log.image.push_back({nameOf(*logTable, logf->NAT), nat});
+        log.key = {{nameOf(*logTable, logf->AUF_NR), l.aufNr},
+                   {nameOf(*logTable, logf->FAKT_NR), doc.belegnum},
+                   {nameOf(*logTable, logf->DELDATE), xq::dtos(now.date)},
+                   {nameOf(*logTable, logf->DELTIME), now.time}};
         log.label = "Löschprotokoll " + l.aufNr;
         plan.steps.push_back(log);
         auf->goTo(l.recno);
-        plan.steps.push_back(removal(lineTable, *auf, {{"AUF_NR", l.aufNr}, {"FAKT_NR", doc.belegnum}},
+        plan.steps.push_back(removal(lineTable, *auf, {{lineNr, l.aufNr}, {lineFaktNr, doc.belegnum}},
                                      "Auftragszeile " + l.aufNr));
         if (art) {
             common::KeepPosition keep(*art);
@@ -174,23 +269,33 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
             art->setOrder(common::orders::ART_CODE);
             if (art->seek(Value(l.artnr))) {
                 std::vector<FieldChange> ch;
-                if (rk != RegisterKind::DepotSale && vk >= 0) ch.push_back(add(art->fieldDef(vk).name, -l.anz));
-                bool stock = stockMoved(doc, rk);
-                if (stock) ch.push_back(add("AKTBESTAND", l.anz));
+                if (rk != RegisterKind::DepotSale && vk >= 0) ch.push_back(add(*art, vk, -l.anz));
+                if (stock) ch.push_back(add(*art, af->AKTBESTAND, l.anz));
                 if (!ch.empty()) {
                     int stepNo = int(plan.steps.size());
-                    plan.steps.push_back(update("artikel", *art, {rawOf(*art, "ARTCODE")}, ch, "Artikel " + xq::alltrim(l.artnr)));
+                    plan.steps.push_back(update("artikel", *art, {rawAt(*art, af->ARTCODE)}, ch, "Artikel " + xq::alltrim(l.artnr)));
                     if (stock) {
+                        const std::string artcode = stored(*art, af->ARTCODE);
+                        const std::string qty = numRaw(*art, af->AKTBESTAND, l.anz);
+                        const std::string stockField = nameOf(*art, af->AKTBESTAND);
                         JournalStep j;
                         j.kind = StepKind::Append;
                         j.table = "sk_lager";
-                        j.image = {{"ART_ID", rec::text(*art, "ART_ID")}, {"ARTNR", rec::text(*art, "ARTCODE")},
-                                   {"DATUM", xq::dtos(now.date)},        {"ZEIT", now.time},
-                                   {"BEARB", d.userCode},                {"UPD_QTY", numRaw(*art, "AKTBESTAND", l.anz)},
-                                   {"PROGRAM", ip.journalProgram},       {"TEXT", text}};
-                        j.key = {{"ARTNR", rec::text(*art, "ARTCODE")}, {"DATUM", xq::dtos(now.date)}, {"ZEIT", now.time},
-                                 {"TEXT", text}, {"UPD_QTY", numRaw(*art, "AKTBESTAND", l.anz)}};
-                        j.derived = {{"STOCK_OLD", stepNo, "AKTBESTAND", false}, {"STOCK_NEW", stepNo, "AKTBESTAND", true}};
+                        j.image = {{nameOf(*skp, sf->ART_ID), stored(*art, af->ART_ID)},
+                                   {nameOf(*skp, sf->ARTNR), artcode},
+                                   {nameOf(*skp, sf->DATUM), xq::dtos(now.date)},
+                                   {nameOf(*skp, sf->ZEIT), now.time},
+                                   {nameOf(*skp, sf->BEARB), d.userCode},
+                                   {nameOf(*skp, sf->UPD_QTY), qty},
+                                   {nameOf(*skp, sf->PROGRAM), ip.journalProgram},
+                                   {nameOf(*skp, sf->TEXT), text}};
+                        j.key = {{nameOf(*skp, sf->ARTNR), artcode},
+                                 {nameOf(*skp, sf->DATUM), xq::dtos(now.date)},
+                                 {nameOf(*skp, sf->ZEIT), now.time},
+                                 {nameOf(*skp, sf->TEXT), text},
+                                 {nameOf(*skp, sf->UPD_QTY), qty}};
+                        j.derived = {{nameOf(*skp, sf->STOCK_OLD), stepNo, stockField, false},
+                                     {nameOf(*skp, sf->STOCK_NEW), stepNo, stockField, true}};
                         j.label = "Lagerprotokoll " + xq::alltrim(l.artnr);
                         plan.steps.push_back(j);
                     }
@@ -205,10 +310,10 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         common::KeepPosition keep(*kdu);
         for (const auto& [grp, amount] : perGroup) {
             if (!seekCustomerGroup(*kdu, doc.kdnr, grp)) continue;
-            std::vector<FieldRaw> k = {{"KDNR", doc.kdnr}, {"ARTGRP", grp}};
-            plan.steps.push_back(update("kdumsgrp", *kdu, k, {add("UMS_LFDJ", -amount)}, "Kundenumsatz " + grp));
+            std::vector<FieldRaw> k = {{nameOf(*kdu, gf->KDNR), doc.kdnr}, {nameOf(*kdu, gf->ARTGRP), grp}};
+            plan.steps.push_back(update("kdumsgrp", *kdu, k, {add(*kdu, gf->UMS_LFDJ, -amount)}, "Kundenumsatz " + grp));
             JournalStep z = removal("kdumsgrp", *kdu, k, "Kundenumsatz " + grp + " leer");
-            z.zeroFields = {"UMS_VVJ", "UMS_VORJ", "UMS_LFDJ"};
+            z.zeroFields = {nameOf(*kdu, gf->UMS_VVJ), nameOf(*kdu, gf->UMS_VORJ), nameOf(*kdu, gf->UMS_LFDJ)};
             plan.steps.push_back(z);
         }
     }
@@ -221,54 +326,55 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         if (kd->seek(Value(doc.kdnr))) {
             double booked = depot ? 1.0 : customerEuro(d, doc.warenwert, doc.currency);
             double delta = credit ? booked : -booked;
-            plan.steps.push_back(update("kunden", *kd, {rawOf(*kd, "KDNR")}, {add("UMSATZLFDJ", delta)}, "Kunde " + doc.kdnr));
+            plan.steps.push_back(update("kunden", *kd, {rawAt(*kd, kf->KDNR)}, {add(*kd, kf->UMSATZLFDJ, delta)},
+                                        "Kunde " + doc.kdnr));
         }
     }
 
     // The print pool's entry of this document.
-    if (!ip.poolNation.empty()) {
-        if (Table* pool = tables("inv_pool")) {
-            common::KeepPosition keep(*pool);
-            pool->setOrder(common::orders::NATURAL);
-            for (uint32_t r = pool->lastRec(); r >= 1; --r) {
-                pool->goTo(r);
-                if (pool->deleted()) continue;
-                if (rec::trimmed(*pool, "NATION") == ip.poolNation && rec::trimmed(*pool, "DOCNO") == doc.belegnum &&
-                    rec::trimmed(*pool, "DOCTYPE") == std::string(1, doc.belegart)) {
-                    plan.steps.push_back(removal("inv_pool", *pool,
-                                                 {{"NATION", ip.poolNation}, {"DOCNO", doc.belegnum},
-                                                  {"DOCTYPE", std::string(1, doc.belegart)}},
-                                                 "Druckpool"));
-                    break;
-                }
+    if (pool) {
+        common::KeepPosition keep(*pool);
+        pool->setOrder(common::orders::NATURAL);
+        const std::string type(1, doc.belegart);
+        for (uint32_t r = pool->lastRec(); r >= 1; --r) {
+            pool->goTo(r);
+            if (pool->deleted()) continue;
+            if (trimmed(*pool, pf->NATION) == ip.poolNation && trimmed(*pool, pf->DOCNO) == doc.belegnum &&
+                trimmed(*pool, pf->DOCTYPE) == type) {
+                plan.steps.push_back(removal("inv_pool", *pool,
+                                             {{nameOf(*pool, pf->NATION), ip.poolNation},
+                                              {nameOf(*pool, pf->DOCNO), doc.belegnum},
+                                              {nameOf(*pool, pf->DOCTYPE), type}},
+                                             "Druckpool"));
+                break;
             }
         }
     }
     // A parcel record the parcel program has not taken yet.
-    if (!credit) {
-        if (Table* gls = d.session.find("GLS")) {
-            common::KeepPosition keep(*gls);
-            gls->setOrder(common::orders::NATURAL);
-            for (uint32_t r = gls->lastRec(); r >= 1; --r) {
-                gls->goTo(r);
-                if (gls->deleted()) continue;
-                if (rec::trimmed(*gls, "FAKT_NR") == doc.belegnum && rec::text(*gls, "KDNR") == doc.kdnr &&
-                    rec::trimmed(*gls, "TIMEST_GLS").empty()) {
-                    plan.steps.push_back(removal("fakt2gls", *gls, {{"FAKT_NR", doc.belegnum}, {"KDNR", doc.kdnr},
-                                                                     {"TIMEST_GLS", ""}},
-                                                 "Paketdienst"));
-                    break;
-                }
+    if (gls) {
+        common::KeepPosition keep(*gls);
+        gls->setOrder(common::orders::NATURAL);
+        for (uint32_t r = gls->lastRec(); r >= 1; --r) {
+            gls->goTo(r);
+            if (gls->deleted()) continue;
+            if (trimmed(*gls, glsf->FAKT_NR) == doc.belegnum && stored(*gls, glsf->KDNR) == doc.kdnr &&
+                trimmed(*gls, glsf->TIMEST_GLS).empty()) {
+                plan.steps.push_back(removal("fakt2gls", *gls,
+                                             {{nameOf(*gls, glsf->FAKT_NR), doc.belegnum},
+                                              {nameOf(*gls, glsf->KDNR), doc.kdnr},
+                                              {nameOf(*gls, glsf->TIMEST_GLS), ""}},
+                                             "Paketdienst"));
+                break;
             }
         }
     }
     // The register record last.
-    Table& fakt = d.session.area("FAKT");
     {
         common::KeepPosition keep(fakt);
         fakt.goTo(doc.recno);
         plan.steps.push_back(removal(fakt.path().stem().string(), fakt,
-                                     {{"BELEGNUM", doc.belegnum}, {"BELEGART", std::string(1, doc.belegart)}},
+                                     {{nameOf(fakt, rf.BELEGNUM), doc.belegnum},
+                                      {nameOf(fakt, rf.BELEGART), std::string(1, doc.belegart)}},
                                      "Belegregister"));
     }
     // The first step must be one whose effect can be seen: with no line to log, the register's
@@ -278,8 +384,9 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
 
 void DELBELEG(Desk& d) {
     Table& fakt = d.session.area("FAKT");
+    const RegisterFields rf(fakt);
     if (fakt.eof()) return;
-    RegisterDoc doc = readRegisterDoc(fakt);
+    RegisterDoc doc = readRegisterDoc(fakt, rf);
     if (doc.belegnum.empty()) return;
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     const std::string word = ip.registerWord(doc.belegart, doc.depotinv);
@@ -311,6 +418,7 @@ void DELBELEG(Desk& d) {
 
 bool FAKTSUCH(Desk& d) {
     Table& fakt = d.session.area("FAKT");
+    const RegisterFields rf(fakt);
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     tui::Screen& s = d.screen();
     uint32_t rec = fakt.recno();
@@ -338,7 +446,7 @@ bool FAKTSUCH(Desk& d) {
     }
     fakt.setOrder(common::orders::FAKT_NUMBER);
     fakt.seek(Value(entry), true);
-    if (fakt.eof() || rec::trimmed(fakt, "BELEGNUM").substr(0, entry.size()) != entry) {
+    if (fakt.eof() || trimmed(fakt, rf.BELEGNUM).substr(0, entry.size()) != entry) {
         if (ip.english)
             desk::NMYALERT(d.kit, "Document Number " + entry + " was not found !", {desk::OKWORDS(d.kit, true)});
         else
@@ -351,21 +459,23 @@ bool FAKTSUCH(Desk& d) {
 
 void DISPLFAKTAU(Desk& d) {
     Table& fakt = d.session.area("FAKT");
-    tui::Screen& s = d.screen();
+    const RegisterFields rf(fakt);
     Table* kd = d.session.find("KD");
+    std::optional<CustomerFields> c;
+    if (kd) c.emplace(*kd);
+    tui::Screen& s = d.screen();
     std::string name, street, town;
     if (kd && !fakt.eof()) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
-        const common::CustomerFields c(*kd);
-        if (kd->seek(Value(rec::text(fakt, "KDNR")))) {
-            name = rec::trimmed(*kd, "NAME1");
+        if (kd->seek(Value(stored(fakt, rf.KDNR)))) {
+            name = trimmed(*kd, c->NAME1);
             // The street where the customer table keeps it (STRASSE, or the first address line).
-            street = xq::alltrim(kd->str(c.street()));
-            town = rec::trimmed(*kd, "PLZ") + " " + rec::trimmed(*kd, "ORT");
+            street = trimmed(*kd, c->street());
+            town = trimmed(*kd, c->PLZ) + " " + trimmed(*kd, c->ORT);
         }
     }
-    std::string date = fakt.eof() ? "" : xq::dtoc(fakt.date(fakt.field("DATUM")), d.kit.entry.dateFormat);
+    std::string date = fakt.eof() ? "" : xq::dtoc(dateAt(fakt, rf.DATUM), d.kit.entry.dateFormat);
     s.say(2, 2, xq::padr(name, 60));
     s.say(3, 2, xq::padr(street, 60));
     s.say(4, 2, xq::padr(town, 60));
@@ -385,6 +495,10 @@ bool LCHKBELNUM(Desk& d, std::string_view number) {
 void FAKTLISTE(Desk& d) {
     tui::Screen& s = d.screen();
     Table& fakt = d.session.area("FAKT");
+    // The register's handles before the screen opens; the customer's are taken by the upper
+    // window (DISPLFAKTAU) before it shows anything.
+    const RegisterFields rf(fakt);
+    if (Table* kd = d.session.find("KD")) (void)CustomerFields(*kd);
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     int previous = s.selected();
     int outer = desk::MWIN(d.kit, {0, 0, s.rows() - 1, s.cols(), std::string(" "), std::string("w/n"), false, std::string("N/W")});
@@ -408,19 +522,18 @@ void FAKTLISTE(Desk& d) {
     auto blankIfEof = [&fakt](std::function<std::string()> f, int width) {
         return [&fakt, f, width] { return fakt.eof() ? std::string(size_t(width), ' ') : f(); };
     };
-    col(ip.english ? "Doc-Type" : "Belegart", blankIfEof([&fakt] {
-            int dep = int(fakt.num(fakt.field("DEPOTINV")));
-            return xq::padr(rec::text(fakt, "BELEGART") + " " + (dep == 1 ? "D" : dep == 2 ? "A" : " "), 8);
+    col(ip.english ? "Doc-Type" : "Belegart", blankIfEof([&fakt, rf] {
+            int dep = int(numberAt(fakt, rf.DEPOTINV));
+            return xq::padr(stored(fakt, rf.BELEGART) + " " + (dep == 1 ? "D" : dep == 2 ? "A" : " "), 8);
         }, 8));
-    col(ip.english ? "Doc-No." : "Beleg-Nr.", blankIfEof([&fakt] { return xq::padr(rec::text(fakt, "BELEGNUM"), 9); }, 9));
+    col(ip.english ? "Doc-No." : "Beleg-Nr.", blankIfEof([&fakt, rf] { return xq::padr(stored(fakt, rf.BELEGNUM), 9); }, 9));
     col(ip.english ? "Date" : "Datum",
-        blankIfEof([&fakt, &d] { return xq::dtoc(fakt.date(fakt.field("DATUM")), d.kit.entry.dateFormat); }, 8));
-    col("Curr.", blankIfEof([&fakt] { return xq::padr(rec::text(fakt, "CURRENCY"), 5); }, 5));
-    col(ip.english ? "Value Goods" : "Warenwert", blankIfEof([&fakt] { return money(rec::number(fakt, "WARENWERT")); }, 10));
-    col(ip.english ? "Total" : "Gesamt", blankIfEof([&fakt] { return money(rec::number(fakt, "TOTAL")); }, 10));
-    const int printed = common::FieldResolver(fakt)("PRINTED");
-    col(ip.english ? "printed" : "gedruckt", blankIfEof([&fakt, printed] {
-            return xq::padr(fakt.logical(printed) ? "   *" : "   -", 8);
+        blankIfEof([&fakt, &d, rf] { return xq::dtoc(dateAt(fakt, rf.DATUM), d.kit.entry.dateFormat); }, 8));
+    col("Curr.", blankIfEof([&fakt, rf] { return xq::padr(stored(fakt, rf.CURRENCY), 5); }, 5));
+    col(ip.english ? "Value Goods" : "Warenwert", blankIfEof([&fakt, rf] { return money(numberAt(fakt, rf.WARENWERT)); }, 10));
+    col(ip.english ? "Total" : "Gesamt", blankIfEof([&fakt, rf] { return money(numberAt(fakt, rf.TOTAL)); }, 10));
+    col(ip.english ? "printed" : "gedruckt", blankIfEof([&fakt, rf] {
+            return xq::padr(flagAt(fakt, rf.PRINTED) ? "   *" : "   -", 8);
         }, 8));
     rec::endTones(browse, s);
     std::vector<desk::MenItem> items;
@@ -483,30 +596,37 @@ void FAKTLISTE(Desk& d) {
 void DISPKDAUFK(Desk& d) {
     Table& auf = d.session.area("AUF");
     Table& kd = d.session.area("KD");
+    const LineFields lf(auf);
+    const CustomerFields c(kd);
     tui::Screen& s = d.screen();
     auto line = [&](int row, const std::string& text) { s.say(row, 0, xq::padr(text, 80)); };
-    line(0, xq::padr(rec::trimmed(kd, "NAME1"), 25) + " " + rec::trimmed(kd, "ORT"));
+    line(0, xq::padr(trimmed(kd, c.NAME1), 25) + " " + trimmed(kd, c.ORT));
     if (auf.eof()) {
         for (int r = 2; r <= 5; ++r) line(r, "");
         return;
     }
-    std::string date = xq::dtoc(auf.date(auf.field("AUF_VOM")), d.kit.entry.dateFormat);
-    line(2, kindLabel(d, rec::trimmed(auf, "AUF_ART")) + " " + date + "  Nr. " + rec::text(auf, "AUF_NR") + "  Rg-Nr. " +
-                rec::text(auf, "FAKT_NR") + "  ZZ " + xq::str(rec::number(auf, "ZZ1"), 3) + "," +
-                xq::str(rec::number(auf, "ZZ2"), 3) + "," + xq::str(rec::number(auf, "ZZ3"), 3) + "  Sk " +
-                xq::str(rec::number(auf, "SKONTO"), 1));
-    line(3, "Einkäufer " + rec::text(auf, "EKNAME") + "  Auftr.NrKd " + rec::text(auf, "AUFNRKD"));
+    std::string date = xq::dtoc(dateAt(auf, lf.AUF_VOM), d.kit.entry.dateFormat);
+    line(2, kindLabel(d, trimmed(auf, lf.AUF_ART)) + " " + date + "  Nr. " + stored(auf, lf.AUF_NR) + "  Rg-Nr. " +
+                stored(auf, lf.FAKT_NR) + "  ZZ " + xq::str(numberAt(auf, lf.ZZ1), 3) + "," +
+                xq::str(numberAt(auf, lf.ZZ2), 3) + "," + xq::str(numberAt(auf, lf.ZZ3), 3) + "  Sk " +
+                xq::str(numberAt(auf, lf.SKONTO), 1));
+    line(3, "Einkäufer " + stored(auf, lf.EKNAME) + "  Auftr.NrKd " + stored(auf, lf.AUFNRKD));
     line(4, "Bemerkung");
-    line(5, "LfAdresse " + rec::text(auf, "LF_ADR"));
+    line(5, "LfAdresse " + stored(auf, lf.LF_ADR));
 }
 
 void KDAUFAKTBROW(Desk& d) {
     tui::Screen& s = d.screen();
     Table& auf = d.session.area("AUF");
     Table& kd = d.session.area("KD");
+    Table& fakt = d.session.area("FAKT");
+    // Every table's handles before the scope is set: the lines, the customer and the register.
+    const LineFields lf(auf);
+    const CustomerFields c(kd);
+    const RegisterFields rf(fakt);
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     common::KeepPosition keep(auf);
-    const std::string kdnr = rec::text(kd, "KDNR");
+    const std::string kdnr = stored(kd, c.KDNR);
     auf.setOrder(common::orders::AUF_INVOICED_BY_CUSTOMER);
     auf.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
     auf.goBottom();
@@ -524,25 +644,24 @@ void KDAUFAKTBROW(Desk& d) {
         c.block = [&auf, width, block] { return auf.eof() ? std::string(size_t(width), ' ') : block(); };
         browse.addColumn(c);
     };
-    col(ip.english ? "  Item" : "  Artikel", 20, [&auf] { return xq::padr(rec::text(auf, "ARTNR"), 20); });
-    col(ip.english ? "Qty." : "Anz.", 5, [&auf] { return xq::str(rec::number(auf, "ANZ"), 5); });
-    col(ip.english ? "Disc" : "Rab.", 4, [&auf] {
-        double r1 = rec::number(auf, "RABATT"), r2 = rec::number(auf, "M_RABATT");
+    col(ip.english ? "  Item" : "  Artikel", 20, [&auf, lf] { return xq::padr(stored(auf, lf.ARTNR), 20); });
+    col(ip.english ? "Qty." : "Anz.", 5, [&auf, lf] { return xq::str(numberAt(auf, lf.ANZ), 5); });
+    col(ip.english ? "Disc" : "Rab.", 4, [&auf, lf] {
+        double r1 = numberAt(auf, lf.RABATT), r2 = numberAt(auf, lf.M_RABATT);
         double c = 100 - (100 - r1) / 100 * (100 - r2) / 100 * 100;
         return xq::transform(Value(c, 5, 1), "@E 99.9");
     });
-    col(ip.english ? "total" : "gesamt", 9, [&auf] { return money(rec::number(auf, "GESAMT"), "@E 99,999.99"); });
-    col(ip.english ? "Staff#" : "Vk-Nr.", 6, [&auf] { return rec::text(auf, "VKNR") + "/" + rec::text(auf, "BEARB"); });
+    col(ip.english ? "total" : "gesamt", 9, [&auf, lf] { return money(numberAt(auf, lf.GESAMT), "@E 99,999.99"); });
+    col(ip.english ? "Staff#" : "Vk-Nr.", 6, [&auf, lf] { return stored(auf, lf.VKNR) + "/" + stored(auf, lf.BEARB); });
     col(ip.english ? "Invce." : "Faktur", 8,
-        [&auf, &d] { return xq::dtoc(auf.date(auf.field("FAKT_DATUM")), d.kit.entry.dateFormat); });
+        [&auf, &d, lf] { return xq::dtoc(dateAt(auf, lf.FAKT_DATUM), d.kit.entry.dateFormat); });
     // Goods issue of the line's document: its date and the first 13 characters of its way.
-    Table& fakt = d.session.area("FAKT");
-    auto issued = [&auf, &fakt]() -> std::pair<Date, std::string> {
+    auto issued = [&auf, &fakt, lf, rf]() -> std::pair<Date, std::string> {
         common::KeepPosition keep(fakt);
         fakt.setOrder(common::orders::FAKT_NUMBER);
-        std::string type = rec::number(auf, "ANZ") < 0 ? "G" : "R";
-        if (!fakt.seek(Value(rec::text(auf, "FAKT_NR") + type))) return {};
-        return {fakt.date(fakt.field("RAUS_AM")), rec::text(fakt, "RAUS_PER")};
+        std::string type = numberAt(auf, lf.ANZ) < 0 ? "G" : "R";
+        if (!fakt.seek(Value(stored(auf, lf.FAKT_NR) + type))) return {};
+        return {dateAt(fakt, rf.RAUS_AM), stored(fakt, rf.RAUS_PER)};
     };
     col(ip.english ? "Shipped" : "raus am", 8, [&d, issued] { return xq::padr(xq::dtoc(issued().first, d.kit.entry.dateFormat), 8); });
     col(ip.english ? "via" : "per", 13, [issued] { return xq::padr(xq::left(issued().second, 13), 13); });

@@ -16,6 +16,7 @@
 
 #include "common/intentjournal.h"
 #include "console/core/desk.h"
+#include "console/orders/register_fields.h"
 
 namespace xq::orders {
 
@@ -33,9 +34,14 @@ struct RegisterDoc {
     std::string versandart;
     uint32_t recno = 0;
 };
+// The register's handles are resolved by the first form (a register lacking a field fails with
+// common::UnknownFieldError naming table and field) or given by a caller that holds them.
 RegisterDoc readRegisterDoc(const xbase::Table& fakt);
+RegisterDoc readRegisterDoc(const xbase::Table& fakt, const RegisterFields& rf);
 
-// Every step of deleting the document, computed from the tables as they are now.
+// Every step of deleting the document, computed from the tables as they are now. Every table's
+// handles are resolved first: a table lacking a field the deletion reads or writes throws
+// common::UnknownFieldError naming table and field before anything is read or planned.
 common::JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc);
 
 // Deletes the current register record's document after the question; the register (FAKT) stays

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoicing_testsupport.h"
@@ -184,6 +185,63 @@ TEST_F(Register, ARevenueRecordAtZeroIsRemoved) {
     EXPECT_EQ(s.fakt, (std::vector<std::string>{"003001|G"}));
     EXPECT_EQ(rows(dir / "sk_lager", {"ARTNR", "STOCK_OLD", "UPD_QTY", "STOCK_NEW"}),
               (std::vector<std::string>{"EG 100|10|1|11", "STR 1|50|10|60"}));
+}
+
+// A table lacking a field the register's functions read or write stops them before anything is
+// read or written, naming the table and the field: the deletion of the invoice (which touches
+// every table), the register screen, the search and a customer's invoiced lines.
+TEST_F(Register, ATableLackingAFieldStopsTheFunctionNamingTableAndField) {
+    auto deletion = [](InvoiceDesk& x) {
+        ASSERT_TRUE(positionOn(x, "003001", 'R'));
+        RegisterDoc doc = readRegisterDoc(x.t("FAKT"));
+        runDocumentPlan(x.d(), documentJournalName(x.d(), 'R', "003001"), deletionPlan(x.d(), doc));
+    };
+    auto screen = [](InvoiceDesk& x) { FAKTLISTE(x.d()); };
+    auto search = [](InvoiceDesk& x) { FAKTSUCH(x.d()); };
+    auto invoiced = [](InvoiceDesk& x) {
+        x.t("KD").goTop();
+        KDAUFAKTBROW(x.d());
+    };
+    struct Case {
+        const char* alias;
+        const char* field;
+        std::function<void(InvoiceDesk&)> take;
+    };
+    const Case cases[] = {
+        {"FAKT", "WARENWERT", deletion}, {"FAKT", "DEPOTINV", deletion}, {"AUF", "FAKT_DATUM", deletion},
+        {"AUF", "GESAMT", deletion},     {"KD", "UMSATZLFDJ", deletion}, {"KD", "NATION", deletion},
+        {"ART", "AKTBESTAND", deletion}, {"ART", "ART_ID", deletion},    {"KDU", "UMS_VVJ", deletion},
+        {"GLS", "TIMEST_GLS", deletion}, {"SKP", "STOCK_NEW", deletion}, {"AUDEL", "DEL_BY", deletion},
+        {"FAKT", "PRINTED", screen},     {"FAKT", "TOTAL", screen},      {"KD", "PLZ", screen},
+        {"FAKT", "BELEGNUM", search},    {"FAKT", "RAUS_PER", invoiced}, {"AUF", "EKNAME", invoiced},
+        {"KD", "ORT", invoiced},
+    };
+    // Nothing is written: one data folder serves every case, the stand-in gone after each.
+    InvoiceDesk x(dir.path());
+    seed(x);
+    const State before = state(dir.path());
+    // The stand-in's records, as "record number|deleted" of each.
+    auto records = [](Table& t) {
+        std::vector<std::string> out;
+        for (uint32_t r = 1; r <= t.lastRec(); ++r) {
+            t.goTo(r);
+            out.push_back(std::to_string(r) + (t.deleted() ? "|*" : "|"));
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " without " + c.field);
+        {
+            common::testing::TableWithout without(x.d().session, c.alias, c.field);
+            const std::vector<std::string> standIn = records(without.table());
+            without.table().goTop();
+            x.backend.feed({tui::key::kEsc, tui::key::kEsc});   // a screen that opened after all ends
+            common::testing::expectUnknownField([&] { c.take(x); }, c.alias, c.field);
+            EXPECT_EQ(records(without.table()), standIn);
+        }
+        EXPECT_EQ(state(dir.path()), before);
+        EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+    }
 }
 
 TEST_F(Register, ADocumentWithAnOpenJournalIsNotDeleted) {
