@@ -86,4 +86,27 @@ struct SupplierLineFields {
     explicit SupplierLineFields(const FieldResolver& f);
 };
 
+// A customer's delivery address (lf_adr, its export twin xlf_adr and the US lf_adr@us).
+struct AddressFields {
+    int KDNR, ADR_NO, NAME1, NAME2, ADR1, ADR2, NAT, ZIP, CITY, PHONE, EMAIL;
+    // The country name: not in the US table, whose nations are free text.
+    int COUNTRY;
+
+    explicit AddressFields(const xbase::Table& adr) : AddressFields(FieldResolver(adr)) {}
+    explicit AddressFields(const FieldResolver& f)
+        : KDNR(f("KDNR")), ADR_NO(f("ADR_NO")), NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ADR2(f("ADR2")),
+          NAT(f("NAT")), ZIP(f("ZIP")), CITY(f("CITY")), PHONE(f("PHONE")), EMAIL(f("EMAIL")),
+          COUNTRY(f.optional("COUNTRY")) {}
+};
+
+// The warehouse address of a branch or US customer (w_houses, one record per customer).
+struct WarehouseFields {
+    int KDNR, NAME1, NAME2, ADR1, ADR2, NATION, PLZ, ORT;
+
+    explicit WarehouseFields(const xbase::Table& wh) : WarehouseFields(FieldResolver(wh)) {}
+    explicit WarehouseFields(const FieldResolver& f)
+        : KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ADR2(f("ADR2")),
+          NATION(f("NATION")), PLZ(f("PLZ")), ORT(f("ORT")) {}
+};
+
 }  // namespace xq::common

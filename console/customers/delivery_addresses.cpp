@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
@@ -23,6 +24,7 @@ namespace fs = std::filesystem;
 namespace key = tui::key;
 using common::fieldText;
 using common::fieldTrim;
+using common::AddressFields;
 using customers::padChars;
 
 namespace {
@@ -142,20 +144,6 @@ int highestAddressNumber(xbase::Table& adr, const std::vector<xbase::Table*>& li
     }
     return high;
 }
-
-namespace {
-
-// The fields of a delivery-address table, resolved once when a function takes the table.
-struct AddressFields {
-    int NAME1, NAME2, ADR1, ADR2, NAT, ZIP, CITY, PHONE, EMAIL;
-    int COUNTRY;   // optional: the US data set's addresses have no country name (-1)
-    explicit AddressFields(const xbase::Table& adr) : AddressFields(common::FieldResolver(adr)) {}
-    explicit AddressFields(const common::FieldResolver& f)
-        : NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ADR2(f("ADR2")), NAT(f("NAT")), ZIP(f("ZIP")),
-          CITY(f("CITY")), PHONE(f("PHONE")), EMAIL(f("EMAIL")), COUNTRY(f.optional("COUNTRY")) {}
-};
-
-}  // namespace
 
 void putAddress(xbase::Table& adr, const AddressValues& v, bool countryField) {
     const AddressFields f(adr);
@@ -280,7 +268,7 @@ void drawList(Desk& d, const ListState& st, const AddressForm& f, bool manage, c
     tui::Screen& s = d.screen();
     xbase::Table& adr = *addresses(d);
     const AddressFields fa(adr);
-    const int fNumber = common::FieldResolver(adr)("ADR_NO");
+    const int fNumber = fa.ADR_NO;
     int w = s.cols();
     s.say(0, 0, padChars(" " + name, w), tui::attr("N/W*"));
     std::string head = manage ? f.manageHead : f.pickHead;

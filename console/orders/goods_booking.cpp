@@ -1,10 +1,10 @@
 #include "console/orders/goods_booking.h"
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "console/orders/goods_texts.h"
 #include "console/orders/invoice_profile.h"
-#include "console/orders/screen_helpers.h"
 #include "platform/values/text.h"
 
 namespace xq::orders {
@@ -13,11 +13,10 @@ using desk::Desk;
 using goods::documentNumber;
 using goods::isInvoice;
 using goods::register_;
-using rec::text;
-using rec::dateOf;
-using rec::trimmed;
-using rec::number;
-using rec::logical;
+using common::dateAt;
+using common::flagAt;
+using common::numberAt;
+using common::textAt;
 
 bool seekInvoice(xbase::Table& fakt, std::string_view number) {
     std::string n = xq::alltrim(number);
@@ -38,43 +37,46 @@ bool seekInvoice(xbase::Table& fakt, std::string_view number) {
 }
 
 namespace {
+// `f(fakt, fields, found)` on the invoice: the current record when it is the invoice, else the
+// invoice sought; the register's order and record are restored afterwards.
 template <typename F>
 auto onInvoice(Desk& d, std::string_view invoice, F f) {
     xbase::Table& fakt = register_(d);
+    const RegisterFields rf(fakt);
     common::KeepPosition keep(fakt);
-    bool current = isInvoice(fakt) && documentNumber(fakt) == xq::alltrim(invoice);
+    bool current = isInvoice(fakt, rf) && documentNumber(fakt, rf) == xq::alltrim(invoice);
     bool found = current || seekInvoice(fakt, invoice);
-    return f(fakt, found);
+    return f(fakt, rf, found);
 }
 }  // namespace
 
 std::string CGETRAUSDATE(Desk& d, std::string_view invoice) {
-    return onInvoice(d, invoice, [&](xbase::Table& fakt, bool found) {
-        return dtoc(found ? dateOf(fakt, "RAUS_AM") : Date(), d.profile.dateFormat);
+    return onInvoice(d, invoice, [&](xbase::Table& fakt, const RegisterFields& rf, bool found) {
+        return dtoc(found ? dateAt(fakt, rf.RAUS_AM) : Date(), d.profile.dateFormat);
     });
 }
 
 std::string CGETRAUSVIA(Desk& d, std::string_view invoice, int n) {
-    return onInvoice(d, invoice, [&](xbase::Table& fakt, bool found) {
-        return xq::padr(found ? xq::left(text(fakt, "RAUS_PER"), size_t(n)) : std::string(), size_t(n));
+    return onInvoice(d, invoice, [&](xbase::Table& fakt, const RegisterFields& rf, bool found) {
+        return xq::padr(found ? xq::left(textAt(fakt, rf.RAUS_PER), size_t(n)) : std::string(), size_t(n));
     });
 }
 
 bool LISDVERSAND(Desk& d, std::string_view invoice) {
-    return onInvoice(d, invoice, [](xbase::Table& fakt, bool found) { return found && logical(fakt, "DVERSAND"); });
+    return onInvoice(d, invoice, [](xbase::Table& fakt, const RegisterFields& rf, bool found) {
+        return found && flagAt(fakt, rf.DVERSAND);
+    });
 }
 
 bool LISDEPOT(Desk& d, std::string_view invoice) {
-    const InvoiceProfile& ip = invoiceProfile(d.profile);
-    return onInvoice(d, invoice, [&ip](xbase::Table& fakt, bool found) {
-        return found && ip.registerKind(int(number(fakt, "DEPOTINV"))) == RegisterKind::Depot;
+    return onInvoice(d, invoice, [&d](xbase::Table& fakt, const RegisterFields& rf, bool found) {
+        return found && goods::depotDocument(d, fakt, rf);
     });
 }
 
 namespace goods {
-// The register record is a depot document of the home build (its lines are in the depot table).
-bool depotDocument(Desk& d, xbase::Table& fakt) {
-    return invoiceProfile(d.profile).registerKind(int(number(fakt, "DEPOTINV"))) == RegisterKind::Depot;
+bool depotDocument(Desk& d, const xbase::Table& fakt, const RegisterFields& rf) {
+    return invoiceProfile(d.profile).registerKind(int(numberAt(fakt, rf.DEPOTINV))) == RegisterKind::Depot;
 }
 }  // namespace goods
 
@@ -82,29 +84,32 @@ bool depotDocument(Desk& d, xbase::Table& fakt) {
 
 Booking bookIssue(xbase::Table& fakt, Date today, std::string_view way, std::string_view clerk,
                   const std::function<bool()>& journalOpen, common::LockUi& ui) {
+    const RegisterFields rf(fakt);
     if (journalOpen && journalOpen()) return Booking::JournalOpen;
     common::TableLock lock = common::heldRecordLock(fakt, ui);
     if (!lock) return Booking::GaveUp;
     // Read under the lock: another desk may have booked it a moment ago.
     fakt.skip(0);
-    if (logical(fakt, "DFUE")) return Booking::AlreadyBooked;
-    fakt.putDate(fakt.field("RAUS_AM"), today);
-    fakt.putStr(fakt.field("RAUS_PER"), way);
-    fakt.putStr(fakt.field("RAUS_VON"), clerk);
-    fakt.putLogical(fakt.field("DFUE"), true);
+    if (flagAt(fakt, rf.DFUE)) return Booking::AlreadyBooked;
+    fakt.putDate(rf.RAUS_AM, today);
+    fakt.putStr(rf.RAUS_PER, way);
+    fakt.putStr(rf.RAUS_VON, clerk);
+    fakt.putLogical(rf.DFUE, true);
     lock.release();
     return Booking::Booked;
 }
 
 Booking storeWay(xbase::Table& fakt, std::string_view way, const std::function<bool()>& journalOpen,
                  common::LockUi& ui) {
+    const RegisterFields rf(fakt);
     if (journalOpen && journalOpen()) return Booking::JournalOpen;
     common::TableLock lock = common::heldRecordLock(fakt, ui);
     if (!lock) return Booking::GaveUp;
     fakt.skip(0);
-    if (logical(fakt, "DFUE")) return Booking::AlreadyBooked;
-    fakt.putStr(fakt.field("VERSANDART"), way);
+    if (flagAt(fakt, rf.DFUE)) return Booking::AlreadyBooked;
+    fakt.putStr(rf.VERSANDART, way);
     lock.release();
     return Booking::Booked;
 }
+
 }  // namespace xq::orders

@@ -31,13 +31,16 @@ enum class Booking { Booked, AlreadyBooked, JournalOpen, GaveUp };
 // journal is still open (`journalOpen`) is refused: its booking is not finished.
 Booking bookIssue(xbase::Table& fakt, Date today, std::string_view way, std::string_view clerk,
                   const std::function<bool()>& journalOpen = {}, common::LockUi& ui = common::lockUi());
-// Stores a new planned way under the record lock; refused (false) once the issue is booked.
+// Stores a new planned way under the record lock; refused (AlreadyBooked) once the issue is booked.
+// Both resolve the register's fields first: a register lacking one stops them (UnknownFieldError
+// naming table and field) before anything is read or written.
 Booking storeWay(xbase::Table& fakt, std::string_view way, const std::function<bool()>& journalOpen = {},
                  common::LockUi& ui = common::lockUi());
 
+struct RegisterFields;
 namespace goods {
 // The current register record is a depot document of the home build (its lines are in the depot table).
-bool depotDocument(desk::Desk& d, xbase::Table& fakt);
+bool depotDocument(desk::Desk& d, const xbase::Table& fakt, const RegisterFields& rf);
 }  // namespace goods
 
 }  // namespace xq::orders

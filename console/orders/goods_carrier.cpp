@@ -13,7 +13,8 @@
 #include "console/orders/carrier_file.h"
 #include "console/orders/goods_texts.h"
 #include "console/orders/invoice_profile.h"
-#include "console/orders/screen_helpers.h"
+#include "console/orders/order_lines.h"
+#include "console/orders/register_fields.h"
 #include "platform/settings/settings.h"
 #include "platform/values/text.h"
 
@@ -29,11 +30,9 @@ using goods::register_;
 using goods::say;
 using goods::texts;
 using goods::Texts;
-using rec::text;
-using rec::dateOf;
-using rec::trimmed;
-using rec::number;
-using rec::logical;
+using common::flagAt;
+using common::numberAt;
+using common::textAt;
 
 namespace {
 
@@ -48,28 +47,53 @@ struct RecipientLookup {
     bool logUser = true;
 };
 
-RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
+// The tables a recipient comes from, with their fields resolved when the hand-over takes them:
+// a table lacking a field the carrier's file needs stops the hand-over before anything is read
+// or written, naming table and field. DV, WH and ADR only where the data set has them open.
+struct RecipientTables {
+    xbase::Table& kd;
+    const common::CustomerFields kf;
+    xbase::Table* dv;
+    std::optional<DispatchFields> df;
+    int dvStreet = -1;
+    xbase::Table* wh;
+    std::optional<common::WarehouseFields> wf;
+    xbase::Table* adr;
+    std::optional<common::AddressFields> af;
+
+    explicit RecipientTables(Desk& d)
+        : kd(d.session.area("KD")), kf(kd), dv(d.session.find("DV")), wh(d.session.find("WH")),
+          adr(d.session.find("ADR")) {
+        if (dv) {
+            // The street: STRASSE in the home and export tables, ADR1 in the branch tables; a table
+            // with neither fails naming ADR1.
+            const common::FieldResolver f(*dv);
+            dvStreet = f.optional("STRASSE");
+            if (dvStreet < 0) dvStreet = f("ADR1");
+            df.emplace(*dv, "BELEGNUM");
+        }
+        if (wh) wf.emplace(*wh);
+        if (adr) af.emplace(*adr);
+    }
+};
+
+RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFields& rf, RecipientTables& t) {
     RecipientLookup out;
-    std::string invoice = documentNumber(fakt);
-    std::string kdnr = trimmed(fakt, "KDNR");
+    std::string invoice = documentNumber(fakt, rf);
+    std::string kdnr = xq::alltrim(textAt(fakt, rf.KDNR));
     OwnCountry own = ownCountryOf(d);
     bool branch = d.profile.kind == desk::BuildKind::Branch;
-    if (logical(fakt, "DVERSAND")) {
-        xbase::Table* dv = d.session.find("DV");
+    if (flagAt(fakt, rf.DVERSAND)) {
         bool found = false;
-        if (dv) {
+        if (xbase::Table* dv = t.dv) {
+            const DispatchFields& f = *t.df;
             common::KeepPosition keep(*dv);
             dv->setOrder(std::min(1, dv->orderCount()));
-            // The street: STRASSE in the home and export tables, ADR1 in the branch tables; a table
-            // with neither fails naming it.
-            const common::FieldResolver f(*dv);
-            int streetField = f.optional("STRASSE");
-            if (streetField < 0) streetField = f("ADR1");
-            found = dv->seek(Value(invoice), false) && trimmed(*dv, "BELEGNUM") == invoice;
+            found = dv->seek(Value(invoice), false) && xq::alltrim(textAt(*dv, f.NUMBER)) == invoice;
             if (found) {
-                auto [country, postcode] = directDispatchCountry(text(*dv, "PLZ"), own);
-                std::string street = dv->str(streetField);
-                out.recipient = CarrierRecipient{text(*dv, "NAME"), "", street, country, postcode, text(*dv, "ORT"), "DV"};
+                auto [country, postcode] = directDispatchCountry(dv->str(f.PLZ), own);
+                out.recipient =
+                    CarrierRecipient{dv->str(f.NAME), "", dv->str(t.dvStreet), country, postcode, dv->str(f.ORT), "DV"};
             }
         }
         if (!found) {
@@ -78,17 +102,18 @@ RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
         }
         return out;
     }
-    if (branch && logical(fakt, "WH_SHIP")) {
-        xbase::Table* wh = d.session.find("WH");
+    // WH_SHIP: only the branch registers have it (-1 elsewhere, read as no).
+    if (branch && flagAt(fakt, rf.WH_SHIP)) {
         bool found = false;
-        if (wh) {
+        if (xbase::Table* wh = t.wh) {
+            const common::WarehouseFields& f = *t.wf;
             common::KeepPosition keep(*wh);
             wh->setOrder(std::min(1, wh->orderCount()));
-            found = wh->seek(Value(kdnr), false) && trimmed(*wh, "KDNR") == kdnr;
+            found = wh->seek(Value(kdnr), false) && xq::alltrim(textAt(*wh, f.KDNR)) == kdnr;
             if (found)
-                out.recipient = CarrierRecipient{text(*wh, "NAME1"), text(*wh, "NAME2"), text(*wh, "ADR1"),
-                                                 xq::upper(trimmed(*wh, "NATION")), carrierPostcode(text(*wh, "PLZ"), own),
-                                                 text(*wh, "ORT"), "WH"};
+                out.recipient = CarrierRecipient{wh->str(f.NAME1), wh->str(f.NAME2), wh->str(f.ADR1),
+                                                 xq::upper(xq::alltrim(wh->str(f.NATION))),
+                                                 carrierPostcode(wh->str(f.PLZ), own), wh->str(f.ORT), "WH"};
         }
         if (!found) {
             out.logEvent = "Warehouse für '" + invoice + "' nicht gefunden !";
@@ -96,19 +121,20 @@ RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
         }
         return out;
     }
-    std::string adrNo = trimmed(fakt, "LF_ADR");
+    std::string adrNo = xq::alltrim(textAt(fakt, rf.LF_ADR));
     if (!adrNo.empty()) {
-        xbase::Table* adr = d.session.find("ADR");
         bool found = false;
-        if (adr) {
+        if (xbase::Table* adr = t.adr) {
+            const common::AddressFields& f = *t.af;
             common::KeepPosition keep(*adr);
             adr->setOrder(std::min(1, adr->orderCount()));
-            std::string key = xq::padr(text(fakt, "KDNR"), 6) + xq::padr(text(fakt, "LF_ADR"), 2);
-            found = adr->seek(Value(key), false) && trimmed(*adr, "KDNR") == kdnr && trimmed(*adr, "ADR_NO") == adrNo;
+            std::string key = xq::padr(textAt(fakt, rf.KDNR), 6) + xq::padr(textAt(fakt, rf.LF_ADR), 2);
+            found = adr->seek(Value(key), false) && xq::alltrim(textAt(*adr, f.KDNR)) == kdnr &&
+                    xq::alltrim(textAt(*adr, f.ADR_NO)) == adrNo;
             if (found)
-                out.recipient = CarrierRecipient{text(*adr, "NAME1"), text(*adr, "NAME2"), text(*adr, "ADR1"),
-                                                 xq::upper(trimmed(*adr, "NAT")), carrierPostcode(text(*adr, "ZIP"), own),
-                                                 text(*adr, "CITY"), adrNo};
+                out.recipient = CarrierRecipient{adr->str(f.NAME1), adr->str(f.NAME2), adr->str(f.ADR1),
+                                                 xq::upper(xq::alltrim(adr->str(f.NAT))),
+                                                 carrierPostcode(adr->str(f.ZIP), own), adr->str(f.CITY), adrNo};
         }
         if (!found) {
             out.logEvent = "alternative Lieferadr. '" + invoice + "' nicht gefunden !";
@@ -116,8 +142,8 @@ RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
         }
         return out;
     }
-    xbase::Table& kd = d.session.area("KD");
-    const common::CustomerFields kf(kd);
+    xbase::Table& kd = t.kd;
+    const common::CustomerFields& kf = t.kf;
     common::KeepPosition keep(kd);
     auto rec = customers::findCustomerRecord(kd, kdnr);
     if (!rec) {
@@ -132,7 +158,6 @@ RecipientLookup recipientOf(Desk& d, xbase::Table& fakt) {
     return out;
 }
 
-
 }  // namespace
 
 std::optional<fs::path> carrierFolder(const Desk& d) {
@@ -144,19 +169,21 @@ std::optional<fs::path> carrierFolder(const Desk& d) {
 
 bool PUTINV2DACHS(Desk& d, bool onlyOnce) {
     xbase::Table& fakt = register_(d);
+    const RegisterFields rf(fakt);
+    RecipientTables tables(d);
     auto folder = carrierFolder(d);
     // Goods that never leave our stores go to no carrier: depot sales, trans documents.
-    RegisterKind rk = invoiceProfile(d.profile).registerKind(int(number(fakt, "DEPOTINV")));
-    if (!folder || !isInvoice(fakt) || rk == RegisterKind::DepotSale || rk == RegisterKind::Trans) return false;
-    std::string invoice = documentNumber(fakt);
+    RegisterKind rk = invoiceProfile(d.profile).registerKind(int(numberAt(fakt, rf.DEPOTINV)));
+    if (!folder || !isInvoice(fakt, rf) || rk == RegisterKind::DepotSale || rk == RegisterKind::Trans) return false;
+    std::string invoice = documentNumber(fakt, rf);
     CarrierFile file(*folder, d.userCode);
-    RecipientLookup r = recipientOf(d, fakt);
+    RecipientLookup r = recipientOf(d, fakt, rf, tables);
     if (!r.recipient) {
         file.log(invoice, r.logEvent, r.logUser);
         say(d, r.message);
         return false;
     }
-    CarrierFile::Result result = file.send(invoice, *r.recipient, trimmed(fakt, "KDNR"), onlyOnce);
+    CarrierFile::Result result = file.send(invoice, *r.recipient, xq::alltrim(textAt(fakt, rf.KDNR)), onlyOnce);
     if (!result.message.empty()) say(d, result.message);
     return result.sent;
 }
@@ -167,9 +194,10 @@ namespace goods {
 // sent; the same "08" chosen again sends an unsent invoice at once and a sent one after asking.
 void carrierAfterWayChange(Desk& d, bool changed) {
     xbase::Table& fakt = register_(d);
+    const RegisterFields rf(fakt);
     auto folder = carrierFolder(d);
     if (!folder) return;
-    std::string invoice = documentNumber(fakt);
+    std::string invoice = documentNumber(fakt, rf);
     if (changed) {
         PUTINV2DACHS(d, true);
         return;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "console/core/entry_kit.h"
 #include "console/core/kit_box.h"
@@ -12,7 +14,7 @@
 #include "console/orders/goods_booking.h"
 #include "console/orders/goods_texts.h"
 #include "console/orders/invoice_register.h"
-#include "console/orders/screen_helpers.h"
+#include "console/orders/order_lines.h"
 #include "platform/textui/dialogs.h"
 #include "platform/textui/get.h"
 #include "platform/values/text.h"
@@ -24,11 +26,7 @@ using goods::english;
 using goods::register_;
 using goods::texts;
 using goods::Texts;
-using rec::text;
-using rec::dateOf;
-using rec::trimmed;
-using rec::number;
-using rec::logical;
+using common::textAt;
 
 namespace {
 
@@ -151,18 +149,21 @@ bool LDVERSAND(Desk& d, bool known, std::string& answer, DirectAddress& address)
 bool LFINDDVDATA(Desk& d, std::string_view invoice) {
     xbase::Table* dv = d.session.find("DV");
     if (!dv) return false;
+    const DispatchFields f(*dv, "BELEGNUM");
     common::KeepPosition keep(*dv);
     std::string n = xq::alltrim(invoice);
     dv->setOrder(std::min(1, dv->orderCount()));
-    return !n.empty() && dv->seek(Value(n), false) && trimmed(*dv, "BELEGNUM") == n;
+    return !n.empty() && dv->seek(Value(n), false) && xq::alltrim(textAt(*dv, f.NUMBER)) == n;
 }
 
 bool LFINDWHOUSE(Desk& d, std::string_view kdnr) {
     xbase::Table* wh = d.session.find("WH");
     if (!wh) return false;
+    const common::WarehouseFields f(*wh);
     common::KeepPosition keep(*wh);
     std::string n = xq::alltrim(kdnr);
     wh->setOrder(std::min(1, wh->orderCount()));
-    return !n.empty() && wh->seek(Value(n), false) && trimmed(*wh, "KDNR") == n;
+    return !n.empty() && wh->seek(Value(n), false) && xq::alltrim(textAt(*wh, f.KDNR)) == n;
 }
+
 }  // namespace xq::orders

@@ -29,6 +29,8 @@
 #include "console/orders/sscc.h"
 #include "platform/textui/browse_table.h"
 #include "platform/textui/colour.h"
+#include "console/orders/order_lines.h"
+#include "console/orders/register_fields.h"
 #include "console/orders/screen_helpers.h"
 #include "platform/textui/dialogs.h"
 #include "platform/textui/get.h"
@@ -57,11 +59,10 @@ using goods::wayPicker;
 
 namespace {
 
-using rec::text;
-using rec::dateOf;
-using rec::trimmed;
-using rec::number;
-using rec::logical;
+using common::dateAt;
+using common::flagAt;
+using common::numberAt;
+using common::textAt;
 
 // The customer line of a document: name and town.
 std::string customerOf(Desk& d, std::string_view kdnr) {
@@ -81,12 +82,13 @@ struct DocLine {
 std::vector<DocLine> linesOf(Desk& d, std::string_view invoice, bool depot) {
     std::vector<DocLine> out;
     auto collect = [&](xbase::Table& auf) {
+        const LineFields f(auf);
         common::KeepPosition keep(auf);
         // The order alias by its invoice-number order; a table opened with that order alone has it first.
         auf.setOrder(auf.orderCount() >= common::orders::AUF_INVOICE_NO ? int(common::orders::AUF_INVOICE_NO) : 1);
         auf.seek(Value(std::string(invoice)), false);
-        for (; !auf.eof() && trimmed(auf, "FAKT_NR") == invoice; auf.skip(1))
-            out.push_back({text(auf, "ARTNR"), number(auf, "ANZ"), dateOf(auf, "LFTERMIN")});
+        for (; !auf.eof() && xq::alltrim(auf.str(f.FAKT_NR)) == invoice; auf.skip(1))
+            out.push_back({auf.str(f.ARTNR), auf.num(f.ANZ), auf.date(f.LFTERMIN)});
     };
     if (!depot) {
         if (xbase::Table* auf = d.session.find("AUF")) collect(*auf);
@@ -104,6 +106,11 @@ std::vector<DocLine> linesOf(Desk& d, std::string_view invoice, bool depot) {
             collect(t);
             d.session.close("DPLINES");
         }
+    } catch (const common::UnknownFieldError&) {
+        // A depot table lacking a field of the order lines is no table that cannot be read: it stops
+        // goods issue, naming table and field.
+        if (d.session.find("DPLINES")) d.session.close("DPLINES");
+        throw;
     } catch (const std::exception&) {
         // A depot table that cannot be read shows no lines; the booking works on the register.
         if (d.session.find("DPLINES")) d.session.close("DPLINES");
@@ -186,6 +193,7 @@ bool findDocument(Desk& d) {
     const Texts& t = texts(d);
     tui::Screen& s = d.screen();
     xbase::Table& fakt = register_(d);
+    const RegisterFields rf(fakt);
     int previous = s.selected();
     desk::MWIN(d.kit, {std::nullopt, std::nullopt, 3, 34, std::string(t.searchWindow), std::string("n/w,w+/n,,,n/w*"),
                        true, std::nullopt});
@@ -203,8 +211,9 @@ bool findDocument(Desk& d) {
     int order = fakt.order();
     fakt.setOrder(common::orders::FAKT_NUMBER);
     fakt.seek(Value(entry), true);
-    while (!fakt.eof() && xq::left(text(fakt, "BELEGNUM"), entry.size()) == entry && !isInvoice(fakt)) fakt.skip(1);
-    bool found = !fakt.eof() && xq::left(text(fakt, "BELEGNUM"), entry.size()) == entry;
+    auto begins = [&] { return !fakt.eof() && xq::left(fakt.str(rf.BELEGNUM), entry.size()) == entry; };
+    while (begins() && !isInvoice(fakt, rf)) fakt.skip(1);
+    bool found = begins();
     uint32_t hit = fakt.recno();
     fakt.setOrder(order);
     fakt.goTo(found ? hit : rec);
@@ -219,10 +228,11 @@ bool findDocument(Desk& d) {
 
 void PUTRAUSDATE(Desk& d, bool booking) {
     xbase::Table& fakt = register_(d);
-    if (!isInvoice(fakt)) return;
+    const RegisterFields rf(fakt);
+    if (!isInvoice(fakt, rf)) return;
     const Texts& t = texts(d);
-    std::string invoice = documentNumber(fakt);
-    if (booking && logical(fakt, "DFUE")) {
+    std::string invoice = documentNumber(fakt, rf);
+    if (booking && flagAt(fakt, rf.DFUE)) {
         alreadyBooked(d, invoice);
         return;
     }
@@ -232,7 +242,7 @@ void PUTRAUSDATE(Desk& d, bool booking) {
     desk::MWIN(d.kit, {std::nullopt, std::nullopt, 5, 40, title, std::string("n/w,w+/n,,,n/w*"), true, std::nullopt});
     tui::Read read(s, d.kit.entry);
     s.say(1, 2, t.wayField);
-    tui::Get& way = read.add(1, 15, Value(xq::padr(text(fakt, "VERSANDART"), kWayWidth)));
+    tui::Get& way = read.add(1, 15, Value(xq::padr(textAt(fakt, rf.VERSANDART), kWayWidth)));
     way.when = wayPicker(d, invoice);
     s.say(2, 2, t.clerkField);
     tui::Get& clerk = read.add(2, 15, Value(xq::padr(d.userCode, 3)), "@!");
@@ -248,6 +258,18 @@ void PUTRAUSDATE(Desk& d, bool booking) {
     std::string clerkText = xq::upper(xq::alltrim(clerk.value().str()));
     int labels = int(count.value().dbl());
 
+    // The labels' address is taken before the booking, so that a customer table lacking a field
+    // of the label stops here, before anything is written.
+    std::optional<lists::LabelAddress> to;
+    if (labels > 0) {
+        xbase::Table& kd = d.session.area("KD");
+        common::KeepPosition keepKd(kd);
+        if (auto rec = customers::findCustomerRecord(kd, xq::alltrim(textAt(fakt, rf.KDNR)))) {
+            kd.goTo(*rec);
+            to = lists::labelAddress(kd, d.profile.kind == desk::BuildKind::Branch ||
+                                             d.profile.kind == desk::BuildKind::Usa);
+        }
+    }
     if (booking) {
         Booking b = bookIssue(fakt, d.today, wayText, clerkText, journalCheck(d, invoice));
         if (b != Booking::Booked) {
@@ -256,16 +278,10 @@ void PUTRAUSDATE(Desk& d, bool booking) {
         }
     }
     if (labels <= 0) return;
-    xbase::Table& kd = d.session.area("KD");
-    common::KeepPosition keepKd(kd);
-    auto rec = customers::findCustomerRecord(kd, trimmed(fakt, "KDNR"));
-    if (!rec) {
+    if (!to) {
         say(d, t.customerMissing[0] + invoice + t.customerMissing[1]);
         return;
     }
-    kd.goTo(*rec);
-    lists::LabelAddress to = lists::labelAddress(kd, d.profile.kind == desk::BuildKind::Branch ||
-                                                        d.profile.kind == desk::BuildKind::Usa);
     std::string iln;
     if (xbase::Table* cnf = d.session.find("CNF"))
         if (auto c = common::readConfigRecord(*cnf)) iln = c->iln;
@@ -283,7 +299,7 @@ void PUTRAUSDATE(Desk& d, bool booking) {
     req.english = english(d);
     SsccOutcome out = printWithSsccs(req, [&](const std::vector<std::string>& ssccs) {
         lists::LabelJob job{labels, wayText, clerkText, invoice, ssccs};
-        lists::LabelOutcome r = lists::DRUCKAUFKL(d.settings, d.dataDir, to, job, english(d));
+        lists::LabelOutcome r = lists::DRUCKAUFKL(d.settings, d.dataDir, *to, job, english(d));
         return r.printed ? std::string() : r.message;
     });
     if (!out.message.empty()) say(d, out.message);
@@ -293,18 +309,19 @@ void PUTRAUSDATE(Desk& d, bool booking) {
 
 void AURAUS(Desk& d, bool pen) {
     xbase::Table& fakt = register_(d);
-    if (!isInvoice(fakt) || documentNumber(fakt).empty()) return;
+    const RegisterFields rf(fakt);
+    if (!isInvoice(fakt, rf) || documentNumber(fakt, rf).empty()) return;
     const Texts& t = texts(d);
-    std::string invoice = documentNumber(fakt);
-    bool issued = logical(fakt, "DFUE");
-    std::string rausAm = dtoc(dateOf(fakt, "RAUS_AM"), d.profile.dateFormat);
-    std::string per = xq::padr(xq::left(text(fakt, "RAUS_PER"), 13), 13);
-    std::string von = issued ? text(fakt, "RAUS_VON") : std::string();
+    std::string invoice = documentNumber(fakt, rf);
+    bool issued = flagAt(fakt, rf.DFUE);
+    std::string rausAm = dtoc(dateAt(fakt, rf.RAUS_AM), d.profile.dateFormat);
+    std::string per = xq::padr(xq::left(fakt.str(rf.RAUS_PER), 13), 13);
+    std::string von = issued ? fakt.str(rf.RAUS_VON) : std::string();
     std::vector<std::string> rows;
-    for (const auto& l : linesOf(d, invoice, depotDocument(d, fakt)))
+    for (const auto& l : linesOf(d, invoice, depotDocument(d, fakt, rf)))
         rows.push_back(xq::padr(l.artnr, 20) + " " + xq::str(l.anz, 5) + "  " + dtoc(l.lftermin, d.profile.dateFormat) +
                        "  " + rausAm + "  " + per + "   " + von);
-    std::string title = customerOf(d, text(fakt, "KDNR")) + t.listTail;
+    std::string title = customerOf(d, fakt.str(rf.KDNR)) + t.listTail;
     bool f3 = lineList(d, title, t.listHeader, rows, pen);
     if (pen || f3) PUTRAUSDATE(d, true);
 }
@@ -315,13 +332,14 @@ void PENREAD(Desk& d) {
 
 void VERSARTEDIT(Desk& d) {
     xbase::Table& fakt = register_(d);
-    if (!isInvoice(fakt) || documentNumber(fakt).empty() || logical(fakt, "DFUE")) return;
+    const RegisterFields rf(fakt);
+    if (!isInvoice(fakt, rf) || documentNumber(fakt, rf).empty() || flagAt(fakt, rf.DFUE)) return;
     const Texts& t = texts(d);
-    std::string invoice = documentNumber(fakt);
+    std::string invoice = documentNumber(fakt, rf);
     std::vector<std::string> rows;
-    for (const auto& l : linesOf(d, invoice, depotDocument(d, fakt)))
+    for (const auto& l : linesOf(d, invoice, depotDocument(d, fakt, rf)))
         rows.push_back(xq::padr(l.artnr, 20) + " " + xq::str(l.anz, 5) + "  " + dtoc(l.lftermin, d.profile.dateFormat));
-    if (!lineList(d, customerOf(d, text(fakt, "KDNR")) + t.editTail, t.editHeader, rows, false)) return;
+    if (!lineList(d, customerOf(d, fakt.str(rf.KDNR)) + t.editTail, t.editHeader, rows, false)) return;
 
     tui::Screen& s = d.screen();
     int previous = s.selected();
@@ -329,7 +347,7 @@ void VERSARTEDIT(Desk& d) {
                        true, std::nullopt});
     tui::Read read(s, d.kit.entry);
     s.say(1, 2, t.wayField);
-    std::string old = xq::padr(text(fakt, "VERSANDART"), kWayWidth);
+    std::string old = xq::padr(fakt.str(rf.VERSANDART), kWayWidth);
     tui::Get& way = read.add(1, 15, Value(old));
     way.when = wayPicker(d, invoice);
     read.run();
@@ -353,6 +371,7 @@ void WARENAUSGANG(Desk& d) {
     const Texts& t = texts(d);
     tui::Screen& s = d.screen();
     xbase::Table& fakt = register_(d);
+    const RegisterFields rf(fakt);
     xbase::Table* va = d.session.find("VA");
     std::vector<DispatchWay> ways = va ? dispatchWays(*va, true, english(d), true) : std::vector<DispatchWay>{};
     fakt.setOrder(common::orders::FAKT_NUMBER);
@@ -377,15 +396,16 @@ void WARENAUSGANG(Desk& d) {
         browse.addColumn(c);
     };
     const DateFormat& df = d.profile.dateFormat;
-    col(t.colDoc, 6, [&] { return text(fakt, "BELEGNUM"); });
+    // The columns are drawn only on a record (the column block gives blanks at the end).
+    col(t.colDoc, 6, [&] { return fakt.str(rf.BELEGNUM); });
     col(t.colType, 3, [&] {
-        double depot = number(fakt, "DEPOTINV");
-        return text(fakt, "BELEGART") + " " + (depot == 1 ? "D" : depot == 2 ? "A" : " ");
+        double depot = fakt.num(rf.DEPOTINV);
+        return fakt.str(rf.BELEGART) + " " + (depot == 1 ? "D" : depot == 2 ? "A" : " ");
     });
-    col(t.colCustomer, 40, [&] { return customerOf(d, text(fakt, "KDNR")); });
-    col(t.colDate, 8, [&] { return dtoc(dateOf(fakt, "DATUM"), df); });
-    col(t.colShipped, 8, [&] { return dtoc(dateOf(fakt, "RAUS_AM"), df); });
-    col(t.colWay, 7, [&] { return CGETVBEZ(ways, text(fakt, "RAUS_PER")); });
+    col(t.colCustomer, 40, [&] { return customerOf(d, fakt.str(rf.KDNR)); });
+    col(t.colDate, 8, [&] { return dtoc(fakt.date(rf.DATUM), df); });
+    col(t.colShipped, 8, [&] { return dtoc(fakt.date(rf.RAUS_AM), df); });
+    col(t.colWay, 7, [&] { return CGETVBEZ(ways, fakt.str(rf.RAUS_PER)); });
     rec::endTones(browse, s);
     // Starting at the last document, with the ones before it above.
     browse.goBottom();

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "common/catalogue.h"
 #include "common/fields.h"
+#include "common/fields_testsupport.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/orders/dispatch_ways.h"
@@ -240,6 +242,52 @@ TEST_F(GoodsIssueTest, LookupsNeverTakeTheCreditNote) {
     EXPECT_FALSE(LISDVERSAND(g.d(), "000123"));
     EXPECT_FALSE(LISDEPOT(g.d(), "000123"));
     EXPECT_FALSE(LFINDDVDATA(g.d(), "000123"));
+}
+
+// A table lacking a field goods issue reads or writes stops it when the table is taken, naming
+// table and field: the invoice is neither booked nor given a new way, and no label, SSCC or
+// carrier line is written.
+TEST_F(GoodsIssueTest, ATableLackingAFieldStopsGoodsIssueBeforeAnythingIsWritten) {
+    auto bookWithALabel = [&] {
+        g.backend.feed({key::kEnter, key::kEnter});   // the planned way, the clerk
+        g.backend.type("1");
+        g.backend.feed(key::kEnter);
+        PUTRAUSDATE(g.d(), true);
+    };
+    struct Case {
+        const char* alias;
+        const char* field;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"FAKT", "RAUS_VON", [&] { bookIssue(fakt(), g.d().today, "02-Spedition", "MKL"); }},
+        {"FAKT", "DFUE", [&] { storeWay(fakt(), "02-Spedition"); }},
+        {"FAKT", "VERSANDART", [&] { PUTRAUSDATE(g.d(), true); }},
+        {"FAKT", "DATUM", [&] { WARENAUSGANG(g.d()); }},
+        {"FAKT", "LF_ADR", [&] { PUTINV2DACHS(g.d(), false); }},
+        {"AUF", "LFTERMIN", [&] { AURAUS(g.d(), true); }},
+        {"KD", "LAND", bookWithALabel},
+        {"DV", "NAME", [&] { PUTINV2DACHS(g.d(), false); }},
+        {"ADR", "ZIP", [&] { PUTINV2DACHS(g.d(), false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " without " + c.field);
+        common::testing::TableWithout without(g.d().session, c.alias, c.field);
+        ASSERT_TRUE(seekInvoice(fakt(), "000124"));
+        common::testing::expectUnknownField(c.run, c.alias, c.field);
+        EXPECT_EQ(g.backend.keysLeft(), 0u);
+        ASSERT_TRUE(seekInvoice(fakt(), "000124"));
+        EXPECT_FALSE(common::fieldFlag(fakt(), "DFUE"));
+        EXPECT_TRUE(common::fieldDate(fakt(), "RAUS_AM").empty());
+        EXPECT_EQ(common::fieldTrim(fakt(), "RAUS_VON"), "");
+        if (std::string(c.field) != "VERSANDART") {
+            EXPECT_EQ(common::fieldTrim(fakt(), "VERSANDART"), "01-Paketdienst");
+        }
+        EXPECT_FALSE(std::filesystem::exists(g.labels()));
+        EXPECT_FALSE(std::filesystem::exists(g.d().dataDir / "sscc.log"));
+        EXPECT_FALSE(std::filesystem::exists(g.carrier() / "WAUFTRAG.CSV"));
+        EXPECT_TRUE(std::filesystem::is_empty(g.carrier() / "LOG"));
+    }
 }
 
 }  // namespace

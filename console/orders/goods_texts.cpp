@@ -4,13 +4,11 @@
 #include "console/customers/customer_desk.h"
 #include "console/core/startup.h"
 #include "console/orders/invoice_journal.h"
-#include "console/orders/screen_helpers.h"
+#include "platform/values/text.h"
 
 namespace xq::orders::goods {
 
 using desk::Desk;
-using rec::text;
-using rec::trimmed;
 
 namespace {
 
@@ -108,8 +106,12 @@ std::string fill(std::string pattern, std::initializer_list<std::string> values)
 
 xbase::Table& register_(Desk& d) { return d.session.area("FAKT"); }
 
-bool isInvoice(const xbase::Table& fakt) { return !fakt.eof() && text(fakt, "BELEGART") == "R"; }
-std::string documentNumber(const xbase::Table& fakt) { return trimmed(fakt, "BELEGNUM"); }
+bool isInvoice(const xbase::Table& fakt, const RegisterFields& rf) {
+    return common::textAt(fakt, rf.BELEGART) == "R";
+}
+std::string documentNumber(const xbase::Table& fakt, const RegisterFields& rf) {
+    return xq::alltrim(common::textAt(fakt, rf.BELEGNUM));
+}
 
 std::function<bool()> journalCheck(Desk& d, const std::string& invoice) {
     return [&d, invoice] { return hasOpenJournal(d, 'R', invoice); };

@@ -7,6 +7,7 @@
 
 #include "console/core/desk.h"
 #include "console/orders/goods_booking.h"
+#include "console/orders/register_fields.h"
 #include "platform/xbase/table.h"
 
 namespace xq::orders::goods {
@@ -56,8 +57,10 @@ std::string fill(std::string pattern, std::initializer_list<std::string> values)
 void say(desk::Desk& d, const std::string& msg);
 
 xbase::Table& register_(desk::Desk& d);
-bool isInvoice(const xbase::Table& fakt);
-std::string documentNumber(const xbase::Table& fakt);
+// The current register record is an invoice (not a credit note, not the end of the register).
+bool isInvoice(const xbase::Table& fakt, const RegisterFields& rf);
+// The document number of the current register record, blanks cut.
+std::string documentNumber(const xbase::Table& fakt, const RegisterFields& rf);
 // The check whether the invoicing journal of `invoice` is still open.
 std::function<bool()> journalCheck(desk::Desk& d, const std::string& invoice);
 void alreadyBooked(desk::Desk& d, const std::string& invoice);
