@@ -19,15 +19,14 @@
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
 #include "console/orders/invoice_rules.h"
-#include "console/orders/screen_helpers.h"
+#include "console/orders/invoice_window.h"
+#include "console/orders/register_fields.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/order_screen.h"
 #include "console/orders/reservation.h"
 #include "platform/textui/browse.h"
 #include "platform/textui/colour.h"
-#include "platform/textui/get.h"
 #include "platform/textui/keys.h"
-#include "platform/textui/utf.h"
 #include "platform/values/codepage.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -50,13 +49,83 @@ std::string money(double v, std::string_view picture = "@E 999,999.99") {
     return xq::transform(Value(v, 12, 2), picture);
 }
 
-// A rate per piece in four places ("@E 9.99"); a rate of ten or more (a converted rate in yuan)
-// gives up decimals instead of showing stars.
-std::string pieceRate(double v) {
-    if (v < 9.995) return money(v, "@E 9.99");
-    if (v < 99.95) return money(v, "@E 99.9");
-    return money(v, "9999");
-}
+std::string trimmed(const Table& t, int field) { return xq::alltrim(common::textAt(t, field)); }
+
+// The customer's warehouse addresses (w_houses, one layout; branch and US data sets only).
+struct WarehouseFields {
+    int NAME1, NAME2, ADR1, ADR2, NATION, PLZ, ORT;
+    explicit WarehouseFields(const common::FieldResolver& f)
+        : NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ADR2(f("ADR2")), NATION(f("NATION")), PLZ(f("PLZ")),
+          ORT(f("ORT")) {}
+};
+
+// The customer revenue per article group (kdumsgrp, one layout; not in the export data set).
+struct GroupTurnoverFields {
+    int UMS_LFDJ, UMS_VORJ, UMS_VVJ;
+    explicit GroupTurnoverFields(const common::FieldResolver& f)
+        : UMS_LFDJ(f("UMS_LFDJ")), UMS_VORJ(f("UMS_VORJ")), UMS_VVJ(f("UMS_VVJ")) {}
+};
+
+// A table the desk may lack and its handles, resolved when it is taken; none when it is not open.
+template <class Fields>
+struct Side {
+    Table* table = nullptr;
+    std::optional<Fields> f;
+    explicit Side(Table* t) : table(t) {
+        if (t) f.emplace(common::FieldResolver(*t));
+    }
+    explicit operator bool() const { return table != nullptr; }
+};
+
+// Whether an article group takes part in the currency adjustment (atgrpneu, one layout).
+struct GroupAdjustFields {
+    int CURR_AUSGL;
+    explicit GroupAdjustFields(const common::FieldResolver& f) : CURR_AUSGL(f("CURR_AUSGL")) {}
+};
+
+// The dispatch ways: code and text in one field (vers_art, one layout).
+struct WayFields {
+    int VERS_ART;
+    explicit WayFields(const common::FieldResolver& f) : VERS_ART(f("VERS_ART")) {}
+};
+
+// The tables of the invoicing run and their handles, resolved when the run takes them: a table
+// lacking a field the run reads or writes stops it (common::UnknownFieldError, naming table and
+// field) before a line is copied, stock reserved, a number drawn or anything written. Tables a
+// data set does not have (the work table, the warehouses, the revenue per group) are left alone.
+struct RunTables {
+    Table& kd;
+    const common::CustomerFields c;
+    Table& auf;
+    const LineFields l;
+    Table* tmp;
+    std::vector<std::pair<int, int>> tmpCopy;   // a field of the order line and the work table's of its name
+    int tmpMarked = -1;
+    Table* av;
+    std::optional<DispatchFields> avf;
+    const Side<common::ArticleFields> art;
+    const Side<GroupAdjustFields> ag;
+    const Side<WayFields> va;
+    const Side<WarehouseFields> wh;
+    // The register the document is booked into: not read here, resolved so that a register lacking
+    // a field stops the run before the user marks lines, rather than when the document is booked.
+    const Side<RegisterFields> fakt;
+
+    explicit RunTables(Desk& d)
+        : kd(d.session.area("KD")), c(kd), auf(orderTable(d)), l(auf), tmp(d.session.find("TMP")),
+          av(d.session.find("AV")), art(d.session.find("ART")), ag(d.session.find("AG")), va(d.session.find("VA")),
+          wh(d.session.find("WH")), fakt(d.session.find("FAKT")) {
+        if (tmp) {
+            // The work table has the structure of the order lines (made from it at the desk's
+            // start; memo fields left out): every other field of the line is copied.
+            const common::FieldResolver f(*tmp);
+            for (int i = 0; i < auf.fieldCount(); ++i)
+                if (auf.fieldDef(i).type != 'M') tmpCopy.emplace_back(i, f(auf.fieldDef(i).name));
+            tmpMarked = LineFields(*tmp).MARKIERT;
+        }
+        if (av) avf.emplace(*av, "AUFNR");
+    }
+};
 
 bool inList(const Desk& d, const settings::Setting& s) {
     for (const auto& u : d.settings.list(s))
@@ -64,11 +133,12 @@ bool inList(const Desk& d, const settings::Setting& s) {
     return false;
 }
 
-bool swissCustomer(const Table& kd) {
-    return xq::upper(rec::trimmed(kd, "NATION")) == "CH" || rec::trimmed(kd, "KDNR") == "025150";
+bool swissCustomer(const RunTables& t) {
+    return xq::upper(trimmed(t.kd, t.c.NATION)) == "CH" || trimmed(t.kd, t.c.KDNR) == "025150";
 }
 
-// The depot state of a line's document number (unset call point: none can be told).
+// The depot state of a line's document number (unset call point: none can be told). The line's
+// copy holds every field of the order line (FAKT_NR among the line handles resolved for it).
 bool onDepotInvoice(Desk& d, const DraftLine& l) {
     std::string nr;
     for (const auto& f : l.image)
@@ -77,73 +147,69 @@ bool onDepotInvoice(Desk& d, const DraftLine& l) {
     return invoiceHooks().LISDEPOT && invoiceHooks().LISDEPOT(d, nr);
 }
 
-std::string rawField(const DraftLine& l, std::string_view field) {
-    for (const auto& f : l.image)
-        if (f.field == field) return f.raw;
-    return {};
-}
-
 // The header of the current line.
-void DISPLMARKAU(Desk& d, const RunLine* line) {
+void DISPLMARKAU(Desk& d, const RunTables& t, const RunLine* line) {
     tui::Screen& s = d.screen();
-    Table& kd = d.session.area("KD");
     auto row = [&](int r, const std::string& text) { s.say(r, 0, xq::padr(text, 80)); };
-    row(1, xq::padr(rec::trimmed(kd, "NAME1"), 25) + " " + rec::trimmed(kd, "ORT"));
+    row(1, xq::padr(trimmed(t.kd, t.c.NAME1), 25) + " " + trimmed(t.kd, t.c.ORT));
     if (!line) {
         for (int r = 2; r <= 4; ++r) row(r, "");
         return;
     }
-    const DraftLine& l = line->draft;
-    std::string kdnr = rawField(l, "KDNR");
-    row(2, kindLabel(d, xq::alltrim(rawField(l, "AUF_ART"))) + " " + xq::dtoc(l.line.aufVom, d.kit.entry.dateFormat) +
-               "  Nr. " + l.line.aufNr + "  Rg-Nr. " + xq::alltrim(rawField(l, "FAKT_NR")) + "  VK " +
-               xq::alltrim(rawField(l, "VKNR")) + "/" + xq::alltrim(rawField(l, "BEARB")) + "  Skonto " +
-               xq::alltrim(xq::str(l.line.skonto, 1)) + "%");
-    row(3, "Bemerkung : " + xq::alltrim(CGETAUFTXT(d, kdnr, l.line.aufNr)));
+    const MarkedLine& l = line->draft.line;
+    row(2, kindLabel(d, l.aufArt) + " " + xq::dtoc(l.aufVom, d.kit.entry.dateFormat) + "  Nr. " + l.aufNr +
+               "  Rg-Nr. " + line->faktNr + "  VK " + line->vknr + "/" + line->bearb + "  Skonto " +
+               xq::alltrim(xq::str(l.skonto, 1)) + "%");
+    row(3, "Bemerkung : " + xq::alltrim(CGETAUFTXT(d, line->kdnr, l.aufNr)));
 }
 
-}  // namespace
-
-RunLine AUF2TMP(Desk& d) {
-    Table& auf = orderTable(d);
+// The current order line as the run keeps it, appended to the work table when the desk has one.
+RunLine copyLine(Desk& d, const RunTables& t) {
+    const Table& auf = t.auf;
+    const LineFields& f = t.l;
     RunLine r;
     r.draft.image = common::recordImage(auf);
     MarkedLine& l = r.draft.line;
-    l.aufNr = rec::trimmed(auf, "AUF_NR");
-    l.artnr = rec::text(auf, "ARTNR");
-    l.artgrp = rec::trimmed(auf, "ARTGRP");
-    l.aufArt = rec::trimmed(auf, "AUF_ART");
-    l.curr = rec::trimmed(auf, "CURR");
-    l.aufVom = auf.date(auf.field("AUF_VOM"));
-    l.anz = rec::number(auf, "ANZ");
-    l.gesamt = rec::number(auf, "GESAMT");
-    l.skonto = rec::number(auf, "SKONTO");
-    l.zz1 = int(rec::number(auf, "ZZ1"));
-    l.zz2 = int(rec::number(auf, "ZZ2"));
-    l.zz3 = int(rec::number(auf, "ZZ3"));
-    r.draft.lfAdr = rec::text(auf, "LF_ADR");
+    l.aufNr = trimmed(auf, f.AUF_NR);
+    l.artnr = auf.str(f.ARTNR);
+    l.artgrp = trimmed(auf, f.ARTGRP);
+    l.aufArt = trimmed(auf, f.AUF_ART);
+    l.curr = trimmed(auf, f.CURR);
+    l.aufVom = auf.date(f.AUF_VOM);
+    l.anz = auf.num(f.ANZ);
+    l.gesamt = auf.num(f.GESAMT);
+    l.skonto = auf.num(f.SKONTO);
+    l.zz1 = int(auf.num(f.ZZ1));
+    l.zz2 = int(auf.num(f.ZZ2));
+    l.zz3 = int(auf.num(f.ZZ3));
+    r.draft.lfAdr = auf.str(f.LF_ADR);
+    r.kdnr = auf.str(f.KDNR);
+    r.faktNr = trimmed(auf, f.FAKT_NR);
+    r.vknr = trimmed(auf, f.VKNR);
+    r.bearb = trimmed(auf, f.BEARB);
+    r.rabatt = auf.num(f.RABATT);
+    r.mRabatt = auf.num(f.M_RABATT);
+    r.lftermin = auf.date(f.LFTERMIN);
     r.stockCovers = CHECKARTMENGE(d, l.artnr, l.anz);
-    if (Table* tmp = d.session.find("TMP")) {
-        const LineFields tf(*tmp);   // the work table has the order lines' structure
-        // The work table starts unmarked: a mark found on disk is no selection.
-        if (tmp->append()) {
-            // The line field by field of the same name (the work table leaves out memo fields).
-            for (const auto& f : r.draft.image) {
-                int i = tmp->fieldIndex(f.field);
-                if (i >= 0) tmp->putRaw(i, f.raw);
-            }
-            tmp->putLogical(tf.MARKIERT, false);
-            tmp->commit();
-            tmp->unlock();
-        }
+    // The work table starts unmarked: a mark found on disk is no selection.
+    if (t.tmp && t.tmp->append()) {
+        for (auto [from, to] : t.tmpCopy) t.tmp->putRaw(to, auf.raw(from));
+        t.tmp->putLogical(t.tmpMarked, false);
+        t.tmp->commit();
+        t.tmp->unlock();
     }
     return r;
 }
 
+}  // namespace
+
+RunLine AUF2TMP(Desk& d) { return copyLine(d, RunTables(d)); }
+
 std::optional<std::string> invoiceRefusal(Desk& d, double markedSum, bool hasBags) {
     Table& kd = d.session.area("KD");
+    const common::CustomerFields c(kd);
     const InvoiceProfile& ip = invoiceProfile(d.profile);
-    std::string zahlart = xq::upper(rec::trimmed(kd, "ZAHLART"));
+    std::string zahlart = xq::upper(trimmed(kd, c.ZAHLART));
     bool cod = zahlart.rfind(ip.codPrefix, 0) == 0;
     if (cod && ip.codLimit && codLimitExceeded(markedSum))
         return std::string("Rechnungstellung nicht möglich, da Nachnahme;über 2.500,- Euro nicht erlaubt.");
@@ -151,7 +217,7 @@ std::optional<std::string> invoiceRefusal(Desk& d, double markedSum, bool hasBag
     for (const auto& w : ip.limitExempt)
         if (zahlart.find(w) != std::string::npos) exempt = true;
     if ((!cod || !ip.codLimit) && !exempt) {
-        double excess = limitExcess(rec::number(kd, "SALDO"), markedSum, rec::number(kd, "LIMIT"));
+        double excess = limitExcess(common::numberAt(kd, c.SALDO), markedSum, common::numberAt(kd, c.LIMIT));
         if (excess > 0.001) {
             if (ip.english)
                 return "Invoice impossible because Customer would come over Limit ; ;with value of " + money(excess);
@@ -182,54 +248,53 @@ std::optional<std::string> kindRefusal(const std::vector<DraftLine>& marked, Doc
 namespace {
 
 // The address lines of the customer's warehouse, or nothing when the customer has none.
-std::optional<std::string> warehouseAddress(Desk& d, std::string_view kdnr) {
-    Table* wh = d.session.find("WH");
-    if (!wh || !LFINDWHOUSE(d, kdnr)) return std::nullopt;
-    common::KeepPosition keep(*wh);
-    wh->setOrder(std::min(1, wh->orderCount()));
-    if (!wh->seek(Value(std::string(xq::alltrim(kdnr))), false)) return std::nullopt;
+std::optional<std::string> warehouseAddress(Desk& d, const RunTables& t, std::string_view kdnr) {
+    if (!t.wh || !LFINDWHOUSE(d, kdnr)) return std::nullopt;
+    Table& wh = *t.wh.table;
+    const WarehouseFields& f = *t.wh.f;
+    common::KeepPosition keep(wh);
+    wh.setOrder(std::min(1, wh.orderCount()));
+    if (!wh.seek(Value(std::string(xq::alltrim(kdnr))), false)) return std::nullopt;
     std::string lines;
-    auto add = [&lines](const std::string& t) {
-        if (!t.empty()) lines += t + ";";
+    auto add = [&lines](const std::string& text) {
+        if (!text.empty()) lines += text + ";";
     };
-    add(rec::trimmed(*wh, "NAME1"));
-    add(rec::trimmed(*wh, "NAME2"));
-    add(rec::trimmed(*wh, "ADR1"));
-    add(rec::trimmed(*wh, "ADR2"));
-    std::string nation = rec::trimmed(*wh, "NATION");
-    add(xq::alltrim((nation.empty() ? "" : nation + "-") + rec::trimmed(*wh, "PLZ") + " " + rec::trimmed(*wh, "ORT")));
+    add(trimmed(wh, f.NAME1));
+    add(trimmed(wh, f.NAME2));
+    add(trimmed(wh, f.ADR1));
+    add(trimmed(wh, f.ADR2));
+    std::string nation = trimmed(wh, f.NATION);
+    add(xq::alltrim((nation.empty() ? "" : nation + "-") + trimmed(wh, f.PLZ) + " " + trimmed(wh, f.ORT)));
     return lines;
 }
 
-}  // namespace
-
-void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
+// The document from the marked lines (AUFAKT).
+void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLine> marked) {
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     const bool en = ip.english;
-    Table& kd = d.session.area("KD");
+    Table& kd = t.kd;
+    const common::CustomerFields& cf = t.c;
     if (marked.empty()) {
         desk::NMYALERT(d.kit, en ? "No Orderpositions selected" : "Es wurden keine Auftragspositionen markiert", {"OK ┘"});
         return;
     }
     InvoiceDraft dr;
-    dr.kdnr = rec::text(kd, "KDNR");
-    dr.customerName = rec::trimmed(kd, "NAME1");
-    dr.customerTown = rec::trimmed(kd, "ORT");
-    dr.zahlart = rec::text(kd, "ZAHLART");
+    dr.kdnr = kd.str(cf.KDNR);
+    dr.customerName = trimmed(kd, cf.NAME1);
+    dr.customerTown = trimmed(kd, cf.ORT);
+    dr.zahlart = kd.str(cf.ZAHLART);
     dr.date = d.today;
     dr.lfAdr = marked.front().lfAdr;
 
     // Scan: direct dispatch, depot state, cash discount, VAT class, currency adjustment per group.
     int vatClass = 19;
     bool anyOnDepot = false, allOnDepot = true;
-    Table* art = d.session.find("ART");
-    Table* ag = d.session.find("AG");
     for (auto& l : marked) {
         if (!dr.directDispatch && LAUFISDV(d, l.line.aufNr)) {
-            if (Table* av = d.session.find("AV")) {
+            if (Table* av = t.av) {
                 common::KeepPosition keep(*av);
                 av->setOrder(common::orders::AV_ORDER_NO);
-                const DispatchFields f(*av, "AUFNR");
+                const DispatchFields& f = *t.avf;
                 if (av->seek(Value(l.line.aufNr))) {
                     dr.directDispatch = true;
                     auto field = [&](int h) { return xq::alltrim(av->str(h)); };
@@ -243,15 +308,15 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         anyOnDepot = anyOnDepot || on;
         allOnDepot = allOnDepot && on;
         dr.skonto = l.line.skonto;
-        if (art) {
+        if (Table* art = t.art.table) {
             common::KeepPosition keep(*art);
             art->setOrder(common::orders::ART_CODE);
-            if (art->seek(Value(l.line.artnr))) vatClass = int(rec::number(*art, "MWST_SATZ")) == 7 ? 7 : 19;
+            if (art->seek(Value(l.line.artnr))) vatClass = int(art->num(t.art.f->MWST_SATZ)) == 7 ? 7 : 19;
         }
-        if (ag) {
+        if (Table* ag = t.ag.table) {
             common::KeepPosition keep(*ag);
             ag->setOrder(common::orders::AG_GROUP);
-            l.line.currAdjust = ag->seek(Value(l.line.artgrp)) && rec::logical(*ag, "CURR_AUSGL");
+            l.line.currAdjust = ag->seek(Value(l.line.artgrp)) && ag->logical(t.ag.f->CURR_AUSGL);
         }
     }
 
@@ -294,14 +359,14 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
 
     // VAT.
     const std::string kdnr = xq::alltrim(dr.kdnr);
-    const bool swiss = swissCustomer(kd);
+    const bool swiss = swissCustomer(t);
     bool withVat = true;
     if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export) {
-        std::string nation = xq::upper(rec::trimmed(kd, "NATION"));
+        std::string nation = xq::upper(trimmed(kd, cf.NATION));
         if ((!swiss && kdnr.size() > 1 && kdnr[1] == '3') || kdnr == "011624") {
             withVat = false;
         } else if (nation == "AT") {
-            withVat = !common::LVALIDUSTID(rec::trimmed(kd, "EUROID"));
+            withVat = !common::LVALIDUSTID(trimmed(kd, cf.EUROID));
         } else {
             int a = desk::ABFRBOX(d.kit, {"Beleg mit MwSt ?"}, {"ja", "nein", "Abbruch"});
             if (a == 0 || a == 3) return;
@@ -309,7 +374,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         }
         if (kdnr == "900004") withVat = false;
     } else if (d.profile.kind == desk::BuildKind::Branch) {
-        withVat = !common::LVALIDUSTID(rec::trimmed(kd, "EUROID"));
+        withVat = !common::LVALIDUSTID(trimmed(kd, cf.EUROID));
     } else {
         withVat = false;   // the US tax is entered in the totals window
     }
@@ -332,7 +397,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
         dr.currency = "USD";
     } else if (d.profile.kind == desk::BuildKind::Branch) {
         // The customer's price list sets it; a marked line of another currency is refused below.
-        dr.currency = d.profile.customers.listCurrencies.of(int(rec::number(kd, "PREISLISTE")));
+        dr.currency = d.profile.customers.listCurrencies.of(int(common::numberAt(kd, cf.PREISLISTE)));
         if (ip.confirmsCurrency &&
             desk::ABFRBOX(d.kit, {"Document Currency is '" + dr.currency + "'."}, {"Continue", "Cancel"}) != 1)
             return;
@@ -357,7 +422,7 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     // The branch and US customers with a warehouse of their own: do the goods go there?
     const bool ownWarehouses = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
     if (ownWarehouses && !credit && kind != DocKind::DepotSale && !dr.directDispatch) {
-        std::optional<std::string> address = warehouseAddress(d, kdnr);
+        std::optional<std::string> address = warehouseAddress(d, t, kdnr);
         if (address) {
             int a = desk::NMYALERT(d.kit, "Shipment to Warehouse Address;;" + *address, {"Yes", "No"});
             if (a == 0) return;
@@ -373,23 +438,24 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     TotalsInput in;
     in.kind = kind;
     in.charges = ip.chargesFor(dr.currency, swiss);
-    in.cashOnDelivery = xq::upper(rec::trimmed(kd, "ZAHLART")).rfind(ip.codPrefix, 0) == 0;
+    in.cashOnDelivery = xq::upper(trimmed(kd, cf.ZAHLART)).rfind(ip.codPrefix, 0) == 0;
     in.codFee = ip.codFeeFor(dr.currency);
     in.codText = ip.codText;
     in.handlingFee = ip.handlingFee;
     in.handlingText = ip.handlingText;
     in.noSmallOrder = kdnr == "900001" || kdnr == "900002" || kdnr == "900004" || kdnr == "900009";
-    in.insured = rec::logical(kd, "VERSICH");
+    in.insured = common::flagAt(kd, cf.VERSICH);
     in.vatRate = dr.vatRate;
-    applyChargeRules(in, ip, dr.currency, rec::logical(kd, "VERPACK"), exportRates(d));
-    if (ip.printedInvoiceFee && rec::logical(kd, "PRINT_INV")) {
+    applyChargeRules(in, ip, dr.currency, common::flagAt(kd, cf.VERPACK), exportRates(d));
+    // PRINT_INV and KURS_KORR: customers of the home and branch data sets only (none elsewhere).
+    if (ip.printedInvoiceFee && common::flagAt(kd, cf.PRINT_INV)) {
         // One euro in the document currency; francs of Swiss and Liechtenstein customers by the
         // statistics rate of the franc.
-        std::string nation = xq::upper(rec::trimmed(kd, "NATION"));
+        std::string nation = xq::upper(trimmed(kd, cf.NATION));
         double e = documentEuro(d, 1.0, dr.currency, nation == "CH" || nation == "LI");
         in.printedInvoiceFee = e > 0 ? 1.0 / e : 1.0;
     }
-    if ((dr.currency == "EUR" || dr.currency == "SFR") && rec::logical(kd, "KURS_KORR")) {
+    if ((dr.currency == "EUR" || dr.currency == "SFR") && common::flagAt(kd, cf.KURS_KORR)) {
         if (auto terms = common::AGETCURRVALS(dr.currency)) {
             in.deduction = terms->lowerTolerance != 1 && terms->lowerTolerance != 0;
             in.deductionFactor = terms->lowerTolerance;
@@ -400,151 +466,22 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     }
     dr.charges = initialCharges(dr.goodsValue, countInstruments(ml), in);
     dr.terms = PUTZAHLZIEL(credit, ml);
-    std::string way = rec::trimmed(kd, "VERSANDPER");
-    if (Table* va = d.session.find("VA")) {
+    std::string way = trimmed(kd, cf.VERSANDPER);
+    if (Table* va = t.va.table) {
+        const int code = t.va.f->VERS_ART;
         common::KeepPosition keep(*va);
         va->setOrder(common::orders::NATURAL);
         for (va->goTop(); !va->eof(); va->skip())
-            if (!way.empty() && rec::trimmed(*va, "VERS_ART").rfind(way, 0) == 0) {
-                way = rec::trimmed(*va, "VERS_ART");
+            if (!way.empty() && trimmed(*va, code).rfind(way, 0) == 0) {
+                way = trimmed(*va, code);
                 break;
             }
     }
-    dr.versandart = startWay(ip, kind, rec::text(kd, "VERSANDPER"), way);
+    dr.versandart = startWay(ip, kind, kd.str(cf.VERSANDPER), way);
     dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
 
-    // The totals window.
-    tui::Screen& s = d.screen();
-    int previous = s.selected();
-    std::string title = ip.kindWord(kind) + "  " + xq::utf8Left(dr.customerName, 18) + "  " + d.userCode;
-    {
-        // The title is centred in the window's 66 columns; a long document word ("Trans. Invoice")
-        // moves it left so that it ends before the date field in column 51.
-        const int shown = tui::textWidth(title);
-        int padded = shown;
-        while ((66 - padded) / 2 + shown > 49) ++padded;
-        title = xq::padr(title, size_t(padded + int(title.size()) - shown));
-    }
-    desk::MWIN(d.kit, {4, 1, 22, 64, title, std::string("w+/b,n/w*,,,w+/b"), true, std::nullopt});
-    const std::string cur = dr.currency;
-    const TotalsTexts& tx = totalsTexts(ip.english);
-    // The US tax percentage is entered in the window; the rate field sits in front of its label.
-    const bool taxField = ip.taxField;
-    auto drawTotals = [&] {
-        in.vatRate = dr.vatRate;
-        dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
-        if (in.deduction && dr.totals.currMinus != 0)
-            s.say(13, 1, "-          " + cur + tx.deduction + money(dr.totals.currMinus));
-        else if (in.surcharge && dr.totals.currPlus != 0)
-            s.say(13, 1, "+          " + cur + tx.surcharge + money(dr.totals.currPlus));
-        s.say(15, 1, tx.total + money(dr.totals.net) + tx.paymentWay + xq::left(dr.zahlart, 16));
-        std::string rate = taxField ? xq::str(dr.vatRate, 6, 3) : xq::str(dr.vatRate, 5, 1);
-        s.say(16, 1, "       " + std::string(taxField ? "" : rate) + tx.vat + money(dr.totals.vat));
-        if (taxField) s.say(16, 2, rate);
-        s.say(18, 1, tx.gross + money(dr.totals.gross));
-        s.say(1, 1, cur + tx.goods + money(depotInv(kind) == 1 ? 1.0 : dr.goodsValue) + tx.terms +
-                         xq::str(dr.terms.zz1, 3) + xq::str(dr.terms.zz2, 4) + xq::str(dr.terms.zz3, 4));
-        const double inst[] = {dr.charges.inDe, dr.charges.inPs, dr.charges.inCn};
-        const double perPiece[] = {dr.charges.prDe, dr.charges.prPs, dr.charges.prCn};
-        const double instMoney[] = {dr.charges.klneuInde(), dr.charges.klneuInps(), dr.charges.klneuIncn()};
-        // The origins differ in length; the amounts stand in one column all the same.
-        size_t originWidth = 0;
-        for (const auto& o : tx.instrumentOrigins) originWidth = std::max(originWidth, o.size());
-        for (int i = 0; i < 3; ++i) {
-            std::string what = tx.instrumentRates ? "a " + pieceRate(perPiece[i]) : xq::str(inst[i], 5);
-            s.say(9 + i, 1, tx.instrumentLabel + what + xq::padr(tx.instrumentOrigins[size_t(i)], originWidth) +
-                                money(instMoney[i]));
-        }
-        return true;
-    };
-    auto label = [&](int row, const std::string& text) { s.say(row, 1, "+          " + cur + text); };
-    label(3, tx.flatFee);
-    s.say(3, 52, tx.discount);
-    if (ip.carbonShippingRow) label(4, tx.carbonShipping);
-    label(5, tx.insurance);
-    s.say(tx.directRow, tx.directCol, tx.directDispatch);
-    s.say(6, 1, tx.dispatchWay);
-    label(7, tx.lqSurcharge);
-    label(8, " ");
-    if (ip.printedInvoiceRow) label(12, tx.printedInvoice);
-    drawTotals();
-    tui::Read read(s, d.kit.entry);
-    auto moneyGet = [&](int row, int col, double& v) -> tui::Get& {
-        tui::Get& g = read.add(row, col, Value(v, 10, 2), "@E 999,999.99");
-        g.valid = [&v, &drawTotals](tui::Read&, tui::Get& self) {
-            v = self.value().isNum() ? self.value().dbl() : 0;
-            return drawTotals();
-        };
-        return g;
-    };
-    tui::Get& date = read.add(0, 50, Value(dr.date), "@D");
-    date.valid = [&d](tui::Read&, tui::Get& g) { return g.value().isDate() && !(g.value().date() < d.today); };
-    moneyGet(3, tx.chargeCol, dr.charges.verpack);
-    tui::Get& skonto = read.add(3, 61, Value(dr.skonto, 1, 0), "9");
-    if (ip.carbonShippingRow) moneyGet(4, tx.chargeCol, dr.charges.klneuVers);
-    moneyGet(5, tx.chargeCol, dr.charges.versich);
-    tui::Get* dv = nullptr;
-    if (!credit && kind != DocKind::DepotSale) {
-        dv = &read.add(tx.directRow, 63, Value(std::string(dr.directDispatch ? "J" : "N")), "@!");
-        dv->valid = [&d, &dr](tui::Read&, tui::Get& g) {
-            std::string v = xq::alltrim(g.value().str());
-            if (!invoiceHooks().LDVERSAND) return v == "J" || v == "N";
-            bool ok = invoiceHooks().LDVERSAND(d, v, dr.dispatch);
-            g.setValue(Value(v));
-            return ok;
-        };
-    }
-    tui::Get* wayGet = nullptr;
-    if (!credit && !isTrans(kind)) {
-        wayGet = &read.add(6, tx.wayCol, Value(xq::padr(dr.versandart, 20)));
-        if (invoiceHooks().PICKVERSART)
-            wayGet->when = [&d, &dr](tui::Read&, tui::Get& g) {
-                std::string w = dr.versandart;
-                if (invoiceHooks().PICKVERSART(d, w)) g.setValue(Value(xq::padr(w, 20)));
-                return false;
-            };
-    }
-    if (!wayGet && !dr.versandart.empty()) s.say(6, tx.wayCol, xq::padr(dr.versandart, 20));
-    moneyGet(7, tx.chargeCol, dr.charges.mindzuschl);
-    moneyGet(8, tx.chargeCol, dr.charges.zuschl1);
-    tui::Get& zustxt = read.add(8, 16, Value(xq::padr(dr.charges.zustxt1, 20)));
-    zustxt.when = [&dr](tui::Read&, tui::Get&) { return dr.charges.zuschl1 != 0; };
-    if (ip.printedInvoiceRow) moneyGet(12, 48, dr.charges.rechnAusg);
-    if (taxField) {
-        tui::Get& tax = read.add(16, 2, Value(dr.vatRate, 6, 3), "99.999");
-        tax.valid = [&dr, &drawTotals](tui::Read&, tui::Get& self) {
-            dr.vatRate = self.value().isNum() ? std::max(0.0, self.value().dbl()) : 0;
-            return drawTotals();
-        };
-    }
-    tui::Get& remark = read.add(19, 1, Value(std::string(57, ' ')));
-    read.run({});
-    bool escaped = read.escaped();
-    if (!escaped) {
-        dr.date = date.value().isDate() ? date.value().date() : d.today;
-        dr.skonto = skonto.value().isNum() ? skonto.value().dbl() : dr.skonto;
-        if (dv) dr.directDispatch = xq::alltrim(dv->value().str()) == "J";
-        if (wayGet) dr.versandart = xq::alltrim(wayGet->value().str());
-        dr.charges.zustxt1 = xq::alltrim(zustxt.value().str());
-        dr.text = xq::alltrim(remark.value().str());
-        drawTotals();
-    }
-    int ok = escaped ? 0 : desk::ABFRBOX(d.kit, {tx.confirm}, {en ? "yes" : "ja", en ? "Cancel" : "Abbruch"});
-    if (ok == 1 && credit) {
-        if (in.deduction && dr.totals.currMinus != 0)
-            dr.deductionApplied = desk::ABFRBOX(d.kit, {tx.useDeduction}, {tx.yes, tx.no}) == 1;
-        if (in.surcharge && dr.totals.currPlus != 0)
-            dr.surchargeApplied = desk::ABFRBOX(d.kit, {tx.useSurcharge}, {tx.yes, tx.no}) == 1;
-        if (!dr.deductionApplied) in.deduction = false;
-        if (!dr.surchargeApplied) in.surcharge = false;
-        dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
-    } else if (ok == 1) {
-        dr.deductionApplied = in.deduction && dr.totals.currMinus != 0;
-        dr.surchargeApplied = !dr.deductionApplied && in.surcharge && dr.totals.currPlus != 0;
-    }
-    s.close();
-    s.select(previous);
-    if (ok != 1) return;   // nothing drawn, nothing written
+    // The totals window; "Abbruch" leaves nothing drawn and nothing written.
+    if (!totalsWindow(d, dr, in)) return;
     if (!dr.directDispatch) dr.dispatch.reset();
     dr.lines = std::move(marked);
     CommitResult r = commitInvoice(d, dr);
@@ -557,21 +494,29 @@ void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
     }
 }
 
+}  // namespace
+
+void AUFAKT(Desk& d, bool depot, std::vector<DraftLine> marked) {
+    const RunTables t(d);
+    createDocument(d, t, depot, std::move(marked));
+}
+
 void FAKTFUNCS(Desk& d, bool depot) {
     const InvoiceProfile& ip = invoiceProfile(d.profile);
     const bool en = ip.english;
     tui::Screen& s = d.screen();
-    Table& kd = d.session.area("KD");
-    Table& auf = orderTable(d);
-    const std::string kdnr = rec::text(kd, "KDNR");
+    const RunTables t(d);   // before anything is read or written
+    Table& kd = t.kd;
+    Table& auf = t.auf;
+    const std::string kdnr = kd.str(t.c.KDNR);
     std::vector<RunLine> lines;
     {
         common::KeepPosition keep(auf);
-        if (Table* tmp = d.session.find("TMP"); tmp && tmp->exclusive()) tmp->zap();
+        if (t.tmp && t.tmp->exclusive()) t.tmp->zap();
         // By seeking, not by a scope: the order screen's scope on this order stays as it is.
         auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
-        for (bool found = auf.seek(Value(kdnr), false); found && !auf.eof() && rec::text(auf, "KDNR") == kdnr; auf.skip())
-            lines.push_back(AUF2TMP(d));
+        for (bool found = auf.seek(Value(kdnr), false); found && !auf.eof() && auf.str(t.l.KDNR) == kdnr; auf.skip())
+            lines.push_back(copyLine(d, t));
     }
     if (lines.empty()) {
         s.tone(1046, 1);
@@ -617,10 +562,10 @@ void FAKTFUNCS(Desk& d, bool depot) {
         WorkLine w = workLine(r);
         return " " + xq::padr(l.lfAdr, 2) + " │" + (r.marked ? "* " : "  ") + xq::padr(l.line.artnr, 20) + "│" +
                xq::str(LOOK4SPLIT(sel, w, 1), 5) + "│" +
-               CZGR1R2(xq::val(rawField(l, "RABATT")), xq::val(rawField(l, "M_RABATT"))) + "│" +
+               CZGR1R2(r.rabatt, r.mRabatt) + "│" +
                money(LOOK4SPLIT(sel, w, 2)) + " " + xq::padr(l.line.curr, 3) + "│" +
-               xq::dtoc(xq::stod(rawField(l, "LFTERMIN")), d.kit.entry.dateFormat) + "│" + xq::str(l.line.zz1, 3) + "│" +
-               xq::str(l.line.zz2, 3) + "│" + xq::str(l.line.zz3, 3) + "│" + xq::padr(xq::alltrim(rawField(l, "VKNR")), 2) +
+               xq::dtoc(r.lftermin, d.kit.entry.dateFormat) + "│" + xq::str(l.line.zz1, 3) + "│" +
+               xq::str(l.line.zz2, 3) + "│" + xq::str(l.line.zz3, 3) + "│" + xq::padr(r.vknr, 2) +
                "│" + xq::str(l.line.skonto, 1);
     };
     col.colourBlock = [&](const std::string&) {
@@ -654,13 +599,15 @@ void FAKTFUNCS(Desk& d, bool depot) {
         else
             r.draft.line.toInvoice.reset();
         if (r.marked && LAUFISDV(d, r.draft.line.aufNr)) {
-            if (Table* av = d.session.find("AV")) {
+            if (Table* av = t.av) {
+                const DispatchFields& f = *t.avf;
                 common::KeepPosition keep(*av);
                 av->setOrder(common::orders::AV_ORDER_NO);
                 if (av->seek(Value(r.draft.line.aufNr)))
                     desk::NMYALERT(d.kit,
                                    (en ? "Attention ! Direct Shipment to; ;" : "Achtung Direktversand an; ;") +
-                                       rec::trimmed(*av, "NAME") + " ; " + rec::trimmed(*av, "PLZ") + " " + rec::trimmed(*av, "ORT") + " !!!;",
+                                       trimmed(*av, f.NAME) + " ; " + trimmed(*av, f.PLZ) + " " + trimmed(*av, f.ORT) +
+                                       " !!!;",
                                    {"OK ┘"});
             }
         }
@@ -679,7 +626,8 @@ void FAKTFUNCS(Desk& d, bool depot) {
             desk::NMYALERT(d.kit, *why, {"OK ┘"});
             return false;
         }
-        if (bags && rec::logical(kd, "QK_DRUCK")) {
+        // QK_DRUCK: not in the export customers (no bags printed for them).
+        if (bags && common::flagAt(kd, t.c.QK_DRUCK)) {
             int a = en ? desk::NMYALERT(d.kit,
                                         "This Customer gets all Bags with Printings !!;;Did you take care for the printing charges ?",
                                         {"Back", "Continue"})
@@ -688,7 +636,7 @@ void FAKTFUNCS(Desk& d, bool depot) {
             if (a != 2) return false;
         }
         s.select(outer);
-        AUFAKT(d, depot, marked);
+        createDocument(d, t, depot, marked);
         return true;
     };
     for (;;) {
@@ -696,7 +644,7 @@ void FAKTFUNCS(Desk& d, bool depot) {
         s.select(inner);
         desk::FORCESTABLE(browse);
         s.select(outer);
-        DISPLMARKAU(d, index < lines.size() ? &lines[index] : nullptr);
+        DISPLMARKAU(d, t, index < lines.size() ? &lines[index] : nullptr);
         s.say(s.maxRow(), 0, xq::padr((en ? "total Value of Goods : " : "zu fakturierender Warenwert : ") + money(markedSum()), 80));
         s.select(inner);
         int k = s.inkey(0);
@@ -719,8 +667,8 @@ void FAKTFUNCS(Desk& d, bool depot) {
         if (item == 3) break;
     }
     // End of the run: marks go, reservations are given back.
-    if (Table* tmp = d.session.find("TMP")) {
-        const int m = LineFields(*tmp).MARKIERT;
+    if (Table* tmp = t.tmp) {
+        const int m = t.tmpMarked;
         for (tmp->goTop(); !tmp->eof(); tmp->skip())
                 if (tmp->logical(m) && tmp->lockRecord()) {
                     tmp->putLogical(m, false);
@@ -734,54 +682,62 @@ void FAKTFUNCS(Desk& d, bool depot) {
 }
 
 void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
-    Table& auf = orderTable(d);
     const InvoiceProfile& ip = invoiceProfile(d.profile);
-    const std::string kdnr = rec::text(auf, "KDNR"), artnr = rec::text(auf, "ARTNR"), grp = rec::text(auf, "ARTGRP");
-    const double anz = rec::number(auf, "ANZ"), gesamt = rec::number(auf, "GESAMT");
-    const std::string curr = rec::trimmed(auf, "CURR");
+    // Every table's handles first: a table lacking a field stops the reversal before it writes.
+    Table& auf = orderTable(d);
+    const LineFields lf(auf);
+    Table& kd = d.session.area("KD");
+    const common::CustomerFields cf(kd);
+    const Side<common::ArticleFields> art(d.session.find("ART"));
+    // The build's counter of sold pieces; a data set whose articles lack it counts nothing there.
+    const int vk = !art || ip.vkCounter.empty() ? -1 : common::FieldResolver(*art.table).optional(ip.vkCounter);
+    const Side<GroupTurnoverFields> kdu(d.session.find("KDU"));
+
+    const std::string kdnr = auf.str(lf.KDNR), artnr = auf.str(lf.ARTNR), grp = auf.str(lf.ARTGRP);
+    const double anz = common::numberAt(auf, lf.ANZ), gesamt = common::numberAt(auf, lf.GESAMT);
+    const std::string curr = trimmed(auf, lf.CURR);
     double amount = depotInvoice ? 1.0 : gesamt;
     if (!depotInvoice && ip.convertToEuro) amount = documentEuro(d, gesamt, curr);
-    Table& kd = d.session.area("KD");
     {
         common::KeepPosition keep(kd);
         kd.setOrder(common::orders::KD_NUMBER);
         if (kd.seek(Value(kdnr))) {
             while (!common::RECLOCK(0, kd)) {
             }
-            kd.putNum(kd.field("UMSATZLFDJ"), rec::number(kd, "UMSATZLFDJ") - amount);
+            kd.putNum(cf.UMSATZLFDJ, kd.num(cf.UMSATZLFDJ) - amount);
             kd.commit();
             kd.unlock();
         }
     }
-    if (Table* art = d.session.find("ART")) {
-        const common::ArticleFields af(*art);
-        // The build's counter of sold pieces; a data set whose articles lack it counts nothing there.
-        const int vk = ip.vkCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.vkCounter);
-        common::KeepPosition keep(*art);
-        Table::FilterLifted unfiltered(*art);   // a branch view hides articles it does not sell
-        art->setOrder(common::orders::ART_CODE);
-        if (art->seek(Value(artnr))) {
-            while (!common::RECLOCK(0, *art)) {
+    if (art) {
+        Table& a = *art.table;
+        const int stock = art.f->AKTBESTAND;
+        common::KeepPosition keep(a);
+        Table::FilterLifted unfiltered(a);   // a branch view hides articles it does not sell
+        a.setOrder(common::orders::ART_CODE);
+        if (a.seek(Value(artnr))) {
+            while (!common::RECLOCK(0, a)) {
             }
-            double old = art->num(af.AKTBESTAND);
-            if (vk >= 0) art->putNum(vk, art->num(vk) - anz);
-            art->putNum(af.AKTBESTAND, old + anz);
-            art->commit();
+            double old = a.num(stock);
+            if (vk >= 0) a.putNum(vk, a.num(vk) - anz);
+            a.putNum(stock, old + anz);
+            a.commit();
             common::ChangeProtocol prot = changeProtocol(d);
             prot.PROTSTOCK(old, anz, " UpdStatistik ( Proc: " + std::string(text) + " )", ip.journalProgram);
-            art->unlock();
+            a.unlock();
         }
     }
-    if (Table* kdu = d.session.find("KDU")) {
-        common::KeepPosition keep(*kdu);
-        if (seekCustomerGroup(*kdu, kdnr, grp)) {
-            while (!common::RECLOCK(0, *kdu)) {
+    if (kdu) {
+        Table& u = *kdu.table;
+        const GroupTurnoverFields& g = *kdu.f;
+        common::KeepPosition keep(u);
+        if (seekCustomerGroup(u, kdnr, grp)) {
+            while (!common::RECLOCK(0, u)) {
             }
-            kdu->putNum(kdu->field("UMS_LFDJ"), rec::number(*kdu, "UMS_LFDJ") - amount);
-            kdu->commit();
-            if (std::fabs(rec::number(*kdu, "UMS_LFDJ") + rec::number(*kdu, "UMS_VORJ") + rec::number(*kdu, "UMS_VVJ")) < 0.005)
-                kdu->deleteRecord();
-            kdu->unlock();
+            u.putNum(g.UMS_LFDJ, u.num(g.UMS_LFDJ) - amount);
+            u.commit();
+            if (std::fabs(u.num(g.UMS_LFDJ) + u.num(g.UMS_VORJ) + u.num(g.UMS_VVJ)) < 0.005) u.deleteRecord();
+            u.unlock();
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "console/core/desk.h"
 #include "console/orders/invoice_commit.h"
 #include "platform/settings/settings.h"
+#include "platform/values/date.h"
 
 namespace xq::orders {
 
@@ -25,7 +26,12 @@ void FAKTFUNCS(Desk& d, bool depot);
 struct RunLine {
     DraftLine draft;
     bool marked = false;
-    double stockCovers = false;
+    bool stockCovers = false;
+    // What the browse and the header show besides the line's amounts (as the line's handles read them).
+    std::string kdnr;                    // as stored
+    std::string faktNr, vknr, bearb;     // trimmed
+    double rabatt = 0, mRabatt = 0;
+    Date lftermin;
 };
 
 // Appends the current order line to the work table (TMP) when the desk has one, and returns its copy.

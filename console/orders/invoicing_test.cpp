@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/fields_testsupport.h"
+#include "common/keepposition.h"
 #include "common/orders.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoicing_testsupport.h"
@@ -103,6 +107,60 @@ TEST_F(Invoicing, MarkedLinesBecomeOneInvoice) {
     EXPECT_EQ(rows(dir.path() / "artikel", {"ARTCODE", "AKTBESTAND", "TMP_STOCK"}),
               (std::vector<std::string>{"EG 100|5|0", "STR 1|0|0"}));
     EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+}
+
+// Every record of a table, field by field as stored (the table's order and record kept).
+std::string contents(Table& t) {
+    common::KeepPosition keep(t);
+    std::string out;
+    t.setOrder(0);
+    for (t.goTop(); !t.eof(); t.skip()) {
+        for (int i = 0; i < t.fieldCount(); ++i) out += std::string(t.raw(i)) + "|";
+        out += "\n";
+    }
+    return out;
+}
+
+// A table lacking a field the invoicing run (or the reversal of an invoiced line) reads or writes
+// stops it before anything is shown, reserved, numbered or written, naming table and field.
+TEST_F(Invoicing, ATableLackingAFieldOfTheRunStopsItBeforeAnythingIsWritten) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        bool reversal;   // the reversal of the first line's invoiced bookings, else the run
+    } cases[] = {{"KD", "VERSANDPER", false}, {"AUF", "LFTERMIN", false}, {"ART", "MWST_SATZ", false},
+                 {"AV", "LAND", false},         {"FAKT", "GP_BEM2", false}, {"KDU", "UMS_VVJ", true},
+                 {"KD", "UMSATZLFDJ", true}};
+    const char* watched[] = {"KD", "AUF", "ART", "FAKT", "CNF", "AV", "KDU"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        InvoiceDesk x(dir.path() / (std::string(c.alias) + "_" + c.field));
+        seed(x);
+        addRecord(x.t("KDU"), {{"KDNR", "100001"}, {"ARTGRP", "001"}, {"UMS_LFDJ", "400"}});
+        addRecord(x.t("AV"), {{"AUFNR", "00101"}, {"KDNR", "100001"}, {"NAME", "Bühne Süd"}, {"ORT", "Bonn"}});
+        common::testing::TableWithout without(x.d().session, c.alias, c.field);
+        Table& kd = x.t("KD");
+        kd.setOrder(common::orders::KD_NUMBER);
+        ASSERT_TRUE(kd.seek(Value(std::string("100001"))));
+        Table& auf = x.t("AUF");
+        auf.setOrder(common::orders::AUF_ORDER_NO);
+        ASSERT_TRUE(auf.seek(Value(std::string("00101"))));
+        std::vector<std::string> before;
+        for (const char* a : watched) before.push_back(contents(x.t(a)));
+        const std::string screen = x.text();
+        x.backend.feed({' ', key::kEnd, key::kEnter, key::kEnter, key::kEnter, key::kPgDn, key::kEnter, key::kEsc});
+        common::testing::expectUnknownField(
+            [&] {
+                if (c.reversal)
+                    invoicedStatistics(x.d(), false, "Test");
+                else
+                    tui::runUntilWaiting([&] { FAKTFUNCS(x.d(), false); });
+            },
+            c.alias, c.field);
+        for (size_t i = 0; i < std::size(watched); ++i) EXPECT_EQ(contents(x.t(watched[i])), before[i]) << watched[i];
+        EXPECT_EQ(x.text(), screen);
+        EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+    }
 }
 
 TEST_F(Invoicing, RefusalsBeforeTheDocument) {
