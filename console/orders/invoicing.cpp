@@ -51,14 +51,6 @@ std::string money(double v, std::string_view picture = "@E 999,999.99") {
 
 std::string trimmed(const Table& t, int field) { return xq::alltrim(common::textAt(t, field)); }
 
-// The customer's warehouse addresses (w_houses, one layout; branch and US data sets only).
-struct WarehouseFields {
-    int NAME1, NAME2, ADR1, ADR2, NATION, PLZ, ORT;
-    explicit WarehouseFields(const common::FieldResolver& f)
-        : NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ADR2(f("ADR2")), NATION(f("NATION")), PLZ(f("PLZ")),
-          ORT(f("ORT")) {}
-};
-
 // The customer revenue per article group (kdumsgrp, one layout; not in the export data set).
 struct GroupTurnoverFields {
     int UMS_LFDJ, UMS_VORJ, UMS_VVJ;
@@ -106,7 +98,7 @@ struct RunTables {
     const Side<common::ArticleFields> art;
     const Side<GroupAdjustFields> ag;
     const Side<WayFields> va;
-    const Side<WarehouseFields> wh;
+    const Side<common::WarehouseFields> wh;   // branch and US data sets only
     // The register the document is booked into: not read here, resolved so that a register lacking
     // a field stops the run before the user marks lines, rather than when the document is booked.
     const Side<RegisterFields> fakt;
@@ -251,7 +243,7 @@ namespace {
 std::optional<std::string> warehouseAddress(Desk& d, const RunTables& t, std::string_view kdnr) {
     if (!t.wh || !LFINDWHOUSE(d, kdnr)) return std::nullopt;
     Table& wh = *t.wh.table;
-    const WarehouseFields& f = *t.wh.f;
+    const common::WarehouseFields& f = *t.wh.f;
     common::KeepPosition keep(wh);
     wh.setOrder(std::min(1, wh.orderCount()));
     if (!wh.seek(Value(std::string(xq::alltrim(kdnr))), false)) return std::nullopt;
