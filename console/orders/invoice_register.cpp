@@ -414,6 +414,12 @@ void DELBELEG(Desk& d) {
     if (run.outcome != PlanOutcome::Done) desk::NMYALERT(d.kit, run.message, {"OK ┘"});
     fakt.setOrder(common::orders::FAKT_NUMBER);
     common::SKIPPER(fakt, 0);
+    // The deleted document is not shown again (nor offered for a second deletion): the register
+    // stands on the next document, at the end on the last one.
+    if (!fakt.eof() && fakt.deleted()) {
+        fakt.skip(1);
+        if (fakt.eof()) fakt.goBottom();
+    }
 }
 
 bool FAKTSUCH(Desk& d) {

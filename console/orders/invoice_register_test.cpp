@@ -244,6 +244,32 @@ TEST_F(Register, ATableLackingAFieldStopsTheFunctionNamingTableAndField) {
     }
 }
 
+// Deleted from the screen, the document is gone and the register stands on the next one, so that
+// the screen neither shows it again nor offers it for a second deletion.
+TEST_F(Register, DeletedFromTheScreenTheRegisterStandsOnTheNextDocument) {
+    struct Case {
+        const char* nr;
+        char art;
+        const char* next;   // BELEGNUM + BELEGART where the register stands afterwards
+    };
+    const Case cases[] = {{"003001", 'R', "003001G"}, {"003001", 'G', "003001R"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.nr) + c.art);
+        testkit::TempFolder folder{"delscreen"};
+        InvoiceDesk x(folder.path());
+        seed(x);
+        ASSERT_TRUE(positionOn(x, c.nr, c.art));
+        x.backend.feed(tui::key::kRight);   // " ja " is the second button
+        x.backend.feed(tui::key::kEnter);
+        DELBELEG(x.d());
+        Table& f = x.t("FAKT");
+        EXPECT_EQ(rows(folder.path() / "faktsys", {"BELEGNUM", "BELEGART"}).size(), 1u);
+        ASSERT_FALSE(f.eof());
+        EXPECT_FALSE(f.deleted());
+        EXPECT_EQ(xq::alltrim(f.str(f.field("BELEGNUM"))) + xq::alltrim(f.str(f.field("BELEGART"))), c.next);
+    }
+}
+
 TEST_F(Register, ADocumentWithAnOpenJournalIsNotDeleted) {
     InvoiceDesk x(dir.path());
     seed(x);
