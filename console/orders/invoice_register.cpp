@@ -276,7 +276,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
                     plan.steps.push_back(update("artikel", *art, {rawAt(*art, af->ARTCODE)}, ch, "Artikel " + xq::alltrim(l.artnr)));
                     if (stock) {
                         const std::string artcode = stored(*art, af->ARTCODE);
-                        const std::string qty = numRaw(*art, af->AKTBESTAND, l.anz);
+                        // The quantity in the stock journal's own width (right-aligned there).
+                        const std::string qty = numRaw(*skp, sf->UPD_QTY, l.anz);
                         const std::string stockField = nameOf(*art, af->AKTBESTAND);
                         JournalStep j;
                         j.kind = StepKind::Append;

@@ -267,6 +267,12 @@ TEST_F(Register, DeletedFromTheScreenTheRegisterStandsOnTheNextDocument) {
         ASSERT_FALSE(f.eof());
         EXPECT_FALSE(f.deleted());
         EXPECT_EQ(xq::alltrim(f.str(f.field("BELEGNUM"))) + xq::alltrim(f.str(f.field("BELEGART"))), c.next);
+        // The stock journal's quantities stand right-aligned in its own field, as every number.
+        auto skp = Table::open(folder.path() / "sk_lager");
+        skp->goTop();
+        ASSERT_FALSE(skp->eof());
+        const std::string qty(skp->raw(skp->field("UPD_QTY")));
+        EXPECT_EQ(qty, xq::padl(xq::alltrim(qty), 10)) << qty;
     }
 }
 
