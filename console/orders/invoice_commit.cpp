@@ -85,13 +85,6 @@ struct ParcelFields {
           TIMEST_ANG(f("TIMEST_ANG")), GEWAEHLT(f("GEWAEHLT")), ANFORDERN(f("ANFORDERN")), ANZ2GLS(f("ANZ2GLS")) {}
 };
 
-// A customer's delivery address (lf_adr and its twins).
-struct DeliveryFields {
-    int NAME1, NAME2, ADR1, ZIP, CITY, NAT;
-    explicit DeliveryFields(const common::FieldResolver& f)
-        : NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ZIP(f("ZIP")), CITY(f("CITY")), NAT(f("NAT")) {}
-};
-
 struct StockJournalFields {
     int ART_ID, ARTNR, DATUM, ZEIT, BEARB, UPD_QTY, PROGRAM, TEXT, STOCK_OLD, STOCK_NEW;
     explicit StockJournalFields(const common::FieldResolver& f)
@@ -224,8 +217,8 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         gls = Taken<ParcelFields>(tables("fakt2gls"));
         if (!gls) throw std::runtime_error("Paketdienst-Datei nicht zugänglich");
     }
-    Taken<DeliveryFields> adr;
-    if (parcelDue && !dr.directDispatch && !xq::alltrim(dr.lfAdr).empty()) adr = Taken<DeliveryFields>(d.session.find("ADR"));
+    Taken<common::AddressFields> adr;
+    if (parcelDue && !dr.directDispatch && !xq::alltrim(dr.lfAdr).empty()) adr = Taken<common::AddressFields>(d.session.find("ADR"));
     Table* dv = dr.directDispatch && dr.dispatch ? tables("fakt_dv") : nullptr;
     std::optional<DispatchFields> dvf;
     if (dv) dvf.emplace(*dv, "BELEGNUM");
@@ -270,7 +263,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             // A delivery address that is gone stops the booking before anything is written.
             if (!found) throw std::runtime_error("Lieferadresse '" + dr.kdnr + "' / '" + dr.lfAdr + "' nicht gefunden !");
             const Table& a = *adr.table;
-            const DeliveryFields& af2 = *adr.f;
+            const common::AddressFields& af2 = *adr.f;
             std::string n1 = a.str(af2.NAME1), n2 = a.str(af2.NAME2);
             parcel->set(g.NAME1, Value(n1)).set(g.NAME2, Value(n2)).set(g.STRASSE, Value(a.str(af2.ADR1)));
             std::string zip = a.str(af2.ZIP);

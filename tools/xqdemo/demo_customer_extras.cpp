@@ -156,6 +156,20 @@ void addCustomerExtras(Table& t, std::string_view table, std::string_view first,
         put(t, "ZIP", "04109");
         put(t, "CITY", "Leipzig");
         t.commit();
+        // The home set's eighth customer has one delivery address, which an invoice of the register
+        // ships to.
+        if (first == "100001") {
+            append(t);
+            put(t, "KDNR", next(first, 7));
+            put(t, "ADR_NO", "01");
+            put(t, "NAME1", "Probenraum");
+            put(t, "ADR1", "Kanalstraße 4");
+            put(t, "NAT", "DE ");
+            put(t, "COUNTRY", "Germany");
+            put(t, "ZIP", "28195");
+            put(t, "CITY", "Bremen");
+            t.commit();
+        }
     } else if (table == "w_houses") {
         // The first customer of each branch and the US set runs a warehouse.
         struct W {
