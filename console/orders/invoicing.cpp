@@ -53,9 +53,10 @@ std::string trimmed(const Table& t, int field) { return xq::alltrim(common::text
 
 // The customer revenue per article group (kdumsgrp, one layout; not in the export data set).
 struct GroupTurnoverFields {
-    int UMS_LFDJ, UMS_VORJ, UMS_VVJ;
+    int KDNR, ARTGRP, UMS_VVJ, UMS_VORJ, UMS_LFDJ, ZULETZT;
     explicit GroupTurnoverFields(const common::FieldResolver& f)
-        : UMS_LFDJ(f("UMS_LFDJ")), UMS_VORJ(f("UMS_VORJ")), UMS_VVJ(f("UMS_VVJ")) {}
+        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_VVJ(f("UMS_VVJ")), UMS_VORJ(f("UMS_VORJ")),
+          UMS_LFDJ(f("UMS_LFDJ")), ZULETZT(f("ZULETZT")) {}
 };
 
 // A table the desk may lack and its handles, resolved when it is taken; none when it is not open.
@@ -99,14 +100,16 @@ struct RunTables {
     const Side<GroupAdjustFields> ag;
     const Side<WayFields> va;
     const Side<common::WarehouseFields> wh;   // branch and US data sets only
-    // The register the document is booked into: not read here, resolved so that a register lacking
-    // a field stops the run before the user marks lines, rather than when the document is booked.
+    // The register and the revenue per group the document is booked into: not read here, resolved
+    // so that a table lacking a field stops the run before the user marks lines and reserves stock,
+    // rather than when the document is booked (after its number is drawn).
     const Side<RegisterFields> fakt;
+    const Side<GroupTurnoverFields> kdu;
 
     explicit RunTables(Desk& d)
         : kd(d.session.area("KD")), c(kd), auf(orderTable(d)), l(auf), tmp(d.session.find("TMP")),
           av(d.session.find("AV")), art(d.session.find("ART")), ag(d.session.find("AG")), va(d.session.find("VA")),
-          wh(d.session.find("WH")), fakt(d.session.find("FAKT")) {
+          wh(d.session.find("WH")), fakt(d.session.find("FAKT")), kdu(d.session.find("KDU")) {
         if (tmp) {
             // The work table has the structure of the order lines (made from it at the desk's
             // start; memo fields left out): every other field of the line is copied.

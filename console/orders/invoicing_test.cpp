@@ -130,7 +130,7 @@ TEST_F(Invoicing, ATableLackingAFieldOfTheRunStopsItBeforeAnythingIsWritten) {
         bool reversal;   // the reversal of the first line's invoiced bookings, else the run
     } cases[] = {{"KD", "VERSANDPER", false}, {"AUF", "LFTERMIN", false}, {"ART", "MWST_SATZ", false},
                  {"AV", "LAND", false},         {"FAKT", "GP_BEM2", false}, {"KDU", "UMS_VVJ", true},
-                 {"KD", "UMSATZLFDJ", true}};
+                 {"KDU", "ZULETZT", false},     {"KD", "UMSATZLFDJ", true}};
     const char* watched[] = {"KD", "AUF", "ART", "FAKT", "CNF", "AV", "KDU"};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.alias) + " " + c.field);
