@@ -10,7 +10,7 @@ namespace xq::articles {
 namespace {
 
 bool comparesConditions(const desk::Desk& d) {
-    return d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export;
+    return d.profile.modules.comparesArticleOrderConditions;
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ void SHOWKONDINFO(Desk& d) {
 }
 
 void installUsCustomerTypes(Desk& d) {
-    if (d.profile.kind != BuildKind::Usa) return;
+    if (!d.profile.modules.usCustomerTypes) return;
     auto& h = customerHooks();
     h.SHOWKONDINFO = [](Desk& desk, std::string_view) { SHOWKONDINFO(desk); };
     h.descriptorLines = usDescriptorLines;

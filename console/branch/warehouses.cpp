@@ -161,7 +161,7 @@ bool KDEDWHOUSE(Desk& d, bool isNew) {
 }
 
 void installWarehouses(Desk& d) {
-    if (d.profile.kind != BuildKind::Branch && d.profile.kind != BuildKind::Usa) return;
+    if (!d.profile.modules.warehouses) return;
     auto& h = customerHooks();
     h.KDEDWHOUSE = [](Desk& desk, bool isNew) { KDEDWHOUSE(desk, isNew); };
     h.LSYNC2WH = [](Desk& desk) {

@@ -218,6 +218,71 @@ void addCustomerSide(std::vector<BuildProfile>& all) {
 }
 // ==== end of the customer-side block ==========================================================================
 
+// ==== the customer modules, the desk's own lists and the order documents (one block) ==========================
+
+// The values of each build (read after the rest of its profile: the branch confirmations ask the
+// build's route question). The defaults of the two structs are the home build's.
+void addModulesAndDocuments(std::vector<BuildProfile>& all) {
+    for (BuildProfile& p : all) {
+        ModuleProfile& m = p.modules;
+        DocumentProfile& doc = p.documents;
+        const bool exportBuild = p.program == "deskexport";
+        const bool usa = p.program == "deskusa";
+        if (p.program == "deskhome") {
+            m.previousYearTable = "posvorj2";
+            m.previousYearIndex = "povjkd2";
+            continue;
+        }
+        // export, branch and US builds
+        m.contactDeleteBounded = true;
+        m.addressesEnglish = true;
+        m.addressSaveLabel = "apply your entries? (y/n)";
+        m.deletionLockFirst = true;
+        doc.datePattern.clear();
+        doc.germanConfirmation = false;
+        doc.confirmationCharges = false;
+        doc.workshopArchiveNation.clear();
+        doc.closedJobLines = false;
+        doc.htmlMailBody = false;
+        if (exportBuild) {
+            m.contactsShort = true;
+            m.addressSaveLabel = "apply your entries? (J/N)";
+            m.deletionOwnUserList = true;
+            m.deletionOpenOrderTest = false;
+            m.createNeedsEditRight = false;
+            m.customerListTexts = DeskTexts::Export;
+            m.exportHitList = true;
+            doc.texts = DeskTexts::Export;
+            doc.routeButtons = {"Drucker", "Email", "Fax", "gar nicht"};
+            doc.contactRecipients = true;
+            doc.printDeviceJobs = true;
+            doc.sender = MailSender::User;
+            doc.openOrdersMail = false;
+            continue;
+        }
+        // branch and US builds
+        m.contactBirthdayPattern = usa ? "dd/mm/yyyy" : "dd/mm/yy";
+        m.warehouses = true;
+        m.comparesArticleOrderConditions = false;
+        m.customerListTexts = DeskTexts::English;
+        m.customerListPrinting = false;
+        doc.texts = DeskTexts::English;
+        doc.routeQuestion = {p.orders.confirmationQuestion, " "};
+        doc.routeButtons = {"Printer", "Email", "Fax", "Cancel"};
+        doc.sender = MailSender::None;
+        if (usa) {
+            m.addressCountryLookup = false;
+            m.addressOfferNew = false;
+            m.usCustomerTypes = true;
+            m.soldOutRecipientsFromSettings = true;
+        } else {
+            m.addressCountryWidth = 0;
+            m.twoDigitBirthYears = true;
+        }
+    }
+}
+// ==== end of the modules and documents block =================================================================
+
 std::vector<BuildProfile> makeProfiles() {
     std::vector<BuildProfile> all;
 
@@ -373,6 +438,7 @@ std::vector<BuildProfile> makeProfiles() {
     us.orders.confirmationForm = EnglishForm::Usa;
     all.push_back(us);
     addCustomerSide(all);
+    addModulesAndDocuments(all);
     return all;
 }
 

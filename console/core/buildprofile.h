@@ -225,6 +225,69 @@ struct PrintListProfile {
 };
 // ==== end of the customer-side block ==========================================================================
 
+// ==== the customer modules, the desk's own lists and the order documents (one block) ==========================
+// What the builds differ in there, one field per fact; every build's values are set in one place.
+
+// The texts of the desk's own customer lists and of its order documents: the home build's German
+// ones, the export build's (English documents beside German messages) or the English ones of the
+// branch and US builds.
+enum class DeskTexts { Home, Export, English };
+
+struct ModuleProfile {
+    // Contacts: the export twin table has two lines per contact and no birthday, mobile number or
+    // order flag.
+    bool contactsShort = false;
+    std::string contactBirthdayPattern = "dd.mm.yyyy";   // the birthday's pattern while a contact is entered
+    bool contactDeleteBounded = false;   // a deletion gives up after the bounded record-lock wait
+    // Delivery addresses.
+    bool addressesEnglish = false;
+    std::string addressSaveLabel = "Einträge übernehmen? (j/n)";
+    int addressCountryWidth = 30;        // characters of COUNTRY_EN kept (0: all)
+    bool addressCountryLookup = true;    // false: NAT is three free characters, no COUNTRY field (US set)
+    bool addressOfferNew = true;         // no address yet: offer to create one
+    // Customer deletion and creation.
+    bool deletionOwnUserList = false;    // another configured list of who may delete (export)
+    bool deletionOpenOrderTest = true;   // open order lines stop a deletion
+    bool deletionLockFirst = false;      // the customer's bounded lock before anything else
+    bool createNeedsEditRight = true;    // "neu" of the edit menu needs the user's KD_EDIT right
+    // The turnover detail view's previous year from the build's own copy (table and index file);
+    // empty: the catalogue's previous-year table.
+    std::string previousYearTable, previousYearIndex;
+    bool usCustomerTypes = false;        // the US customer types, with conditions views of their own
+    bool warehouses = false;             // the customers' warehouse addresses (branch and US data sets)
+    // The start-up compares the article orders' stored conditions with the catalogue's.
+    bool comparesArticleOrderConditions = true;
+    bool soldOutRecipientsFromSettings = false;   // not from the sold-out INI file of the data folder (US)
+    bool twoDigitBirthYears = false;     // birth years typed with two digits, read around today (branch data)
+    DeskTexts customerListTexts = DeskTexts::Home;
+    bool customerListPrinting = true;    // the customer lists of the list menu (labels, lists)
+    bool exportHitList = false;          // the hit list from the export order lines and chain sales
+};
+
+// Who sends a mail job of the order documents.
+enum class MailSender { Desk, User, None };   // the desk's sender address, the user's EMAIL, none
+
+struct DocumentProfile {
+    DeskTexts texts = DeskTexts::Home;
+    std::string datePattern = "dd.mm.yy";   // the documents' date pattern (empty: the build's)
+    // The German confirmation the desk prints itself and mails or faxes by the customer's address
+    // (one "Email/Fax" route); else the print program prints it and mail and fax are routes of their own.
+    bool germanConfirmation = true;
+    std::vector<std::string> routeQuestion{" Bestätigung  ", " ausgeben auf "};
+    std::vector<std::string> routeButtons{"Drucker", "Email/Fax"};
+    bool confirmationCharges = true;        // the invoice charges on a confirmation
+    // Mail and fax recipients picked from the customer's contacts, with a copy address; an address
+    // the caller gives is taken without asking (export).
+    bool contactRecipients = false;
+    bool printDeviceJobs = false;           // confirmation jobs headed by the print device's escape codes
+    std::string workshopArchiveNation = "WS";   // the archive origin of the workshop customers (empty: none)
+    bool closedJobLines = true;             // command lines of a mail job closed by "@@"
+    MailSender sender = MailSender::Desk;
+    bool htmlMailBody = true;
+    bool openOrdersMail = true;             // the mail of a customer's open orders
+};
+// ==== end of the modules and documents block =================================================================
+
 struct BuildProfile {
     std::string program;            // "deskhome"
     BuildKind kind = BuildKind::Home;
@@ -258,6 +321,8 @@ struct BuildProfile {
     OrderProfile orders;
     CustomerSideProfile customers;  // the customer-side block
     PrintListProfile printLists;
+    ModuleProfile modules;          // the modules and documents block
+    DocumentProfile documents;
     KitTexts kitTexts;              // the texts of the yes/no and keep-input boxes
     common::Catalogue catalogue;
 };

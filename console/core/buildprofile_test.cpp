@@ -272,3 +272,127 @@ TEST(DeskBuildProfile, CustomerSideAndPrintLists) {
     EXPECT_EQ(buildProfile("deskhome")->customers.listCurrencies.of(0), "EUR");
     EXPECT_EQ(buildProfile("deskczech")->customers.listCurrencies.of(0), "CZK");
 }
+
+// ==== the customer modules, the desk's own lists and the order documents (one block) ==========================
+
+TEST(DeskBuildProfile, ModulesOfTheBuilds) {
+    struct Case {
+        const char* program;
+        bool contactsShort;
+        const char* birthdayPattern;
+        bool contactDeleteBounded;
+        bool addressesEnglish;
+        const char* saveLabel;
+        int countryWidth;
+        bool countryLookup, offerNew;
+        bool ownDeleteList, openOrderTest, lockFirst, createNeedsRight;
+        const char* previousYear;   // the turnover view's own previous-year table
+        bool usTypes, warehouses, comparesConditions, soldOutSettings, twoDigitYears;
+        DeskTexts listTexts;
+        bool listPrinting, exportHits;
+    };
+    const char* yn = "apply your entries? (y/n)";
+    const Case cases[] = {
+        {"deskhome", false, "dd.mm.yyyy", false, false, "Einträge übernehmen? (j/n)", 30, true, true, false, true,
+         false, true, "posvorj2", false, false, true, false, false, DeskTexts::Home, true, false},
+        {"deskexport", true, "dd.mm.yyyy", true, true, "apply your entries? (J/N)", 30, true, true, true, false, true,
+         false, "", false, false, true, false, false, DeskTexts::Export, true, true},
+        {"deskpoland", false, "dd/mm/yy", true, true, yn, 0, true, true, false, true, true, true, "", false, true, false,
+         false, true, DeskTexts::English, false, false},
+        {"deskbenelux", false, "dd/mm/yy", true, true, yn, 0, true, true, false, true, true, true, "", false, true, false,
+         false, true, DeskTexts::English, false, false},
+        {"deskbritain", false, "dd/mm/yy", true, true, yn, 0, true, true, false, true, true, true, "", false, true, false,
+         false, true, DeskTexts::English, false, false},
+        {"deskczech", false, "dd/mm/yy", true, true, yn, 0, true, true, false, true, true, true, "", false, true, false,
+         false, true, DeskTexts::English, false, false},
+        {"deskusa", false, "dd/mm/yyyy", true, true, yn, 30, false, false, false, true, true, true, "", true, true, false,
+         true, false, DeskTexts::English, false, false},
+    };
+    ASSERT_EQ(std::size(cases), allBuildProfiles().size());
+    for (const auto& c : cases) {
+        const ModuleProfile& m = buildProfile(c.program)->modules;
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(m.contactsShort, c.contactsShort);
+        EXPECT_EQ(m.contactBirthdayPattern, c.birthdayPattern);
+        EXPECT_EQ(m.contactDeleteBounded, c.contactDeleteBounded);
+        EXPECT_EQ(m.addressesEnglish, c.addressesEnglish);
+        EXPECT_EQ(m.addressSaveLabel, c.saveLabel);
+        EXPECT_EQ(m.addressCountryWidth, c.countryWidth);
+        EXPECT_EQ(m.addressCountryLookup, c.countryLookup);
+        EXPECT_EQ(m.addressOfferNew, c.offerNew);
+        EXPECT_EQ(m.deletionOwnUserList, c.ownDeleteList);
+        EXPECT_EQ(m.deletionOpenOrderTest, c.openOrderTest);
+        EXPECT_EQ(m.deletionLockFirst, c.lockFirst);
+        EXPECT_EQ(m.createNeedsEditRight, c.createNeedsRight);
+        EXPECT_EQ(m.previousYearTable, c.previousYear);
+        EXPECT_EQ(m.previousYearIndex.empty(), m.previousYearTable.empty());
+        EXPECT_EQ(m.usCustomerTypes, c.usTypes);
+        EXPECT_EQ(m.warehouses, c.warehouses);
+        EXPECT_EQ(m.comparesArticleOrderConditions, c.comparesConditions);
+        EXPECT_EQ(m.soldOutRecipientsFromSettings, c.soldOutSettings);
+        EXPECT_EQ(m.twoDigitBirthYears, c.twoDigitYears);
+        EXPECT_EQ(m.customerListTexts, c.listTexts);
+        EXPECT_EQ(m.customerListPrinting, c.listPrinting);
+        EXPECT_EQ(m.exportHitList, c.exportHits);
+    }
+}
+
+TEST(DeskBuildProfile, OrderDocumentsOfTheBuilds) {
+    struct Case {
+        const char* program;
+        DeskTexts texts;
+        const char* datePattern;
+        bool german;
+        const char* buttons;   // the route question's buttons, joined by "|"
+        bool charges, contacts, printDevice;
+        const char* workshop;
+        bool closedLines;
+        MailSender sender;
+        bool html, openOrdersMail;
+    };
+    const char* english = "Printer|Email|Fax|Cancel";
+    const Case cases[] = {
+        {"deskhome", DeskTexts::Home, "dd.mm.yy", true, "Drucker|Email/Fax", true, false, false, "WS", true,
+         MailSender::Desk, true, true},
+        {"deskexport", DeskTexts::Export, "", false, "Drucker|Email|Fax|gar nicht", false, true, true, "", false,
+         MailSender::User, false, false},
+        {"deskpoland", DeskTexts::English, "", false, english, false, false, false, "", false, MailSender::None, false,
+         true},
+        {"deskbenelux", DeskTexts::English, "", false, english, false, false, false, "", false, MailSender::None, false,
+         true},
+        {"deskbritain", DeskTexts::English, "", false, english, false, false, false, "", false, MailSender::None, false,
+         true},
+        {"deskczech", DeskTexts::English, "", false, english, false, false, false, "", false, MailSender::None, false,
+         true},
+        {"deskusa", DeskTexts::English, "", false, english, false, false, false, "", false, MailSender::None, false, true},
+    };
+    ASSERT_EQ(std::size(cases), allBuildProfiles().size());
+    for (const auto& c : cases) {
+        const BuildProfile& p = *buildProfile(c.program);
+        const DocumentProfile& doc = p.documents;
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(doc.texts, c.texts);
+        EXPECT_EQ(doc.datePattern, c.datePattern);
+        EXPECT_EQ(doc.germanConfirmation, c.german);
+        std::string buttons;
+        for (const auto& b : doc.routeButtons) buttons += (buttons.empty() ? "" : "|") + b;
+        EXPECT_EQ(buttons, c.buttons);
+        // the German question, or the build's English one over a blank line
+        ASSERT_EQ(doc.routeQuestion.size(), 2u);
+        if (c.texts == DeskTexts::English) {
+            EXPECT_EQ(doc.routeQuestion[0], p.orders.confirmationQuestion);
+            EXPECT_EQ(doc.routeQuestion[1], " ");
+        } else {
+            EXPECT_EQ(doc.routeQuestion[0], " Bestätigung  ");
+            EXPECT_EQ(doc.routeQuestion[1], " ausgeben auf ");
+        }
+        EXPECT_EQ(doc.confirmationCharges, c.charges);
+        EXPECT_EQ(doc.contactRecipients, c.contacts);
+        EXPECT_EQ(doc.printDeviceJobs, c.printDevice);
+        EXPECT_EQ(doc.workshopArchiveNation, c.workshop);
+        EXPECT_EQ(doc.closedJobLines, c.closedLines);
+        EXPECT_EQ(doc.sender, c.sender);
+        EXPECT_EQ(doc.htmlMailBody, c.html);
+        EXPECT_EQ(doc.openOrdersMail, c.openOrdersMail);
+    }
+}

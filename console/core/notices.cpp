@@ -131,7 +131,7 @@ bool MAKEINIFILE(Desk& d) {
 }
 
 std::vector<std::string> soldOutRecipients(Desk& d) {
-    if (d.profile.kind == BuildKind::Usa) return d.settings.list(kUsaSoldOutRecipients);
+    if (d.profile.modules.soldOutRecipientsFromSettings) return d.settings.list(kUsaSoldOutRecipients);
     fs::path p = settings::findNoCase(d.dataDir, kSoldOutIni);
     if (!fs::exists(p)) {
         MAKEINIFILE(d);
@@ -314,7 +314,7 @@ void CHK4GEBDAT(Desk& d) {
         Date born = dateAt(*tel, c.GEBDAT);
         if (born.empty()) continue;
         int bornYear = born.year();
-        if (d.profile.kind == BuildKind::Branch) {
+        if (d.profile.modules.twoDigitBirthYears) {
             // The branch data hold birth years typed with two digits: read them around today.
             int yy = bornYear % 100;
             bornYear = yy > year % 100 ? 1900 + yy : 2000 + yy;

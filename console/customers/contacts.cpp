@@ -55,14 +55,7 @@ ContactForm homeForm() {
     return f;
 }
 
-ContactForm exportForm() {
-    ContactForm f = homeForm();
-    f.exportLines = true;
-    f.boundedDeleteLock = true;
-    return f;
-}
-
-ContactForm englishForm(bool usa) {
+ContactForm englishForm() {
     ContactForm f = homeForm();
     f.english = true;
     f.listTitle = "Contacts ";
@@ -81,11 +74,9 @@ ContactForm englishForm(bool usa) {
     f.exampleLabel = "Example :";
     f.birthdayLabel = "Birth.";
     f.yes = "Y";
-    f.birthdayPattern = usa ? "dd/mm/yyyy" : "dd/mm/yy";
     f.deleteHead = {" Delete Contact Partner for "};
     f.deleteTail = {"please confirm"};
     f.deleteButtons = {"No", "Yes"};
-    f.boundedDeleteLock = true;
     f.ownerTitle = "Contact Person";
     f.ownerNameLabel = "Name of Owner";
     f.ownerSalutationLabel = "Title in Mailings";
@@ -177,15 +168,13 @@ void showExample(tui::Read& r, int row, int col, int salutation, int name) {
 
 }  // namespace
 
-const ContactForm& contactForm(const Desk& d) {
-    static const ContactForm home = homeForm(), exp = exportForm(), branch = englishForm(false),
-                             usa = englishForm(true);
-    switch (d.profile.kind) {
-        case BuildKind::Export: return exp;
-        case BuildKind::Branch: return branch;
-        case BuildKind::Usa: return usa;
-        default: return home;
-    }
+ContactForm contactForm(const Desk& d) {
+    const ModuleProfile& m = d.profile.modules;
+    ContactForm f = d.profile.german ? homeForm() : englishForm();
+    f.exportLines = m.contactsShort;
+    f.birthdayPattern = m.contactBirthdayPattern;
+    f.boundedDeleteLock = m.contactDeleteBounded;
+    return f;
 }
 
 std::string phoneText(const xbase::Table& t, std::string_view area, std::string_view number) {
@@ -245,7 +234,7 @@ std::function<void(Desk&, const std::string&)>& contactDialer() {
 void CALLKDTELNR(Desk& d, int) {
     xbase::Table* tel = contacts(d);
     if (!tel) return notAvailable(d);
-    const ContactForm& f = contactForm(d);
+    const ContactForm f = contactForm(d);
     tui::Screen& s = d.screen();
     std::string kdnr = kdnrOfCustomer(d);
     std::string name = fieldTrim(customerTable(d), "NAME1");
@@ -341,7 +330,7 @@ bool TELEDIT(Desk& d, bool isNew) {
     if (!telp) return false;
     xbase::Table& tel = *telp;
     const ContactFields c(tel);
-    const ContactForm& f = contactForm(d);
+    const ContactForm f = contactForm(d);
     EntryDates dates(d, f.birthdayPattern);
     tui::Screen& s = d.screen();
     uint32_t rec = tel.recno();
@@ -428,7 +417,7 @@ bool TELEDIT(Desk& d, bool isNew) {
 bool TELDEL(Desk& d, uint32_t recno) {
     xbase::Table* tel = contacts(d);
     if (!tel || !tel->goTo(recno)) return false;
-    const ContactForm& f = contactForm(d);
+    const ContactForm f = contactForm(d);
     std::vector<std::string> lines = f.deleteHead;
     lines.push_back(xq::alltrim(fieldText(*tel, "AP_FUER")));
     lines.push_back(xq::alltrim(fieldText(*tel, "AP_NAME")));
@@ -458,7 +447,7 @@ void KDEDTEL(Desk& d, bool) {
     if (!telp) return;
     xbase::Table& tel = *telp;
     const ContactFields c(tel);
-    const ContactForm& f = contactForm(d);
+    const ContactForm f = contactForm(d);
     xbase::Table& kd = customerTable(d);
     tui::Screen& s = d.screen();
     bool more = false;

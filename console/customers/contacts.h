@@ -5,7 +5,7 @@
 //
 // The builds differ in the texts, in the lines per contact (the export build's contacts have no
 // birthday, mobile number or order flag) and in how a deletion waits for its lock; those
-// differences are the ContactForm below, picked by build.
+// differences are the ContactForm below, made from the build profile.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,7 +39,7 @@ struct ContactForm {
     // Owner page
     std::string ownerTitle, ownerNameLabel, ownerSalutationLabel, ownerBirthLabel, moreLabel;
 };
-const ContactForm& contactForm(const Desk& d);
+ContactForm contactForm(const Desk& d);
 
 // One line of the contact list.
 struct ContactLine {

@@ -31,27 +31,18 @@ struct DeletionForm {
 };
 
 DeletionForm formOf(const Desk& d) {
+    const ModuleProfile& m = d.profile.modules;
     DeletionForm f;
-    switch (d.profile.kind) {
-        case BuildKind::Home:
-            f.users = &kDeleteUsers;
-            f.openOrders = "Der Kunde hat noch offene Rückstände;und kann nicht gelöscht werden !!!;;";
-            f.question = {"Sollen die Daten des Kunden", " gelöscht werden ?"};
-            break;
-        case BuildKind::Export:
-            f.users = &kExportDeleteUsers;
-            f.openOrderTest = false;
-            f.lockFirst = true;
-            f.question = {"Sollen die Daten des Kunden", " gelöscht werden ?"};
-            break;
-        case BuildKind::Branch:
-        case BuildKind::Usa:
-            f.users = &kDeleteUsers;
-            f.lockFirst = true;
-            f.openOrders = "This Customer can not be deleted because of open Backorders !!!;;";
-            f.question = {"Delete Customer", " Please, confirm."};
-            f.nameWidth = 28;   // the width the English box centres its lines in
-            break;
+    f.users = m.deletionOwnUserList ? &kExportDeleteUsers : &kDeleteUsers;
+    f.openOrderTest = m.deletionOpenOrderTest;
+    f.lockFirst = m.deletionLockFirst;
+    if (d.profile.german) {
+        if (f.openOrderTest) f.openOrders = "Der Kunde hat noch offene Rückstände;und kann nicht gelöscht werden !!!;;";
+        f.question = {"Sollen die Daten des Kunden", " gelöscht werden ?"};
+    } else {
+        f.openOrders = "This Customer can not be deleted because of open Backorders !!!;;";
+        f.question = {"Delete Customer", " Please, confirm."};
+        f.nameWidth = 28;   // the width the English box centres its lines in
     }
     return f;
 }

@@ -174,7 +174,7 @@ uint32_t pageMenu(Desk& d) {
 }  // namespace
 
 void KDNEU(Desk& d) {
-    if (d.profile.kind != BuildKind::Export && !currentRights(d).kdEdit) return;
+    if (d.profile.modules.createNeedsEditRight && !currentRights(d).kdEdit) return;
     createCustomer(d, "bitte ausfüllen... beenden mit 'Esc'");
 }
 

@@ -19,7 +19,7 @@ void installCustomerExtras(Desk& desk) {
     h.deliveryAddresses = [](Desk& d) { CSELLFADR(d, common::fieldTrim(customerTable(d), "KDNR"), true); };
     h.KDUMS = [](Desk& d) { KDUMS(d); };
     // The US customer types have conditions views of their own.
-    if (desk.profile.kind != BuildKind::Usa)
+    if (!desk.profile.modules.usCustomerTypes)
         h.SHOWKONDINFO = [](Desk& d, std::string_view kdnr) { SHOWKONDINFO(d, kdnr); };
     h.KDEDWEB = [](Desk& d, bool isNew) { KDEDWEB(d, isNew); };
     h.domainPage = [](Desk& d) {

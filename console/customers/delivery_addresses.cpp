@@ -53,7 +53,7 @@ AddressForm homeForm() {
     return f;
 }
 
-AddressForm englishForm(BuildKind kind) {
+AddressForm englishForm() {
     AddressForm f = homeForm();
     f.english = true;
     f.noneQuestion = "No alternative shipping adresses found. Create a new address ?";
@@ -61,7 +61,6 @@ AddressForm englishForm(BuildKind kind) {
     f.toolQuestion = "Start utility program for 'Nation' ?";
     f.newTitle = "please enter new shipping address";
     f.changeTitle = "please enter your modifications";
-    f.saveLabel = kind == BuildKind::Export ? "apply your entries? (J/N)" : "apply your entries? (y/n)";
     f.deleteHead = "Delete shipping address;";
     f.deleteTail = "? Please confirm";
     f.deleteButtons = {" no ", " yes "};
@@ -72,13 +71,6 @@ AddressForm englishForm(BuildKind kind) {
     f.countryTool = false;
     f.manageFooter = "Ins = new  Del = delete,  e = edit";
     f.pickFooter = " Select with 'Enter',   Ins = new  Del = delete,  e = edit";
-    if (kind == BuildKind::Branch) f.countryWidth = 0;
-    if (kind == BuildKind::Usa) {
-        f.countryLookup = false;
-        f.offerNew = false;
-        f.noneQuestion = "No alternative shipping adresses found.";
-        f.noneButtons = {"OK"};
-    }
     return f;
 }
 
@@ -100,15 +92,18 @@ std::string twoDigits(int n) { return xq::strZero(n, 2); }
 
 }  // namespace
 
-const AddressForm& addressForm(const Desk& d) {
-    static const AddressForm home = homeForm(), exp = englishForm(BuildKind::Export),
-                             branch = englishForm(BuildKind::Branch), usa = englishForm(BuildKind::Usa);
-    switch (d.profile.kind) {
-        case BuildKind::Export: return exp;
-        case BuildKind::Branch: return branch;
-        case BuildKind::Usa: return usa;
-        default: return home;
+AddressForm addressForm(const Desk& d) {
+    const ModuleProfile& m = d.profile.modules;
+    AddressForm f = m.addressesEnglish ? englishForm() : homeForm();
+    f.saveLabel = m.addressSaveLabel;
+    f.countryWidth = m.addressCountryWidth;
+    f.countryLookup = m.addressCountryLookup;
+    f.offerNew = m.addressOfferNew;
+    if (!f.offerNew) {
+        f.noneQuestion = "No alternative shipping adresses found.";
+        f.noneButtons = {"OK"};
     }
+    return f;
 }
 
 // ---- numbering ---------------------------------------------------------------------------------------------
@@ -304,7 +299,7 @@ std::string CSELLFADR(Desk& d, std::string_view kdnrIn, bool manage) {
         return {};
     }
     xbase::Table& adr = *adrp;
-    const AddressForm& f = addressForm(d);
+    const AddressForm f = addressForm(d);
     std::string kdnr(xq::alltrim(kdnrIn));
     std::string name = fieldTrim(customerTable(d), "NAME1");
     ListState st;
@@ -447,7 +442,7 @@ bool LADREDIT(Desk& d, bool isNew, std::string_view kdnr) {
     xbase::Table* adrp = addresses(d);
     if (!adrp) return false;
     xbase::Table& adr = *adrp;
-    const AddressForm& f = addressForm(d);
+    const AddressForm f = addressForm(d);
     CountryTable country(d);
     if (f.countryLookup && !country.open()) return false;
     uint32_t rec = adr.recno();
@@ -538,7 +533,7 @@ bool LADRDEL(Desk& d) {
     xbase::Table* adrp = addresses(d);
     if (!adrp || adrp->eof()) return false;
     xbase::Table& adr = *adrp;
-    const AddressForm& f = addressForm(d);
+    const AddressForm f = addressForm(d);
     std::string text = f.deleteHead + fieldTrim(adr, "ADR1") + ";" + xq::alltrim(fieldText(adr, "NAT")) + " " +
                        xq::alltrim(fieldText(adr, "ZIP")) + " " + xq::alltrim(fieldText(adr, "CITY")) + "; ;" +
                        f.deleteTail;
@@ -565,7 +560,7 @@ bool LPOS2LFADR(Desk& d, std::string_view kdnr, std::string_view number) {
 }
 
 std::string CGETLFADR(Desk& d, std::string_view kdnr, std::string_view number) {
-    const AddressForm& f = addressForm(d);
+    const AddressForm f = addressForm(d);
     if (xq::alltrim(number).empty() || xq::val(std::string(number)) == 0) return f.mainAddress;
     xbase::Table* adr = addresses(d);
     if (adr) {

@@ -38,7 +38,7 @@ struct AddressForm {
     std::string mainAddress, notFound, notFoundTail;
     std::string full;                    // past number 99
 };
-const AddressForm& addressForm(const Desk& d);
+AddressForm addressForm(const Desk& d);
 
 // ---- numbering ---------------------------------------------------------------------------------------------
 

@@ -113,8 +113,11 @@ xbase::Table* LineSources::year(int back) {
     looked_[back] = true;
     xbase::Table* t = nullptr;
     if (back == 0) t = d_.session.find("AUF");
-    // The home build's detail view reads the previous year from its own copy "posvorj2".
-    else if (back == 1) t = d_.profile.kind == BuildKind::Home ? openFile("posvorj2", "povjkd2") : openDef("POVJ");
+    // A build may read the previous year from its own copy (the home build's "posvorj2").
+    else if (back == 1) {
+        const ModuleProfile& m = d_.profile.modules;
+        t = m.previousYearTable.empty() ? openDef("POVJ") : openFile(m.previousYearTable, m.previousYearIndex);
+    }
     else t = openDef("PVV");
     tables_[back] = t;
     return t;

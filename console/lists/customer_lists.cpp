@@ -134,10 +134,9 @@ const CustomerListTexts& customerListTexts(const Desk& d) {
     static const CustomerListTexts branch{
         "Customer-DBF with wrong Structure;( Cust-Type-Fields ) !!;", home.customerTotal, home.grandTotal,
         home.boHead1, home.boHead2, true};
-    switch (d.profile.kind) {
-        case desk::BuildKind::Export: return exportForm;
-        case desk::BuildKind::Branch:
-        case desk::BuildKind::Usa: return branch;
+    switch (d.profile.modules.customerListTexts) {
+        case desk::DeskTexts::Export: return exportForm;
+        case desk::DeskTexts::English: return branch;
         default: return home;
     }
 }
@@ -414,7 +413,7 @@ void printCustomerList(Desk& d, const desk::ListRequest& r) {
 }
 
 void installCustomerLists(Desk& d) {
-    if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export)
+    if (d.profile.modules.customerListPrinting)
         desk::customerHooks().printList = printCustomerList;
     desk::customerHooks().PRARTUMS = PRARTUMS;
 }

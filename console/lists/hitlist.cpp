@@ -246,7 +246,7 @@ void showInSpreadsheet(Desk& d, const ho::WorkTableName& w) {
 }  // namespace
 
 void PRARTSTHITLIST(Desk& d, std::string_view group) {
-    const bool home = d.profile.kind != desk::BuildKind::Export;
+    const bool home = !d.profile.modules.exportHitList;
     int sort = 5;
     if (home) {
         sort = desk::ABFRBOX(d.kit, {" Bitte die Sortierung der", "Verkaufsanzahlen festlegen"},

@@ -55,7 +55,7 @@ std::vector<std::string> archiveLines(Desk& d, const ConfDoc& doc) {
 
 void printerRoute(Desk& d, const std::vector<std::string>& lines, const ConfDoc& doc) {
     auto& hooks = documentHooks();
-    if (d.profile.kind == desk::BuildKind::Home) {
+    if (d.profile.documents.germanConfirmation) {
         ConfText text = homeConfirmation(doc, ConfRoute::Printer);
         if (hooks.PRAUBEST) hooks.PRAUBEST(d, text.head, text.lines);
         else desk::notAvailable(d);
@@ -74,7 +74,7 @@ void printerRoute(Desk& d, const std::vector<std::string>& lines, const ConfDoc&
 // ---- reading ------------------------------------------------------------------------------------------
 
 std::optional<ConfDoc> collectConfirmation(Desk& d, const std::vector<std::string>& lines, bool cancel, bool depot) {
-    const bool en = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    const bool en = englishDocs(d);
     if (lines.empty()) return std::nullopt;
     auto first = readOrderLine(d, lines.front());
     if (!first) {
@@ -87,7 +87,7 @@ std::optional<ConfDoc> collectConfirmation(Desk& d, const std::vector<std::strin
     doc.cancel = cancel;
     doc.depot = depot;
     doc.credit = first->gsart > 0;
-    doc.charges = d.profile.kind == desk::BuildKind::Home;
+    doc.charges = d.profile.documents.confirmationCharges;
     doc.today = d.today;
     doc.df = docDateFormat(d);
     doc.letterhead = common::letterhead(d.settings);
@@ -117,15 +117,16 @@ std::optional<ConfDoc> collectConfirmation(Desk& d, const std::vector<std::strin
 // ---- the archive ----------------------------------------------------------------------------------------
 
 std::string archiveNat(const Desk& d, std::string_view kdnr) {
-    if (d.profile.kind == desk::BuildKind::Home) {
+    const std::string& workshop = d.profile.documents.workshopArchiveNation;
+    if (!workshop.empty()) {
         std::string k = xq::alltrim(kdnr);
-        if (k == "900001" || k == "900002" || k == "900004") return "WS";
+        if (k == "900001" || k == "900002" || k == "900004") return workshop;
     }
     return d.profile.orders.archiveNation;
 }
 
 std::optional<std::string> archiveConfirmation(Desk& d, const std::vector<std::string>& lines, std::string_view nat) {
-    const bool en = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    const bool en = englishDocs(d);
     xbase::Table* prc = d.session.find("PRC");
     if (!prc) {
         if (const common::TableDef* def = d.profile.catalogue.find("pr_conf")) {
@@ -191,24 +192,15 @@ bool startArchiver(Desk& d, std::string_view confNo, const DocCustomer& kd, bool
 
 void PRAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, bool depot) {
     if (lines.empty()) return;
-    int choice = 0;
-    switch (d.profile.kind) {
-        case desk::BuildKind::Home:
-            choice = desk::ABFRBOX(d.kit, {" Bestätigung  ", " ausgeben auf "}, {"Drucker", "Email/Fax"});
-            if (choice == 2) {
-                FAXAUFBEST(d, lines, cancel, depot);
-                return;
-            }
-            break;
-        case desk::BuildKind::Export:
-            choice = desk::ABFRBOX(d.kit, {" Bestätigung  ", " ausgeben auf "}, {"Drucker", "Email", "Fax", "gar nicht"});
-            break;
-        default: {
-            choice = desk::ABFRBOX(d.kit, {d.profile.orders.confirmationQuestion, " "},
-                                   {"Printer", "Email", "Fax", "Cancel"});
+    const desk::DocumentProfile& docs = d.profile.documents;
+    int choice = desk::ABFRBOX(d.kit, docs.routeQuestion, docs.routeButtons);
+    if (docs.germanConfirmation) {
+        // The second button mails or faxes by the customer's address.
+        if (choice == 2) {
+            FAXAUFBEST(d, lines, cancel, depot);
+            return;
         }
-    }
-    if (d.profile.kind != desk::BuildKind::Home) {
+    } else {
         if (choice == 2) FAXAUFBEST(d, lines, cancel, depot, MailOrFax::Mail);
         if (choice == 3) FAXAUFBEST(d, lines, cancel, depot, MailOrFax::Fax);
         if (choice != 1) return;
@@ -222,9 +214,10 @@ bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, boo
                 std::string_view address) {
     auto doc = collectConfirmation(d, lines, cancel, depot);
     if (!doc) return false;
-    const bool home = d.profile.kind == desk::BuildKind::Home;
-    const bool exportBuild = d.profile.kind == desk::BuildKind::Export;
-    const bool en = !home && !exportBuild;
+    const desk::DocumentProfile& docs = d.profile.documents;
+    const bool home = docs.germanConfirmation;
+    const bool contacts = docs.contactRecipients;
+    const bool en = englishDocs(d);
     bool mail = route == MailOrFax::Mail;
     if (route == MailOrFax::ByCustomer) {
         const std::string& m = doc->kd.mail;
@@ -232,11 +225,11 @@ bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, boo
     }
     // The recipient: the customer's own address and number, or the export build's contact.
     std::string to, copy;
-    const bool given = exportBuild && !xq::alltrim(address).empty();
+    const bool given = contacts && !xq::alltrim(address).empty();
     if (given) {
         mail = true;
         to = xq::alltrim(address);
-    } else if (exportBuild) {
+    } else if (contacts) {
         auto picked = mail ? pickContactMail(d, false) : pickContactFax(d);
         if (!picked) return false;
         to = *picked;
@@ -251,7 +244,7 @@ bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, boo
         to = doc->kd.vorwahl + doc->kd.telefax;
     }
     if (to.empty()) {
-        docMessage(d, en || exportBuild ? "The customer has no fax number;nothing was faxed."
+        docMessage(d, !home ? "The customer has no fax number;nothing was faxed."
                                         : "Der Kunde hat keine Fax-Nummer;die Bestätigung wurde nicht gefaxt.");
         return false;
     }
@@ -278,7 +271,7 @@ bool FAXAUFBEST(Desk& d, const std::vector<std::string>& lines, bool cancel, boo
         for (const std::string& address : {to, copy}) {
             if (address.empty()) continue;
             common::JobFile job = desk::deskJob();
-            if (exportBuild) {
+            if (docs.printDeviceJobs) {
                 if (mail) {
                     job.command("\x1Bp0@@EMAIL").to(address).from(userField(d, "EMAIL"));
                     job.subject(std::string("Brelton Order-") + (doc->cancel ? "Cancellation" : "Confirmation"));

@@ -131,12 +131,13 @@ namespace xq::lists {
 std::string pic(double value, std::string_view picture) { return xq::transform(xq::Value(value, 14, 2), picture); }
 
 DateFormat docDateFormat(const Desk& d) {
-    if (d.profile.kind == desk::BuildKind::Home) return DateFormat{"dd.mm.yy", d.profile.dateFormat.epoch};
+    const std::string& pattern = d.profile.documents.datePattern;
+    if (!pattern.empty()) return DateFormat{pattern, d.profile.dateFormat.epoch};
     return d.profile.dateFormat;
 }
 
 bool englishDocs(const Desk& d) {
-    return d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    return d.profile.documents.texts == desk::DeskTexts::English;
 }
 
 std::string jobExtension(const Desk& d) { return englishDocs(d) ? "FAX" : "fax"; }

@@ -6,6 +6,7 @@
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
+#include "console/lists/orderdocs/doc_data.h"
 #include "platform/values/text.h"
 
 namespace xq::lists {
@@ -88,7 +89,7 @@ namespace {
 
 std::string articleOrMissing(Desk& d, std::string_view artnr, const char* field) {
     if (auto t = articleText(d, artnr, field)) return *t;
-    const bool english = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    const bool english = englishDocs(d);
     return !english ? "Artikel " + std::string(artnr) + " nicht gefunden"
                             : "Article " + std::string(artnr) + " not found";
 }

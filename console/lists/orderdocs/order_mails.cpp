@@ -63,7 +63,7 @@ struct PartialTexts {
 };
 
 PartialTexts partialTexts(const Desk& d) {
-    if (d.profile.kind == desk::BuildKind::Export)
+    if (d.profile.documents.texts == desk::DeskTexts::Export)
         return {{"Dear Brelton Partners,", "", "Of your open orders we have made the following partial deliveries:", ""},
                 " Order    Your order no.                              quantity  delivered    in residue",
                 "   by     Our order no.         Article-no.            ordered     today        taken  ",
@@ -217,14 +217,14 @@ bool TEILFAKTEML(Desk& d, const std::vector<SplitLine>& split) {
     }
     const std::string text = joinLines(t);
 
-    common::JobFile job = desk::deskJob(d.profile.kind == desk::BuildKind::Home ? common::JobStyle::Closed
-                                                                                : common::JobStyle::Plain);
+    const desk::DocumentProfile& docs = d.profile.documents;
+    common::JobFile job = desk::deskJob(docs.closedJobLines ? common::JobStyle::Closed : common::JobStyle::Plain);
     if (mail) {
         job.email().to(kd.mail);
-        if (d.profile.kind == desk::BuildKind::Home) job.from(deskSender(d));
-        else if (d.profile.kind == desk::BuildKind::Export) job.from(userField(d, "EMAIL"));
+        if (docs.sender == desk::MailSender::Desk) job.from(deskSender(d));
+        else if (docs.sender == desk::MailSender::User) job.from(userField(d, "EMAIL"));
         job.subject(pt.subject).line();
-        if (d.profile.kind == desk::BuildKind::Home) {
+        if (docs.htmlMailBody) {
             common::appendHtmlBody(job, text);
         } else {
             job.line(text).noFinalLineEnd();

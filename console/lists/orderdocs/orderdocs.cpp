@@ -26,9 +26,11 @@ bool printOrderDocument(desk::Desk& d, const std::vector<std::string>& numbers, 
     std::string kdnr = xq::alltrim(kd->str(kd->field("KDNR")));
     size_t length = writeOrderNumbers(d, kdnr, numbers);
     if (length == 0) return false;
-    ho::Call c = d.profile.kind == desk::BuildKind::Export ? ho::orderDocumentsExport(kdnr, length, cancel)
-                 : d.profile.kind == desk::BuildKind::Usa  ? ho::orderDocumentsUs(kdnr, length, cancel, depot, true)
-                                                           : ho::orderDocumentsBranch(d.profile.printCode, kdnr, length, cancel, depot);
+    // The print program's call follows the form of the build's confirmation.
+    const desk::EnglishForm form = d.profile.orders.confirmationForm;
+    ho::Call c = form == desk::EnglishForm::Export ? ho::orderDocumentsExport(kdnr, length, cancel)
+                 : form == desk::EnglishForm::Usa  ? ho::orderDocumentsUs(kdnr, length, cancel, depot, true)
+                                                   : ho::orderDocumentsBranch(d.profile.printCode, kdnr, length, cancel, depot);
     bool ok = desk::startPrintHub(d, c);
     std::error_code ec;   // printhub removes the file once read; one it never read goes too
     std::filesystem::remove(ho::mapPath(d.paths, d.userCode, ho::orderNumberFile(kdnr)), ec);
@@ -43,7 +45,7 @@ void installOrderDocuments(desk::Desk& d) {
         PRAUFBEST(desk, n, cancel, depot);
     };
     // The open-orders mail exists in every build but the export build.
-    if (d.profile.kind != desk::BuildKind::Export)
+    if (d.profile.documents.openOrdersMail)
         o.MAILAUFLIST = [](desk::Desk& desk, const orders::OrderNumbers& n, bool depot) { MAILAUFLIST(desk, n, depot); };
     else
         o.MAILAUFLIST = nullptr;
