@@ -13,7 +13,11 @@ CustomerFields::CustomerFields(const FieldResolver& f)
       WERKSTATT(f("WERKSTATT")), IS4USCA(f.optional("IS4USCA")),
       LAND(f("LAND")), VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), INHABER(f("INHABER")),
       MAILSPERRE(f("MAILSPERRE")), DIC_NO(f.optional("DIC_NO")),
-      AUFAKTVON(f("AUFAKTVON")), ERFASSTAM(f("ERFASSTAM")), PARENT_NO(f.optional("PARENT_NO")) {
+      AUFAKTVON(f("AUFAKTVON")), ERFASSTAM(f("ERFASSTAM")), PARENT_NO(f.optional("PARENT_NO")),
+      ZZ1(f("ZZ1")),
+      ZZ2(f("ZZ2")),
+      ZZ3(f("ZZ3")),
+      SKONTO(f("SKONTO")) {
     // Every customer table has one of the two street fields.
     if (STRASSE < 0 && ADR1 < 0) f("STRASSE");
 }
@@ -30,10 +34,35 @@ ArticleFields::ArticleFields(const FieldResolver& f)
       ZOLLANTEIL(f("ZOLLANTEIL")), ARTCODE_US(f("ARTCODE_US")), BEZ(f("BEZ")), ZUSTEXT(f("ZUSTEXT")),
       LIEFERANT(f("LIEFERANT")), EXPSTOCK(f("EXPSTOCK")), TMP_STOCK(f("TMP_STOCK")), LF_UNIT(f("LF_UNIT")),
       VPE(f("VPE")), MINVKANZ(f("MINVKANZ")), PACKSIZE(f("PACKSIZE")), QTY_RABATT(f("QTY_RABATT")),
-      VKLOCKEXP(f("VKLOCKEXP")), LANDED_EUR(f("LANDED_EUR")), EURO_GER(f("EURO_GER")), CH_SFR(f("CH_SFR")) {}
+      VKLOCKEXP(f("VKLOCKEXP")), LANDED_EUR(f("LANDED_EUR")), EURO_GER(f("EURO_GER")), CH_SFR(f("CH_SFR")),
+      NOSPEDGOOD(f("NOSPEDGOOD")),
+      LTD(f("LTD")),
+      SUPPBO(f("SUPPBO")),
+      ANZ_BO_GER(f("ANZ_BO_GER")),
+      ANZ_BO_EXP(f("ANZ_BO_EXP")),
+      ANZ_BO_UK(f("ANZ_BO_UK")),
+      ANZ_BO_CZ(f("ANZ_BO_CZ")),
+      ANZ_BO_PL(f("ANZ_BO_PL")),
+      ANZ_BO_BE(f("ANZ_BO_BE")) {}
 
 SupplierLineFields::SupplierLineFields(const FieldResolver& f)
     : ARTNR(f("ARTNR")), BESTANZ(f("BESTANZ")), BESTAM(f("BESTAM")), CONF_DATE(f("CONF_DATE")),
       ERLEDIGTAM(f("ERLEDIGTAM")), FOR_EXP(f("FOR_EXP")) {}
+
+CustomerDiscountFields::CustomerDiscountFields(const FieldResolver& f, std::string_view itemField)
+    : CUST_ID(f("CUST_ID")), item(f(itemField)), START(f("START")), END(f("END")), DISCOUNT1(f("DISCOUNT1")),
+      DISCOUNT2(f("DISCOUNT2")), DISCOUNT3(f("DISCOUNT3")) {}
+
+DealerLinkFields::DealerLinkFields(const FieldResolver& f)
+    : KDNR(f("KDNR")), DLR_DEF_ID(f("DLR_DEF_ID")), START(f("START")), END(f("END")) {}
+
+DealerDiscountFields::DealerDiscountFields(const FieldResolver& f)
+    : DLR_DEF_ID(f("DLR_DEF_ID")), ARTGRP(f("ARTGRP")), DISCOUNT(f("DISCOUNT")) {}
+
+ExportConditionFields::ExportConditionFields(const FieldResolver& f)
+    : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), R1(f("R1")), R2(f("R2")), PREIS(f("PREIS")) {}
+
+SurchargeFields::SurchargeFields(const FieldResolver& f)
+    : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), AUFSCHLAG(f("AUFSCHLAG")) {}
 
 }  // namespace xq::common

@@ -11,6 +11,8 @@
 // absent (see the comment at each); the code that uses it says what it does then.
 //
 // Keep the structs to the fields some code reads through them; add a field when code needs it.
+#include <string_view>
+
 #include "common/fields.h"
 #include "platform/xbase/table.h"
 
@@ -43,6 +45,11 @@ struct CustomerFields {
     // The head office's customer number: not in the export table, whose customers have no
     // head-office links (no branch is found there, a link cannot be written).
     int PARENT_NO;
+    // The customer's payment terms (days of the three terms, cash-discount percent; every table).
+    int ZZ1;
+    int ZZ2;
+    int ZZ3;
+    int SKONTO;
 
     explicit CustomerFields(const xbase::Table& kd) : CustomerFields(FieldResolver(kd)) {}
     explicit CustomerFields(const FieldResolver& f);
@@ -73,6 +80,18 @@ struct ArticleFields {
     // Texts, stocks, units and prices the order screens show, the reservation's stock.
     int ARTCODE_US, BEZ, ZUSTEXT, LIEFERANT, EXPSTOCK, TMP_STOCK, LF_UNIT, VPE, MINVKANZ, PACKSIZE, QTY_RABATT,
         VKLOCKEXP, LANDED_EUR, EURO_GER, CH_SFR;
+    // Order entry and its quantity check: no parcel service, limited edition, open supplier orders.
+    int NOSPEDGOOD;
+    int LTD;
+    int SUPPBO;
+    // The customer backorder counters of the sales organisations (every build's article table has
+    // all six; a build counts in its own).
+    int ANZ_BO_GER;
+    int ANZ_BO_EXP;
+    int ANZ_BO_UK;
+    int ANZ_BO_CZ;
+    int ANZ_BO_PL;
+    int ANZ_BO_BE;
 
     explicit ArticleFields(const xbase::Table& art) : ArticleFields(FieldResolver(art)) {}
     explicit ArticleFields(const FieldResolver& f);
@@ -107,6 +126,49 @@ struct WarehouseFields {
     explicit WarehouseFields(const FieldResolver& f)
         : KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), ADR1(f("ADR1")), ADR2(f("ADR2")),
           NATION(f("NATION")), PLZ(f("PLZ")), ORT(f("ORT")) {}
+};
+
+// A customer's discounts per article (cuatdis, alias CAD: `item` is ARTNR) or per article group
+// (cuagdis, alias CGD: `item` is ARTGRP), valid from START to END.
+struct CustomerDiscountFields {
+    int CUST_ID, item, START, END, DISCOUNT1, DISCOUNT2, DISCOUNT3;
+
+    CustomerDiscountFields(const xbase::Table& t, std::string_view itemField)
+        : CustomerDiscountFields(FieldResolver(t), itemField) {}
+    CustomerDiscountFields(const FieldResolver& f, std::string_view itemField);
+};
+
+// A customer's dealer types (kd_dlr), each valid from START to END.
+struct DealerLinkFields {
+    int KDNR, DLR_DEF_ID, START, END;
+
+    explicit DealerLinkFields(const xbase::Table& t) : DealerLinkFields(FieldResolver(t)) {}
+    explicit DealerLinkFields(const FieldResolver& f);
+};
+
+// The discounts of a dealer type per article group (dlr_rab).
+struct DealerDiscountFields {
+    int DLR_DEF_ID, ARTGRP, DISCOUNT;
+
+    explicit DealerDiscountFields(const xbase::Table& t) : DealerDiscountFields(FieldResolver(t)) {}
+    explicit DealerDiscountFields(const FieldResolver& f);
+};
+
+// The export customers' conditions per article group (xkdkond, alias KOND): two discounts and the
+// price list.
+struct ExportConditionFields {
+    int KDNR, ARTGRP, R1, R2, PREIS;
+
+    explicit ExportConditionFields(const xbase::Table& t) : ExportConditionFields(FieldResolver(t)) {}
+    explicit ExportConditionFields(const FieldResolver& f);
+};
+
+// The export customers' surcharges on the landed price per article group (XAUFSCHL, alias ASG).
+struct SurchargeFields {
+    int KDNR, ARTGRP, AUFSCHLAG;
+
+    explicit SurchargeFields(const xbase::Table& t) : SurchargeFields(FieldResolver(t)) {}
+    explicit SurchargeFields(const FieldResolver& f);
 };
 
 }  // namespace xq::common

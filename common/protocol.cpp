@@ -175,25 +175,39 @@ bool ChangeProtocol::appendJournal(Table& skp) {
     return setup_.englishJournalAppend ? LNETADDREC(skp, ui_) : NETADDREC(skp, ui_);
 }
 
+void ChangeProtocol::checkStockJournal() {
+    FieldResolver a(session_.area("ART"));
+    a("ART_ID");
+    a("ARTCODE");
+    if (setup_.journalFile.empty()) {
+        (void)StockJournalFields{FieldResolver(session_.area("SKP"))};
+        return;
+    }
+    // A journal that cannot be opened is told when the record is written.
+    if (auto skp = openForOneRecord(session_, setup_.journalFile, "sk_lager")) {
+        (void)StockJournalFields{FieldResolver(*skp)};
+        skp->close();
+    }
+}
+
 bool ChangeProtocol::writeJournal(Table& skp, double oldStock, double quantity, std::string_view text,
                                   std::string_view program, double stockNew, const Stamp& when) {
     Table& art = session_.area("ART");
-    int fId = skp.field("ART_ID"), fNr = skp.field("ARTNR"), fDatum = skp.field("DATUM"), fZeit = skp.field("ZEIT"),
-        fBearb = skp.field("BEARB"), fOld = skp.field("STOCK_OLD"), fQty = skp.field("UPD_QTY"),
-        fNew = skp.field("STOCK_NEW"), fProg = skp.field("PROGRAM"), fText = skp.field("TEXT");
-    int aId = art.field("ART_ID"), aCode = art.field("ARTCODE");
+    const StockJournalFields f{FieldResolver(skp)};
+    const FieldResolver a(art);
+    int aId = a("ART_ID"), aCode = a("ARTCODE");
     if (!appendJournal(skp)) return false;
     TableLock lock(&skp);
-    skp.putStr(fId, art.str(aId));
-    skp.putStr(fNr, art.str(aCode));
-    skp.putDate(fDatum, when.date);
-    skp.putStr(fZeit, when.time);
-    skp.putStr(fBearb, setup_.journalUser.empty() ? setup_.user : setup_.journalUser);
-    skp.putNum(fOld, oldStock);
-    skp.putNum(fQty, quantity);
-    skp.putNum(fNew, stockNew);
-    skp.putStr(fProg, program);
-    skp.putStr(fText, text);
+    skp.putStr(f.ART_ID, art.str(aId));
+    skp.putStr(f.ARTNR, art.str(aCode));
+    skp.putDate(f.DATUM, when.date);
+    skp.putStr(f.ZEIT, when.time);
+    skp.putStr(f.BEARB, setup_.journalUser.empty() ? setup_.user : setup_.journalUser);
+    skp.putNum(f.STOCK_OLD, oldStock);
+    skp.putNum(f.UPD_QTY, quantity);
+    skp.putNum(f.STOCK_NEW, stockNew);
+    skp.putStr(f.PROGRAM, program);
+    skp.putStr(f.TEXT, text);
     lock.release();
     return true;
 }

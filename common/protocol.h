@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "platform/values/date.h"
 #include "platform/xbase/session.h"
@@ -58,6 +59,15 @@ struct ProtocolSetup {
     static ProtocolSetup usa(std::string user) { return branch(std::move(user), "sk_lager"); }
 };
 
+// The fields of the stock journal (sk_lager, alias SKP; one layout in every data set).
+struct StockJournalFields {
+    int ART_ID, ARTNR, DATUM, ZEIT, BEARB, STOCK_OLD, UPD_QTY, STOCK_NEW, PROGRAM, TEXT;
+    explicit StockJournalFields(const FieldResolver& f)
+        : ART_ID(f("ART_ID")), ARTNR(f("ARTNR")), DATUM(f("DATUM")), ZEIT(f("ZEIT")), BEARB(f("BEARB")),
+          STOCK_OLD(f("STOCK_OLD")), UPD_QTY(f("UPD_QTY")), STOCK_NEW(f("STOCK_NEW")), PROGRAM(f("PROGRAM")),
+          TEXT(f("TEXT")) {}
+};
+
 class ChangeProtocol {
 public:
     ChangeProtocol(xbase::Session& session, ProtocolSetup setup, LockUi& ui = lockUi());
@@ -79,6 +89,10 @@ public:
                    std::optional<double> newStock = std::nullopt);
     bool PROTSTOCK(double oldStock, double quantity, std::string_view text, std::string_view program,
                    std::optional<double> newStock = std::nullopt);
+    // Resolves the fields PROTSTOCK writes and reads (the journal's and the article's) without
+    // writing: a table lacking one throws UnknownFieldError naming table and field, so that a
+    // caller can stop before it changes the stock the record is to tell of.
+    void checkStockJournal();
 
     // Queues the current article of ART for the China office, unless its group is found in AG and
     // not released for China. `isNew`: new or renumbered; `oldCode`/`artCode`: the code before and

@@ -6,7 +6,10 @@ std::optional<StockChange> applyStockEntry(xbase::Table& art, double shown, doub
                                            common::ChangeProtocol* journal) {
     double change = typed - shown;
     if (change == 0) return std::nullopt;
-    int f = art.field("AKTBESTAND");
+    // The article's and the journal's fields first: a table lacking one stops the entry, naming
+    // table and field, before the stock is changed.
+    const int f = common::FieldResolver(art)("AKTBESTAND");
+    if (journal) journal->checkStockJournal();
     common::TableLock lock = common::heldWaitingLock(art, ui);
     if (!lock) return std::nullopt;
     // The lock read the record again: this is the stock as it is now.

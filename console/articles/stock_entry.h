@@ -21,7 +21,8 @@ struct StockChange {
 inline constexpr const char* kStockEntryText = "Direkte Zugangsbuchung( Proc: AtZugang )";
 
 // Applies the change to the current article of `art`. nullopt: nothing typed differs from what was
-// shown, or the user gave up waiting for the lock (nothing written).
+// shown, or the user gave up waiting for the lock (nothing written). An article or journal table
+// lacking a field of the entry throws UnknownFieldError before anything is written.
 std::optional<StockChange> applyStockEntry(xbase::Table& art, double shown, double typed, common::LockUi& ui,
                                            common::ChangeProtocol* journal);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
 #include "console/articles/articles_testsupport.h"
 
 namespace xq::articles {
@@ -51,6 +52,34 @@ TEST(ArticlesStockEntry, TheTypedChangeIsAddedToTheStockAsItIsUnderTheLock) {
     // Nothing typed: nothing written, nothing journalled.
     EXPECT_FALSE(applyStockEntry(art, 12, 12, common::lockUi(), &journal));
     EXPECT_EQ(skp.lastRec(), 1u);
+}
+
+// The journal's fields are resolved before the stock is changed: a journal lacking one stops the
+// entry naming table and field, with the stock as it was and no journal record.
+TEST(ArticlesStockEntry, AJournalLackingAFieldStopsTheEntryBeforeTheStockChanges) {
+    for (const char* field : {"STOCK_NEW", "PROGRAM"}) {
+        SCOPED_TRACE(field);
+        testing::TempFolder dir;
+        testing::createArticleTables(dir.path());
+        common::createTable(dir / "sk_lager.dbf", *common::tableLayout("sk_lager"));
+        xbase::Session s;
+        testing::openArticleTables(s, dir.path());
+        xbase::TableOptions o;
+        o.alias = "SKP";
+        s.open(dir / "sk_lager", o);
+        auto& art = s.area("ART");
+        testing::addArticle(art, "GIT-100", "010");
+        art.putNum(art.field("AKTBESTAND"), 10);
+        art.unlock();
+        common::testing::TableWithout without(s, "SKP", field);
+        common::ChangeProtocol journal(s, common::ProtocolSetup::home("MKL"));
+        common::testing::expectUnknownField([&] { applyStockEntry(art, 10, 15, common::lockUi(), &journal); }, "SKP",
+                                            field);
+        auto other = xbase::Table::open(dir / "artikel");
+        other->goTo(art.recno());
+        EXPECT_EQ(other->num(other->field("AKTBESTAND")), 10);
+        EXPECT_EQ(without.table().lastRec(), 0u);
+    }
 }
 
 }  // namespace

@@ -29,10 +29,10 @@ std::string CGETKDNAT(std::string_view nation) {
 
 namespace {
 
-std::string logNation(Desk& d) {
+std::string logNation(Desk& d, const LineFields& f) {
     if (d.profile.kind == BuildKind::Export) {
         xbase::Table& auf = orderTable(d);
-        if (xq::alltrim(auf.str(auf.field("VKNR"))) == "11") return "BG";
+        if (xq::alltrim(auf.str(f.VKNR)) == "11") return "BG";
     }
     if (!d.profile.orders.protocolNation.empty()) return d.profile.orders.protocolNation;
     xbase::Table& kd = d.session.area("KD");
@@ -97,7 +97,7 @@ bool AUDELPROT(Desk& d, common::LockUi& ui) {
     xbase::Table& log = d.session.area("AUDEL");
     const LineFields f(auf);
     const LogFields lf{common::FieldResolver(log)};
-    const std::string nation = logNation(d);
+    const std::string nation = logNation(d, f);
     common::TableLock lock = common::heldAppend(log, ui);
     if (!lock) return false;
     // The line as it stands, field by field of the same name and type: a log made before a field

@@ -1,5 +1,7 @@
 #include "console/orders/endorsers.h"
 
+#include "common/desk_fields.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -41,9 +43,12 @@ std::string tableFailure(const common::TableDef& def) {
     return def.failMessage + ";Programmierabteilung benachrichtigen !";
 }
 
-std::string text(const xbase::Table& t, std::string_view field) { return xq::trim(t.str(t.field(field))); }
-
 }  // namespace
+
+EndorserFields::EndorserFields(const common::FieldResolver& f)
+    : ENDOID(f("ENDOID")), KDNR(f("KDNR")), ANREDE(f("ANREDE")), NAME1(f("NAME1")), ADRESSE1(f("ADRESSE1")),
+      ADRESSE2(f("ADRESSE2")), ADRESSE3(f("ADRESSE3")), PLZ(f("PLZ")), ORT(f("ORT")), LAND(f("LAND")),
+      BIRTHDAY(f("BIRTHDAY")) {}
 
 EndorserFiles::EndorserFiles(Desk& d) : d_(d) {
     common::Place place{endorserFolder(d), &d.paths};
@@ -72,10 +77,11 @@ xbase::Table& EndorserFiles::eb() { return d_.session.area("EB"); }
 xbase::Table& EndorserFiles::ec() { return d_.session.area("EC"); }
 
 std::string nextEndorserId(xbase::Table& t, std::string_view tag, std::string_view field) {
+    const int f = common::FieldResolver(t)(field);
     common::KeepPosition keep(t);
     t.setOrder(tag);
     t.goBottom();
-    long long highest = t.eof() ? 0 : std::atoll(text(t, field).c_str());
+    long long highest = t.eof() ? 0 : std::atoll(xq::trim(t.str(f)).c_str());
     char buf[24];
     std::snprintf(buf, sizeof buf, "%011lld", highest + 1);
     return buf;
@@ -83,13 +89,14 @@ std::string nextEndorserId(xbase::Table& t, std::string_view tag, std::string_vi
 
 std::optional<std::string> appendWithNewId(xbase::Table& t, std::string_view tag, std::string_view field,
                                            const std::function<void(xbase::Table&)>& fill, common::LockUi& ui) {
+    const int idField = common::FieldResolver(t)(field);
     // The file lock is held from reading the highest id until the new record and its index
     // entries are written: another desk's draw waits for it and then sees the new id.
     common::TableLock lock = common::heldFileLock(t, ui);
     if (!lock) return std::nullopt;
     std::string id = nextEndorserId(t, tag, field);
     if (!t.append()) return std::nullopt;
-    t.putStr(t.field(field), id);
+    t.putStr(idField, id);
     fill(t);
     lock.release();
     return id;
@@ -105,52 +112,62 @@ std::string endorserEntryFault(const EndorserEntry& e) {
 
 std::optional<std::string> saveEndorser(xbase::Table& ed, xbase::Table& eb, xbase::Table& ec, const EndorserEntry& e,
                                         std::string_view kdnr, common::LockUi& ui) {
+    const EndorserFields ef(ed);
+    const EndorserBandFields bf(eb);
+    const EndorserMailFields mf(ec);
     auto endoId = appendWithNewId(ed, "endoid", "ENDOID", [&](xbase::Table& t) {
-        t.putStr(t.field("KDNR"), kdnr);
-        t.putStr(t.field("ANREDE"), e.anrede);
-        t.putStr(t.field("NAME1"), e.name);
-        t.putStr(t.field("ADRESSE1"), e.adresse1);
-        t.putStr(t.field("ADRESSE2"), e.adresse2);
-        t.putStr(t.field("ADRESSE3"), e.adresse3);
-        t.putStr(t.field("PLZ"), e.plz);
-        t.putStr(t.field("ORT"), e.ort);
-        t.putStr(t.field("LAND"), e.land);
-        t.putDate(t.field("BIRTHDAY"), e.birthday);
+        t.putStr(ef.KDNR, kdnr);
+        t.putStr(ef.ANREDE, e.anrede);
+        t.putStr(ef.NAME1, e.name);
+        t.putStr(ef.ADRESSE1, e.adresse1);
+        t.putStr(ef.ADRESSE2, e.adresse2);
+        t.putStr(ef.ADRESSE3, e.adresse3);
+        t.putStr(ef.PLZ, e.plz);
+        t.putStr(ef.ORT, e.ort);
+        t.putStr(ef.LAND, e.land);
+        t.putDate(ef.BIRTHDAY, e.birthday);
     }, ui);
     if (!endoId) return std::nullopt;
     for (const std::string* band : {&e.band1, &e.band2}) {
         if (xq::alltrim(*band).empty()) continue;
         auto bandId = appendWithNewId(eb, "bandid", "BANDID", [&](xbase::Table& t) {
-            t.putStr(t.field("ENDOID"), *endoId);
-            t.putStr(t.field("B_NAME"), xq::alltrim(*band));
+            t.putStr(bf.ENDOID, *endoId);
+            t.putStr(bf.B_NAME, xq::alltrim(*band));
         }, ui);
         if (!bandId) return std::nullopt;
     }
     if (!xq::alltrim(e.email).empty()) {
         auto comId = appendWithNewId(ec, "comid", "COMID", [&](xbase::Table& t) {
-            t.putStr(t.field("ENDOID"), *endoId);
-            t.putStr(t.field("EMAIL"), xq::alltrim(e.email));
+            t.putStr(mf.ENDOID, *endoId);
+            t.putStr(mf.EMAIL, xq::alltrim(e.email));
         }, ui);
         if (!comId) return std::nullopt;
     }
     return endoId;
 }
 
-std::string CGETBAND(xbase::Table& eb, std::string_view endoId) {
+namespace {
+
+std::string bandOf(xbase::Table& eb, const EndorserBandFields& f, std::string_view endoId) {
     common::KeepPosition keep(eb);
     eb.setOrder("endoid");
     std::string id = xq::padr(std::string(endoId), 11);
-    if (!eb.seek(xq::Value(id), false) || eb.str(eb.field("ENDOID")) != id) return "unknown Band";
-    return text(eb, "B_NAME");
+    if (!eb.seek(xq::Value(id), false) || eb.str(f.ENDOID) != id) return "unknown Band";
+    return xq::trim(eb.str(f.B_NAME));
 }
 
+}  // namespace
+
+std::string CGETBAND(xbase::Table& eb, std::string_view endoId) { return bandOf(eb, EndorserBandFields(eb), endoId); }
+
 bool endorserNameExists(xbase::Table& ed, std::string_view name) {
+    const EndorserFields f(ed);
     common::KeepPosition keep(ed);
     ed.setOrder("name");
     std::string wanted = xq::upper(xq::alltrim(name));
     if (wanted.empty()) return false;
     ed.seek(xq::Value(wanted), true);
-    return !ed.eof() && xq::upper(text(ed, "NAME1")) == wanted;
+    return !ed.eof() && xq::upper(xq::trim(ed.str(f.NAME1))) == wanted;
 }
 
 bool LCHECK4NAME(Desk& d, xbase::Table& ed, std::string_view name) {
@@ -212,7 +229,7 @@ std::optional<std::string> NEWENDORSER(Desk& d, EndorserFiles& files) {
         return std::nullopt;
     }
     xbase::Table& kd = d.session.area("KD");
-    return saveEndorser(files.ed(), files.eb(), files.ec(), e, kd.eof() ? "" : kd.str(kd.field("KDNR")));
+    return saveEndorser(files.ed(), files.eb(), files.ec(), e, kd.eof() ? "" : kd.str(common::CustomerFields(kd).KDNR));
 }
 
 std::string CPICKENDORSER(Desk& d, const std::string& textIn, std::string& endoId) {
@@ -226,13 +243,15 @@ std::string CPICKENDORSER(Desk& d, const std::string& textIn, std::string& endoI
     std::string wanted;   // the id to stand on when the list opens
     for (;;) {
         xbase::Table& ed = files.ed();
+        const EndorserFields f(ed);
+        const EndorserBandFields bf(files.eb());
         ed.setOrder("name");
         std::vector<std::string> items, ids, names;
         int initial = 1;
         for (ed.goTop(); !ed.eof(); ed.skip()) {
-            std::string id = ed.str(ed.field("ENDOID"));
-            std::string name = text(ed, "NAME1");
-            items.push_back(xq::padr(name, 30) + " - " + CGETBAND(files.eb(), id));
+            std::string id = ed.str(f.ENDOID);
+            std::string name = xq::trim(ed.str(f.NAME1));
+            items.push_back(xq::padr(name, 30) + " - " + bandOf(files.eb(), bf, id));
             ids.push_back(id);
             names.push_back(name);
             if (id == wanted) initial = int(items.size());

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/fields.h"
 #include "common/netlock.h"
 #include "console/core/desk.h"
 #include "platform/settings/settings.h"
@@ -47,6 +48,27 @@ private:
     std::string failure_;
 };
 
+// The fields of the three tables (one layout each), resolved once when a function takes the table;
+// a table lacking one fails with UnknownFieldError naming table and field.
+struct EndorserFields {
+    int ENDOID, KDNR, ANREDE, NAME1, ADRESSE1, ADRESSE2, ADRESSE3, PLZ, ORT, LAND, BIRTHDAY;
+    explicit EndorserFields(const xbase::Table& ed) : EndorserFields(common::FieldResolver(ed)) {}
+    explicit EndorserFields(const common::FieldResolver& f);
+};
+
+struct EndorserBandFields {
+    int BANDID, ENDOID, B_NAME;
+    explicit EndorserBandFields(const xbase::Table& eb) : EndorserBandFields(common::FieldResolver(eb)) {}
+    explicit EndorserBandFields(const common::FieldResolver& f)
+        : BANDID(f("BANDID")), ENDOID(f("ENDOID")), B_NAME(f("B_NAME")) {}
+};
+
+struct EndorserMailFields {
+    int COMID, ENDOID, EMAIL;
+    explicit EndorserMailFields(const xbase::Table& ec) : EndorserMailFields(common::FieldResolver(ec)) {}
+    explicit EndorserMailFields(const common::FieldResolver& f) : COMID(f("COMID")), ENDOID(f("ENDOID")), EMAIL(f("EMAIL")) {}
+};
+
 // The id after the highest of `t` in its order `tag` (field `field`): eleven digits.
 std::string nextEndorserId(xbase::Table& t, std::string_view tag, std::string_view field);
 
@@ -67,7 +89,8 @@ struct EndorserEntry {
 std::string endorserEntryFault(const EndorserEntry& e);
 
 // Appends the endorser of customer `kdnr`, its bands (one or two, the empty ones skipped) and,
-// with an address, its mail record. The endorser's id; nullopt when a lock was given up (what was
+// with an address, its mail record. The three tables' fields are resolved first: a table lacking
+// one stops the save before anything is written. The endorser's id; nullopt when a lock was given up (what was
 // written before stays; the endorser is written first, so no band points at a missing endorser).
 std::optional<std::string> saveEndorser(xbase::Table& ed, xbase::Table& eb, xbase::Table& ec, const EndorserEntry& e,
                                         std::string_view kdnr, common::LockUi& ui = common::lockUi());

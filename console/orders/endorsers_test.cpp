@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
@@ -68,6 +69,26 @@ TEST(Endorsers, IdsFollowTheHighestAsElevenDigits) {
     EXPECT_EQ(files.ec().lastRec(), 0u);   // no address, no mail record
     EXPECT_TRUE(endorserNameExists(files.ed(), " jimi "));
     EXPECT_FALSE(endorserNameExists(files.ed(), "Jim"));
+}
+
+// The three tables' fields are resolved before the first record is drawn: a table lacking one
+// stops the save naming table and field, and no table gets a record.
+TEST(Endorsers, ATableLackingAFieldStopsTheSaveBeforeAnythingIsWritten) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ED", "BIRTHDAY"}, {"ED", "ADRESSE3"}, {"EB", "B_NAME"}, {"EC", "EMAIL"}};
+    for (auto [alias, field] : cases) {
+        SCOPED_TRACE(std::string(alias) + " " + field);
+        OrderDesk od("deskexport");
+        createEndorserTables(od);
+        EndorserFiles files(od.d());
+        ASSERT_EQ(files.failure(), "");
+        common::testing::TableWithout without(od.d().session, alias, field);
+        common::testing::expectUnknownField(
+            [&] { saveEndorser(files.ed(), files.eb(), files.ec(), entry("Jimi"), "600001"); }, alias, field);
+        EXPECT_EQ(files.ed().lastRec(), 0u);
+        EXPECT_EQ(files.eb().lastRec(), 0u);
+        EXPECT_EQ(files.ec().lastRec(), 0u);
+    }
 }
 
 TEST(Endorsers, TwoDesksNeverDrawOneId) {

@@ -4,6 +4,8 @@
 
 #include "common/catalogue.h"
 #include "common/config.h"
+#include "common/desk_fields.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/core/buildprofile.h"
@@ -12,6 +14,19 @@
 #include "platform/values/text.h"
 
 namespace xq::orders {
+
+namespace {
+
+// The lines reported to the production-date monitoring (prodterm).
+struct ProdTermFields {
+    int KDNR, AUF_VOM, AUF_NR, AUF_ALIAS, AUFNRKD, VK_MEMBER, ARTNR, QTY, KD_NAME, KD_ORT, EMAIL;
+    explicit ProdTermFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), AUF_VOM(f("AUF_VOM")), AUF_NR(f("AUF_NR")), AUF_ALIAS(f("AUF_ALIAS")), AUFNRKD(f("AUFNRKD")),
+          VK_MEMBER(f("VK_MEMBER")), ARTNR(f("ARTNR")), QTY(f("QTY")), KD_NAME(f("KD_NAME")), KD_ORT(f("KD_ORT")),
+          EMAIL(f("EMAIL")) {}
+};
+
+}  // namespace
 
 Date productionSetsDate() { return Date::fromYmd(2999, 1, 1); }
 
@@ -41,28 +56,30 @@ bool PUTPRODTERM(Desk& d, const ProdTermLine& line, common::LockUi& ui) {
             std::string alias;
             ~Close() { d.session.close(alias); }
         } close{d, def->alias};
+        // The fields first: a table lacking one gets no blank record.
+        const ProdTermFields f{common::FieldResolver(t)};
+        xbase::Table& kd = d.session.area("KD");
+        const common::CustomerFields c(kd);
         common::TableLock lock = common::heldAppend(t, ui);
         if (!lock) return false;
-        xbase::Table& kd = d.session.area("KD");
         std::string seller, fullName;
         if (xbase::Table* sec = d.session.find("SEC"); sec && !sec->eof()) {
             common::UserRights r = common::readUserRights(*sec);
             seller = r.vknr;
             fullName = r.fullName;
         }
-        auto put = [&t](const char* f, std::string_view v) { t.putStr(t.field(f), v); };
-        put("KDNR", line.kdnr);
-        t.putDate(t.field("AUF_VOM"), line.aufVom);
-        put("AUF_NR", line.aufNr);
-        t.putNum(t.field("AUF_ALIAS"), 5);   // the export order table
-        put("AUFNRKD", line.aufNrKd);
-        put("VK_MEMBER", seller + "-" + fullName);
-        put("ARTNR", line.artnr);
-        t.putNum(t.field("QTY"), line.quantity);
+        t.putStr(f.KDNR, line.kdnr);
+        t.putDate(f.AUF_VOM, line.aufVom);
+        t.putStr(f.AUF_NR, line.aufNr);
+        t.putNum(f.AUF_ALIAS, 5);   // the export order table
+        t.putStr(f.AUFNRKD, line.aufNrKd);
+        t.putStr(f.VK_MEMBER, seller + "-" + fullName);
+        t.putStr(f.ARTNR, line.artnr);
+        t.putNum(f.QTY, line.quantity);
         if (!kd.eof()) {
-            put("KD_NAME", xq::trim(kd.str(kd.field("NAME1"))));
-            put("KD_ORT", xq::trim(kd.str(kd.field("ORT"))));
-            put("EMAIL", customers::CGETEML(kd, 1));
+            t.putStr(f.KD_NAME, xq::trim(kd.str(c.NAME1)));
+            t.putStr(f.KD_ORT, xq::trim(kd.str(c.ORT)));
+            t.putStr(f.EMAIL, customers::CGETEML(kd, 1));
         }
         lock.release();
         return true;

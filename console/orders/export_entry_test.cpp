@@ -194,6 +194,35 @@ TEST_F(ExportEntry, TheMaskShowsTheExportCaptionsWithTheFieldsUnderThem) {
     row("Auftrags-Nr. des Kunden");
 }
 
+// The production-date record's fields are resolved before its append: a table lacking one (or a
+// customer table lacking the name or town) gets no blank record, and the caller is told "no".
+TEST(ExportEntryRules, AProductionDateTableLackingAFieldGetsNoRecord) {
+    const std::pair<const char*, const char*> cases[] = {{"prodterm", "QTY"}, {"prodterm", "KD_ORT"}, {"KD", "ORT"}};
+    for (auto [table, field] : cases) {
+        SCOPED_TRACE(std::string(table) + " " + field);
+        OrderDesk od("deskexport");
+        const common::TableDef* def = od.d().profile.catalogue.find("prodterm");
+        ASSERT_NE(def, nullptr);
+        auto file = common::tableFile({od.data(), &od.d().paths}, *def);
+        if (table == std::string("KD")) od.dropField("KD", field);
+        else common::testing::createTableWithout(file.parent_path(), def->table, field);
+        od.addCustomer({{"KDNR", "600001"}});
+        od.selectCustomer("600001");
+        ProdTermLine line{"600001", "A0001", "PO-7", "XG-100", od.d().today, 2};
+        EXPECT_FALSE(PUTPRODTERM(od.d(), line));
+        if (table == std::string("KD")) {
+            EXPECT_FALSE(std::filesystem::exists(file) && xbase::Table::open(file)->lastRec() > 0);
+        } else {
+            EXPECT_EQ(xbase::Table::open(file)->lastRec(), 0u);
+        }
+    }
+    // With every field the record is written.
+    OrderDesk od("deskexport");
+    od.addCustomer({{"KDNR", "600001"}});
+    od.selectCustomer("600001");
+    EXPECT_TRUE(PUTPRODTERM(od.d(), {"600001", "A0001", "PO-7", "XG-100", od.d().today, 2}));
+}
+
 TEST(ExportEntryRules, InstrumentGroups) {
     for (const char* g : {"001", "005", "028", "044", "045", "126"}) EXPECT_TRUE(instrumentGroup(g)) << g;
     for (const char* g : {"002", "", "0050", "888"}) EXPECT_FALSE(instrumentGroup(g)) << g;

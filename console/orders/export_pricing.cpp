@@ -1,6 +1,7 @@
 #include "console/orders/export_pricing.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/desk_fields.h"
 #include "common/keepposition.h"
@@ -28,13 +29,14 @@ std::string exportListCurrency(int list) {
 namespace {
 
 // The record of `alias` for customer + group on its first index, or nullptr.
-xbase::Table* seekCustomerGroup(Desk& d, const char* alias, common::orders::Order order, const std::string& kdnr,
-                                const std::string& group) {
-    xbase::Table* t = d.session.find(alias);
-    if (!t) return nullptr;
+// `Fields` are the table's handles with KDNR and ARTGRP, resolved when the table is taken.
+template <class Fields>
+xbase::Table* seekCustomerGroup(xbase::Table* t, const std::optional<Fields>& f, common::orders::Order order,
+                                const std::string& kdnr, const std::string& group) {
+    if (!t || !f) return nullptr;
     t->setOrder(order);
     if (!t->seek(xq::Value(kdnr + group), false)) return nullptr;
-    if (t->str(t->field("KDNR")) != kdnr || t->str(t->field("ARTGRP")) != group) return nullptr;
+    if (t->str(f->KDNR) != kdnr || t->str(f->ARTGRP) != group) return nullptr;
     return t;
 }
 
@@ -50,6 +52,13 @@ bool CKDLESEPREIS(Desk& d, PriceWork& w) {
     }
     const common::CustomerFields cf(kd);
     const common::ArticleFields a(art);
+    // The surcharges (ASG) and conditions (KOND) of the export customers, where the data set has them.
+    xbase::Table* asg = d.session.find("ASG");
+    xbase::Table* kond = d.session.find("KOND");
+    std::optional<common::SurchargeFields> sf;
+    std::optional<common::ExportConditionFields> kf;
+    if (asg) sf.emplace(*asg);
+    if (kond) kf.emplace(*kond);
     const int basic = a.EURO_BASIC;
     std::string kdnr(kd.raw(cf.KDNR));
     std::string group(art.raw(a.ARTGRP));
@@ -57,12 +66,11 @@ bool CKDLESEPREIS(Desk& d, PriceWork& w) {
     w.r1 = w.r2 = w.r3 = 0;
 
     if (code.rfind("SON ", 0) != 0) {
-        xbase::Table* asg = d.session.find("ASG");
         std::optional<common::KeepPosition> keep;
         if (asg) keep.emplace(*asg);
-        if (xbase::Table* s = seekCustomerGroup(d, "ASG", common::orders::ASG_CUSTOMER_GROUP, kdnr, group)) {
+        if (xbase::Table* s = seekCustomerGroup(asg, sf, common::orders::ASG_CUSTOMER_GROUP, kdnr, group)) {
             double landed = art.num(a.IMPPREISLW) * (1 + art.num(a.FRACHTANTL) / 100) * (1 + art.num(a.ZOLLANTEIL) / 100);
-            w.gross = xq::round(landed, 2) * s->num(s->field("AUFSCHLAG"));
+            w.gross = xq::round(landed, 2) * s->num(sf->AUFSCHLAG);
             w.currency = xq::trim(art.str(a.IMPCURR));
             w.net = w.gross;
             COMPRABATT(d, w);
@@ -72,13 +80,12 @@ bool CKDLESEPREIS(Desk& d, PriceWork& w) {
 
     int list = 1;
     {
-        xbase::Table* kond = d.session.find("KOND");
         std::optional<common::KeepPosition> keep;
         if (kond) keep.emplace(*kond);
-        if (xbase::Table* c = seekCustomerGroup(d, "KOND", common::orders::KOND_CUSTOMER_GROUP, kdnr, group)) {
-            list = int(c->num(c->field("PREIS")));
-            w.r1 = c->num(c->field("R1"));
-            w.r2 = c->num(c->field("R2"));
+        if (xbase::Table* c = seekCustomerGroup(kond, kf, common::orders::KOND_CUSTOMER_GROUP, kdnr, group)) {
+            list = int(c->num(kf->PREIS));
+            w.r1 = c->num(kf->R1);
+            w.r2 = c->num(kf->R2);
         } else {
             list = int(kd.num(cf.PREISLISTE));
         }

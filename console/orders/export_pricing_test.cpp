@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fields.h"
+#include "common/fields_testsupport.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
 
@@ -81,6 +82,24 @@ TEST(ExportPricing, ATableLackingAFieldThePriceReadsFailsNamingTableAndField) {
             EXPECT_EQ(e.field, field);
             EXPECT_EQ(e.table.rfind(alias, 0), 0u) << e.table;
         }
+    }
+}
+
+// The surcharges and conditions are resolved when the price takes the article, for every article:
+// a table lacking a field fails naming table and field.
+TEST(ExportPricing, ASurchargeOrConditionTableLackingAFieldFailsNamingTableAndField) {
+    const std::pair<const char*, const char*> cases[] = {{"ASG", "AUFSCHLAG"}, {"KOND", "R2"}, {"KOND", "PREIS"}};
+    for (auto [alias, field] : cases) {
+        SCOPED_TRACE(std::string(alias) + " " + field);
+        OrderDesk od("deskexport");
+        od.dropField(alias, field);
+        od.addCustomer({{"KDNR", "600001"}, {"PREISLISTE", "1"}});
+        od.addArticle({{"ARTCODE", "SON XG-100"}, {"ARTGRP", "005"}});
+        od.selectCustomer("600001");
+        od.selectArticle("SON XG-100");
+        PriceWork w;
+        w.quantity = 1;
+        common::testing::expectUnknownField([&] { CKDLESEPREIS(od.d(), w); }, alias, field);
     }
 }
 

@@ -44,11 +44,11 @@ std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view
     std::string no = xq::alltrim(adrNo);
     if (no.empty() || xq::val(no) == 0) return "Hauptadresse";
     if (xbase::Table* adr = d.session.find("ADR")) {
+        const common::AddressFields f(*adr);
         common::KeepPosition keep(*adr);
         adr->setOrder(common::orders::ADR_CUSTOMER);
         if (adr->seek(xq::Value(std::string(kdnr) + xq::padr(adrNo, 2)), false))
-            return xq::trim(adr->str(adr->field("ADR1"))) + " " + xq::trim(adr->str(adr->field("ZIP"))) + " " +
-                   xq::trim(adr->str(adr->field("CITY")));
+            return xq::trim(adr->str(f.ADR1)) + " " + xq::trim(adr->str(f.ZIP)) + " " + xq::trim(adr->str(f.CITY));
     }
     return "Lieferadresse Nr. " + no + " nicht gefunden";
 }
@@ -258,7 +258,10 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     m.depot = v.depot;
     m.en = english(d);
     m.rights = desk::currentRights(d);
+    // The customer's and the article's fields, resolved before the mask opens: a table lacking one
+    // stops the pass with table and field named, before anything is asked or written.
     const common::CustomerFields c(kd);
+    const common::ArticleFields af(art);
     m.swiss = d.profile.kind == BuildKind::Home && xq::alltrim(kd.str(c.NATION)) == "CH";
     tui::Screen& s = d.screen();
     int callerWindow = s.selected();
@@ -274,7 +277,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     if (m.swiss) {
         xbase::Table* ag = d.session.find("AG");
         if (ag) {
-            int grp = common::ArticleFields(art).ARTGRP;
+            int grp = af.ARTGRP;
             int noChSale = common::FieldResolver(*ag)("NO_CH_SALE");
             art.setFilter([ag, grp, noChSale](const xbase::Table& t) {
                 common::KeepPosition keep(*ag);
@@ -298,11 +301,11 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     std::string kdnr = v.kdnr;
     bool internal = kdnr == "900001" || kdnr == "900002" || kdnr == "900004";
     p.provision = !internal;
-    double zz1 = kd.num(kd.field("ZZ1"));
+    double zz1 = kd.num(c.ZZ1);
     p.zz1 = zz1 > 0 ? int(std::min(zz1, 7.0)) : 0;
-    p.zz2 = int(kd.num(kd.field("ZZ2")));
-    p.zz3 = int(kd.num(kd.field("ZZ3")));
-    p.skonto = int(kd.num(kd.field("SKONTO")));
+    p.zz2 = int(kd.num(c.ZZ2));
+    p.zz3 = int(kd.num(c.ZZ3));
+    p.skonto = int(kd.num(c.SKONTO));
     p.lfTermin = d.today;
     if (v.deliveryText.empty()) v.deliveryText = mainAddressText(d);
 
@@ -375,12 +378,12 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     // step 4: the article
     if (!(isn ? SUCHGET_ISN(d, 6, 6, 20) : SUCHGET(d, 6, 6, 20, m.swiss))) return;
     // step 5: run out without stock and supplier order, or the internal group
-    std::string artnr = art.str(art.field("ARTCODE"));
-    m.runOut = art.logical(art.field("AUSLAUF"));
+    std::string artnr = art.str(af.ARTCODE);
+    m.runOut = art.logical(af.AUSLAUF);
     auto& hooks = orderHooks();
     bool openSupplier = hooks.LOPENSUPPO && hooks.LOPENSUPPO(d, artnr);
-    std::string group = art.str(art.field("ARTGRP"));
-    if ((m.runOut && art.num(art.field("AKTBESTAND")) < 1 && !openSupplier) ||
+    std::string group = art.str(af.ARTGRP);
+    if ((m.runOut && art.num(af.AKTBESTAND) < 1 && !openSupplier) ||
         (d.profile.kind != BuildKind::Usa && group == "888"))
         return;
     // step 6: invoice or credit note
@@ -401,9 +404,9 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     // step 7: price and stock
     p.artnr = artnr;
     p.artgrp = group;
-    p.parcel = !art.logical(art.field("NOSPEDGOOD"));
-    m.rabattAllowed = art.logical(art.field("RABATT"));
-    p.price.quantity = std::max(1.0, art.num(art.field("MINVKANZ")));
+    p.parcel = !art.logical(af.NOSPEDGOOD);
+    m.rabattAllowed = art.logical(af.RABATT);
+    p.price.quantity = std::max(1.0, art.num(af.MINVKANZ));
     if (d.profile.kind == BuildKind::Export) {
         if (askPricesIn(d).empty() || !CKDLESEPREIS(d, p.price)) return;
     } else if (!KDLESEPREIS(d, p.price)) {
@@ -412,8 +415,8 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     m.listPrice = p.price.gross;
     s.select(win);
     s.say(6, 6, customers::cutChars(artnr, 20));
-    s.say(7, 63, xq::str(art.num(art.field("AKTBESTAND")), 6));
-    if (m.rights.lgFmShow) s.say(8, 63, xq::str(art.num(art.field("EXPSTOCK")), 6));
+    s.say(7, 63, xq::str(art.num(af.AKTBESTAND), 6));
+    if (m.rights.lgFmShow) s.say(8, 63, xq::str(art.num(af.EXPSTOCK), 6));
     if (m.depot) v.lineText = p.price.depotText;
 
     // step 8: the fields
@@ -662,7 +665,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     bool usa = d.profile.kind == BuildKind::Usa;
     // step 9: run-out and limited articles
     double free = articles::freeQuantity(art);
-    if (!usa && !p.creditNote && (art.logical(art.field("AUSLAUF")) || art.logical(art.field("LTD"))) &&
+    if (!usa && !p.creditNote && (art.logical(af.AUSLAUF) || art.logical(af.LTD)) &&
         free < p.price.quantity) {
         desk::NMYALERT(d.kit, m.en ? "Order is not saved !" : "Auftrag wird nicht gespeichert !", {"OK"});
         return;

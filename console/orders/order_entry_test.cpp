@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/fields.h"
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/orders_testsupport.h"
+#include "console/orders/stock.h"
 #include "platform/textui/keys.h"
 #include "platform/values/text.h"
 
@@ -186,6 +190,42 @@ TEST(EntryFields, ATableLackingAFieldTheSaveWritesStopsItNamingTableAndField) {
     p.aufVom = od.d().today;
     p.price.quantity = 1;
     EXPECT_EQ(saveLines(od.d(), p, v).lines.size(), 1u);
+}
+
+// The pass takes the customer's and the article's fields before its mask opens, the quantity check
+// the article's and the delivery-address text the address table's: a table lacking one stops them
+// naming table and field, before anything is asked or written.
+TEST(EntryFields, ATableLackingAFieldTheMaskReadsStopsThePassBeforeAnythingIsWritten) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        std::function<void(Desk&, OrderVisit&)> take;
+    };
+    auto pass = [](Desk& d, OrderVisit& v) { AUFNEU(d, v); };
+    auto quantity = [](Desk& d, OrderVisit&) { LNOCHAUFLAGER(d, {3, "TEL", "00", "100001", false, false}); };
+    auto address = [](Desk& d, OrderVisit&) { deliveryAddressText(d, "100001", "01"); };
+    const Case cases[] = {{"KD", "SKONTO", pass},       {"ART", "NOSPEDGOOD", pass},   {"ART", "LTD", pass},
+                          {"ART", "ANZ_BO_UK", quantity}, {"ART", "ANZ_BO_PL", quantity}, {"ADR", "CITY", address}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        OrderDesk od;
+        od.dropField(c.alias, c.field);
+        od.addCustomer({{"KDNR", "100001"}});
+        od.addArticle({{"ARTCODE", "GIT-100"}, {"ARTGRP", "010"}, {"AKTBESTAND", "1"}});
+        od.selectCustomer("100001");
+        od.selectArticle("GIT-100");
+        OrderVisit v;
+        resetVisit(od.d(), v);
+        v.kdnr = "100001";
+        od.screen.keyboard(std::vector<int>{});
+        common::testing::expectUnknownField([&] { od.runUntilWaiting([&] { c.take(od.d(), v); }); }, c.alias, c.field);
+        xbase::Table& auf = od.area("AUF");
+        auf.goTop();
+        EXPECT_TRUE(auf.eof()) << "a line was written";
+        xbase::Table& cnf = od.area("CNF");
+        cnf.goTop();
+        EXPECT_EQ(cnf.num(cnf.field("LASTUNIQUE")), 100) << "a number was drawn";
+    }
 }
 
 TEST_F(EntryFixture, ACreditNoteRebookedToBackorderLeavesTheCounterAsItWas) {

@@ -188,22 +188,24 @@ bool isInstrumentGroup(std::string_view artgrp) {
 std::string CGETAUFTXT(Desk& d, std::string_view kdnr, std::string_view aufNr) {
     xbase::Table* t = d.session.find("AUTXT");
     if (!t) return std::string(62, ' ');
+    const OrderTextFields f(*t);
     common::KeepPosition keep(*t);
     t->setOrder(common::orders::AUTXT_LINE);
     if (!t->seek(xq::Value(xq::padr(kdnr, 6) + xq::padr(aufNr, 5)), false)) return std::string(62, ' ');
-    return xq::padr(t->str(t->field("TEXT")), 62);
+    return xq::padr(t->str(f.TEXT), 62);
 }
 
 bool PUTAUFTXT(Desk& d, std::string_view text, common::LockUi& ui) {
     xbase::Table& auf = orderTable(d);
     LineFields f(auf);
     xbase::Table& t = d.session.area("AUTXT");
+    const OrderTextFields tf(t);
     std::string kdnr = auf.str(f.KDNR), nr = auf.str(f.AUF_NR);
     common::TableLock lock = common::heldAppend(t, ui);
     if (!lock) return false;
-    t.putStr(t.field("KDNR"), kdnr);
-    t.putStr(t.field("AUF_NR"), nr);
-    t.putStr(t.field("TEXT"), text);
+    t.putStr(tf.KDNR, kdnr);
+    t.putStr(tf.AUF_NR, nr);
+    t.putStr(tf.TEXT, text);
     lock.release();
     return true;
 }

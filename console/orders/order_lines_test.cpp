@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
+#include "common/fields_testsupport.h"
+
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
 
@@ -65,6 +70,23 @@ TEST(OrderLines, BackorderCounterOfTheBuild) {
     for (const auto& c : cases) {
         OrderDesk od(c.program);
         EXPECT_EQ(backorderField(od.d(), c.kdnr), c.field) << c.program << " " << c.kdnr;
+    }
+}
+
+// The order texts' fields are resolved when a function takes the table: a text table lacking one
+// stops the reading and the writing of a line's text naming table and field, and nothing is
+// appended.
+TEST(OrderLines, ATextTableLackingAFieldStopsNamingTableAndField) {
+    const std::pair<const char*, std::function<void(Desk&)>> cases[] = {
+        {"reading", [](Desk& d) { CGETAUFTXT(d, "100001", "00001"); }},
+        {"writing", [](Desk& d) { PUTAUFTXT(d, "Bitte vor 10 Uhr liefern"); }}};
+    for (const auto& [name, take] : cases) {
+        SCOPED_TRACE(name);
+        OrderDesk od;
+        od.dropField("AUTXT", "TEXT");
+        testing::addRecord(od.area("AUF"), {{"KDNR", "100001"}, {"AUF_NR", "00001"}});
+        common::testing::expectUnknownField([&] { take(od.d()); }, "AUTXT", "TEXT");
+        EXPECT_EQ(od.area("AUTXT").lastRec(), 0u);
     }
 }
 

@@ -200,10 +200,11 @@ long AUSKIPPER(xbase::Table& auf, long n, std::string_view kdnr) {
 bool CHECKARTMENGE(Desk& d, std::string_view artnr, double quantity) {
     xbase::Table* art = d.session.find("ART");
     if (!art) return false;
+    const common::ArticleFields f(*art);
     common::KeepPosition keep(*art);
     art->setOrder(common::orders::ART_CODE);
     if (!art->seek(xq::Value(std::string(artnr)), false)) return false;
-    return art->num(art->field("AKTBESTAND")) >= quantity;
+    return art->num(f.AKTBESTAND) >= quantity;
 }
 
 double combinedDiscount(double r1, double r2) { return 100 - (100 - r1) / 100 * (100 - r2) / 100 * 100; }

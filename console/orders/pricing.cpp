@@ -31,45 +31,50 @@ double storedAmount(double v) { return xq::round(v, 2); }
 
 namespace {
 
-bool validToday(const xbase::Table& t, Date today) {
-    Date start = t.date(t.field("START")), end = t.date(t.field("END"));
-    return start <= today && today <= end;
+bool validToday(const xbase::Table& t, int start, int end, Date today) {
+    return t.date(start) <= today && today <= t.date(end);
 }
 
+// The discounts of the customer's tables: per article (CAD), else per article group (CGD), and the
+// best discount of the customer's dealer types for the group. Each table's fields are resolved when
+// it is taken: one lacking a field fails with table and field named.
 void tableDiscounts(Desk& d, const std::string& kdnr, const std::string& artnr, const std::string& artgrp,
                     PriceWork& w) {
     if (xbase::Table* cad = d.session.find("CAD")) {
+        const common::CustomerDiscountFields f(*cad, "ARTNR");
         common::KeepPosition keep(*cad);
         cad->setOrder(common::orders::CAD_CUSTOMER_ARTICLE);
-        if (cad->seek(xq::Value(kdnr + xq::padr(artnr, size_t(cad->fieldDef(cad->field("ARTNR")).length))), false) &&
-            cad->str(cad->field("CUST_ID")) == kdnr && xq::trim(cad->str(cad->field("ARTNR"))) == xq::trim(artnr) &&
-            validToday(*cad, d.today)) {
-            w.r1 = cad->num(cad->field("DISCOUNT1"));
-            w.r2 = cad->num(cad->field("DISCOUNT2"));
-            w.r3 = cad->num(cad->field("DISCOUNT3"));
+        if (cad->seek(xq::Value(kdnr + xq::padr(artnr, size_t(cad->fieldDef(f.item).length))), false) &&
+            cad->str(f.CUST_ID) == kdnr && xq::trim(cad->str(f.item)) == xq::trim(artnr) &&
+            validToday(*cad, f.START, f.END, d.today)) {
+            w.r1 = cad->num(f.DISCOUNT1);
+            w.r2 = cad->num(f.DISCOUNT2);
+            w.r3 = cad->num(f.DISCOUNT3);
             return;
         }
     }
     if (xbase::Table* cgd = d.session.find("CGD")) {
+        const common::CustomerDiscountFields f(*cgd, "ARTGRP");
         common::KeepPosition keep(*cgd);
         cgd->setOrder(common::orders::CGD_CUSTOMER_GROUP);
-        if (cgd->seek(xq::Value(kdnr + artgrp), false) && cgd->str(cgd->field("CUST_ID")) == kdnr &&
-            cgd->str(cgd->field("ARTGRP")) == artgrp && validToday(*cgd, d.today)) {
-            w.r1 = cgd->num(cgd->field("DISCOUNT1"));
-            w.r2 = cgd->num(cgd->field("DISCOUNT2"));
-            w.r3 = cgd->num(cgd->field("DISCOUNT3"));
+        if (cgd->seek(xq::Value(kdnr + artgrp), false) && cgd->str(f.CUST_ID) == kdnr && cgd->str(f.item) == artgrp &&
+            validToday(*cgd, f.START, f.END, d.today)) {
+            w.r1 = cgd->num(f.DISCOUNT1);
+            w.r2 = cgd->num(f.DISCOUNT2);
+            w.r3 = cgd->num(f.DISCOUNT3);
         }
     }
     xbase::Table* kdDlr = d.session.find("KD_DLR");
     xbase::Table* dlrRab = d.session.find("DLR_RAB");
     if (!kdDlr || !dlrRab) return;
+    const common::DealerLinkFields k(*kdDlr);
+    const common::DealerDiscountFields r(*dlrRab);
     common::KeepPosition keepKd(*kdDlr), keepRab(*dlrRab);
     if (!kdDlr->setOrder("kdnr") || !dlrRab->setOrder("artgrp")) return;
-    int kf = kdDlr->field("KDNR"), idf = kdDlr->field("DLR_DEF_ID");
-    for (kdDlr->seek(xq::Value(kdnr), false); !kdDlr->eof() && kdDlr->str(kf) == kdnr; kdDlr->skip()) {
-        if (!validToday(*kdDlr, d.today)) continue;
-        if (dlrRab->seek(xq::Value(kdDlr->str(idf) + artgrp), false))
-            w.r1 = std::max(w.r1, dlrRab->num(dlrRab->field("DISCOUNT")));
+    for (kdDlr->seek(xq::Value(kdnr), false); !kdDlr->eof() && kdDlr->str(k.KDNR) == kdnr; kdDlr->skip()) {
+        if (!validToday(*kdDlr, k.START, k.END, d.today)) continue;
+        if (dlrRab->seek(xq::Value(kdDlr->str(k.DLR_DEF_ID) + artgrp), false))
+            w.r1 = std::max(w.r1, dlrRab->num(r.DISCOUNT));
     }
 }
 

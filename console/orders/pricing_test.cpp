@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fields.h"
+#include "common/fields_testsupport.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
 
@@ -116,6 +117,25 @@ TEST(Pricing, ATableLackingAFieldThePriceReadsFailsNamingTableAndField) {
             EXPECT_EQ(e.field, field);
             EXPECT_EQ(e.table.rfind(alias, 0), 0u) << e.table;
         }
+    }
+}
+
+// The discount tables are resolved when the price takes them (an article with discounts): one
+// lacking a field fails naming table and field, whether or not it holds a record of the customer.
+TEST(Pricing, ADiscountTableLackingAFieldFailsNamingTableAndField) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CAD", "DISCOUNT2"}, {"CAD", "END"}, {"CGD", "DISCOUNT3"}, {"KD_DLR", "START"}, {"DLR_RAB", "DISCOUNT"}};
+    for (auto [alias, field] : cases) {
+        SCOPED_TRACE(std::string(alias) + " " + field);
+        OrderDesk od;
+        od.dropField(alias, field);
+        od.addCustomer({{"KDNR", "100001"}, {"PREISLISTE", "1"}});
+        od.addArticle({{"ARTCODE", "D-100"}, {"ARTGRP", "010"}, {"RABATT", "J"}, {"EURO_BASIC", "5"}, {"EURO_GER", "10"}});
+        od.selectCustomer("100001");
+        od.selectArticle("D-100");
+        PriceWork w;
+        w.quantity = 1;
+        common::testing::expectUnknownField([&] { KDLESEPREIS(od.d(), w); }, alias, field);
     }
 }
 

@@ -5,9 +5,11 @@
 #include "common/config.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
+#include "common/production_plan.h"
 #include "common/tableopen.h"
 #include "console/core/datasets.h"
 #include "console/core/kit_box.h"
+#include "console/orders/order_lines.h"
 #include "console/orders/production.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
@@ -29,13 +31,12 @@ std::unique_ptr<xbase::Table> openProduction(const fs::path& folder, const char*
     return common::openOwnTable(at.where, at.def);
 }
 
-std::vector<uint32_t> planRecords(xbase::Table& plan, std::string_view aufNr) {
+std::vector<uint32_t> planRecords(xbase::Table& plan, const common::PlanFields& f, std::string_view aufNr) {
     std::vector<uint32_t> recs;
     std::string nr = xq::padr(xq::alltrim(aufNr), 5);
     plan.setOrder(std::string_view("bo_no"));
-    int bo = plan.field("BO_POINTER"), no = plan.field("KD_ORD_NO");
     for (plan.seek(Value(std::string(kOrigin) + nr), false);
-         !plan.eof() && plan.str(bo) == kOrigin && plan.str(no) == nr; plan.skip())
+         !plan.eof() && plan.str(f.BO_POINTER) == kOrigin && plan.str(f.KD_ORD_NO) == nr; plan.skip())
         recs.push_back(plan.recno());
     return recs;
 }
@@ -49,27 +50,31 @@ ReleaseResult releaseFromProduction(Desk& d, std::string_view aufNr, const std::
     ReleaseResult r;
     fs::path folder = productionFolder(d);
     auto plan = openPlanForWriting(folder);
-    std::vector<uint32_t> recs = planRecords(*plan, aufNr);
+    const common::PlanFields pf(*plan);
+    std::vector<uint32_t> recs = planRecords(*plan, pf, aufNr);
     if (recs.empty()) return r;
 
     // The article and group of the released line.
     std::string artnr, artgrp;
     if (xbase::Table* auf = d.session.find("AUF")) {
+        const LineFields af(*auf);
         common::KeepPosition keep(*auf);
         auf->setOrder(common::orders::AUF_ORDER_NO);
         if (auf->seek(Value(std::string(aufNr)), false)) {
-            artnr = xq::trim(auf->str(auf->field("ARTNR")));
-            artgrp = xq::trim(auf->str(auf->field("ARTGRP")));
+            artnr = xq::trim(auf->str(af.ARTNR));
+            artgrp = xq::trim(auf->str(af.ARTGRP));
         }
     }
     if (artnr.empty()) {
         plan->goTo(recs.front());
-        artnr = xq::trim(plan->str(plan->field("ARTNR")));
+        artnr = xq::trim(plan->str(pf.ARTNR));
     }
 
-    // The department's tables first: one that cannot be opened with every index changes nothing.
+    // The department's tables first: one that cannot be opened with every index, or whose order
+    // lines lack a field written here, changes nothing.
     auto cnf = openProduction(folder, "xq_cnf");
     auto orders = openProduction(folder, "auftrag");
+    const LineFields of(*orders);
 
     // 1. the number
     auto n = common::advanceCounter(*cnf, common::counter::LASTUNIQUE, 99999, ui);
@@ -86,26 +91,24 @@ ReleaseResult releaseFromProduction(Desk& d, std::string_view aufNr, const std::
             return r;
         }
     }
-    auto put = [&](const char* f, std::string_view v) { orders->putStr(orders->field(f), v); };
-    put("KDNR", kHouse);
-    put("AUF_NR", r.number);
-    orders->putDate(orders->field("AUF_VOM"), d.today);
-    put("AUF_ART", "PBI");
-    put("BEARB", d.userCode);
-    put("ARTNR", artnr);
-    put("ARTGRP", artgrp);
-    orders->putNum(orders->field("ANZ"), double(recs.size()));
+    orders->putStr(of.KDNR, kHouse);
+    orders->putStr(of.AUF_NR, r.number);
+    orders->putDate(of.AUF_VOM, d.today);
+    orders->putStr(of.AUF_ART, "PBI");
+    orders->putStr(of.BEARB, d.userCode);
+    orders->putStr(of.ARTNR, artnr);
+    orders->putStr(of.ARTGRP, artgrp);
+    orders->putNum(of.ANZ, double(recs.size()));
     orders->commit();
     orders->unlock();
 
     // 3. the plan records, now that their order exists
-    int bo = plan->field("BO_POINTER"), no = plan->field("KD_ORD_NO"), kd = plan->field("KDNR");
     for (uint32_t rec : recs) {
         plan->goTo(rec);
         if (!common::waitRecordLock(*plan, ui)) break;
-        plan->putStr(bo, kReleasedOrigin);
-        plan->putStr(no, r.number);
-        plan->putStr(kd, kHouse);
+        plan->putStr(pf.BO_POINTER, kReleasedOrigin);
+        plan->putStr(pf.KD_ORD_NO, r.number);
+        plan->putStr(pf.KDNR, kHouse);
         plan->commit();
         plan->unlock();
         ++r.records;
@@ -118,7 +121,7 @@ void KDAUFREEPROD(Desk& d, std::string_view aufNr) {
     size_t count = 0;
     try {
         auto plan = openPlanForWriting(productionFolder(d));
-        count = planRecords(*plan, aufNr).size();
+        count = planRecords(*plan, common::PlanFields(*plan), aufNr).size();
     } catch (const std::exception& e) {
         desk::NMYALERT(d.kit, std::string("Der Produktionsplan ist nicht zugänglich:;") + e.what() + ";", {"OK"});
         return;

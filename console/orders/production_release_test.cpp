@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/tableopen.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
@@ -122,6 +123,38 @@ TEST_F(Release, AMissingIndexOfTheDepartmentRefusesTheReleaseUnchanged) {
     for (const char* ix : {"aufnr", "aufdispo"}) t->attachIndex(prod / (std::string(ix) + ".ntx"));
     ASSERT_TRUE(t->setOrder(std::string_view("aufdispo")));
     EXPECT_TRUE(t->seek(Value(std::string("00042"))));
+}
+
+// The release resolves the fields it reads and writes before a number is taken: the desk's order
+// lines or the department's order table lacking one stops it naming table and field, with the
+// counter, the plan and the department's orders as they were.
+TEST_F(Release, ATableLackingAFieldStopsTheReleaseBeforeAnythingIsWritten) {
+    // (the desk's order lines last: their table stays without the field)
+    const std::pair<const char*, const char*> cases[] = {{"PAUF", "ANZ"}, {"PAUF", "AUF_ART"}, {"AUF", "ARTGRP"}};
+    auto before = plan();
+    for (auto [alias, field] : cases) {
+        SCOPED_TRACE(std::string(alias) + " " + field);
+        std::string name = alias == std::string("AUF") ? "AUF" : "auftrag.dbf";
+        if (name == "AUF") {
+            od->dropField("AUF", field);
+        } else {
+            fs::copy_file(prod / "auftrag.dbf", prod / "kept.dbf");
+            common::testing::createTableWithout(prod, "auftrag", field);
+        }
+        try {
+            releaseFromProduction(od->d(), "A0001", [] { return false; });
+            ADD_FAILURE() << "released";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, field);
+            EXPECT_EQ(e.table.rfind(std::string(alias) + " (", 0), 0u) << e.table;
+        }
+        EXPECT_EQ(plan(), before);
+        EXPECT_EQ(xbase::Table::open(prod / "auftrag.dbf")->lastRec(), 0u);
+        auto cnf = xbase::Table::open(prod / "xq_cnf.dbf");
+        cnf->goTop();
+        EXPECT_EQ(cnf->num(cnf->field("LASTUNIQUE")), 41);
+        if (name != "AUF") fs::rename(prod / "kept.dbf", prod / "auftrag.dbf");
+    }
 }
 
 TEST_F(Release, AnOrderWithoutPlanRecordsIsTold) {

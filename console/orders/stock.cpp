@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/desk_fields.h"
 #include "console/articles/article_lookup.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
@@ -13,20 +14,22 @@
 namespace xq::orders {
 using desk::BuildKind;
 
-double backorderSum(const xbase::Table& art) {
+double backorderSum(const xbase::Table& art) { return backorderSum(art, common::ArticleFields(art)); }
+
+double backorderSum(const xbase::Table& art, const common::ArticleFields& a) {
     double sum = 0;
-    for (const char* f : {"ANZ_BO_GER", "ANZ_BO_EXP", "ANZ_BO_UK", "ANZ_BO_CZ", "ANZ_BO_PL", "ANZ_BO_BE"})
-        sum += art.num(art.field(f));
+    for (int f : {a.ANZ_BO_GER, a.ANZ_BO_EXP, a.ANZ_BO_UK, a.ANZ_BO_CZ, a.ANZ_BO_PL, a.ANZ_BO_BE}) sum += art.num(f);
     return sum;
 }
 
 bool LNOCHAUFLAGER(Desk& d, const QuantityCheck& q) {
     if (q.creditNote) return true;
     xbase::Table& art = d.session.area("ART");
+    const common::ArticleFields a(art);
     bool usa = d.profile.kind == BuildKind::Usa;
     bool en = desk::englishTexts(d);
     bool branch = d.profile.kind == BuildKind::Branch;
-    double minimum = art.num(art.field("MINVKANZ"));
+    double minimum = art.num(a.MINVKANZ);
     if (!usa && minimum > 1 && std::fmod(q.quantity, minimum) != 0) {
         bool seller = !xq::alltrim(q.vknr).empty() && xq::alltrim(q.vknr) != "00";
         if (q.kind == (branch ? "SPC" : "AKT") && seller) return true;
@@ -34,11 +37,11 @@ bool LNOCHAUFLAGER(Desk& d, const QuantityCheck& q) {
         bool internal = !branch && (k == "900001" || k == "900002" || k == "900004" || k.rfind("091", 0) == 0);
         if (!internal && !desk::userInList(d, kOffMultipleUsers) && (branch || q.kind != "ERS")) return false;
     }
-    double stock = art.num(art.field("AKTBESTAND"));
+    double stock = art.num(a.AKTBESTAND);
     if (stock >= q.quantity) return true;
-    double suppbo = art.num(art.field("SUPPBO"));
+    double suppbo = art.num(a.SUPPBO);
     double free = articles::freeQuantity(art);
-    bool limited = art.logical(art.field("AUSLAUF")) || art.logical(art.field("LTD"));
+    bool limited = art.logical(a.AUSLAUF) || art.logical(a.LTD);
     auto n6 = [](double v) { return xq::str(v, 6); };
     if (!usa && limited && free < q.quantity) {
         d.screen().tone(1046, 1);
@@ -46,12 +49,12 @@ bool LNOCHAUFLAGER(Desk& d, const QuantityCheck& q) {
         d.screen().tone(1046, 1);
         std::string text =
             en ? "The article is deprecated or/and limited ! ;  Current stock:         " + n6(stock) + ";" +
-                     "  BackOrder supplier:    " + n6(suppbo) + ";" + "  BackOrder customer:    " + n6(backorderSum(art)) +
+                     "  BackOrder supplier:    " + n6(suppbo) + ";" + "  BackOrder customer:    " + n6(backorderSum(art, a)) +
                      ";;" + "There are only " + xq::alltrim(xq::str(free, 10)) + " pcs. available ( Stock+SuppBO-CustBO ), but ordered " +
                      xq::alltrim(xq::str(q.quantity, 10)) + " pcs.;;" + "Please change the order quantity ! Note, the article is no;" +
                      "longer available for the quantity ordered ! "
                : "Dieser Artikel ist ein Auslauf- oder/und Limited-Artikel ! ;  akt. Bestand:         " + n6(stock) + ";" +
-                     "  BackOrder Lieferant:  " + n6(suppbo) + ";" + "  BackOrder Kunden:     " + n6(backorderSum(art)) +
+                     "  BackOrder Lieferant:  " + n6(suppbo) + ";" + "  BackOrder Kunden:     " + n6(backorderSum(art, a)) +
                      ";;" + "Es sind nur noch " + xq::alltrim(xq::str(free, 10)) + " Stk verfügbar; ( stock+SuppBO-CustBO ), aber " +
                      xq::alltrim(xq::str(q.quantity, 10)) + " bestellt." + ";;" +
                      "Bitte die Bestellmenge ändern ! Beachte der Artikel ist;" +
@@ -60,7 +63,7 @@ bool LNOCHAUFLAGER(Desk& d, const QuantityCheck& q) {
         return false;
     }
     auto& h = orderHooks();
-    std::string code = art.str(art.field("ARTCODE"));
+    std::string code = art.str(a.ARTCODE);
     if (q.runOut && !(h.LOPENSUPPO && h.LOPENSUPPO(d, code))) {
         desk::NMYALERT(d.kit,
                        en ? "This is a discontinued article!;Stock quantity is only " + xq::alltrim(xq::str(stock, 10)) +

@@ -3,6 +3,7 @@
 // articles, and the physical stock, for the current article of ART.
 #include <string>
 
+#include "common/desk_fields.h"
 #include "console/core/desk.h"
 
 namespace xq::orders {
@@ -24,5 +25,7 @@ bool LNOCHAUFLAGER(Desk& d, const QuantityCheck& q);
 
 // The sum of the six backorder counters of ART's current article.
 double backorderSum(const xbase::Table& art);
+// The same through handles resolved already.
+double backorderSum(const xbase::Table& art, const common::ArticleFields& a);
 
 }  // namespace xq::orders
