@@ -43,7 +43,14 @@ ArticleFields::ArticleFields(const FieldResolver& f)
       ANZ_BO_UK(f("ANZ_BO_UK")),
       ANZ_BO_CZ(f("ANZ_BO_CZ")),
       ANZ_BO_PL(f("ANZ_BO_PL")),
-      ANZ_BO_BE(f("ANZ_BO_BE")) {}
+      ANZ_BO_BE(f("ANZ_BO_BE")),
+      EURO_EXP(f("EURO_EXP")), USD_MNK(f("USD_MNK")), USD_CHN(f("USD_CHN")), USA_DLR(f("USA_DLR")),
+      USA_ENDKD(f("USA_ENDKD")), GBP_ENGL(f("GBP_ENGL")), KRO_TSCH(f("KRO_TSCH")), SKK_SK(f("SKK_SK")),
+      PLN_PL(f("PLN_PL")), JNR_EURO(f("JNR_EURO")), JNR_USD(f("JNR_USD")), JNR_FOB(f("JNR_FOB")),
+      D_EURO_GER(f("D_EURO_GER")), D_EURO_EXP(f("D_EURO_EXP")), D_USD_CHN(f("D_USD_CHN")), D_USA_DLR(f("D_USA_DLR")),
+      STOCK2(f("STOCK2")), STOCK3(f("STOCK3")), REPSHOP_VK(f("REPSHOP_VK")),
+      IS4PROD(f("IS4PROD")), VKLOCKGER(f("VKLOCKGER")),
+      MELD_BEST(f("MELD_BEST")), ZOLLTARIF(f("ZOLLTARIF")), DEKLARAT_1(f("DEKLARAT_1")), DEKLARAT_2(f("DEKLARAT_2")) {}
 
 SupplierLineFields::SupplierLineFields(const FieldResolver& f)
     : ARTNR(f("ARTNR")), BESTANZ(f("BESTANZ")), BESTAM(f("BESTAM")), CONF_DATE(f("CONF_DATE")),

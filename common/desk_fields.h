@@ -71,7 +71,19 @@ struct ArticleGroupFields {
     int ARTGRP, NAME;
 
     explicit ArticleGroupFields(const xbase::Table& ag) : ArticleGroupFields(FieldResolver(ag)) {}
-    explicit ArticleGroupFields(const FieldResolver& f) : ARTGRP(f("ARTGRP")), NAME(f("NAME")) {}
+    // The group mask and its cascades: sales factor, EAN range, image-database and cascade flags,
+    // the market locks (every group table has them).
+    int VK_FAKTOR, EANVON, EANBIS, EANLAST, IMGDB_NAT, IMGDB_INT, AUTOJUNIOR, REPSHOP_VK, IS4CHINA;
+    int NO_DE_SALE, NO_AU_SALE, NO_CH_SALE, NO_UK_SALE, NO_CZ_SALE, NO_BN_SALE, NO_PL_SALE;
+
+    explicit ArticleGroupFields(const FieldResolver& f)
+        : ARTGRP(f("ARTGRP")), NAME(f("NAME")),
+          VK_FAKTOR(f("VK_FAKTOR")), EANVON(f("EANVON")), EANBIS(f("EANBIS")), EANLAST(f("EANLAST")),
+          IMGDB_NAT(f("IMGDB_NAT")), IMGDB_INT(f("IMGDB_INT")), AUTOJUNIOR(f("AUTOJUNIOR")),
+          REPSHOP_VK(f("REPSHOP_VK")), IS4CHINA(f("IS4CHINA")),
+          NO_DE_SALE(f("NO_DE_SALE")), NO_AU_SALE(f("NO_AU_SALE")), NO_CH_SALE(f("NO_CH_SALE")),
+          NO_UK_SALE(f("NO_UK_SALE")), NO_CZ_SALE(f("NO_CZ_SALE")), NO_BN_SALE(f("NO_BN_SALE")),
+          NO_PL_SALE(f("NO_PL_SALE")) {}
 };
 
 struct ArticleFields {
@@ -92,6 +104,13 @@ struct ArticleFields {
     int ANZ_BO_CZ;
     int ANZ_BO_PL;
     int ANZ_BO_BE;
+    // The article screens: the other sales prices with their dates, the junior prices, the four
+    // stores, the flags of the title line.
+    int EURO_EXP, USD_MNK, USD_CHN, USA_DLR, USA_ENDKD, GBP_ENGL, KRO_TSCH, SKK_SK, PLN_PL, JNR_EURO, JNR_USD,
+        JNR_FOB, D_EURO_GER, D_EURO_EXP, D_USD_CHN, D_USA_DLR;
+    int STOCK2, STOCK3, REPSHOP_VK, IS4PROD, VKLOCKGER;
+    // The stock-alarm level and the customs box.
+    int MELD_BEST, ZOLLTARIF, DEKLARAT_1, DEKLARAT_2;
 
     explicit ArticleFields(const xbase::Table& art) : ArticleFields(FieldResolver(art)) {}
     explicit ArticleFields(const FieldResolver& f);

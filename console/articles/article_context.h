@@ -3,10 +3,12 @@
 // of the user, the two windows of the screen and the change protocol.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/netlock.h"
 #include "common/protocol.h"
 #include "console/articles/prices.h"
@@ -21,6 +23,19 @@ struct ArticleCtx {
     desk::Desk& desk;
     xbase::Table& art;
     xbase::Table& ag;
+    // The field handles of art and ag, resolved once for the context, when a screen first takes
+    // the table (each screen asks for them before it opens a window or writes): a table without a
+    // field of its layout throws common::UnknownFieldError naming table and field.
+    const common::ArticleFields& artf() const {
+        if (!artHandles) artHandles.emplace(art);
+        return *artHandles;
+    }
+    const common::ArticleGroupFields& agf() const {
+        if (!agHandles) agHandles.emplace(ag);
+        return *agHandles;
+    }
+    mutable std::optional<common::ArticleFields> artHandles;
+    mutable std::optional<common::ArticleGroupFields> agHandles;
     xbase::Table* lf = nullptr;
     xbase::Table* vkf = nullptr;
     xbase::Table* dlrDef = nullptr;

@@ -144,7 +144,7 @@ SaveOutcome saveArticle(ArticleCtx& ctx, EditFlow flow, const ArticleValues& sta
               fRepshop = resolve("REPSHOP_VK"), fStock = resolve("AKTBESTAND"), fUsCode = resolve("ARTCODE_US"),
               fPack = resolve("PACKSIZE"), fEuroGerDay = resolve("D_EURO_GER"), fEuroExpDay = resolve("D_EURO_EXP"),
               fUsdChnDay = resolve("D_USD_CHN"), fUsaDlrDay = resolve("D_USA_DLR");
-    const int fGroupRepshop = common::FieldResolver(ctx.ag)("REPSHOP_VK");
+    const int fGroupRepshop = ctx.agf().REPSHOP_VK;
     auto changed = [&](const std::string& f) {
         auto a = start.find(f), b = edited.find(f);
         return a != start.end() && b != edited.end() && !sameValue(a->second, b->second);

@@ -18,9 +18,9 @@ ArticleFrame::ArticleFrame(ArticleCtx& ctx, const ArticleFrameLayout& layout) : 
     desk::Desk& d = ctx.desk;
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
-    const common::FieldResolver f(art);
-    const int fCode = f("ARTCODE"), fAlarm = f("MELD_BEST"), fStock = f("AKTBESTAND"), fExport = f("EXPSTOCK"),
-              fSupplierBo = f("SUPPBO");
+    const common::ArticleFields& f = ctx.artf();
+    const int fCode = f.ARTCODE, fAlarm = f.MELD_BEST, fStock = f.AKTBESTAND, fExport = f.EXPSTOCK,
+              fSupplierBo = f.SUPPBO;
     previous_ = s.selected();
     s.select(0);
     s.fill(2, 0, s.rows() - 2, s.cols() - 1, U' ', tui::attr("w/n"));

@@ -1,5 +1,6 @@
 #include "console/articles/article_lookup.h"
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
@@ -12,25 +13,24 @@ namespace {
 
 using common::KeepPosition;
 
-using common::fieldFlag;
-using common::fieldNum;
-
 }  // namespace
 
 std::string GETATGRPNAME(xbase::Table& ag, std::string_view group, int groupOrder) {
+    const int fName = common::ArticleGroupFields(ag).NAME;
     ag.setOrder(groupOrder);
     if (!ag.seek(Value(std::string(group)))) return "unbekannt   ";
-    return ag.str(ag.field("NAME"));
+    return ag.str(fName);
 }
 
 std::string CGETLFNAME(xbase::Table& lf, std::string_view shortNumber, int numberOrder) {
     KeepPosition keep(lf);
-    int fNr = lf.field("LFNR");
+    const common::FieldResolver f(lf);
+    const int fNr = f("LFNR"), fName = f("NAME1");
     size_t width = lf.fieldDef(fNr).length;
     std::string key = xq::padl(xq::alltrim(shortNumber), width, '0');
     lf.setOrder(numberOrder);
     if (!lf.seek(Value(key))) return xq::padr("Lieferant unbekannt", 22);
-    std::string name = lf.str(lf.field("NAME1"));
+    std::string name = lf.str(fName);
     std::string cut = xq::utf8Left(name, 22);
     return cut + std::string(22 - xq::utf8Length(cut), ' ');
 }
@@ -38,9 +38,13 @@ std::string CGETLFNAME(xbase::Table& lf, std::string_view shortNumber, int numbe
 double salesFactor(xbase::Table& ag, xbase::Table* vkf, std::string_view artcode, std::string_view group,
                    const std::function<void(const std::string&)>& message) {
     double factor = 0;
+    const int fFactor = common::ArticleGroupFields(ag).VK_FAKTOR;
+    std::optional<common::FieldResolver> v;
+    if (vkf) v.emplace(*vkf);
+    const int fCode = v ? (*v)("ARTCODE") : -1, fVkFactor = v ? (*v)("VKFAKTOR") : -1;
     ag.setOrder(common::orders::AG_GROUP);
     if (ag.seek(Value(std::string(group)))) {
-        factor = ag.num(ag.field("VK_FAKTOR"));
+        factor = ag.num(fFactor);
     } else if (message) {
         message(xq::trim(artcode) + "  -  ArtGrp '" + std::string(group) + "' nicht gefunden!");
     }
@@ -49,7 +53,7 @@ double salesFactor(xbase::Table& ag, xbase::Table* vkf, std::string_view artcode
         vkf->setOrder(common::orders::VKF_CODE);
         if (vkf->seek(Value(std::string(artcode)))) {
             // The factor table holds full codes: only an exact hit counts.
-            if (xq::trim(vkf->str(vkf->field("ARTCODE"))) == xq::trim(artcode)) factor = vkf->num(vkf->field("VKFAKTOR"));
+            if (xq::trim(vkf->str(fCode)) == xq::trim(artcode)) factor = vkf->num(fVkFactor);
         }
     }
     return factor;
@@ -57,7 +61,8 @@ double salesFactor(xbase::Table& ag, xbase::Table* vkf, std::string_view artcode
 
 std::optional<std::string> streetTypeId(xbase::Table& dlrDef, std::string_view type) {
     KeepPosition keep(dlrDef);
-    int fTyp = dlrDef.field("TYP"), fId = dlrDef.field("REC_ID");
+    const common::FieldResolver f(dlrDef);
+    const int fTyp = f("TYP"), fId = f("REC_ID");
     std::string want = xq::trim(type);
     if (dlrDef.setOrder("dlr_typ")) {
         dlrDef.seek(Value(want), true);
@@ -79,10 +84,11 @@ std::string streetTypeMissingMessage(std::string_view type) {
 
 double streetDiscount(xbase::Table& dlrRab, std::string_view typeId, std::string_view group) {
     KeepPosition keep(dlrRab);
+    const int fDiscount = common::FieldResolver(dlrRab)("DISCOUNT");
     if (!dlrRab.setOrder("artgrp")) return 0;
     std::string key = std::string(typeId) + std::string(group);
     if (!dlrRab.seekRaw(key)) return 0;
-    return dlrRab.num(dlrRab.field("DISCOUNT"));
+    return dlrRab.num(fDiscount);
 }
 
 bool stockMarker(double meldBest, double aktBestand, double expStock, double suppBo) {
@@ -94,19 +100,22 @@ bool stockAlarmField(double meldBest, double aktBestand, double expStock, double
 }
 
 double freeQuantity(const xbase::Table& art) {
+    const common::FieldResolver f(art);
     double bo = 0;
-    for (const char* f : {"ANZ_BO_GER", "ANZ_BO_EXP", "ANZ_BO_UK", "ANZ_BO_CZ", "ANZ_BO_PL", "ANZ_BO_BE"}) bo += fieldNum(art, f);
-    return fieldNum(art, "AKTBESTAND") + fieldNum(art, "SUPPBO") - bo;
+    for (const char* name : {"ANZ_BO_GER", "ANZ_BO_EXP", "ANZ_BO_UK", "ANZ_BO_CZ", "ANZ_BO_PL", "ANZ_BO_BE"})
+        bo += art.num(f(name));
+    return art.num(f("AKTBESTAND")) + art.num(f("SUPPBO")) - bo;
 }
 
 TitleInput titleInput(const xbase::Table& art, bool hasSeller) {
+    const common::ArticleFields f(art);
     TitleInput in;
-    in.is4Prod = fieldFlag(art, "IS4PROD");
-    in.auslauf = fieldFlag(art, "AUSLAUF");
-    in.qtyRabatt = fieldFlag(art, "QTY_RABATT");
-    in.ltd = fieldFlag(art, "LTD");
-    in.vkLockGer = fieldFlag(art, "VKLOCKGER");
-    in.vkLockExp = fieldFlag(art, "VKLOCKEXP");
+    in.is4Prod = art.logical(f.IS4PROD);
+    in.auslauf = art.logical(f.AUSLAUF);
+    in.qtyRabatt = art.logical(f.QTY_RABATT);
+    in.ltd = art.logical(f.LTD);
+    in.vkLockGer = art.logical(f.VKLOCKGER);
+    in.vkLockExp = art.logical(f.VKLOCKEXP);
     in.hasSeller = hasSeller;
     in.free = freeQuantity(art);
     return in;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/articles/articles_testsupport.h"
 
@@ -109,6 +112,31 @@ TEST_F(ArticlesLookups, FactorAndStreetDiscount) {
     EXPECT_EQ(streetTypeMissingMessage("XY"), "'XY' als Kd-Vereinb. in DLR_DEF.DBF nicht gefunden!");
     EXPECT_EQ(streetDiscount(rab, *id, "010"), 30);
     EXPECT_EQ(streetDiscount(rab, *id, "020"), 0);
+}
+
+// A table without a field a look-up reads stops it with table and field named, also where the
+// look-up finds nothing to read (the fields are resolved before the search).
+TEST_F(ArticlesLookups, ATableWithoutALookedUpFieldIsNamed) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        std::function<void(xbase::Session&)> take;
+    };
+    const Case cases[] = {
+        {"AG", "NAME", [](xbase::Session& s) { GETATGRPNAME(s.area("AG"), "011"); }},
+        {"AG", "VK_FAKTOR", [](xbase::Session& s) { salesFactor(s.area("AG"), nullptr, "GIT-1", "099", {}); }},
+        {"VKF", "VKFAKTOR", [](xbase::Session& s) { salesFactor(s.area("AG"), &s.area("VKF"), "GIT-1", "099", {}); }},
+        {"LF", "NAME1", [](xbase::Session& s) { CGETLFNAME(s.area("LF"), "99"); }},
+        {"DLR_DEF", "REC_ID", [](xbase::Session& s) { streetTypeId(s.area("DLR_DEF"), "STREET"); }},
+        {"DLR_RAB", "DISCOUNT", [](xbase::Session& s) { streetDiscount(s.area("DLR_RAB"), "4711", "020"); }},
+        {"ART", "SUPPBO", [](xbase::Session& s) { freeQuantity(s.area("ART")); }},
+        {"ART", "LTD", [](xbase::Session& s) { titleInput(s.area("ART"), true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        common::testing::TableWithout lacking(s, c.alias, c.field);
+        common::testing::expectUnknownField([&] { c.take(s); }, c.alias, c.field);
+    }
 }
 
 }  // namespace

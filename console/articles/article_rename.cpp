@@ -104,7 +104,7 @@ private:
 // up waiting for a lock.
 long renameIn(xbase::Table& t, const std::string& order, const std::string& field, std::string_view oldCode,
               std::string_view newCode, common::LockUi& ui, const std::function<void(long)>& tick) {
-    int f = t.field(field);
+    const int f = common::FieldResolver(t)(field);
     std::string key = xq::padr(xq::trim(oldCode), size_t(t.fieldDef(f).length));
     long count = 0;
     auto change = [&]() -> bool {
@@ -247,7 +247,9 @@ long CHANGE_ARTGRP(desk::Desk& d, const RenameTable& rt, std::string_view code, 
         Opened o(d, rt);
         if (o.missing()) return 0;
         xbase::Table& t = o.table();
-        int f = t.field("ARTNR"), g = t.field("ARTGRP"), inv = t.field("FAKT_NR");
+        // Resolved before the first write: a table without one stops the change, naming table and field.
+        const common::FieldResolver resolve(t);
+        const int f = resolve("ARTNR"), g = resolve("ARTGRP"), inv = resolve("FAKT_NR");
         std::string key = xq::padr(xq::trim(code), size_t(t.fieldDef(f).length));
         long n = 0;
         std::vector<uint32_t> lines;
@@ -270,6 +272,8 @@ long CHANGE_ARTGRP(desk::Desk& d, const RenameTable& rt, std::string_view code, 
             t.unlock();
         }
         return n;
+    } catch (const common::UnknownFieldError&) {
+        throw;   // an order table without a field of its layout is a fault, not a table to skip
     } catch (const std::exception&) {
         return -1;
     }

@@ -55,7 +55,8 @@ RenameResult UPDBACKORD(ArticleCtx& ctx, std::string_view oldCode, std::string_v
 // The message naming the tables that could not be changed.
 std::string skippedTablesMessage(const std::vector<std::string>& labels);
 
-// CHANGE_ARTGRP on one table of the group change; -1 when it could not be opened.
+// CHANGE_ARTGRP on one table of the group change; -1 when it could not be opened. A table without
+// ARTNR, ARTGRP or FAKT_NR throws common::UnknownFieldError naming table and field, nothing written.
 long CHANGE_ARTGRP(desk::Desk& d, const RenameTable& table, std::string_view code, std::string_view group,
                    common::LockUi& ui);
 // Every table of the group change; the labels of the tables that could not be opened.

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
+#include "common/records_testsupport.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "console/articles/articles_testsupport.h"
@@ -129,6 +131,31 @@ TEST_F(ArticleRename, TheGroupChangesOnlyInLinesNotInvoiced) {
     EXPECT_EQ(codesIn(root.path() / "xq_cz" / "au_depot.dbf", "ARTGRP"), std::vector<std::string>{"020"});
     EXPECT_EQ(codesIn(root.path() / "xauftrag.dbf", "ARTGRP"), std::vector<std::string>{"020"});
     EXPECT_EQ(codesIn(root.path() / "prod" / "auftrag.dbf", "ARTGRP"), std::vector<std::string>{"020"});
+}
+
+// An order table of the group change without the group stops the change on it with table and field
+// named, before its lines are written.
+TEST_F(ArticleRename, AnOrderTableWithoutTheGroupIsNamed) {
+    struct Case {
+        const char* set;
+        const char* program;
+        const char* folder;
+        const char* table;
+    };
+    const Case cases[] = {{"CZ", "deskczech", "xq_cz", "au_depot"}, {"Exp", "deskexport", "", "xauftrag"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const fs::path dir = root.path() / c.folder;
+        fs::create_directories(dir);
+        const std::string layout = common::catalogueOf(c.program).table(c.table).layoutName();
+        const fs::path file = common::testing::createTableWithout(dir, c.table, "ARTGRP", layout);
+        common::testing::appendToFile(file, {{"ARTNR", Value("A")}, {"KDNR", Value("100001")}});
+        common::testing::expectUnknownField(
+            [&] { CHANGE_ARTGRP(*d, RenameTable(c.table, c.set, c.table), "A", "020", common::lockUi()); }, "REN_T",
+            "ARTGRP");
+        EXPECT_EQ(d->session.find("REN_T"), nullptr);   // closed again
+        EXPECT_EQ(codesIn(file, "KDNR"), std::vector<std::string>{"100001"});
+    }
 }
 
 }  // namespace

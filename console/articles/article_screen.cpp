@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/fields.h"
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/articles/article_checks.h"
@@ -87,8 +86,8 @@ void okBox(ArticleCtx& ctx, const std::vector<std::string>& lines) {
 
 void customsBox(ArticleCtx& ctx) {
     const xbase::Table& art = ctx.art;
-    const common::FieldResolver f(art);
-    const int fCode = f("ARTCODE"), fTariff = f("ZOLLTARIF"), fDecl1 = f("DEKLARAT_1"), fDecl2 = f("DEKLARAT_2");
+    const int fCode = ctx.artf().ARTCODE, fTariff = ctx.artf().ZOLLTARIF, fDecl1 = ctx.artf().DEKLARAT_1,
+              fDecl2 = ctx.artf().DEKLARAT_2;
     // The declarations are stored in the ANSI code page.
     auto ansi = [&](int field) { return xq::trim(xq::toUtf8(art.raw(field), CodePage::Cp1252)); };
     std::string d1 = ansi(fDecl1), d2 = ansi(fDecl2);
@@ -102,8 +101,7 @@ void customsBox(ArticleCtx& ctx) {
 }  // namespace
 
 void purchaseBox(ArticleCtx& ctx) {
-    const common::FieldResolver f(ctx.art);
-    const int fPrice = f("IMPPREISLW"), fCurrency = f("IMPCURR");
+    const int fPrice = ctx.artf().IMPPREISLW, fCurrency = ctx.artf().IMPCURR;
     double v = ctx.art.num(fPrice);
     std::string text = "EK = " + xq::alltrim(xq::transform(Value(v, 11, 4), "@E 999,999.99")) + " " +
                        xq::trim(ctx.art.str(fCurrency));
@@ -125,8 +123,7 @@ namespace {
 void instrumentViewer(ArticleCtx& ctx) {
     auto groups = ctx.desk.settings.list(kInstrumentGroups);
     std::string listText = ctx.desk.settings.str(kInstrumentGroups);
-    const common::FieldResolver f(ctx.art);
-    const int fCode = f("ARTCODE"), fGroup = f("ARTGRP");
+    const int fCode = ctx.artf().ARTCODE, fGroup = ctx.artf().ARTGRP;
     std::string group = ctx.art.str(fGroup);
     if (xq::alltrim(group).empty() || listText.find(xq::alltrim(group)) == std::string::npos) {
         ctx.message(instrumentGroupsMessage(groups, ctx.exportBuild));
@@ -187,8 +184,7 @@ ArticleCtx articleContext(desk::Desk& d) {
 void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& art = ctx.art;
-    const common::FieldResolver f(art);
-    const int fCode = f("ARTCODE"), fUsCode = f("ARTCODE_US");
+    const int fCode = ctx.artf().ARTCODE, fUsCode = ctx.artf().ARTCODE_US;
     uint32_t remembered = art.recno();
     int previous = s.selected();
     int rows = ctx.exportBuild ? 3 : 2;
@@ -258,7 +254,7 @@ void ATZUGANG(ArticleCtx& ctx) {
     tui::Screen& s = ctx.desk.screen();
     int previous = s.selected();
     if (ctx.dataWin) s.select(ctx.dataWin);
-    double shown = ctx.art.num(ctx.art.field("AKTBESTAND"));
+    double shown = ctx.art.num(ctx.artf().AKTBESTAND);
     tui::Read read(s, ctx.desk.kit.entry);
     tui::Get& g = read.add(7, 14, Value(shown, 6, 0), "999999");
     g.name = "nAktBestand";
@@ -284,7 +280,8 @@ void ATFUNCS(desk::Desk& d) {
     }
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
-    const int fCode = common::FieldResolver(art)("ARTCODE");
+    const int fCode = ctx.artf().ARTCODE;
+    ctx.agf();   // the group handles too, before the screen opens
     art.setOrder(common::orders::ART_CODE);
     ArticleFrame frame(ctx, {" Artikel-Nr. ", " Artikel - Daten "});
     tui::Browse& browse = frame.browse();

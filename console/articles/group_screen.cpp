@@ -34,7 +34,7 @@ void GRPEDIT(ArticleCtx& ctx, bool isNew) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& ag = ctx.ag;
     if (!isNew && ag.eof()) return;
-    GroupValues before = isNew ? newGroupValues() : readGroup(ag);
+    GroupValues before = isNew ? newGroupValues() : readGroup(ag, ctx.agf());
     if (isNew) before.name = std::string(12, ' ');
     int previous = s.selected();
     desk::MWIN(ctx.desk.kit, {2, 13, 24, 47, std::string(isNew ? "neue Artikel-Gruppe anlegen" : "Artikel-Gruppe ändern"),
@@ -59,7 +59,7 @@ void GRPEDIT(ArticleCtx& ctx, bool isNew) {
                 // Name the group that has the number.
                 std::string name;
                 ctx.ag.setOrder(common::orders::AG_GROUP);
-                if (ctx.ag.seek(Value(groupNumber(num(g.value()))))) name = ctx.ag.str(ctx.ag.field("NAME"));
+                if (ctx.ag.seek(Value(groupNumber(num(g.value()))))) name = ctx.ag.str(ctx.agf().NAME);
                 ctx.message(groupTakenMessage(num(g.value()), name));
                 return false;
             }
@@ -132,8 +132,8 @@ void GRPEDIT(ArticleCtx& ctx, bool isNew) {
 void GRPDEL(ArticleCtx& ctx) {
     xbase::Table& ag = ctx.ag;
     if (ag.eof()) return;
-    std::string number(ag.raw(ag.field("ARTGRP")));
-    std::string name = xq::trim(ag.str(ag.field("NAME")));
+    std::string number(ag.raw(ctx.agf().ARTGRP));
+    std::string name = xq::trim(ag.str(ctx.agf().NAME));
     int answer = desk::NMYALERT(ctx.desk.kit,
                                 "Soll die Artikel-Gruppe '" + number + "';;'" + name + "';; gelöscht werden ?; ",
                                 {"nein", "ja"});
@@ -145,6 +145,9 @@ void GRPDEL(ArticleCtx& ctx) {
 void ATGRP(ArticleCtx& ctx) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& ag = ctx.ag;
+    // The screen takes both tables (the mask, its cascades): their handles before a window opens.
+    ctx.agf();
+    ctx.artf();
     int previous = s.selected();
     int outer = desk::MWIN(ctx.desk.kit, {0, 0, s.rows() - 1, s.cols(), std::string(" "), std::string("w/n"), false,
                                           std::string("N/W")});
@@ -158,9 +161,9 @@ void ATGRP(ArticleCtx& ctx) {
     browse.setColSep(" │ ");
     tui::BrowseColumn col;
     col.heading = "Nr. Gruppe";
-    col.block = [&ag] {
+    col.block = [&ag, &f = ctx.agf()] {
         if (ag.eof()) return std::string(16, ' ');
-        return std::string(ag.raw(ag.field("ARTGRP"))) + " " + ag.str(ag.field("NAME"));
+        return std::string(ag.raw(f.ARTGRP)) + " " + ag.str(f.NAME);
     };
     browse.addColumn(col);
     browse.onHitTop = browse.onHitBottom = [&s] { s.tone(125, 0); };

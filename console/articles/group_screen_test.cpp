@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/articles/article_screen.h"
 #include "console/articles/articles_testsupport.h"
@@ -89,6 +90,28 @@ TEST_F(ArticlesGroupScreen, AGroupWithArticlesCannotBeDeletedAnEmptyOneDisappear
     ag().setOrder(common::orders::AG_GROUP);
     EXPECT_TRUE(ag().seek(Value("002")));
     EXPECT_FALSE(ag().seek(Value("010")));
+}
+
+// A group or article table without a field of the group mask or its cascades stops the group
+// screen when it takes the tables, before a window opens or a group is written.
+TEST_F(ArticlesGroupScreen, ATableWithoutAGroupMaskFieldIsNamed) {
+    struct Case {
+        const char* alias;
+        const char* field;
+    };
+    const Case cases[] = {{"AG", "NAME"}, {"AG", "NO_BN_SALE"}, {"AG", "EANLAST"}, {"ART", "JNR_USD"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        common::testing::TableWithout lacking(d.session, c.alias, c.field);
+        dev.feed({'N', key::kEnter});
+        dev.type("77");
+        dev.feed(key::kEnter);
+        const size_t keys = dev.keysLeft();
+        common::testing::expectUnknownField([&] { run(); }, c.alias, c.field);
+        EXPECT_EQ(dev.keysLeft(), keys + 1);   // not one key read (the Esc of run() is left too)
+        while (dev.keysLeft() > 0) dev.readKey(0);
+        EXPECT_EQ(ag().lastRec(), 2u);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/desk_fields.h"
 #include "common/netlock.h"
 #include "console/articles/prices.h"
 #include "platform/xbase/table.h"
@@ -29,8 +30,11 @@ struct GroupValues {
 
 // A new group: locked for the foreign markets until released.
 GroupValues newGroupValues();
-// The values of the current record of AG.
+// The values of the current record of AG. Every function here resolves the fields of the tables it
+// takes first: a table without one throws common::UnknownFieldError naming table and field before
+// anything is written.
 GroupValues readGroup(const xbase::Table& ag);
+GroupValues readGroup(const xbase::Table& ag, const common::ArticleGroupFields& f);
 // The number as stored: three digits with leading zeros.
 std::string groupNumber(long n);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/articles/articles_testsupport.h"
 
@@ -148,6 +151,52 @@ TEST_F(ArticlesGroups, AGroupWithArticlesIsNotDeleted) {
     EXPECT_EQ(deleteGroup(ag(), art()), GroupDeletion::Deleted);
     EXPECT_FALSE(ag().seek(Value("020")));
     EXPECT_TRUE(groupIsFree(ag(), 20));
+}
+
+// A group or article table without a field a group function reads or writes stops it with table
+// and field named, before anything is appended or written.
+TEST_F(ArticlesGroups, ATableWithoutAGroupFieldIsNamed) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        std::function<void(xbase::Table& ag, xbase::Table& art)> take;
+    };
+    GroupValues v = newGroupValues();
+    v.number = 77;
+    v.name = "Neu";
+    const Case cases[] = {
+        {"AG", "NO_PL_SALE", [&](xbase::Table& ag, xbase::Table&) { saveGroup(ag, true, v, false); }},
+        {"AG", "EANLAST", [&](xbase::Table& ag, xbase::Table&) { saveGroup(ag, false, v, true); }},
+        {"AG", "IMGDB_INT", [](xbase::Table& ag, xbase::Table&) { readGroup(ag); }},
+        {"AG", "NO_CZ_SALE", [](xbase::Table& ag, xbase::Table&) { marketLocksOf(ag); }},
+        {"AG", "ARTGRP", [](xbase::Table& ag, xbase::Table& art) { deleteGroup(ag, art); }},
+        {"ART", "PLN_PL",
+         [&](xbase::Table&, xbase::Table& art) { UPDVTGRPPREISE(art, "010", MarketLocks{}, rates); }},
+        {"ART", "REPSHOP_VK", [](xbase::Table&, xbase::Table& art) { UPDARTRSVK(art, "010", true); }},
+        {"ART", "JNR_FOB", [](xbase::Table&, xbase::Table& art) { UPDJUNIORUSD(art, "010", true); }},
+        {"ART", "ARTGRP", [](xbase::Table&, xbase::Table& art) { groupHasArticles(art, "010"); }},
+    };
+    testing::addGroup(ag(), "010", "Gitarren");
+    article("A", "010", 100, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        common::testing::TableWithout lacking(s, c.alias, c.field);
+        ag().goTo(1);
+        art().goTo(1);
+        auto bytes = [](const xbase::Table& t) {
+            std::string all;
+            for (int i = 0; i < t.fieldCount(); ++i) all += t.raw(i);
+            return all;
+        };
+        const std::string before = bytes(ag()) + bytes(art());
+        common::testing::expectUnknownField([&] { c.take(ag(), art()); }, c.alias, c.field);
+        EXPECT_EQ(ag().lastRec(), 1u);
+        ag().goTo(1);
+        art().goTo(1);
+        EXPECT_EQ(bytes(ag()) + bytes(art()), before);
+        EXPECT_TRUE(ag().lockedRecords().empty());
+        EXPECT_TRUE(art().lockedRecords().empty());
+    }
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ void runPopup(ArticleCtx& ctx, const PopupDef& p) {
     if (p.special == PopupSpecial::Ean) {
         // Codes of a group with a number range are issued by the range only.
         ctx.ag.setOrder(common::orders::AG_GROUP);
-        bool editable = ctx.ag.seek(Value(art.str(art.field("ARTGRP")))) && ctx.ag.num(ctx.ag.field("EANVON")) <= 0;
+        bool editable = ctx.ag.seek(Value(art.str(ctx.artf().ARTGRP))) && ctx.ag.num(ctx.agf().EANVON) <= 0;
         if (!editable) {
             tui::alert(s, "Dieser EAN-Nummernkreis ist nicht editierbar !; ;", {"OK"}, "w+/b, gr+/r,,,w+/b");
             return;
@@ -247,7 +247,7 @@ void runPopup(ArticleCtx& ctx, const PopupDef& p) {
 
     auto written = storePopup(art, p, before, after, *ctx.ui);
     if (written && !written->empty() && p.sync && ctx.protocol) {
-        std::string code = art.str(art.field("ARTCODE"));
+        std::string code = art.str(ctx.artf().ARTCODE);
         ctx.protocol->SYNC2CHN(false, code, code, false);
     }
 }

@@ -16,8 +16,6 @@
 namespace xq::articles {
 
 namespace key = tui::key;
-using common::fieldNum;
-using common::fieldText;
 
 namespace {
 
@@ -39,23 +37,27 @@ const std::vector<PriceColumn>& priceColumns() {
 
 void applyPriceCell(ArticleCtx& ctx, std::string_view field, double value) {
     xbase::Table& art = ctx.art;
+    const common::ArticleFields& a = ctx.artf();
     std::string f(field);
-    art.putNum(art.field(f), value);
+    // The cell's field is resolved before anything is written.
+    const int cell = common::FieldResolver(art)(f);
     const Date today = ctx.desk.today;
+    const MarketLocks locks = f == "EURO_GER" ? groupLocks(ctx.ag, art.str(a.ARTGRP)) : MarketLocks{};
+    art.putNum(cell, value);
     if (f == "EURO_GER") {
-        art.putDate(art.field("D_EURO_GER"), today);
-        ForeignPrices p = foreignPrices(value, ctx.rates, groupLocks(ctx.ag, fieldText(art, "ARTGRP")));
-        art.putNum(art.field("CH_SFR"), p.sfr);
-        art.putNum(art.field("GBP_ENGL"), p.gbp);
-        art.putNum(art.field("KRO_TSCH"), p.czk);
-        art.putNum(art.field("PLN_PL"), p.pln);
+        art.putDate(a.D_EURO_GER, today);
+        ForeignPrices p = foreignPrices(value, ctx.rates, locks);
+        art.putNum(a.CH_SFR, p.sfr);
+        art.putNum(a.GBP_ENGL, p.gbp);
+        art.putNum(a.KRO_TSCH, p.czk);
+        art.putNum(a.PLN_PL, p.pln);
     } else if (f == "EURO_EXP") {
-        art.putDate(art.field("D_EURO_EXP"), today);
+        art.putDate(a.D_EURO_EXP, today);
     } else if (f == "USD_CHN") {
-        art.putDate(art.field("D_USD_CHN"), today);
+        art.putDate(a.D_USD_CHN, today);
     } else if (f == "USA_DLR") {
-        art.putNum(art.field("USA_ENDKD"), 2 * value);
-        art.putDate(art.field("D_USA_DLR"), today);
+        art.putNum(a.USA_ENDKD, 2 * value);
+        art.putDate(a.D_USA_DLR, today);
     }
 }
 
@@ -64,11 +66,12 @@ int DOGET(ArticleCtx& ctx, tui::Browse& browse, int firstKey) {
     int col = browse.colPos();
     if (art.eof() || col < 2) return 0;
     const PriceColumn& pc = priceColumns()[size_t(col - 2)];
+    const int cell = common::FieldResolver(art)(pc.field);
     tui::Screen& s = ctx.desk.screen();
     // The lock is held for the whole edit: nobody changes the record while the user types.
     common::TableLock lock = common::heldWaitingLock(art, *ctx.ui);
     if (!lock) return 0;
-    double before = fieldNum(art, pc.field);
+    double before = art.num(cell);
     int row = browse.cursorScreenRow() - s.usable().top;
     int x = browse.area().left - s.usable().left + kCodeWidth + 1 + (col - 2) * (kPriceWidth + 1);
     tui::Read read(s, ctx.desk.kit.entry);
@@ -90,6 +93,11 @@ void PREISEDIT(ArticleCtx& ctx) {
     desk::Desk& d = ctx.desk;
     tui::Screen& s = d.screen();
     xbase::Table& art = ctx.art;
+    const common::ArticleFields& a = ctx.artf();
+    // The columns' fields, resolved before the browse opens.
+    const common::FieldResolver resolve(art);
+    std::vector<int> columns;
+    for (const auto& pc : priceColumns()) columns.push_back(resolve(pc.field));
     int previous = s.selected();
     const std::string emptyClip = "Clipboard ist leer ( kopieren mit 'c', einfügen mit 'v' )";
     auto bottomLine = [&](const std::string& text) {
@@ -111,29 +119,29 @@ void PREISEDIT(ArticleCtx& ctx) {
     tui::BrowseColumn code;
     code.heading = "Artikel";
     code.width = kCodeWidth;
-    code.block = [&art] { return art.eof() ? std::string(kCodeWidth, ' ') : xq::padr(fieldText(art, "ARTCODE"), kCodeWidth); };
+    code.block = [&art, &a] { return art.eof() ? std::string(kCodeWidth, ' ') : xq::padr(art.str(a.ARTCODE), kCodeWidth); };
     browse.addColumn(code);
-    for (const auto& pc : priceColumns()) {
+    for (size_t i = 0; i < priceColumns().size(); ++i) {
         tui::BrowseColumn c;
-        c.heading = pc.heading;
+        c.heading = priceColumns()[i].heading;
         c.width = kPriceWidth;
-        std::string f = pc.field;
-        c.block = [&art, f] { return art.eof() ? std::string(kPriceWidth, ' ') : price(fieldNum(art, f)); };
+        const int f = columns[i];
+        c.block = [&art, f] { return art.eof() ? std::string(kPriceWidth, ' ') : price(art.num(f)); };
         browse.addColumn(c);
     }
     browse.setFreeze(1);
     browse.setColPos(2);
     auto showForeign = [&] {
         s.select(w);
-        auto v = [&](const char* f) { return price(art.eof() ? 0 : fieldNum(art, f)); };
+        auto v = [&](int f) { return price(art.eof() ? 0 : art.num(f)); };
         s.say(infoRow, 1, "SFR-CH : ");
-        s.say(infoRow, 10, v("CH_SFR"), tui::attr("gr+/w"));
+        s.say(infoRow, 10, v(a.CH_SFR), tui::attr("gr+/w"));
         s.say(infoRow, 30, "GBP-UK : ");
-        s.say(infoRow, 39, v("GBP_ENGL"), tui::attr("gr+/w"));
+        s.say(infoRow, 39, v(a.GBP_ENGL), tui::attr("gr+/w"));
         s.say(infoRow + 1, 1, "CZK-CZ : ");
-        s.say(infoRow + 1, 10, v("KRO_TSCH"), tui::attr("gr+/w"));
+        s.say(infoRow + 1, 10, v(a.KRO_TSCH), tui::attr("gr+/w"));
         s.say(infoRow + 1, 30, "PLN-PL : ");
-        s.say(infoRow + 1, 39, v("PLN_PL"), tui::attr("gr+/w"));
+        s.say(infoRow + 1, 39, v(a.PLN_PL), tui::attr("gr+/w"));
     };
     bool clipFilled = false;
     double clip = 0;
@@ -169,7 +177,7 @@ void PREISEDIT(ArticleCtx& ctx) {
         char32_t c = key::toChar(k);
         if (c == U'c' || c == U'C') {
             if (art.eof()) continue;
-            clip = fieldNum(art, priceColumns()[size_t(browse.colPos() - 2)].field);
+            clip = art.num(columns[size_t(browse.colPos() - 2)]);
             clipFilled = true;
             bottomLine("im Clipboard : " + xq::transform(Value(clip, 10, 2), "@E 999,999.99"));
             continue;

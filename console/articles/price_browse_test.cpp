@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "common/fields_testsupport.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/core/buildprofile.h"
 #include "platform/textui/keys.h"
@@ -90,6 +91,30 @@ TEST_F(PriceBrowse, PasteWritesTheClipboardUnderTheLockWithTheCellRules) {
     EXPECT_EQ(other->date(other->field("D_USA_DLR")), d.today);
     EXPECT_EQ(stored("EURO_GER"), 100);
     EXPECT_TRUE(art().lockedRecords().empty());
+}
+
+// An article table without a field of a price column, its date or a derived price stops the price
+// browse when its context takes the table, before any window opens or anything is written.
+TEST_F(PriceBrowse, AnArticleTableWithoutAPriceColumnFieldIsNamed) {
+    for (const char* field : {"USA_DLR", "D_EURO_GER", "PLN_PL"}) {
+        SCOPED_TRACE(field);
+        {
+            common::testing::TableWithout lacking(d.session, "ART", field);
+            dev.type("123");
+            dev.feed({key::kEnter, key::kEsc});
+            common::testing::expectUnknownField(
+                [&] {
+                    ArticleCtx c(d, lacking.table(), d.session.area("AG"));
+                    c.rights.atPrBrow = true;
+                    PREISEDIT(c);
+                },
+                "ART", field);
+            EXPECT_EQ(dev.keysLeft(), 5u);   // no key was read
+            while (dev.keysLeft() > 0) dev.readKey(0);
+            lacking.table().goTop();
+            EXPECT_EQ(lacking.table().num(lacking.table().field("EURO_GER")), 100);
+        }
+    }
 }
 
 }  // namespace

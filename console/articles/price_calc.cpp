@@ -14,7 +14,6 @@
 
 namespace xq::articles {
 
-using common::fieldText;
 namespace key = tui::key;
 
 namespace {
@@ -77,7 +76,8 @@ const std::vector<std::string>& priceFields() {
 
 CalcValues readCalcValues(const xbase::Table& art) {
     CalcValues v;
-    for (const auto& f : calcFields()) v[f] = art.eof() ? Value() : art.value(art.field(f));
+    const common::FieldResolver resolve(art);
+    for (const auto& f : calcFields()) v[f] = art.eof() ? Value() : art.value(resolve(f));
     return v;
 }
 
@@ -86,12 +86,13 @@ MarketLocks groupLocks(xbase::Table& ag, std::string_view group, bool* autoJunio
     ag.setOrder(common::orders::AG_GROUP);
     MarketLocks l;
     if (autoJunior) *autoJunior = false;
+    const common::ArticleGroupFields f(ag);
     if (!ag.seek(Value(xq::padr(xq::alltrim(group), 3)), false)) return l;
-    l.ch = common::fieldFlag(ag, "NO_CH_SALE");
-    l.uk = common::fieldFlag(ag, "NO_UK_SALE");
-    l.cz = common::fieldFlag(ag, "NO_CZ_SALE");
-    l.pl = common::fieldFlag(ag, "NO_PL_SALE");
-    if (autoJunior) *autoJunior = common::fieldFlag(ag, "AUTOJUNIOR");
+    l.ch = ag.logical(f.NO_CH_SALE);
+    l.uk = ag.logical(f.NO_UK_SALE);
+    l.cz = ag.logical(f.NO_CZ_SALE);
+    l.pl = ag.logical(f.NO_PL_SALE);
+    if (autoJunior) *autoJunior = ag.logical(f.AUTOJUNIOR);
     return l;
 }
 
@@ -109,7 +110,7 @@ CalcSetup calcSetup(ArticleCtx& ctx, std::string_view group) {
     s.rates = ctx.rates;
     s.purchase = configPurchaseRates(ctx.desk);
     s.locks = groupLocks(ctx.ag, group, &s.autoJunior);
-    s.code = ctx.art.eof() ? std::string() : xq::trim(fieldText(ctx.art, "ARTCODE"));
+    s.code = ctx.art.eof() ? std::string() : xq::trim(ctx.art.str(ctx.artf().ARTCODE));
     return s;
 }
 
@@ -346,14 +347,19 @@ std::optional<std::vector<std::string>> storePrices(ArticleCtx& ctx, const CalcV
             if (after.count(f) && std::find(changed.begin(), changed.end(), f) == changed.end()) changed.push_back(f);
     }
     xbase::Table& art = ctx.art;
+    const common::ArticleFields& a = ctx.artf();
+    // Every changed field is resolved before the lock: a table without one writes nothing.
+    const common::FieldResolver resolve(art);
+    std::vector<int> handles;
+    for (const auto& f : changed) handles.push_back(resolve(f));
     common::TableLock lock = common::heldWaitingLock(art, *ctx.ui);
     if (!lock) return std::nullopt;
     auto has = [&](const char* f) { return std::find(changed.begin(), changed.end(), f) != changed.end(); };
-    for (const auto& f : changed) art.put(art.field(f), after.at(f));
-    if (has("EURO_GER")) art.putDate(art.field("D_EURO_GER"), today);
-    if (has("USA_DLR") || has("USA_ENDKD")) art.putDate(art.field("D_USA_DLR"), today);
-    if (has("EURO_EXP")) art.putDate(art.field("D_EURO_EXP"), today);
-    if (has("USD_CHN")) art.putDate(art.field("D_USD_CHN"), today);
+    for (size_t i = 0; i < changed.size(); ++i) art.put(handles[i], after.at(changed[i]));
+    if (has("EURO_GER")) art.putDate(a.D_EURO_GER, today);
+    if (has("USA_DLR") || has("USA_ENDKD")) art.putDate(a.D_USA_DLR, today);
+    if (has("EURO_EXP")) art.putDate(a.D_EURO_EXP, today);
+    if (has("USD_CHN")) art.putDate(a.D_USD_CHN, today);
     lock.release();
     return changed;
 }
@@ -363,9 +369,10 @@ namespace {
 void pricePopup(ArticleCtx& ctx, bool domestic, bool exportPrices) {
     xbase::Table& art = ctx.art;
     if (art.eof() || (!domestic && !exportPrices)) return;
-    CalcSetup setup = calcSetup(ctx, fieldText(art, "ARTGRP"));
+    CalcSetup setup = calcSetup(ctx, art.str(ctx.artf().ARTGRP));
+    const common::FieldResolver resolve(art);
     CalcValues before;
-    for (const auto& f : priceFields()) before[f] = art.value(art.field(f));
+    for (const auto& f : priceFields()) before[f] = art.value(resolve(f));
     tui::Screen& s = ctx.desk.screen();
     int previous = s.selected();
     if (ctx.dataWin) s.select(ctx.dataWin);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/core/buildprofile.h"
 #include "platform/textui/keys.h"
@@ -181,6 +182,31 @@ TEST_F(PriceCalc, AStoredGbpPurchaseKeepsItsRate) {
     v["IMPCURR"] = Value("USD");
     LGETCURRFAKT(v, calcSetup(*ctx, "010"));
     EXPECT_DOUBLE_EQ(v["MITTELKURS"].dbl(), 0.8);
+}
+
+// An article table without a price field stops the pop-up's store before the lock, or the article
+// screens' context when the field is one of its handles: nothing is written either way.
+TEST_F(PriceCalc, AnArticleTableWithoutAPriceFieldIsNamed) {
+    for (const char* field : {"OEM_EURO", "D_USA_DLR", "JNR_FOB"}) {
+        SCOPED_TRACE(field);
+        common::testing::TableWithout lacking(d.session, "ART", field);
+        xbase::Table& art = lacking.table();
+        art.goTop();
+        const std::string before(art.recordData(), art.recordData() + 200);
+        common::testing::expectUnknownField(
+            [&] {
+                ArticleCtx c(d, art, d.session.area("AG"));
+                CalcValues shown, typed;
+                for (const auto& f : priceFields()) shown[f] = Value(0.0, 9, 2);
+                typed = shown;
+                typed["OEM_EURO"] = Value(12.0, 9, 2);
+                storePrices(c, shown, typed, d.today);
+            },
+            "ART", field);
+        EXPECT_TRUE(art.lockedRecords().empty());
+        art.goTop();
+        EXPECT_EQ(std::string(art.recordData(), art.recordData() + 200), before);
+    }
 }
 
 }  // namespace

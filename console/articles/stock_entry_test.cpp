@@ -82,5 +82,28 @@ TEST(ArticlesStockEntry, AJournalLackingAFieldStopsTheEntryBeforeTheStockChanges
     }
 }
 
+// An article table without the stock stops the entry before the lock: nothing written, nothing
+// journalled.
+TEST(ArticlesStockEntry, AnArticleTableWithoutTheStockIsNamed) {
+    testing::TempFolder dir;
+    testing::createArticleTables(dir.path());
+    common::createTable(dir / "sk_lager.dbf", *common::tableLayout("sk_lager"));
+    xbase::Session s;
+    testing::openArticleTables(s, dir.path());
+    xbase::TableOptions o;
+    o.alias = "SKP";
+    auto& skp = s.open(dir / "sk_lager", o);
+    testing::addArticle(s.area("ART"), "GIT-100", "010");
+    s.area("ART").unlock();
+    common::ChangeProtocol journal(s, common::ProtocolSetup::home("MKL"));
+    common::testing::TableWithout lacking(s, "ART", "AKTBESTAND");
+    xbase::Table& art = lacking.table();
+    art.goTop();
+    common::testing::expectUnknownField([&] { applyStockEntry(art, 10, 15, common::lockUi(), &journal); }, "ART",
+                                        "AKTBESTAND");
+    EXPECT_TRUE(art.lockedRecords().empty());
+    EXPECT_EQ(skp.lastRec(), 0u);
+}
+
 }  // namespace
 }  // namespace xq::articles

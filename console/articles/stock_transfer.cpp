@@ -17,8 +17,6 @@
 
 namespace xq::articles {
 
-using common::fieldNum;
-using common::fieldText;
 
 namespace {
 
@@ -30,8 +28,10 @@ const char* const kKinds[kTransferKinds] = {"Bestand an QC   ", "Bestand an Mess
 
 }  // namespace
 
-Stores storesOf(const xbase::Table& art) {
-    return {fieldNum(art, "AKTBESTAND"), fieldNum(art, "EXPSTOCK"), fieldNum(art, "STOCK2"), fieldNum(art, "STOCK3")};
+Stores storesOf(const xbase::Table& art) { return storesOf(art, common::ArticleFields(art)); }
+
+Stores storesOf(const xbase::Table& art, const common::ArticleFields& f) {
+    return {art.num(f.AKTBESTAND), art.num(f.EXPSTOCK), art.num(f.STOCK2), art.num(f.STOCK3)};
 }
 
 const char* transferKindText(int kind) { return kind >= 1 && kind <= kTransferKinds ? kKinds[kind - 1] : ""; }
@@ -79,6 +79,7 @@ Stores transferred(int kind, double quantity, const Stores& s) {
 std::optional<TransferDone> applyTransfer(xbase::Table& art, int kind, double quantity, common::LockUi& ui,
                                           TransferRefusal* why) {
     if (why) *why = TransferRefusal::None;
+    const common::ArticleFields f(art);
     common::TableLock lock = common::heldWaitingLock(art, ui);
     if (!lock) {
         if (why) *why = TransferRefusal::GaveUp;
@@ -86,17 +87,17 @@ std::optional<TransferDone> applyTransfer(xbase::Table& art, int kind, double qu
     }
     // The lock read the record again: these are the stores as they are now.
     TransferDone d;
-    d.before = storesOf(art);
+    d.before = storesOf(art, f);
     if (!LUMBCHK(kind, quantity, d.before)) {
         lock.release();
         if (why) *why = TransferRefusal::SourceShort;
         return std::nullopt;
     }
     d.after = transferred(kind, quantity, d.before);
-    art.putNum(art.field("AKTBESTAND"), d.after.main);
-    art.putNum(art.field("EXPSTOCK"), d.after.qc);
-    art.putNum(art.field("STOCK2"), d.after.fair);
-    art.putNum(art.field("STOCK3"), d.after.second);
+    art.putNum(f.AKTBESTAND, d.after.main);
+    art.putNum(f.EXPSTOCK, d.after.qc);
+    art.putNum(f.STOCK2, d.after.fair);
+    art.putNum(f.STOCK3, d.after.second);
     lock.release();
     return d;
 }
@@ -136,6 +137,15 @@ std::string commentText(const Date& today, const DateFormat& df, std::string_vie
 
 namespace {
 
+// The fields of an article comment (art_memo).
+struct CommentFields {
+    int ARTNR, ART_ID, UPD_QTY, DATUM, ZEIT, BEARB, TEXT;
+    explicit CommentFields(const xbase::Table& t) : CommentFields(common::FieldResolver(t)) {}
+    explicit CommentFields(const common::FieldResolver& f)
+        : ARTNR(f("ARTNR")), ART_ID(f("ART_ID")), UPD_QTY(f("UPD_QTY")), DATUM(f("DATUM")), ZEIT(f("ZEIT")),
+          BEARB(f("BEARB")), TEXT(f("TEXT")) {}
+};
+
 // art_memo of the desk's data set, opened shared under ATM for one comment.
 xbase::Table* openComments(desk::Desk& d) {
     const common::TableDef* def = d.profile.catalogue.find("art_memo");
@@ -158,18 +168,27 @@ bool appendTransferComment(desk::Desk& d, std::string_view code, std::string_vie
                            std::string_view text, common::LockUi& ui) {
     xbase::Table* atm = openComments(d);
     if (!atm) return false;
+    // The comment's fields, resolved before the append: a table without one is closed again and
+    // the error names table and field; no empty record is left behind.
+    std::optional<CommentFields> f;
+    try {
+        f.emplace(*atm);
+    } catch (const common::UnknownFieldError&) {
+        d.session.close(atm->alias());
+        throw;
+    }
     bool ok = false;
     try {
         common::TableLock lock = common::heldAppend(*atm, ui);
         if (lock) {
             common::Stamp now = common::stampNow();
-            common::putText(*atm, "ARTNR", xq::trim(code));
-            common::putText(*atm, "ART_ID", id);
-            atm->putNum(atm->field("UPD_QTY"), quantity);
-            atm->putDate(atm->field("DATUM"), d.today);
-            common::putText(*atm, "ZEIT", now.time);
-            common::putText(*atm, "BEARB", d.userCode);
-            atm->putMemo(atm->field("TEXT"), text);
+            atm->putStr(f->ARTNR, xq::trim(code));
+            atm->putStr(f->ART_ID, id);
+            atm->putNum(f->UPD_QTY, quantity);
+            atm->putDate(f->DATUM, d.today);
+            atm->putStr(f->ZEIT, now.time);
+            atm->putStr(f->BEARB, d.userCode);
+            atm->putMemo(f->TEXT, text);
             lock.release();
             ok = true;
         }
@@ -199,8 +218,15 @@ void PUTUMBCOMMENT(ArticleCtx& ctx, std::string_view code, std::string_view id, 
     s.close();
     s.select(previous);
     if (!r.saved) return;
-    if (!appendTransferComment(d, code, id, quantity, r.text, *ctx.ui))
-        ctx.message(common::genericFailMessage("art_memo") + ";Die Bemerkung wurde nicht gespeichert.;");
+    bool saved = false;
+    try {
+        saved = appendTransferComment(d, code, id, quantity, r.text, *ctx.ui);
+    } catch (const common::UnknownFieldError& e) {
+        // The transfer is booked already: the user learns why its comment is missing.
+        ctx.message(std::string(e.what()) + ";Die Bemerkung wurde nicht gespeichert.;");
+        return;
+    }
+    if (!saved) ctx.message(common::genericFailMessage("art_memo") + ";Die Bemerkung wurde nicht gespeichert.;");
 }
 
 void ATUMBUCH(ArticleCtx& ctx) {
@@ -208,7 +234,7 @@ void ATUMBUCH(ArticleCtx& ctx) {
     if (art.eof() || !ctx.rights.atUmbuch) return;
     desk::Desk& d = ctx.desk;
     tui::Screen& s = d.screen();
-    const Stores old = storesOf(art);
+    const Stores old = storesOf(art, ctx.artf());
     int previous = s.selected();
     int w = desk::MWIN(d.kit, {2, 22, 27, 23, std::string("Bitte umbuchen"), std::string("w+/b,n/w*,,,n+/b"), false,
                                std::nullopt});
@@ -270,7 +296,7 @@ void ATUMBUCH(ArticleCtx& ctx) {
             ctx.message("Die Umbuchung ist nicht möglich:;der Bestand wurde inzwischen geändert und reicht nicht mehr aus.;");
         return;
     }
-    std::string code = fieldText(art, "ARTCODE"), id = fieldText(art, "ART_ID");
+    std::string code = art.str(ctx.artf().ARTCODE), id = art.str(ctx.artf().ART_ID);
     std::string comment = transferCommentText(kind);
     if (!comment.empty()) PUTUMBCOMMENT(ctx, code, id, transferCommentQuantity(kind, q), comment);
     std::string journal = transferJournalText(kind, done->before, done->after);

@@ -24,6 +24,7 @@ struct Stores {
     bool operator==(const Stores&) const = default;
 };
 Stores storesOf(const xbase::Table& art);
+Stores storesOf(const xbase::Table& art, const common::ArticleFields& f);
 
 // The transfer kinds 1 to 6 and 7 (cancel), as the list shows them.
 inline constexpr int kTransferKinds = 7;
@@ -40,7 +41,8 @@ struct TransferDone {
     Stores after;
 };
 enum class TransferRefusal { None, GaveUp, SourceShort };
-// The move under the lock. nullopt with the reason when nothing was written.
+// The move under the lock. nullopt with the reason when nothing was written. An article table
+// without one of the stores throws common::UnknownFieldError before the lock.
 std::optional<TransferDone> applyTransfer(xbase::Table& art, int kind, double quantity, common::LockUi& ui,
                                           TransferRefusal* why = nullptr);
 
@@ -54,7 +56,8 @@ double transferCommentQuantity(int kind, double quantity);
 std::string commentText(const Date& today, const DateFormat& df, std::string_view time, double quantity,
                         std::string_view text);
 // Appends the art_memo record (opened shared in the desk's data folder and closed again); false
-// when the table cannot be opened or the append was given up.
+// when the table cannot be opened or the append was given up. A table without a field of the
+// comment throws common::UnknownFieldError naming table and field, before anything is appended.
 bool appendTransferComment(desk::Desk& d, std::string_view code, std::string_view id, double quantity,
                            std::string_view text, common::LockUi& ui);
 // PUTUMBCOMMENT: the comment window and the record.

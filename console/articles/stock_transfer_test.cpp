@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "common/catalogue.h"
+#include "common/fields_testsupport.h"
+#include "common/records_testsupport.h"
 #include "console/articles/articles_testsupport.h"
 #include "console/core/buildprofile.h"
 #include "platform/textui/keys.h"
@@ -211,6 +213,38 @@ TEST(ArticlesStockTransferScreen, MovesToTheFairAskForACommentAndJournalTheMainS
     EXPECT_EQ(memo->num(memo->field("UPD_QTY")), 3);
     EXPECT_EQ(xq::trim(memo->str(memo->field("BEARB"))), "MKL");
     EXPECT_NE(memo->memo(memo->field("TEXT")).find("3 Stück vom XQ-Lager auf Messe-Lager gebucht."), std::string::npos);
+}
+
+// An article table without one of the stores stops the move before the lock, and a comment table
+// without a field of the comment stops its append: table and field named, nothing written.
+TEST_F(StockTransfer, ATableWithoutATransferFieldIsNamed) {
+    for (const char* field : {"AKTBESTAND", "EXPSTOCK", "STOCK2", "STOCK3"}) {
+        SCOPED_TRACE(field);
+        common::testing::TableWithout lacking(s, "ART", field);
+        xbase::Table& t = lacking.table();
+        t.goTo(rec);
+        const std::string before(t.recordData(), t.recordData() + 120);
+        common::testing::expectUnknownField([&] { applyTransfer(t, 1, 4, common::lockUi()); }, "ART", field);
+        t.goTo(rec);
+        EXPECT_EQ(std::string(t.recordData(), t.recordData() + 120), before);
+        EXPECT_TRUE(t.lockedRecords().empty());
+    }
+    tui::MemoryBackend dev;
+    tui::Screen screen{dev};
+    desk::Desk d(*desk::buildProfile("deskhome"), screen);
+    d.dataDir = dir.path();
+    d.userCode = "MKL";
+    for (const char* field : {"UPD_QTY", "ZEIT", "TEXT"}) {
+        SCOPED_TRACE(field);
+        const fs::path file = common::testing::createTableWithout(dir.path(), "art_memo", field);
+        common::testing::expectUnknownField(
+            [&] { appendTransferComment(d, "GIT-1", "00000000042", 3, "Messe", common::lockUi()); }, "ATM", field);
+        EXPECT_EQ(xbase::Table::open(file)->lastRec(), 0u);
+        EXPECT_EQ(d.session.find("ATM"), nullptr);   // closed again
+        fs::remove(file);
+        fs::remove(fs::path(file).replace_extension(".fpt"));
+        fs::remove(fs::path(file).replace_extension(".cdx"));
+    }
 }
 
 }  // namespace

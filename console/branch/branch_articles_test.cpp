@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/branch/branch_testsupport.h"
 #include "platform/textui/keys.h"
@@ -213,6 +214,30 @@ TEST_F(BranchScreen, SearchBySupplierOrderNumberFindsTheArticleOrTellsIt) {
         EXPECT_EQ(told, c.told);
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(ad.dev.keysLeft(), 0u);
+    }
+}
+
+// An article or group table without a field the branch screen shows stops the screen when it takes
+// the tables, before a window opens; the title reads its flags through the same handles.
+TEST_F(BranchScreen, ATableWithoutAShownFieldIsNamed) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        bool title;   // the status title alone, else the whole screen
+    };
+    const Case cases[] = {{"ART", "IS4PROD", true}, {"ART", "VKLOCKGER", false}, {"AG", "NAME", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        common::testing::TableWithout lacking(ad.d().session, c.alias, c.field);
+        ad.area("ART").goTop();
+        common::testing::expectUnknownField(
+            [&] {
+                if (c.title) branchStatusTitle(ad.area("ART"));
+                else run({});
+            },
+            c.alias, c.field);
+        ad.dev.onWait = {};   // run()'s peek is gone with the stopped screen
+        while (ad.dev.keysLeft() > 0) ad.dev.readKey(0);
     }
 }
 

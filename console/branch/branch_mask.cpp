@@ -1,4 +1,5 @@
 // The English article mask of the branch builds in the branch currency.
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/valuehelpers.h"
 #include "console/articles/article_lookup.h"
@@ -126,10 +127,10 @@ std::string twoDigits(const std::string& text) {
 
 std::vector<articles::TitlePart> branchStatusTitle(const xbase::Table& art) {
     std::vector<articles::TitlePart> parts;
-    common::FieldResolver field(art);
-    if (art.logical(field("VKLOCKGER"))) parts.push_back({" VK-Sperre !!! ", "w+/r*"});
-    if (art.logical(field("AUSLAUF"))) parts.push_back({" !!! Auslauf -", "n/r*"});
-    if (art.logical(field("IS4PROD"))) parts.push_back({" Produktions-Artikel", "gr+/n"});
+    const common::ArticleFields f(art);
+    if (art.logical(f.VKLOCKGER)) parts.push_back({" VK-Sperre !!! ", "w+/r*"});
+    if (art.logical(f.AUSLAUF)) parts.push_back({" !!! Auslauf -", "n/r*"});
+    if (art.logical(f.IS4PROD)) parts.push_back({" Produktions-Artikel", "gr+/n"});
     else parts.push_back({" Vertriebs-Artikel", "n/gr*"});
     return parts;
 }
@@ -241,7 +242,7 @@ void DISPLAT(ArticleCtx& ctx) {
     int width = s.maxCol() + 1;
     std::vector<articles::TitlePart> parts;
     if (!ctx.art.eof()) {
-        articles::GETATGRPNAME(ctx.ag, ctx.art.str(common::FieldResolver(ctx.art)("ARTGRP")));   // the group first
+        articles::GETATGRPNAME(ctx.ag, ctx.art.str(ctx.artf().ARTGRP));   // the group first
         parts = branchStatusTitle(ctx.art);
     } else {
         parts = {{" Product - Details ", "n/gr*"}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/fields.h"
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
@@ -222,6 +223,20 @@ TEST(Memo, EscAbandonsAndAltF4Saves) {
     // The warning shows it read-only until Esc.
     EXPECT_TRUE(f.t->runUntilWaiting([&] { desk::CHECKKDMEMO(f.t->d()); }));
     EXPECT_NE(f.screen().find("!!! ACHTUNG MEMO !!! beenden mit ESC"), std::string::npos);
+}
+
+// A memo table without the customer number or the text stops reading and storing the memo with
+// table and field named, before a record is appended.
+TEST(Memo, AMemoTableWithoutAFieldIsNamed) {
+    for (const char* field : {"KDNR", "TEXT"}) {
+        SCOPED_TRACE(field);
+        Fixture f("deskhome");
+        freshTable(*f.t, "KM");
+        common::testing::TableWithout lacking(f.t->d().session, "KM", field);
+        common::testing::expectUnknownField([&] { desk::storeMemo(f.t->d(), "100001", "Neu"); }, "KM", field);
+        common::testing::expectUnknownField([&] { desk::memoTextOf(f.t->d(), "100001"); }, "KM", field);
+        EXPECT_EQ(lacking.table().lastRec(), 0u);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/fields_testsupport.h"
 #include "common/netlock.h"
 #include "console/core/buildprofile.h"
 #include "console/customers/customer_desk.h"
@@ -177,6 +178,33 @@ TEST(CustomerDeletionBranch, NothingHappensWhileAnotherProcessLocksTheCustomer) 
     EXPECT_FALSE(kdnrFree(c.t->kd(), "100001"));
     EXPECT_FALSE(fs::exists(c.args()));
     EXPECT_NE(CTEXT_KDTEL(c.t->d().session.area("TEL"), "100001", {}), "Contact no found !");
+}
+
+// A customer or contact table without a field the deletion reads or prints stops it with table and
+// field named: the customer and its contacts stay, the print program is not started.
+TEST(CustomerDeletionFields, ATableWithoutAFieldOfTheDeletionIsNamed) {
+    struct Case {
+        const char* program;
+        const char* alias;
+        const char* field;
+    };
+    const Case cases[] = {{"deskhome", "KD", "ORT"},
+                          {"deskbritain", "KD", "VERTR"},
+                          {"deskhome", "TEL", "AP_NAME"},
+                          {"deskexport", "TEL", "GEBDAT"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.program) + " " + k.alias + " " + k.field);
+        Customer c(k.program);
+        common::testing::TableWithout lacking(c.t->d().session, k.alias, k.field);
+        ASSERT_TRUE(gotoCustomer(c.t->kd(), "100001"));
+        c.t->backend.type(c.english() ? "y" : "j");
+        common::testing::expectUnknownField([&] { c.remove(); }, k.alias, k.field);
+        c.t->screen.closeAll();
+        EXPECT_FALSE(kdnrFree(c.t->kd(), "100001"));
+        EXPECT_FALSE(fs::exists(c.args()));
+        EXPECT_EQ(c.t->d().session.area("TEL").lastRec(), 1u);
+        EXPECT_TRUE(c.t->kd().lockedRecords().empty());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "common/fields.h"
+#include "common/fields_testsupport.h"
 #include "common/handover.h"
 #include "common/orders.h"
 #include "console/core/buildprofile.h"
@@ -195,6 +196,28 @@ TEST(Conditions, DealerTypesGroupAndArticleDiscounts) {
     auto none = desk::conditionLines(f.t->d(), "100009");
     ASSERT_EQ(none.size(), 2u);
     EXPECT_EQ(none[0].text, "Kunde hat keine Konditionen");
+}
+
+// A table of the conditions view without a field it shows stops the view with table and field
+// named, instead of showing an empty value.
+TEST(Conditions, ATableWithoutAShownFieldIsNamed) {
+    struct Case {
+        const char* alias;
+        const char* field;
+    };
+    const Case cases[] = {{"KD_DLR", "END"},      {"DLR_DEF", "TYP"}, {"DLR_RAB", "DISCOUNT"},
+                          {"CGD", "DISCOUNT1"},  {"CAD", "END"},     {"AG", "NAME"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        Fixture f("deskhome");
+        addRecord(freshTable(*f.t, "dlr_def"), {{"REC_ID", "000001"}, {"TYP", "Goldhändler"}});
+        addRecord(freshTable(*f.t, "dlr_rab"), {{"DLR_DEF_ID", "000001"}, {"ARTGRP", "001"}, {"DISCOUNT", "12"}});
+        addRecord(freshTable(*f.t, "kd_dlr"), {{"KDNR", "100001"}, {"DLR_DEF_ID", "000001"}, {"END", "20251231"}});
+        addRecord(freshTable(*f.t, "cuagdis"), {{"CUST_ID", "100001"}, {"ARTGRP", "030"}, {"DISCOUNT1", "5"}});
+        addRecord(freshTable(*f.t, "cuatdis"), {{"CUST_ID", "100001"}, {"ARTNR", "EG-1"}, {"DISCOUNT1", "3"}});
+        common::testing::TableWithout lacking(f.t->d().session, c.alias, c.field);
+        common::testing::expectUnknownField([&] { desk::conditionLines(f.t->d(), "100001"); }, c.alias, c.field);
+    }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "common/fields.h"
+#include "common/fields_testsupport.h"
 #include "common/orders.h"
 #include "console/customers/customer_extras_testsupport.h"
 #include "platform/textui/keys.h"
@@ -142,6 +145,36 @@ TEST(WebDomains, ALinkAnotherProcessLocksStaysAndThePageShowsIt) {
     EXPECT_EQ(desk::AGETKDDOM(f.d(), "100001"), Numbers{"002"});
     EXPECT_NE(f.t->screen.rowText(3).find("* zora-guitars.example"), std::string::npos) << f.t->text();
     EXPECT_EQ(f.t->screen.rowText(4).find("example"), std::string::npos);
+}
+
+// A domain or link table without a field the page reads or writes stops it with table and field
+// named, before a link is appended or deleted.
+TEST(WebDomains, ATableWithoutADomainFieldIsNamed) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        std::function<void(desk::Desk&)> take;
+    };
+    const Case cases[] = {
+        {"URL", "DOM_NR", [](desk::Desk& d) { desk::MAKENEWDOM(d, "002", "100001"); }},
+        {"URL", "KDNR", [](desk::Desk& d) { desk::MAKENEWDOM(d, "002", "100001"); }},
+        {"URL", "DOM_NR", [](desk::Desk& d) { desk::DELDOMAIN(d, {"001"}, "100001", 0); }},
+        {"URL", "DOM_NR", [](desk::Desk& d) { desk::AGETKDDOM(d, "100001"); }},
+        {"DOM", "DOM_NAME", [](desk::Desk& d) { desk::CGETDOMNAME(d, "001"); }},
+        {"DOM", "DOM_NAME", [](desk::Desk& d) { desk::KDEDWEB(d, false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        Fixture f;
+        f.link("001");
+        common::testing::TableWithout lacking(f.d().session, c.alias, c.field);
+        common::testing::expectUnknownField([&] { c.take(f.d()); }, c.alias, c.field);
+        xbase::Table& url = f.d().session.area("URL");
+        EXPECT_EQ(url.lastRec(), 1u);
+        url.goTo(1);
+        EXPECT_FALSE(url.deleted());
+        EXPECT_EQ(f.t->backend.keysLeft(), 0u);
+    }
 }
 
 }  // namespace

@@ -208,19 +208,24 @@ void writeHitTable(const ho::WorkTableName& w, const HitRows& rows, bool home, i
                                           {"QTY_PL", "UMS_PL"}};
     const char* const exportFields[2][2] = {{"XP_QTY_GES", "XP_UMS_GES"}, {"FX_QTY_GES", "FX_UMS_GES"}};
     int markets = home ? 4 : 2;
+    // The work table's fields, resolved before the first record.
+    const common::FieldResolver f(*t);
+    const int fArtnr = f("ARTNR"), fQty = f("QTY_GES"), fUms = f("UMS_GES");
+    int fMarket[4][2];
+    for (int m = 0; m < markets; ++m)
+        for (int k = 0; k < 2; ++k) fMarket[m][k] = f(home ? homeFields[m][k] : exportFields[m][k]);
     for (const auto& [artnr, row] : rows) {
         if (!t->append()) throw std::runtime_error("append refused");
-        t->putStr(t->field("ARTNR"), artnr);
+        t->putStr(fArtnr, artnr);
         double qty = 0, ums = 0;
         for (int m = 0; m < markets; ++m) {
-            const char* const* names = home ? homeFields[m] : exportFields[m];
-            t->putNum(t->field(names[0]), row.qty[m]);
-            t->putNum(t->field(names[1]), row.ums[m]);
+            t->putNum(fMarket[m][0], row.qty[m]);
+            t->putNum(fMarket[m][1], row.ums[m]);
             qty += row.qty[m];
             ums += row.ums[m];
         }
-        t->putNum(t->field("QTY_GES"), qty);
-        t->putNum(t->field("UMS_GES"), ums);
+        t->putNum(fQty, qty);
+        t->putNum(fUms, ums);
         t->commit();
     }
     t->createIndex(xbase::IndexSpec{w.index, "", home ? ho::hitIndexKey(sort) : "artnr", "", false, false});

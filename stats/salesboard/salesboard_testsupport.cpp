@@ -3,11 +3,13 @@
 #include <stdexcept>
 
 #include "common/catalogue.h"
+#include "common/records_testsupport.h"
 #include "common/tableopen.h"
 
 namespace xq::salesboard::testing {
 
 namespace fs = std::filesystem;
+using common::testing::appendRecord;
 using xbase::Table;
 
 namespace {
@@ -17,8 +19,6 @@ const common::TableDef& defOf(const std::string& alias) {
     if (!d) throw std::out_of_range("no table " + alias + " in the salesboard list");
     return *d;
 }
-
-void put(Table& t, const char* f, const std::string& v) { t.putStr(t.field(f), v); }
 
 }  // namespace
 
@@ -38,76 +38,37 @@ std::unique_ptr<Table> StatsRoot::open(const std::string& alias) {
 
 void StatsRoot::lines(const std::string& alias, const std::vector<Line>& lines) {
     auto t = open(alias);
-    for (const auto& l : lines) {
-        if (!t->append()) throw std::runtime_error("append");
-        put(*t, "KDNR", l.kdnr);
-        put(*t, "VKNR", l.vknr);
-        put(*t, "ARTGRP", l.artgrp);
-        put(*t, "CURR", l.curr);
-        t->putNum(t->field("GESAMT"), l.gesamt);
-        t->putNum(t->field("ANZ"), l.anz);
-        t->putDate(t->field("AUF_VOM"), l.aufVom);
-        t->putDate(t->field("FAKT_DATUM"), l.faktDatum);
-        t->putLogical(t->field("PROVISION"), l.provision);
-        t->commit();
-    }
+    for (const auto& l : lines)
+        appendRecord(*t, {{"KDNR", l.kdnr}, {"VKNR", l.vknr}, {"ARTGRP", l.artgrp}, {"CURR", l.curr},
+                          {"GESAMT", l.gesamt}, {"ANZ", l.anz}, {"AUF_VOM", l.aufVom}, {"FAKT_DATUM", l.faktDatum},
+                          {"PROVISION", l.provision}});
 }
 
 void StatsRoot::chain(const std::vector<ChainLine>& lines) {
     auto t = open("FXP");
-    for (const auto& l : lines) {
-        if (!t->append()) throw std::runtime_error("append");
-        put(*t, "CUST_ID", l.custId);
-        put(*t, "ARTGRP", l.artgrp);
-        put(*t, "SALES_AREA", l.salesArea);
-        t->putNum(t->field("VAL_EURO"), l.valEuro);
-        t->putDate(t->field("SUB_DATE"), l.subDate);
-        t->putDate(t->field("INV_DATE"), l.invDate);
-        t->commit();
-    }
+    for (const auto& l : lines)
+        appendRecord(*t, {{"CUST_ID", l.custId}, {"ARTGRP", l.artgrp}, {"SALES_AREA", l.salesArea},
+                          {"VAL_EURO", l.valEuro}, {"SUB_DATE", l.subDate}, {"INV_DATE", l.invDate}});
 }
 
 void StatsRoot::users(const std::vector<User>& users) {
     auto t = open("SEC");
-    for (const auto& u : users) {
-        if (!t->append()) throw std::runtime_error("append");
-        put(*t, "USR_NAME", u.code);
-        put(*t, "VKNR", u.vknr);
-        put(*t, "FULLNAME", u.fullName);
-        t->putNum(t->field("STATRIGHTS"), double(u.rights));
-        t->commit();
-    }
+    for (const auto& u : users)
+        appendRecord(*t, {{"USR_NAME", u.code}, {"VKNR", u.vknr}, {"FULLNAME", u.fullName},
+                          {"STATRIGHTS", double(u.rights)}});
 }
 
 void StatsRoot::mapGroup(const std::string& artgrp, const std::string& master, const std::string& descr,
                          const std::string& sfeld) {
-    auto t = open("MAP");
-    if (!t->append()) throw std::runtime_error("append");
-    put(*t, "ARTGRP", artgrp);
-    put(*t, "MASTER_GRP", master);
-    put(*t, "DESCR", descr);
-    put(*t, "SFELD", sfeld);
-    t->commit();
+    appendRecord(*open("MAP"), {{"ARTGRP", artgrp}, {"MASTER_GRP", master}, {"DESCR", descr}, {"SFELD", sfeld}});
 }
 
 void StatsRoot::group(const std::string& artgrp, const std::string& name, const std::string& sfeld, bool noStat) {
-    auto t = open("AG");
-    if (!t->append()) throw std::runtime_error("append");
-    put(*t, "ARTGRP", artgrp);
-    put(*t, "NAME", name);
-    put(*t, "SFELD", sfeld);
-    t->putLogical(t->field("NO_STAT"), noStat);
-    t->commit();
+    appendRecord(*open("AG"), {{"ARTGRP", artgrp}, {"NAME", name}, {"SFELD", sfeld}, {"NO_STAT", noStat}});
 }
 
 void StatsRoot::customer(const std::string& kdnr, const std::string& name, const std::string& nation) {
-    auto t = open("XKD");
-    if (!t->append()) throw std::runtime_error("append");
-    put(*t, "KDNR", kdnr);
-    put(*t, "SUCHWORT", name);
-    put(*t, "NAME1", name);
-    put(*t, "NATION", nation);
-    t->commit();
+    appendRecord(*open("XKD"), {{"KDNR", kdnr}, {"SUCHWORT", name}, {"NAME1", name}, {"NATION", nation}});
 }
 
 void StatsRoot::finish() {

@@ -1,6 +1,7 @@
 #include "console/lists/orderdocs/confirmation_route.h"
 
 #include "common/company.h"
+#include "common/fields.h"
 #include "common/lookups.h"
 #include "common/mailbody.h"
 #include "common/netlock.h"
@@ -142,10 +143,13 @@ std::optional<std::string> archiveConfirmation(Desk& d, const std::vector<std::s
                          : "Das Bestätigungs-Archiv PR_CONF ist nicht zugänglich;die Bestätigung wurde nicht archiviert.");
         return std::nullopt;
     }
+    // The archive's fields are resolved before a number is drawn: an archive without one stops
+    // here with table and field named, and no number is used up.
+    const common::FieldResolver field(*prc);
+    const int fNo = field("CONF_NO"), fText = field("TEXT"), fNat = field("NAT");
     common::ChangeProtocol protocol(d.session, common::ProtocolSetup::home(d.userCode));
     std::optional<std::string> no = protocol.CGETNEWCONFNO();
     if (!no) return std::nullopt;
-    const int fNo = prc->field("CONF_NO"), fText = prc->field("TEXT"), fNat = prc->field("NAT");
     size_t written = 0;
     for (const auto& line : lines) {
         std::string t = xq::trim(line);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 
+#include "common/fields_testsupport.h"
 #include "console/lists/document_hooks.h"
 #include "console/lists/orderdocs/docs_testsupport.h"
 #include "platform/settings/inifile.h"
@@ -302,6 +303,20 @@ TEST(Confirmation, TwoProcessesGetTwoCompleteNumbers) {
         for (const auto& l : lines) EXPECT_EQ(l, lines.front()) << no;   // one document per number
     }
     EXPECT_EQ(counter(od), 43);
+}
+
+// An archive without a field of the archived lines stops the archiving with table and field named,
+// before a number is drawn or a line written.
+TEST(Confirmation, AnArchiveWithoutAFieldIsNamed) {
+    for (const char* field : {"CONF_NO", "TEXT", "NAT"}) {
+        SCOPED_TRACE(field);
+        DocDesk od;
+        common::testing::TableWithout lacking(od.d().session, "PRC", field);
+        common::testing::expectUnknownField([&] { archiveConfirmation(od.d(), {"Zeile eins"}, "DE"); }, "PRC",
+                                            field);
+        EXPECT_EQ(lacking.table().lastRec(), 0u);
+        EXPECT_EQ(counter(od), 41);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/desk_fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "common/valuehelpers.h"
@@ -22,18 +23,20 @@ std::vector<Contact> contactsOfCustomer(desk::Desk& d) {
     std::vector<Contact> out;
     xbase::Table* kd = d.session.find("KD");
     if (!kd || kd->eof()) return out;
-    std::string kdnr = xq::alltrim(kd->str(kd->field("KDNR")));
+    const common::CustomerFields c(*kd);
+    std::string kdnr = xq::alltrim(kd->str(c.KDNR));
     if (xbase::Table* tel = d.session.find("TEL")) {
+        const common::ContactFields t(*tel);
         common::KeepPosition keep(*tel);
         tel->setOrder(common::orders::TEL_CUSTOMER.number);
         tel->seek(xq::Value(kdnr), true);
-        for (; !tel->eof() && xq::alltrim(tel->str(tel->field("KDNR"))) == kdnr; tel->skip())
-            out.push_back({xq::alltrim(tel->str(tel->field("AP_NAME"))), xq::alltrim(tel->str(tel->field("EMAIL"))),
-                           xq::alltrim(tel->str(tel->field("VORWAHL"))), xq::alltrim(tel->str(tel->field("TELEFAX")))});
+        for (; !tel->eof() && xq::alltrim(tel->str(t.KDNR)) == kdnr; tel->skip())
+            out.push_back({xq::alltrim(tel->str(t.AP_NAME)), xq::alltrim(tel->str(t.EMAIL)),
+                           xq::alltrim(tel->str(t.VORWAHL)), xq::alltrim(tel->str(t.TELEFAX))});
     }
     if (out.empty())   // no contacts: the customer's own address and number
-        out.push_back({xq::alltrim(kd->str(kd->field("NAME1"))), customers::CGETEML(*kd, 1),
-                       xq::alltrim(kd->str(kd->field("VORWAHL"))), xq::alltrim(kd->str(kd->field("TELEFAX")))});
+        out.push_back({xq::alltrim(kd->str(c.NAME1)), customers::CGETEML(*kd, 1), xq::alltrim(kd->str(c.VORWAHL)),
+                       xq::alltrim(kd->str(c.TELEFAX))});
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "common/desk_fields.h"
 #include "common/handover.h"
 #include "console/core/buildprofile.h"
 #include "console/core/printhub_start.h"
@@ -23,7 +24,7 @@ namespace {
 bool printOrderDocument(desk::Desk& d, const std::vector<std::string>& numbers, bool cancel, bool depot) {
     xbase::Table* kd = d.session.find("KD");
     if (!kd || kd->eof()) return false;
-    std::string kdnr = xq::alltrim(kd->str(kd->field("KDNR")));
+    std::string kdnr = xq::alltrim(kd->str(common::CustomerFields(*kd).KDNR));
     size_t length = writeOrderNumbers(d, kdnr, numbers);
     if (length == 0) return false;
     // The print program's call follows the form of the build's confirmation.
