@@ -177,6 +177,30 @@ TEST(Turnover, DetailViewListsTheLinesOfEveryGroupOfTheMasterGroup) {
     EXPECT_EQ(printed[2], "Gitarren und Bässe|EUR|2026");
 }
 
+// An order-line or stored-turnover table without a field the views read stops them with table and
+// field named, instead of a row or line of empty values.
+TEST(Turnover, ATableWithoutACountedFieldIsNamed) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        bool detail;   // the detail lines of a group, else the rows of the groups
+    };
+    const Case cases[] = {{"AUF", "FAKT_DATUM", false}, {"AUF", "CURR", false}, {"KDU", "ZULETZT", false},
+                          {"AUF", "FAKT_NR", true},     {"AUF", "ANZ", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        Fixture f("deskhome");
+        f.invoicedLines("auftrag");
+        common::testing::TableWithout lacking(f.t->d().session, c.alias, c.field);
+        common::testing::expectUnknownField(
+            [&] {
+                if (c.detail) desk::detailLines(lacking.table(), "100001", ",001,005", f.t->d().profile.dateFormat);
+                else f.rows();
+            },
+            c.alias, c.field);
+    }
+}
+
 TEST(Conditions, DealerTypesGroupAndArticleDiscounts) {
     Fixture f("deskhome");
     addRecord(freshTable(*f.t, "dlr_def"), {{"REC_ID", "000001"}, {"TYP", "Goldhändler"}});
