@@ -100,11 +100,11 @@ bool stockAlarmField(double meldBest, double aktBestand, double expStock, double
 }
 
 double freeQuantity(const xbase::Table& art) {
-    const common::FieldResolver f(art);
+    const common::ArticleFields f(art);
     double bo = 0;
-    for (const char* name : {"ANZ_BO_GER", "ANZ_BO_EXP", "ANZ_BO_UK", "ANZ_BO_CZ", "ANZ_BO_PL", "ANZ_BO_BE"})
-        bo += art.num(f(name));
-    return art.num(f("AKTBESTAND")) + art.num(f("SUPPBO")) - bo;
+    for (int counter : {f.ANZ_BO_GER, f.ANZ_BO_EXP, f.ANZ_BO_UK, f.ANZ_BO_CZ, f.ANZ_BO_PL, f.ANZ_BO_BE})
+        bo += art.num(counter);
+    return art.num(f.AKTBESTAND) + art.num(f.SUPPBO) - bo;
 }
 
 TitleInput titleInput(const xbase::Table& art, bool hasSeller) {
