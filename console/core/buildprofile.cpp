@@ -252,6 +252,9 @@ void addModulesAndDocuments(std::vector<BuildProfile>& all) {
             m.createNeedsEditRight = false;
             m.customerListTexts = DeskTexts::Export;
             m.exportHitList = true;
+            m.depotOrders = false;
+            m.backorderOwnSet = "Exp";
+            m.backorderOtherSets = {"Ger"};
             doc.texts = DeskTexts::Export;
             doc.routeButtons = {"Drucker", "Email", "Fax", "gar nicht"};
             doc.contactRecipients = true;
@@ -270,7 +273,9 @@ void addModulesAndDocuments(std::vector<BuildProfile>& all) {
         doc.routeQuestion = {p.orders.confirmationQuestion, " "};
         doc.routeButtons = {"Printer", "Email", "Fax", "Cancel"};
         doc.sender = MailSender::None;
+        m.backorderOtherSets = {"Ger", "Depot", "Exp"};
         if (usa) {
+            m.backorderOtherSets.clear();
             m.addressCountryLookup = false;
             m.addressOfferNew = false;
             m.usCustomerTypes = true;

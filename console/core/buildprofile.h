@@ -262,6 +262,11 @@ struct ModuleProfile {
     DeskTexts customerListTexts = DeskTexts::Home;
     bool customerListPrinting = true;    // the customer lists of the list menu (labels, lists)
     bool exportHitList = false;          // the hit list from the export order lines and chain sales
+    bool depotOrders = true;             // the order screen switches between orders and depot orders
+    // The backorder status of an article: the label of the build's own data set and the other data
+    // sets it reads ("Depot": the home set's depot orders).
+    std::string backorderOwnSet = "Ger";
+    std::vector<std::string> backorderOtherSets{"Exp", "UK", "CZ", "PL", "BN"};
 };
 
 // Who sends a mail job of the order documents.

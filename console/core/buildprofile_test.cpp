@@ -289,24 +289,27 @@ TEST(DeskBuildProfile, ModulesOfTheBuilds) {
         const char* previousYear;   // the turnover view's own previous-year table
         bool usTypes, warehouses, comparesConditions, soldOutSettings, twoDigitYears;
         DeskTexts listTexts;
-        bool listPrinting, exportHits;
+        bool listPrinting, exportHits, depotOrders;
+        const char* ownSet;
+        const char* otherSets;   // joined by blanks
     };
     const char* yn = "apply your entries? (y/n)";
     const Case cases[] = {
         {"deskhome", false, "dd.mm.yyyy", false, false, "Einträge übernehmen? (j/n)", 30, true, true, false, true,
-         false, true, "posvorj2", false, false, true, false, false, DeskTexts::Home, true, false},
+         false, true, "posvorj2", false, false, true, false, false, DeskTexts::Home, true, false, true, "Ger",
+         "Exp UK CZ PL BN"},
         {"deskexport", true, "dd.mm.yyyy", true, true, "apply your entries? (J/N)", 30, true, true, true, false, true,
-         false, "", false, false, true, false, false, DeskTexts::Export, true, true},
+         false, "", false, false, true, false, false, DeskTexts::Export, true, true, false, "Exp", "Ger"},
         {"deskpoland", false, "dd/mm/yy", true, true, yn, 0, true, true, false, true, true, true, "", false, true, false,
-         false, true, DeskTexts::English, false, false},
+         false, true, DeskTexts::English, false, false, true, "Ger", "Ger Depot Exp"},
         {"deskbenelux", false, "dd/mm/yy", true, true, yn, 0, true, true, false, true, true, true, "", false, true, false,
-         false, true, DeskTexts::English, false, false},
+         false, true, DeskTexts::English, false, false, true, "Ger", "Ger Depot Exp"},
         {"deskbritain", false, "dd/mm/yy", true, true, yn, 0, true, true, false, true, true, true, "", false, true, false,
-         false, true, DeskTexts::English, false, false},
+         false, true, DeskTexts::English, false, false, true, "Ger", "Ger Depot Exp"},
         {"deskczech", false, "dd/mm/yy", true, true, yn, 0, true, true, false, true, true, true, "", false, true, false,
-         false, true, DeskTexts::English, false, false},
+         false, true, DeskTexts::English, false, false, true, "Ger", "Ger Depot Exp"},
         {"deskusa", false, "dd/mm/yyyy", true, true, yn, 30, false, false, false, true, true, true, "", true, true, false,
-         true, false, DeskTexts::English, false, false},
+         true, false, DeskTexts::English, false, false, true, "Ger", ""},
     };
     ASSERT_EQ(std::size(cases), allBuildProfiles().size());
     for (const auto& c : cases) {
@@ -334,6 +337,11 @@ TEST(DeskBuildProfile, ModulesOfTheBuilds) {
         EXPECT_EQ(m.customerListTexts, c.listTexts);
         EXPECT_EQ(m.customerListPrinting, c.listPrinting);
         EXPECT_EQ(m.exportHitList, c.exportHits);
+        EXPECT_EQ(m.depotOrders, c.depotOrders);
+        EXPECT_EQ(m.backorderOwnSet, c.ownSet);
+        std::string sets;
+        for (const auto& s : m.backorderOtherSets) sets += (sets.empty() ? "" : " ") + s;
+        EXPECT_EQ(sets, c.otherSets);
     }
 }
 

@@ -177,8 +177,8 @@ SetSum NGETATBOS(xbase::Table& auf, int articleOrder, const std::function<std::s
 
 std::vector<std::string> backorderRows(Desk& d, std::string_view artnr) {
     const DateFormat& df = d.profile.dateFormat;
-    desk::BuildKind kind = d.profile.kind;
-    bool english = kind == desk::BuildKind::Branch || kind == desk::BuildKind::Usa;
+    const desk::ModuleProfile& m = d.profile.modules;
+    bool english = !d.profile.german;
     Labels l = english ? englishLabels() : germanLabels();
     std::vector<std::string> rows, totals;
     std::string code = xq::trim(artnr);
@@ -224,19 +224,13 @@ std::vector<std::string> backorderRows(Desk& d, std::string_view artnr) {
         own = NGETATBOS(*auf, common::orders::AUF_ARTICLE, name, code, true, df, rows);
     }
     if (own.listed) rows.push_back(kEndSeparator);
-    std::string ownLabel = kind == desk::BuildKind::Export ? "Exp" : "Ger";
+    const std::string& ownLabel = m.backorderOwnSet;
     if (english) totals.push_back(totalRow(l.ownTotal, own.sum));
     else totals.push_back(totalRow(l.setTotal[ownLabel], own.sum));
 
     // The other data sets.
-    std::vector<std::string> others;
+    const std::vector<std::string>& others = m.backorderOtherSets;
     bool skipDispo = english;
-    switch (kind) {
-        case desk::BuildKind::Home: others = {"Exp", "UK", "CZ", "PL", "BN"}; break;
-        case desk::BuildKind::Export: others = {"Ger"}; break;
-        case desk::BuildKind::Branch: others = {"Ger", "Depot", "Exp"}; break;
-        case desk::BuildKind::Usa: break;
-    }
     std::map<std::string, std::optional<double>> sums;
     std::map<std::string, bool> listed;
     for (const auto& label : others) {

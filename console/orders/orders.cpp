@@ -32,7 +32,7 @@ void installOrders(Desk& d) {
     auto& c = desk::customerHooks();
     c.KDAUFUNCS = [](Desk& desk, bool depot) { orders::KDAUFUNCS(desk, depot); };
     c.LOPENAUF = [](Desk& desk, std::string_view kdnr) { return orders::LOPENAUF(desk, kdnr); };
-    if (d.profile.kind != desk::BuildKind::Export)
+    if (d.profile.modules.depotOrders)
         c.SWITCHAUDBF = [](Desk& desk, bool depot) { orders::SWITCHAUDBF(desk, depot); };
     else
         c.SWITCHAUDBF = nullptr;
