@@ -148,6 +148,13 @@ TEST(CustomerDeletionBranch, NothingHappensWhileAnotherProcessLocksTheCustomer) 
     uint32_t rec = c.t->kd().recno();
     fs::path locked = c.dir.path() / "locked", release = c.dir.path() / "release";
     fs::path table = c.t->dir.path() / "kunden.dbf";
+    // The child's word arrives whole: written beside and renamed, so the parent never reads it half.
+    auto tell = [&](const std::string& word) {
+        fs::path part = locked;
+        part += ".part";
+        std::ofstream(part) << word;
+        fs::rename(part, locked);
+    };
     pid_t child = ::fork();
     if (child == 0) {
         int rc = 1;
@@ -156,24 +163,38 @@ TEST(CustomerDeletionBranch, NothingHappensWhileAnotherProcessLocksTheCustomer) 
             xbase::Session s;
             xbase::Table& kd = s.open(table, {});
             if (kd.lockRecord(rec)) {
-                std::ofstream(locked) << "1";
-                while (!fs::exists(release)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                tell("1");
+                // The parent releases the lock; a parent that failed early is not waited for forever.
+                for (int i = 0; i < 4000 && !fs::exists(release); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 rc = 0;
             }
         } catch (const std::exception& e) {
             why = e.what();
         }
-        if (rc) std::ofstream(locked) << why;
+        if (rc) tell(why);
         ::_exit(rc);
     }
+    // The lock is released and the child waited for also when an assertion ends the test early.
+    struct Release {
+        fs::path file;
+        pid_t child;
+        bool done = false;
+        void now() {
+            if (done) return;
+            done = true;
+            std::ofstream(file) << "1";
+            testkit::expectChildrenSucceed({child});
+        }
+        ~Release() { now(); }
+    } releaseChild{release, child};
     for (int i = 0; i < 2000 && !fs::exists(locked); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(readAll(locked), "1");
     QuickUi ui;
     common::setLockUi(&ui);
     uint32_t after = desk::NKDDEL(c.t->d());   // no key fed: a question would end the test here
     common::setLockUi(nullptr);
-    std::ofstream(release) << "1";
-    testkit::expectChildrenSucceed({child});
+    releaseChild.now();
     EXPECT_EQ(after, rec);
     EXPECT_FALSE(kdnrFree(c.t->kd(), "100001"));
     EXPECT_FALSE(fs::exists(c.args()));
