@@ -64,14 +64,6 @@ using common::textAt;
 
 using common::ContactFields;
 
-// A customer's dealer types (kd_dlr) and their names (dlr_def).
-struct DealerFields {
-    int KDNR, DLR_DEF_ID, START, END;
-    explicit DealerFields(const xbase::Table& kdDlr) : DealerFields(common::FieldResolver(kdDlr)) {}
-    explicit DealerFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), DLR_DEF_ID(f("DLR_DEF_ID")), START(f("START")), END(f("END")) {}
-};
-
 // A pick list one row below the field, returning the chosen line or nothing on Esc.
 std::optional<std::string> pickBelow(Desk& d, const std::vector<std::string>& list, int row, int col, int initial,
                                      int widthExtra) {
@@ -408,7 +400,7 @@ std::vector<std::string> AGETKDDESCR(Desk& d) {
     xbase::Table* kdDlr = d.session.find("KD_DLR");
     xbase::Table* dlrDef = d.session.find("DLR_DEF");
     if (kdDlr && dlrDef && !kdnr.empty()) {
-        const DealerFields f(*kdDlr);
+        const common::DealerLinkFields f(*kdDlr);
         const int typ = common::FieldResolver(*dlrDef)("TYP");
         int o1 = kdDlr->order();
         uint32_t r1 = kdDlr->recno();

@@ -20,34 +20,12 @@ using customers::padChars;
 
 namespace {
 
-// The dealer types of a customer (kd_dlr), the types (dlr_def) with their group discounts
-// (dlr_rab), and the customer's discounts per article group (CGD) and per article (CAD).
-struct DealerLinkFields {
-    int DLR_DEF_ID, END;
-    explicit DealerLinkFields(const xbase::Table& t) : DealerLinkFields(common::FieldResolver(t)) {}
-    explicit DealerLinkFields(const common::FieldResolver& f) : DLR_DEF_ID(f("DLR_DEF_ID")), END(f("END")) {}
-};
-
+// The dealer types (dlr_def); the customer's dealer types, their group discounts and the customer's
+// own discounts take the shared handles.
 struct DealerTypeFields {
     int REC_ID, TYP;
     explicit DealerTypeFields(const xbase::Table& t) : DealerTypeFields(common::FieldResolver(t)) {}
     explicit DealerTypeFields(const common::FieldResolver& f) : REC_ID(f("REC_ID")), TYP(f("TYP")) {}
-};
-
-struct DealerDiscountFields {
-    int DLR_DEF_ID, ARTGRP, DISCOUNT;
-    explicit DealerDiscountFields(const xbase::Table& t) : DealerDiscountFields(common::FieldResolver(t)) {}
-    explicit DealerDiscountFields(const common::FieldResolver& f)
-        : DLR_DEF_ID(f("DLR_DEF_ID")), ARTGRP(f("ARTGRP")), DISCOUNT(f("DISCOUNT")) {}
-};
-
-// CGD has ARTGRP, CAD has ARTNR in its place.
-struct CustomerDiscountFields {
-    int item, DISCOUNT1, END;
-    CustomerDiscountFields(const xbase::Table& t, std::string_view itemField)
-        : CustomerDiscountFields(common::FieldResolver(t), itemField) {}
-    CustomerDiscountFields(const common::FieldResolver& f, std::string_view itemField)
-        : item(f(itemField)), DISCOUNT1(f("DISCOUNT1")), END(f("END")) {}
 };
 
 std::string groupName(Desk& d, std::string_view group) {
@@ -79,10 +57,10 @@ std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnrIn) {
     xbase::Table* def = d.session.find("DLR_DEF");
     xbase::Table* rab = d.session.find("DLR_RAB");
     if (kdDlr) {
-        const DealerLinkFields k(*kdDlr);
+        const common::DealerLinkFields k(*kdDlr);
         std::optional<DealerTypeFields> df;
         if (def) df.emplace(*def);
-        std::optional<DealerDiscountFields> rf;
+        std::optional<common::DealerDiscountFields> rf;
         if (rab) rf.emplace(*rab);
         common::KeepPosition keepK(*kdDlr);
         std::vector<std::pair<std::string, Date>> types;
@@ -108,7 +86,7 @@ std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnrIn) {
         }
     }
     if (xbase::Table* cgd = d.session.find("CGD")) {
-        const CustomerDiscountFields f(*cgd, "ARTGRP");
+        const common::CustomerDiscountFields f(*cgd, "ARTGRP");
         common::KeepPosition keep(*cgd);
         std::vector<ConditionLine> lines;
         forCustomerRecords(*cgd, kdnr, false, [&](xbase::Table& t) {
@@ -123,7 +101,7 @@ std::vector<ConditionLine> conditionLines(Desk& d, std::string_view kdnrIn) {
         }
     }
     if (xbase::Table* cad = d.session.find("CAD")) {
-        const CustomerDiscountFields f(*cad, "ARTNR");
+        const common::CustomerDiscountFields f(*cad, "ARTNR");
         common::KeepPosition keep(*cad);
         std::vector<ConditionLine> lines;
         forCustomerRecords(*cad, kdnr, false, [&](xbase::Table& t) {

@@ -28,22 +28,6 @@ const char* const kHead = "Grp.  Bezeichnung      Rab. 1     Rab.2     Preis";
 
 xbase::Table* kondTable(Desk& d) { return d.session.find("KOND"); }
 
-// The export customers' conditions (xkdkond, alias KOND) and the USD surcharges (XAUFSCHL, alias
-// ASG); the article groups (alias AG) through the shared handles.
-struct ConditionFields {
-    int KDNR, ARTGRP, R1, R2, PREIS;
-    explicit ConditionFields(const xbase::Table& kond) : ConditionFields(common::FieldResolver(kond)) {}
-    explicit ConditionFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), R1(f("R1")), R2(f("R2")), PREIS(f("PREIS")) {}
-};
-
-struct SurchargeFields {
-    int KDNR, ARTGRP, AUFSCHLAG;
-    explicit SurchargeFields(const xbase::Table& asg) : SurchargeFields(common::FieldResolver(asg)) {}
-    explicit SurchargeFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), AUFSCHLAG(f("AUFSCHLAG")) {}
-};
-
 // The customer number of the customer on screen.
 std::string currentKdnr(Desk& d) {
     xbase::Table& kd = customerTable(d);
@@ -55,7 +39,7 @@ std::string key3(std::string_view group) { return padChars(std::string(xq::alltr
 
 // Positions KOND on the condition of customer and group; false when there is none.
 bool seekCondition(xbase::Table& kond, std::string_view kdnr, std::string_view group) {
-    const ConditionFields f(kond);
+    const common::ExportConditionFields f(kond);
     kond.setOrder(common::orders::KOND_CUSTOMER_GROUP);
     return kond.seek(xq::Value(key6(kdnr) + key3(group))) && kond.str(f.KDNR) == key6(kdnr) &&
            kond.str(f.ARTGRP) == key3(group);
@@ -134,7 +118,7 @@ KondAppend appendCondition(xbase::Table& kond, std::string_view kdnr, std::strin
                            int priceField, common::LockUi& ui) {
     // The group is checked again under the table's lock: two desks never store two conditions of
     // one customer and group.
-    const ConditionFields f(kond);
+    const common::ExportConditionFields f(kond);
     if (!common::NETFILELOCK(kond, ui)) return KondAppend::GivenUp;
     KondAppend result = KondAppend::GivenUp;
     {
@@ -188,7 +172,7 @@ std::vector<KondLine> conditionListLines(Desk& d, std::string_view kdnr) {
     std::vector<KondLine> out;
     xbase::Table* kond = kondTable(d);
     if (!kond) return out;
-    const ConditionFields f(*kond);
+    const common::ExportConditionFields f(*kond);
     common::KeepPosition keep(*kond);
     kond->setOrder(common::orders::KOND_CUSTOMER_GROUP);
     for (bool ok = kond->seek(xq::Value(key6(kdnr)), true); ok && !kond->eof() && kond->str(f.KDNR) == key6(kdnr);
@@ -203,7 +187,7 @@ std::vector<KondLine> conditionListLines(Desk& d, std::string_view kdnr) {
 std::vector<KondLine> APLUS_ASG_WERTE(Desk& d, std::string_view kdnr, const std::vector<KondLine>& lines) {
     xbase::Table* asg = d.session.find("ASG");
     if (!asg) return lines;
-    const SurchargeFields f(*asg);
+    const common::SurchargeFields f(*asg);
     std::vector<std::pair<std::string, double>> surcharges;
     {
         common::KeepPosition keep(*asg);
