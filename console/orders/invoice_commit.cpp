@@ -591,10 +591,24 @@ CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
         out.message = std::string(e.what()) + ";Es wurde nichts gebucht.";
         return out;
     }
+    // The whole booking is planned once with blank numbers before a number is drawn: every table it
+    // writes is taken with its fields, the delivery address looked up, every record image made. A
+    // refusal there leaves the counters as they were (no gap in the document or order numbers).
+    try {
+        InvoiceDraft trial = dr;
+        trial.number.clear();
+        trial.restNumbers.clear();
+        for (const auto& l : dr.lines)
+            if (l.line.toInvoice) trial.restNumbers.emplace_back();
+        (void)invoicePlan(d, trial);
+    } catch (const std::exception& e) {
+        out.message = std::string(e.what()) + ";Es wurde nichts gebucht.";
+        return out;
+    }
     Table& cnf = d.session.area("CNF");
     const bool credit = isCredit(dr.kind);
     try {
-        // Numbers first: a crash from here on leaves a gap, never a number twice.
+        // Numbers next: a crash from here on leaves a gap, never a number twice.
         const InvoiceProfile& ip = invoiceProfile(d.profile);
         auto n = common::advanceCounter(cnf, credit ? ip.creditCounter : ip.invoiceCounter);
         if (!n) {

@@ -19,6 +19,7 @@
 #include <random>
 
 #include "common/catalogue.h"
+#include "common/intentjournal.h"
 #include "common/orders.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
@@ -214,6 +215,17 @@ const Books kWhole = {
      "STR 1|50|-2|48|XQ-GER|XQ-Ger Fakturierung Rg.-Nr. 003001 ( Proc: MachStatistik )"},
 };
 
+// The counter records the document and order numbers are drawn from.
+std::string counters(InvoiceDesk& x) {
+    Table& cnf = x.t("CNF");
+    std::string out;
+    for (cnf.goTop(); !cnf.eof(); cnf.skip()) {
+        for (const auto& f : common::recordImage(cnf)) out += f.field + "=" + f.raw + "|";
+        out += "\n";
+    }
+    return out;
+}
+
 class Commit : public ::testing::Test {
 protected:
     testkit::TempFolder dir{"commit"};
@@ -243,7 +255,8 @@ TEST_F(Commit, ReferenceInvoiceBooksEveryRecordOnce) {
 TEST(CommitFields, ATableLackingAFieldOfTheBookingStopsItNamingTableAndField) {
     const std::pair<const char*, const char*> cases[] = {
         {"faktsys", "GP_BEM2"},     {"kunden", "NAME2"},   {"auftrag", "NETTO"},  {"artikel", "MWST_SATZ"},
-        {"fakt2gls", "NAME1"}, {"fakt_dv", "ANREDE"}, {"sk_lager", "BEARB"}, {"kdumsgrp", "ZULETZT"}};
+        {"fakt2gls", "NAME1"}, {"fakt_dv", "ANREDE"}, {"sk_lager", "BEARB"}, {"kdumsgrp", "ZULETZT"},
+        {"auftxt", "TEXT"},    {"inv_pool", "ZZ1"}};
     for (auto [table, field] : cases) {
         SCOPED_TRACE(std::string(table) + " " + field);
         testkit::TempFolder dir{"commitfields"};
@@ -255,11 +268,13 @@ TEST(CommitFields, ATableLackingAFieldOfTheBookingStopsItNamingTableAndField) {
         seed(x);
         InvoiceDraft dr = referenceDraft(x);
         Books before = books(dir.path());
+        const std::string numbers = counters(x);
         CommitResult r = commitInvoice(x.d(), dr);
         EXPECT_FALSE(r.booked);
         EXPECT_NE(r.message.find(std::string(table) + ".dbf"), std::string::npos) << r.message;
         EXPECT_NE(r.message.find(std::string("no field ") + field), std::string::npos) << r.message;
         EXPECT_EQ(books(dir.path()), before);
+        EXPECT_EQ(counters(x), numbers) << "a number was drawn for a booking that was refused";
     }
 }
 
@@ -286,10 +301,12 @@ TEST_F(Commit, AGoneDeliveryAddressStopsBeforeAnythingIsWritten) {
     dr.dispatch.reset();
     dr.lfAdr = "03";
     Books before = books(dir.path());
+    const std::string numbers = counters(x);
     CommitResult r = commitInvoice(x.d(), dr);
     EXPECT_FALSE(r.booked);
     EXPECT_NE(r.message.find("nicht gefunden"), std::string::npos) << r.message;
     EXPECT_EQ(books(dir.path()), before);
+    EXPECT_EQ(counters(x), numbers) << "a number was drawn for a booking that was refused";
 }
 
 // A line without a group (or with a group that is the start of another) gets a revenue record of

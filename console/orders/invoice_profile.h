@@ -23,9 +23,10 @@ struct TotalsTexts {
     std::string lqSurcharge, instrumentLabel, printedInvoice, deduction, surcharge, total, paymentWay;
     std::string vat, gross, confirm, useDeduction, useSurcharge, yes, no;
     std::vector<std::string> instrumentOrigins;   // the three instrument charges
-    // Where the charge fields and the direct-dispatch question sit: the English labels are longer, so
-    // their fields stand two columns further right and the question moves beside the dispatch way.
-    int chargeCol = 39;
+    // Where the charge fields and the direct-dispatch question sit: the amount ends one blank before
+    // "Direktversand", whose answer takes the window's last column. The English labels are longer,
+    // so their fields stand three columns further right and the question moves beside the dispatch way.
+    int chargeCol = 38;
     int directRow = 5, directCol = 49;
     int wayCol = 13;
     // The instrument rows show the rate per piece ("( a 3,50 )"), not the count; the English labels

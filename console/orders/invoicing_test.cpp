@@ -332,6 +332,8 @@ TEST_F(Invoicing, ExportInsuranceIsAtLeastOneForInsuredCustomers) {
         size_t from = row5.find("Versicherung"), to = row5.find("Direktversand");
         ASSERT_TRUE(from != std::string::npos && to != std::string::npos && from < to) << x.text();
         EXPECT_EQ(xq::alltrim(row5.substr(from + 12, to - from - 12)), c.insurance) << row5;
+        // the amount, a blank, the question, a blank and its answer in the window's last column
+        EXPECT_NE(row5.find(std::string(c.insurance) + " Direktversand N"), std::string::npos) << row5;
     }
 }
 
