@@ -83,6 +83,19 @@ struct Opened {
     Fields fields;
 };
 
+// A table a program may find absent (not in this data set, not open) and its field handles,
+// resolved when it is taken; empty (false) when there is no table.
+template <class Fields>
+struct TableIfAny {
+    xbase::Table* table = nullptr;
+    std::optional<Fields> f;
+    TableIfAny() = default;
+    explicit TableIfAny(xbase::Table* t) : table(t) {
+        if (t) f.emplace(FieldResolver(*t));
+    }
+    explicit operator bool() const { return table != nullptr; }
+};
+
 // openTable() and the table's field handles; an unknown field closes the table again and throws.
 template <class Fields>
 Opened<Fields> openWithFields(xbase::Session& s, const Place& where, const TableDef& def, const OpenOptions& o = {}) {

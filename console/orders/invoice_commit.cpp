@@ -14,6 +14,7 @@
 #include "common/orders.h"
 #include "common/protocol.h"
 #include "common/rates.h"
+#include "console/orders/booking_fields.h"
 #include "console/orders/export_money.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
@@ -76,52 +77,7 @@ private:
     std::vector<FieldRaw> fields_;
 };
 
-// The handles of the tables the plan writes besides the register, order lines, customers and articles.
-struct ParcelFields {
-    int FAKT_NR, KDNR, NAME1, NAME2, STRASSE, PLZ, ORT, LKZ, SONDADR, DISTRIB, TIMEST_ANG, GEWAEHLT, ANFORDERN, ANZ2GLS;
-    explicit ParcelFields(const common::FieldResolver& f)
-        : FAKT_NR(f("FAKT_NR")), KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), STRASSE(f("STRASSE")),
-          PLZ(f("PLZ")), ORT(f("ORT")), LKZ(f("LKZ")), SONDADR(f("SONDADR")), DISTRIB(f("DISTRIB")),
-          TIMEST_ANG(f("TIMEST_ANG")), GEWAEHLT(f("GEWAEHLT")), ANFORDERN(f("ANFORDERN")), ANZ2GLS(f("ANZ2GLS")) {}
-};
-
-struct StockJournalFields {
-    int ART_ID, ARTNR, DATUM, ZEIT, BEARB, UPD_QTY, PROGRAM, TEXT, STOCK_OLD, STOCK_NEW;
-    explicit StockJournalFields(const common::FieldResolver& f)
-        : ART_ID(f("ART_ID")), ARTNR(f("ARTNR")), DATUM(f("DATUM")), ZEIT(f("ZEIT")), BEARB(f("BEARB")),
-          UPD_QTY(f("UPD_QTY")), PROGRAM(f("PROGRAM")), TEXT(f("TEXT")), STOCK_OLD(f("STOCK_OLD")),
-          STOCK_NEW(f("STOCK_NEW")) {}
-};
-
-struct LineTextFields {
-    int KDNR, AUF_NR, TEXT;
-    explicit LineTextFields(const common::FieldResolver& f) : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), TEXT(f("TEXT")) {}
-};
-
-struct GroupRevenueFields {
-    int KDNR, ARTGRP, UMS_LFDJ, ZULETZT;
-    explicit GroupRevenueFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_LFDJ(f("UMS_LFDJ")), ZULETZT(f("ZULETZT")) {}
-};
-
-struct PoolFields {
-    int NATION, CUST_ID, DOCTYPE, DOCNO, DATUM, BEARB, ZEIT, KUNDE, PRINTED, ZZ1;
-    explicit PoolFields(const common::FieldResolver& f)
-        : NATION(f("NATION")), CUST_ID(f("CUST_ID")), DOCTYPE(f("DOCTYPE")), DOCNO(f("DOCNO")), DATUM(f("DATUM")),
-          BEARB(f("BEARB")), ZEIT(f("ZEIT")), KUNDE(f("KUNDE")), PRINTED(f("PRINTED")), ZZ1(f("ZZ1")) {}
-};
-
-// A table and its handles, resolved when the plan takes the table; none when the table is not there.
-template <class Fields>
-struct Taken {
-    Table* table = nullptr;
-    std::optional<Fields> f;
-    Taken() = default;
-    explicit Taken(Table* t) : table(t) {
-        if (t) f.emplace(common::FieldResolver(*t));
-    }
-    explicit operator bool() const { return table != nullptr; }
-};
+using common::TableIfAny;
 
 JournalStep appendStep(std::string table, std::vector<FieldRaw> image, std::vector<FieldRaw> key, std::string label) {
     JournalStep s;
@@ -212,29 +168,29 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     // build's counter (or a build that keeps none) counts nothing there.
     const int boCounter = ip.boCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.boCounter);
     const int vkCounter = ip.vkCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.vkCounter);
-    Taken<ParcelFields> gls;
+    TableIfAny<ParcelFields> gls;
     if (parcelDue) {
-        gls = Taken<ParcelFields>(tables("fakt2gls"));
+        gls = TableIfAny<ParcelFields>(tables("fakt2gls"));
         if (!gls) throw std::runtime_error("Paketdienst-Datei nicht zugänglich");
     }
-    Taken<common::AddressFields> adr;
-    if (parcelDue && !dr.directDispatch && !xq::alltrim(dr.lfAdr).empty()) adr = Taken<common::AddressFields>(d.session.find("ADR"));
+    TableIfAny<common::AddressFields> adr;
+    if (parcelDue && !dr.directDispatch && !xq::alltrim(dr.lfAdr).empty()) adr = TableIfAny<common::AddressFields>(d.session.find("ADR"));
     Table* dv = dr.directDispatch && dr.dispatch ? tables("fakt_dv") : nullptr;
     std::optional<DispatchFields> dvf;
     if (dv) dvf.emplace(*dv, "BELEGNUM");
     bool anySplit = false;
     for (const DraftLine& dl : dr.lines) anySplit = anySplit || dl.line.toInvoice.has_value();
-    Taken<LineTextFields> txt;
+    TableIfAny<OrderTextFields> txt;
     Table* av = nullptr;
     std::optional<DispatchFields> avf;
     if (anySplit) {
-        txt = Taken<LineTextFields>(tables("auftxt"));
+        txt = TableIfAny<OrderTextFields>(tables("auftxt"));
         av = tables("auf_dv");
         if (av) avf.emplace(*av, "AUFNR");
     }
-    Taken<StockJournalFields> skp;
-    if (stock) skp = Taken<StockJournalFields>(tables("sk_lager"));
-    const Taken<GroupRevenueFields> kdu(d.session.find("KDU"));
+    TableIfAny<common::StockJournalFields> skp;
+    if (stock) skp = TableIfAny<common::StockJournalFields>(tables("sk_lager"));
+    const TableIfAny<GroupRevenueFields> kdu(d.session.find("KDU"));
 
     // The parcel record and its remark lines for the register.
     std::string gpBem1, gpBem2;
@@ -396,7 +352,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
             r.set(lf.MARKIERT, Value(false));
             plan.steps.push_back(appendStep(lineTable, r.fields(), {r.of(lf.AUF_NR)}, "Restzeile " + nr));
             if (txt) {
-                const LineTextFields& tf = *txt.f;
+                const OrderTextFields& tf = *txt.f;
                 Image t(*txt.table);
                 t.set(tf.KDNR, Value(dr.kdnr)).set(tf.AUF_NR, Value(nr));
                 t.set(tf.TEXT, Value(ip.restText + l.aufNr + ip.restDate + xq::dtoc(l.aufVom, d.kit.entry.dateFormat)));
@@ -454,7 +410,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
                                             "Artikel " + xq::alltrim(l.artnr)));
             if (stock) {
                 if (skp) {
-                    const StockJournalFields& jf = *skp.f;
+                    const common::StockJournalFields& jf = *skp.f;
                     Image j(*skp.table);
                     j.set(jf.ART_ID, Value(art->str(af.ART_ID))).set(jf.ARTNR, Value(art->str(af.ARTCODE)));
                     j.set(jf.DATUM, Value(today)).set(jf.ZEIT, Value(now)).set(jf.BEARB, Value(d.userCode));

@@ -14,6 +14,7 @@
 #include "console/core/kit_box.h"
 #include "console/core/kit_browse.h"
 #include "console/core/kit_menu.h"
+#include "console/orders/booking_fields.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
 #include "console/orders/screen_helpers.h"
@@ -90,46 +91,6 @@ JournalStep removal(std::string table, const Table& t, std::vector<FieldRaw> key
     return s;
 }
 
-// The handles of the tables a deletion reads or writes besides the register, the order lines,
-// the customers and the articles (one layout each in every build).
-struct GroupRevenueFields {
-    int KDNR, ARTGRP, UMS_VVJ, UMS_VORJ, UMS_LFDJ;
-    explicit GroupRevenueFields(const Table& t) : GroupRevenueFields(common::FieldResolver(t)) {}
-    explicit GroupRevenueFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_VVJ(f("UMS_VVJ")), UMS_VORJ(f("UMS_VORJ")), UMS_LFDJ(f("UMS_LFDJ")) {}
-};
-
-struct PoolEntryFields {
-    int NATION, DOCNO, DOCTYPE;
-    explicit PoolEntryFields(const Table& t) : PoolEntryFields(common::FieldResolver(t)) {}
-    explicit PoolEntryFields(const common::FieldResolver& f) : NATION(f("NATION")), DOCNO(f("DOCNO")), DOCTYPE(f("DOCTYPE")) {}
-};
-
-struct ParcelEntryFields {
-    int FAKT_NR, KDNR, TIMEST_GLS;
-    explicit ParcelEntryFields(const Table& t) : ParcelEntryFields(common::FieldResolver(t)) {}
-    explicit ParcelEntryFields(const common::FieldResolver& f)
-        : FAKT_NR(f("FAKT_NR")), KDNR(f("KDNR")), TIMEST_GLS(f("TIMEST_GLS")) {}
-};
-
-struct StockLogFields {
-    int ART_ID, ARTNR, DATUM, ZEIT, BEARB, UPD_QTY, PROGRAM, TEXT, STOCK_OLD, STOCK_NEW;
-    explicit StockLogFields(const Table& t) : StockLogFields(common::FieldResolver(t)) {}
-    explicit StockLogFields(const common::FieldResolver& f)
-        : ART_ID(f("ART_ID")), ARTNR(f("ARTNR")), DATUM(f("DATUM")), ZEIT(f("ZEIT")), BEARB(f("BEARB")),
-          UPD_QTY(f("UPD_QTY")), PROGRAM(f("PROGRAM")), TEXT(f("TEXT")), STOCK_OLD(f("STOCK_OLD")),
-          STOCK_NEW(f("STOCK_NEW")) {}
-};
-
-// The deletion log (the order-line layout and who deleted the line when, for which country).
-struct DeletionLogFields {
-    int AUF_NR, FAKT_NR, DEL_BY, DELDATE, DELTIME, NAT;
-    explicit DeletionLogFields(const Table& t) : DeletionLogFields(common::FieldResolver(t)) {}
-    explicit DeletionLogFields(const common::FieldResolver& f)
-        : AUF_NR(f("AUF_NR")), FAKT_NR(f("FAKT_NR")), DEL_BY(f("DEL_BY")), DELDATE(f("DELDATE")),
-          DELTIME(f("DELTIME")), NAT(f("NAT")) {}
-};
-
 FieldChange add(const Table& t, int f, double delta) { return {nameOf(t, f), true, delta, ""}; }
 
 // Whether the document booked stock: not a depot sale or trans document, not an invoice whose
@@ -193,14 +154,14 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     if (kd) kf.emplace(*kd);
     std::optional<GroupRevenueFields> gf;
     if (kdu) gf.emplace(*kdu);
-    std::optional<PoolEntryFields> pf;
+    std::optional<PoolFields> pf;
     if (pool) pf.emplace(*pool);
-    std::optional<ParcelEntryFields> glsf;
+    std::optional<ParcelFields> glsf;
     if (gls) glsf.emplace(*gls);
     std::optional<DeletionLogFields> logf;
     if (logTable) logf.emplace(*logTable);
-    std::optional<StockLogFields> sf;
-    if (skp) sf.emplace(*skp);
+    std::optional<common::StockJournalFields> sf;
+    if (skp) sf.emplace(common::FieldResolver(*skp));
     // The build's counter of sold pieces; a data set whose articles lack it counts nothing there.
     const int vk = !art || ip.vkCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.vkCounter);
     std::string nat = "DE";

@@ -10,6 +10,7 @@
 #include "common/protocol.h"
 #include "common/rates.h"
 #include "common/valuehelpers.h"
+#include "console/orders/booking_fields.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_browse.h"
 #include "console/core/kit_menu.h"
@@ -51,25 +52,6 @@ std::string money(double v, std::string_view picture = "@E 999,999.99") {
 
 std::string trimmed(const Table& t, int field) { return xq::alltrim(common::textAt(t, field)); }
 
-// The customer revenue per article group (kdumsgrp, one layout; not in the export data set).
-struct GroupTurnoverFields {
-    int KDNR, ARTGRP, UMS_VVJ, UMS_VORJ, UMS_LFDJ, ZULETZT;
-    explicit GroupTurnoverFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_VVJ(f("UMS_VVJ")), UMS_VORJ(f("UMS_VORJ")),
-          UMS_LFDJ(f("UMS_LFDJ")), ZULETZT(f("ZULETZT")) {}
-};
-
-// A table the desk may lack and its handles, resolved when it is taken; none when it is not open.
-template <class Fields>
-struct Side {
-    Table* table = nullptr;
-    std::optional<Fields> f;
-    explicit Side(Table* t) : table(t) {
-        if (t) f.emplace(common::FieldResolver(*t));
-    }
-    explicit operator bool() const { return table != nullptr; }
-};
-
 // Whether an article group takes part in the currency adjustment (atgrpneu, one layout).
 struct GroupAdjustFields {
     int CURR_AUSGL;
@@ -96,15 +78,15 @@ struct RunTables {
     int tmpMarked = -1;
     Table* av;
     std::optional<DispatchFields> avf;
-    const Side<common::ArticleFields> art;
-    const Side<GroupAdjustFields> ag;
-    const Side<WayFields> va;
-    const Side<common::WarehouseFields> wh;   // branch and US data sets only
+    const common::TableIfAny<common::ArticleFields> art;
+    const common::TableIfAny<GroupAdjustFields> ag;
+    const common::TableIfAny<WayFields> va;
+    const common::TableIfAny<common::WarehouseFields> wh;   // branch and US data sets only
     // The register and the revenue per group the document is booked into: not read here, resolved
     // so that a table lacking a field stops the run before the user marks lines and reserves stock,
     // rather than when the document is booked (after its number is drawn).
-    const Side<RegisterFields> fakt;
-    const Side<GroupTurnoverFields> kdu;
+    const common::TableIfAny<RegisterFields> fakt;
+    const common::TableIfAny<GroupRevenueFields> kdu;
 
     explicit RunTables(Desk& d)
         : kd(d.session.area("KD")), c(kd), auf(orderTable(d)), l(auf), tmp(d.session.find("TMP")),
@@ -683,10 +665,10 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
     const LineFields lf(auf);
     Table& kd = d.session.area("KD");
     const common::CustomerFields cf(kd);
-    const Side<common::ArticleFields> art(d.session.find("ART"));
+    const common::TableIfAny<common::ArticleFields> art(d.session.find("ART"));
     // The build's counter of sold pieces; a data set whose articles lack it counts nothing there.
     const int vk = !art || ip.vkCounter.empty() ? -1 : common::FieldResolver(*art.table).optional(ip.vkCounter);
-    const Side<GroupTurnoverFields> kdu(d.session.find("KDU"));
+    const common::TableIfAny<GroupRevenueFields> kdu(d.session.find("KDU"));
 
     const std::string kdnr = auf.str(lf.KDNR), artnr = auf.str(lf.ARTNR), grp = auf.str(lf.ARTGRP);
     const double anz = common::numberAt(auf, lf.ANZ), gesamt = common::numberAt(auf, lf.GESAMT);
@@ -724,7 +706,7 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
     }
     if (kdu) {
         Table& u = *kdu.table;
-        const GroupTurnoverFields& g = *kdu.f;
+        const GroupRevenueFields& g = *kdu.f;
         common::KeepPosition keep(u);
         if (seekCustomerGroup(u, kdnr, grp)) {
             while (!common::RECLOCK(0, u)) {
