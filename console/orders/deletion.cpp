@@ -11,6 +11,7 @@
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
+#include "console/orders/booking_fields.h"
 #include "console/orders/order_lines.h"
 #include "platform/settings/settings.h"
 #include "platform/values/number.h"
@@ -39,14 +40,6 @@ std::string logNation(Desk& d, const LineFields& f) {
     const common::CustomerFields c(kd);
     return CGETKDNAT(kd.eof() ? std::string() : kd.str(c.NATION));
 }
-
-// The deletion log's own fields (beside those of the order line it copies).
-struct LogFields {
-    int ANPROD, AN_MGR, DEL_BY, DELDATE, DELTIME, NAT;
-    explicit LogFields(const common::FieldResolver& f)
-        : ANPROD(f("ANPROD")), AN_MGR(f("AN_MGR")), DEL_BY(f("DEL_BY")), DELDATE(f("DELDATE")), DELTIME(f("DELTIME")),
-          NAT(f("NAT")) {}
-};
 
 void deleteProductionDate(Desk& d, std::string_view aufNr) {
     const common::TableDef* def = d.profile.catalogue.find("prodterm");
@@ -96,7 +89,7 @@ bool AUDELPROT(Desk& d, common::LockUi& ui) {
     xbase::Table& auf = orderTable(d);
     xbase::Table& log = d.session.area("AUDEL");
     const LineFields f(auf);
-    const LogFields lf{common::FieldResolver(log)};
+    const DeletionLogFields lf(log);   // its own fields, beside those of the order line it copies
     const std::string nation = logNation(d, f);
     common::TableLock lock = common::heldAppend(log, ui);
     if (!lock) return false;
