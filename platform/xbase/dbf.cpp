@@ -295,7 +295,9 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
         std::memcpy(held_.data() + size_t(recno - heldFirst_) * recordLength_, buf, recordLength_);
         return;
     }
-    file_.writeAt(recordOffset(recno), buf, recordLength_);
+    // A record the file holds already: through the mapping where a store is as safe as a write
+    // (see OsFile::overwrite), which other processes see at once, as they would a write.
+    file_.overwrite(recordOffset(recno), buf, recordLength_);
 }
 
 void DbfFile::writeCount(uint32_t count) {
@@ -303,7 +305,14 @@ void DbfFile::writeCount(uint32_t count) {
     unsigned char b[7];
     todayYmd(b);
     put32(b + 3, count);
-    file_.writeAt(1, b, 7);
+    if (file_.overwritesMapped(1, 7)) {
+        // Through the mapping (no system call): the date, then the count in one aligned store of
+        // four bytes, so that no reader ever sees half of the new count.
+        file_.overwrite(1, b, 3);
+        file_.overwrite(4, b + 3, 4);
+    } else {
+        file_.writeAt(1, b, 7);
+    }
     headerCount_ = count_ = count;
     repaired_ = false;
     countPending_ = false;

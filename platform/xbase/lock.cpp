@@ -164,7 +164,7 @@ bool IndexRegionLock::leased() const {
     if (noOs_) return false;
     LeaseKeeper& k = LeaseKeeper::get();
     std::lock_guard g(k.m);
-    return generation_ == k.generation && leased_ && os_ == State::Shared;
+    return generation_ == k.generation && leased_ && os_ != State::None;
 }
 
 void IndexRegionLock::endIdleLeases() {
@@ -266,7 +266,7 @@ void IndexRegionLock::set(State want) {
     const State from = state_;
     switch (want) {
         case State::None:
-            if (leased_ && from == State::Shared && monotonicNs() < leaseEnd_) {
+            if (leased_ && from != State::None && os_ == from && monotonicNs() < leaseEnd_) {
                 state_ = State::None;  // kept: the lease goes on
                 return;
             }
@@ -280,8 +280,17 @@ void IndexRegionLock::set(State want) {
                 state_ = State::Shared;
                 return;
             }
+            if (from == State::None && os_ == State::Exclusive) {
+                // Under a write lease: down in place (never waits), so that other readers are let
+                // in at once; what is left of the lease goes on as a read lease.
+                file_.lock(kIndexRegion, kIndexRegionLength, LockKind::Shared);
+                os_ = state_ = State::Shared;
+                return;
+            }
             if (from == State::Exclusive) {
-                // Down in place: converting to a weaker lock never waits.
+                // Down in place: converting to a weaker lock never waits. A lock taken up from a
+                // read is no lease (see Exclusive): the read's own end lets it go.
+                forgetLease();
                 file_.lock(kIndexRegion, kIndexRegionLength, LockKind::Shared);
                 os_ = state_ = State::Shared;
                 return;
@@ -304,6 +313,7 @@ void IndexRegionLock::set(State want) {
             return;
         case State::Exclusive: {
             state_ = State::Exclusive;  // held by this call: the keeper leaves it alone
+            if (from == State::None && os_ == State::Exclusive) return;  // under a write lease
             forgetLease();
             const State had = os_;
             g.unlock();
@@ -331,6 +341,9 @@ void IndexRegionLock::set(State want) {
             }
             g.lock();
             os_ = State::Exclusive;
+            // A write lock taken afresh is kept as a lease, as a read lock is: the next change of
+            // this process finds it held. One taken up from a read lock is not (that read ends it).
+            if (from == State::None) startLease(monotonicNs());
             return;
         }
     }

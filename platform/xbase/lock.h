@@ -18,7 +18,8 @@
 // Index files (NTX and CDX alike), the index region:
 //   writer         0x10001 bytes from 0xFFFEFFFF (0xFFFEFFFF through 0xFFFFFFFF), exclusive, held
 //                  while it changes pages; the change counter in the header moves on with every
-//                  change written
+//                  change written. Ours keeps it for a moment after the change, as a lease on the
+//                  same terms as a reader's (below): a change is never made without it
 //   classic reader a shared lock on one byte chosen at random in 0xFFFF0000-0xFFFFFFFF, and now
 //                  and then an exclusive one on 0xFFFEFFFF
 //   our reader     the whole region shared: it excludes every writer and lets every reader in.
@@ -67,19 +68,23 @@ constexpr uint64_t kClassicReaderLast = 0xFFFFFFFF;
 //
 // Leases. Two lock calls around every read cost more than the read itself (a seek is a few
 // microseconds, a system call one or two). So on a local file system a shared lock let go is kept
-// for a while as a lease: the next read of this process finds it held and makes no lock call. A
-// writer (ours or the classic engine's) never waits long for it, and never for good:
+// for a while as a lease: the next read of this process finds it held and makes no lock call. The
+// same holds for a write lock taken afresh (not one taken up from a read): a run of appends changes
+// each index file under one lock call per lease instead of two calls per record; a read of this
+// process under such a lease turns it into a read lease in place (without waiting), so that other
+// readers get in. Another process (ours or the classic engine's) never waits long for a lease,
+// and never for good:
 //   - a lease ends at 0.9 ms of every millisecond of CLOCK_MONOTONIC, the same clock in every
 //     process on the machine; in the last 0.1 ms no lease is taken and our readers lock for each
 //     read as they did before leases (a lease that runs out under a read ends when the read does).
 //     Since every process's leases end together, several readers never hand the region on to each
 //     other with a writer waiting behind them all the time;
-//   - a lease nobody reads under is ended at its end by a thread of the engine (started with the
-//     first lease), so a program that goes idle after a read holds the region no longer than that;
+//   - a lease nobody works under is ended at its end by a thread of the engine (started with the
+//     first lease), so a program that goes idle after a read or change holds the region no longer;
 //   - before this process waits for any lock of another process (an index write lock, a record,
 //     file or append lock), it ends all its idle leases, so that the other process, which may be
 //     waiting for one of them, can go on; our own writers in this process end them the same way.
-// Under a lease the header is still read at every read: a rebuild's mark on the file it replaced
+// Under a lease the header is still read at every read and change: a rebuild's mark on the file it replaced
 // is written without the lock (ntx markReplaced) and is seen all the same. A lease is never
 // taken on a file system not known to be local (its locks cross machines whose clocks differ).
 // A forked child forgets the leases it inherited without letting go of them: they are its

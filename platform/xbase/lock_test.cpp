@@ -311,6 +311,16 @@ int classicWriterWaits(const fs::path& index) {
     return 0;
 }
 
+// A reader of the classic engine: waits for a shared lock on one byte of its range, as it does
+// before it reads pages.
+int classicReaderWaits(const fs::path& index, uint64_t byte) {
+    ::alarm(120);
+    OsFile f = OsFile::open(index, OsFile::Mode::ReadOnly);
+    f.lock(byte, 1, LockKind::Shared);
+    f.unlock(byte, 1);
+    return 0;
+}
+
 class Leases : public ::testing::TestWithParam<LeaseKind> {};
 
 }  // namespace
@@ -324,6 +334,34 @@ TEST_P(Leases, AReaderGoneIdleAfterASeekLetsAWriterOfAnotherProcessIn) {
     for (int round = 0; round < 20; ++round) {
         ASSERT_TRUE(t->seek(xq::Value(nameOf(1 + round))));
         EXPECT_EQ(inChild([&] { return classicWriterWaits(f.index); }), 0) << round;
+    }
+}
+
+// The writer appends, then does nothing more with its table: readers of the classic engine and of
+// ours in another process get in (the engine's own thread ends the write lease) and ours finds
+// the new key; a writer of the classic engine gets in as well.
+TEST_P(Leases, AWriterGoneIdleAfterAnAppendLetsReadersAndWritersOfAnotherProcessIn) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, GetParam());
+    auto t = openIndexed(f);
+    for (int i = 51; i <= 62; ++i) {
+        ASSERT_TRUE(t->append());
+        const uint32_t rec = t->recno();
+        t->putStr(0, nameOf(i));
+        t->unlock();
+        const uint64_t byte = lockscheme::kClassicReaderFirst + uint64_t(i) * 4099 % 0x10000;
+        EXPECT_EQ(inChild([&] { return classicReaderWaits(f.index, byte); }), 0) << i;
+        EXPECT_EQ(inChild([&] {
+                      ::alarm(120);
+                      auto c = openIndexed(f);
+                      return c->seek(xq::Value(nameOf(i))) && c->recno() == rec ? 0 : 1;
+                  }),
+                  0)
+            << i;
+        ASSERT_TRUE(t->append());
+        t->putStr(0, "x" + nameOf(i));
+        t->unlock();
+        EXPECT_EQ(inChild([&] { return classicWriterWaits(f.index); }), 0) << i;
     }
 }
 
@@ -485,6 +523,46 @@ TEST(IndexRegionLease, IsKeptAfterAReadAndEndedOnRequest) {
               0);
     held->set(IndexRegionLock::State::None);
     held.reset();
+}
+
+// A write lock taken afresh and let go is kept as a lease too; a read of this process under it
+// turns it shared in place, so that classic readers get in while writers still wait. A write lock
+// taken up from a read is no lease: it goes with the read.
+TEST(IndexRegionLease, AWriteLockIsKeptUntilAReadTurnsItShared) {
+    TempDir d("lease");
+    const fs::path p = d / "x.ntx";
+    OsFile::create(p).writeAt(0, "x", 1);
+    OsFile file = OsFile::open(p, OsFile::Mode::ReadWrite);
+    IndexRegionLock lock(file, false);
+    using State = IndexRegionLock::State;
+    bool leased = false;
+    for (int i = 0; i < 1000 && !leased; ++i) {
+        lock.set(State::Exclusive);
+        lock.set(State::None);
+        leased = lock.leased();
+        if (!leased) ::usleep(150);
+    }
+    ASSERT_TRUE(leased);
+    EXPECT_EQ(lock.state(), State::None);
+    auto other = [&](uint64_t at, LockKind kind) {
+        return inChild([&] {
+            OsFile o = OsFile::open(p, OsFile::Mode::ReadWrite);
+            return o.tryLock(at, 1, kind) ? 1 : 0;
+        });
+    };
+    lock.set(State::Shared);
+    EXPECT_EQ(other(lockscheme::kClassicReaderLast, LockKind::Shared), 1);
+    EXPECT_EQ(other(lockscheme::kIndexRegion, LockKind::Exclusive), 0);
+    lock.set(State::None);
+    IndexRegionLock::endIdleLeases();
+    EXPECT_FALSE(lock.leased());
+    EXPECT_EQ(other(lockscheme::kIndexRegion, LockKind::Exclusive), 1);
+
+    lock.set(State::Shared);
+    lock.set(State::Exclusive);
+    lock.set(State::None);
+    EXPECT_FALSE(lock.leased());
+    EXPECT_EQ(other(lockscheme::kIndexRegion, LockKind::Exclusive), 1);
 }
 
 // An exclusive table takes no region locks at all, leases included.

@@ -168,12 +168,16 @@ void OsFile::writeAt(uint64_t offset, const void* buf, size_t n) {
 }
 
 void OsFile::overwrite(uint64_t offset, const void* buf, size_t n) {
-    if (n != 0 && writable_ && offset + n <= seen_ && offset + n <= kMapReserve && map() && mapWritable_ &&
-        solid(offset + n)) {
+    if (overwritesMapped(offset, n)) {
         std::memcpy(const_cast<uint8_t*>(map_) + offset, buf, n);
         return;
     }
     writeAt(offset, buf, n);
+}
+
+bool OsFile::overwritesMapped(uint64_t offset, size_t n) {
+    return n != 0 && writable_ && offset + n <= seen_ && offset + n <= kMapReserve && map() && mapWritable_ &&
+           solid(offset + n);
 }
 
 // Whether the bytes before `end` hold no hole (a store into a hole would need a new block). What

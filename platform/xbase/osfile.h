@@ -77,6 +77,8 @@ public:
     // their own, no hole); else as writeAt(). Other processes' reads see the bytes at once, as
     // after a write, and they reach the disk as written pages do (sync() included).
     void overwrite(uint64_t offset, const void* buf, size_t n);
+    // Whether overwrite() of these bytes stores into the mapping (no system call).
+    bool overwritesMapped(uint64_t offset, size_t n);
 
 private:
     void seen(uint64_t end) const {
