@@ -295,9 +295,9 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
         std::memcpy(held_.data() + size_t(recno - heldFirst_) * recordLength_, buf, recordLength_);
         return;
     }
-    // A record the file holds already: through the mapping where a store is as safe as a write
-    // (see OsFile::overwrite), which other processes see at once, as they would a write.
-    file_.overwrite(recordOffset(recno), buf, recordLength_);
+    // A write, not a store into the mapping: a process killed in the middle of a store would leave
+    // half a record, a write is done whole or not at all.
+    file_.writeAt(recordOffset(recno), buf, recordLength_);
 }
 
 void DbfFile::writeCount(uint32_t count) {
