@@ -11,8 +11,11 @@
 // header write switches to it, then the pages it replaced go on the free list; a crash leaves the
 // old or the new tag. Other handles on the file follow the change when they next lock (a new tag
 // they see when they open the file again). Deleting a tag writes a new file beside the old one and
-// renames it into place: handles others hold on the old file no longer see changes, so delete
-// tags only while no one else has the table open.
+// renames it into place, and so does writeFile(); it then moves the old file's change counter, and
+// the handles of ours on the old file move over to the new one at their next lock, finding their
+// tags there by name (a tag the new file lacks or keys otherwise leaves the handle failing until it
+// is opened again). The classic engine's handles do not follow: delete tags and write files anew
+// only while it does not have the file open.
 #include <functional>
 
 #include "platform/xbase/index.h"
@@ -52,8 +55,8 @@ void addTag(const std::filesystem::path& path, const IndexInfo& info, const std:
 
 // Writes a complete file of these tags, built from entries in any order, under a temporary name
 // renamed into place: what a rebuild writes, whatever the old file held (damaged pages, a damaged
-// tag directory, the pages of earlier trees). Like deleteTag(), only while no one else has the
-// table open: others would go on with the old file. The keys of tag i come from keysOf(i) when
+// tag directory, the pages of earlier trees). Like deleteTag(), only while the classic engine does
+// not have the file open: it would go on with the old file. The keys of tag i come from keysOf(i) when
 // its tree is written, so that one tag's keys are held at a time.
 void writeFile(const std::filesystem::path& path, const std::vector<IndexInfo>& tags,
                const std::function<KeyBatch(size_t)>& keysOf);

@@ -57,7 +57,7 @@ void CdxFile::lock(LockKind kind) {
         region_.set(kind == LockKind::Exclusive ? State::Exclusive : State::Shared);
         locks_.push_back(kind);
         try {
-            refresh();
+            refresh(kind == LockKind::Exclusive);
         } catch (...) {
             locks_.pop_back();
             region_.set(State::None);
@@ -68,7 +68,7 @@ void CdxFile::lock(LockKind kind) {
         region_.set(State::Exclusive);
         if (!opt_.exclusive) {
             try {
-                refresh();
+                refresh(true);
             } catch (...) {
                 locks_.pop_back();
                 region_.set(State::Shared);
@@ -98,8 +98,9 @@ void CdxFile::unlock() {
     if (locks_.empty()) region_.set(State::None);
 }
 
-void CdxFile::refresh() {
+void CdxFile::refresh(bool writing) {
     if (opt_.exclusive && haveCounter_) return;
+    if (!broken_.empty()) fail(path_, broken_);
     uint8_t buf[12];
     const uint8_t* b = f_.view(0, sizeof buf);
     if (!b) {
@@ -107,13 +108,25 @@ void CdxFile::refresh() {
         b = buf;
     }
     uint32_t counter = get32(b + 8);
+    // A look at the name is due when the file changed (a rebuild that put a new file in its place
+    // moved the old one's counter, see lock.h), and for a writer once a second besides.
+    bool followed = false;
+    if (haveCounter_ && !opt_.exclusive && (counter != counter_ || (writing && name_.due())) && followReplacement()) {
+        followed = true;
+        b = f_.view(0, sizeof buf);
+        if (!b) {
+            if (f_.readAt(0, buf, sizeof buf) != sizeof buf) fail(path_, "file is shorter than its header");
+            b = buf;
+        }
+        counter = get32(b + 8);
+    }
     // Every writer moves the counter, so while it stands the size we know is still the size.
-    if (!haveCounter_ || counter != counter_) diskSize_ = f_.size();
+    if (!haveCounter_ || counter != counter_ || followed) diskSize_ = f_.size();
     allocEnd_ = roundUp(diskSize_);
     if (diskSize_ < kFileHeaderSize) fail(path_, "file is shorter than its header");
     freeHead_ = get32(b + 4);
     if (freeHead_ == kNone || freeHead_ % kPageSize != 0 || freeHead_ >= diskSize_) freeHead_ = 0;
-    if (!haveCounter_ || counter != counter_) {
+    if (!haveCounter_ || counter != counter_ || followed) {
         bool first = !haveCounter_;
         haveCounter_ = true;
         counter_ = counter;
@@ -123,6 +136,58 @@ void CdxFile::refresh() {
             resolveKeyTypes();
         }
     }
+}
+
+// A rebuild (here or in another process) writes a new file and renames it over the old one; a
+// process still holding the old file would go on changing a file nobody reads. So it moves over
+// to the file under the name, lock included, and finds its tags there by name: their headers may
+// lie elsewhere in the new file. A tag the new file lacks, or holds with another key, makes the
+// file unusable until it is opened again. Under the lock; true when it moved over.
+bool CdxFile::followReplacement() {
+    if (!name_.replaced(path_)) return false;
+    OsFile f = OsFile::open(path_, opt_.readOnly ? OsFile::Mode::ReadOnly : OsFile::Mode::ReadWrite);
+    region_.carryTo(f);
+    f_ = std::move(f);
+    name_.remember(f_);
+    if (opt_.followed) opt_.followed(path_);
+    // Nothing of the old file's cache is kept.
+    dropCache();
+    diskSize_ = f_.size();
+    allocEnd_ = roundUp(diskSize_);
+    const std::vector<Tag*> mine = tags_;
+    try {
+        if (diskSize_ < kFileHeaderSize + kPageSize) fail(path_, "file is too short for a compound index");
+        const TagHeader dir = readHeader(*this, 0);
+        if (!(dir.options & kOptCompound) || dir.keyLen != kTagNameLength)
+            fail(path_, "not a compound index (no tag directory)");
+        std::vector<Entry> names;
+        {
+            Tag reader(shared_from_this(), dir, IndexInfo{"", "", "", 'C', kTagNameLength}, ' ');
+            names = reader.allEntries();
+        }
+        dropCache();
+        for (Tag* t : mine) {
+            if (t->hdr_.keyLen == kTagNameLength && t->info_.name.empty()) continue;  // a directory reader
+            auto it = std::find_if(names.begin(), names.end(),
+                                   [&](const Entry& e) { return upper(trimRight(e.key)) == upper(t->info_.name); });
+            if (it == names.end()) {
+                broken_ = "the index was rebuilt without the tag " + t->info_.name + " meanwhile; open it again";
+                fail(path_, broken_);
+            }
+            TagHeader h = readHeader(*this, it->recno);
+            const IndexInfo now = infoOf(t->info_.name, h, t->info_.keyType);
+            if (now.keyExpr != t->info_.keyExpr || now.forExpr != t->info_.forExpr || now.keyLength != t->info_.keyLength ||
+                now.unique != t->info_.unique || now.descending != t->info_.descending) {
+                broken_ = "the index was rebuilt with another key meanwhile; open it again";
+                fail(path_, broken_);
+            }
+            t->hdr_ = h;
+        }
+    } catch (const XbaseError& e) {
+        if (broken_.empty()) broken_ = std::string("the index was replaced by a file that cannot be read: ") + e.what();
+        throw;
+    }
+    return true;
 }
 
 // A tag that was empty when opened without a key type may have been filled by another process

@@ -98,6 +98,7 @@ public:
           f_(OsFile::open(path, opt.readOnly ? OsFile::Mode::ReadOnly : OsFile::Mode::ReadWrite)) {
         diskSize_ = f_.size();
         allocEnd_ = roundUp(diskSize_);
+        name_.remember(f_);
     }
 
     const fs::path& path() const { return path_; }
@@ -249,7 +250,8 @@ public:
 
 private:
     static uint64_t roundUp(uint64_t v) { return (v + kPageSize - 1) / kPageSize * kPageSize; }
-    void refresh();
+    void refresh(bool writing);
+    bool followReplacement();
     void dropCache();
     void resolveKeyTypes();
 
@@ -261,6 +263,8 @@ private:
     std::vector<LockKind> locks_;
     IndexRegionLock region_{f_, opt_.exclusive};
     std::vector<Tag*> tags_;
+    NameWatch name_;              // which file the name led to when we opened it
+    std::string broken_;          // set when the file was replaced by one without our tags' keys
     bool haveCounter_ = false;
     uint32_t counter_ = 0;
     uint32_t freeHead_ = 0;

@@ -272,11 +272,19 @@ uint32_t copyTree(Appender& out, CdxFile& f, const TagHeader& h) {
     return moved[h.root];
 }
 
-void writeNewFile(const fs::path& path, std::vector<TagSource>& tags) {
+// `held`: a descriptor of the file under the name that holds its index lock already.
+void writeNewFile(const fs::path& path, std::vector<TagSource>& tags, OsFile* held = nullptr) {
     static std::atomic<unsigned> seq{0};
     fs::path tmp = path;
     tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(seq++);
     const bool replacing = fs::exists(path);
+    // The file replaced, to move its counter once the new one is in place (see lock.h).
+    OsFile opened;
+    if (replacing && !held) try {
+            opened = OsFile::open(path, OsFile::Mode::ReadWrite);
+        } catch (const XbaseError&) {
+        }
+    OsFile& old = held ? *held : opened;
     try {
         OsFile f = OsFile::create(tmp, true);
         Appender out(f, 0);
@@ -315,6 +323,7 @@ void writeNewFile(const fs::path& path, std::vector<TagSource>& tags) {
         if (replacing) f.sync();
         f.close();
         fs::rename(tmp, path);
+        if (old.isOpen()) markReplaced(old, 8, 4);
     } catch (const fs::filesystem_error& e) {
         std::error_code ec;
         fs::remove(tmp, ec);
@@ -486,7 +495,7 @@ void rewrite(const fs::path& path, const IndexInfo* add, KeyBatch* entries, std:
             if (it != tags.end()) *it = std::move(t);
             else tags.push_back(std::move(t));
         }
-        writeNewFile(path, tags);
+        writeNewFile(path, tags, old ? &old->os() : nullptr);
     } catch (...) {
         if (old) old->os().unlock(kLockPos, kLockLen);
         throw;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/xbase/cdx.h"
 #include "platform/xbase/lock.h"
+#include "platform/xbase/ntx.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_testsupport.h"
 
@@ -214,6 +217,149 @@ TEST_P(Coexist, OurIndexWriterMeetsEveryClassicReaderByte) {
     ::waitpid(pid, &status, 0);
     ::close(up[0]);
     ::close(up[1]);
+}
+
+namespace {
+
+ino_t inodeOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Another process of ours writes the table's index anew and puts it in place of the file under its
+// name: an NTX file through a build in a shared open of the table, a CDX file as a reindex writes
+// it (the whole file afresh, its tags in another order, so that their headers move).
+void rebuildInAnotherProcess(const Files& f, const Kind& k) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            if (k.memo == MemoKind::Dbt) {
+                auto t = Table::open(f.table, {});
+                t->createIndex({f.index, "name", "name", "", false, false});
+            } else {
+                std::vector<IndexInfo> tags;
+                std::vector<std::vector<KeyEntry>> keys;
+                {
+                    auto old = cdx::open(f.index, {});
+                    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+                        IndexOrder& o = **it;
+                        tags.push_back(o.info());
+                        keys.emplace_back();
+                        o.lockRead();
+                        for (bool ok = o.gotoTop(); ok; ok = o.next()) keys.back().push_back({std::string(o.key()), o.recno()});
+                        o.unlock();
+                    }
+                }
+                cdx::writeFile(f.index, tags, [&](size_t i) {
+                    return KeyBatch::of(tags[i].keyLength, ' ', keys[i]);
+                });
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            rc = 1;
+        }
+        ::_exit(rc);
+    }
+    xq::xbase::testing::expectChildrenSucceed({pid});
+}
+
+// Whether another process gets flock(LOCK_EX) on the open file description of `fd` (inherited).
+bool descriptionLockable(int fd) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 1 : 0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+}  // namespace
+
+// A process of ours that has the table open shared while another one puts a new index file in
+// place of the old one moves over to the new file at its next change: its keys go where everyone
+// reads them, and its flock goes along, so that the classic engine cannot open the new file
+// exclusively under it, and the old file is let go.
+TEST_P(Coexist, AWriterFollowsAnIndexPutAnewInItsPlaceAndTakesItsFlockAlong) {
+    TempDir d("coexist");
+    Files f = makeTable(d, GetParam());
+    // A second tag, so that the rewritten CDX file holds its tags at other places.
+    if (GetParam().memo == MemoKind::Fpt) Table::open(f.table, {})->createIndex({f.index, "upname", "upper(name)", "", false, false});
+    auto t = openWithIndex(f, OpenMode::Shared);
+    const ino_t before = inodeOf(f.index);
+    const int oldFile = ::open(f.index.c_str(), O_RDONLY);
+    ASSERT_GE(oldFile, 0);
+    ASSERT_FALSE(descriptionLockable(oldFile));  // our table holds it
+
+    rebuildInAnotherProcess(f, GetParam());
+    ASSERT_NE(inodeOf(f.index), before);
+    ASSERT_TRUE(t->append());  // the first index access after the rebuild is a write
+    t->putStr(0, "after");
+    t->unlock();
+
+    EXPECT_FALSE(classicGets(f.index, LOCK_EX));
+    EXPECT_TRUE(classicGets(f.index, LOCK_SH));
+    EXPECT_TRUE(descriptionLockable(oldFile));
+    ::close(oldFile);
+    t.reset();
+    EXPECT_TRUE(classicGets(f.index, LOCK_EX));
+
+    // The file as it stands (a table would mend a missing last entry when it attaches the file).
+    std::vector<std::unique_ptr<IndexOrder>> orders;
+    if (GetParam().memo == MemoKind::Dbt)
+        orders.push_back(ntx::open(f.index, {}));
+    else
+        orders = cdx::open(f.index, {});
+    for (auto& o : orders) {
+        o->lockRead();
+        EXPECT_EQ(o->keyCount(), 4u) << o->info().name;
+        EXPECT_TRUE(o->seek(o->encodeSeekKey(xq::Value(std::string("after")))) ||
+                    o->seek(o->encodeSeekKey(xq::Value(std::string("AFTER")))))
+            << o->info().name;
+        EXPECT_EQ(o->recno(), 4u) << o->info().name;
+        o->unlock();
+    }
+}
+
+// A build in a shared open never puts a new file in place of one the classic engine holds open (it
+// would go on with the old one): an NTX build is refused as "in use" and leaves the file as it was,
+// even beside holders of ours; a CDX file gets its tag in place, which every holder sees.
+TEST_P(Coexist, ABuildInASharedOpenKeepsTheFileAClassicProgramHolds) {
+    TempDir d("coexist");
+    Files f = makeTable(d, GetParam());
+    const bool ntx = GetParam().memo == MemoKind::Dbt;
+    auto ours = openWithIndex(f, OpenMode::Shared);  // a holder that follows
+    const ino_t before = inodeOf(f.index);
+    const IndexSpec upper{f.index, "upname", "upper(name)", "", false, false};
+    {
+        ClassicHolder classic(f.index, LOCK_SH);
+        ASSERT_TRUE(classic.ok());
+        auto t = Table::open(f.table, {});
+        if (ntx) {
+            try {
+                t->createIndex(upper);
+                ADD_FAILURE() << "a new file was put in place of one the classic engine holds";
+            } catch (const TableInUseError& e) {
+                EXPECT_NE(std::string(e.what()).find(f.index.string()), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(t->attachIndex(f.index), 1);
+            EXPECT_EQ(t->orderAt(1).info().keyExpr, "name");
+        } else {
+            t->createIndex(upper);
+        }
+        EXPECT_EQ(inodeOf(f.index), before);
+        EXPECT_FALSE(classicGets(f.index, LOCK_EX));
+    }
+    // Once only followers hold it, the file is built anew.
+    auto t = Table::open(f.table, {});
+    t->createIndex(upper);
+    if (ntx) {
+        EXPECT_NE(inodeOf(f.index), before);
+        EXPECT_TRUE(ntx::check(f.index).ok());
+    } else {
+        EXPECT_TRUE(cdx::check(f.index).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Coexist, ::testing::ValuesIn(kKinds),

@@ -6,6 +6,7 @@
 // are laid out, how its file is locked against other processes.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ struct KeyEntry {
 struct IndexOpenOptions {
     bool readOnly = false;
     bool exclusive = false;    // the table is open exclusively: no other process, OS locks may be skipped
+    // Told the index's path when the order moved over to a new file that a rebuild put in place of
+    // its file under the name (see lock.h): the table moves its flock() of the file there.
+    std::function<void(const std::filesystem::path&)> followed = nullptr;
 };
 
 class IndexOrder {

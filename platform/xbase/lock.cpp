@@ -1,15 +1,22 @@
 #include "platform/xbase/lock.h"
 
 #include <pthread.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace xq::xbase {
@@ -365,6 +372,122 @@ void TableLocks::lockAppend() {
 
 void TableLocks::unlockAppend() {
     if (!exclusive_) file_->unlock(kAppend, 1);
+}
+
+}  // namespace xq::xbase
+
+namespace xq::xbase {
+
+void IndexRegionLock::carryTo(OsFile& next) {
+    if (noOs_ || state_ == State::None) return;
+    // Taken first, outside the keeper's mutex (this may wait for a writer of the new file).
+    const State held = state_;
+    next.lock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength,
+              held == State::Shared ? LockKind::Shared : LockKind::Exclusive);
+    LeaseKeeper& k = LeaseKeeper::get();
+    std::lock_guard g(k.m);
+    if (generation_ == k.generation && os_ != State::None) {
+        try {
+            file_.unlock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength);
+        } catch (const XbaseError&) {
+        }
+    }
+    generation_ = k.generation;
+    os_ = held;
+}
+
+namespace {
+
+// One line of /proc/locks: "12: FLOCK  ADVISORY  READ 2101 fe:00:6209544 0 EOF" (a waiter's line
+// begins "12: -> FLOCK"); the device as major:minor in hex, the inode in decimal.
+struct LockLine {
+    std::string kind, device, start;
+    uint64_t inode = 0;
+    bool waiting = false;
+};
+
+bool parseLockLine(const std::string& line, LockLine& out) {
+    std::istringstream in(line);
+    std::string id, word, mode, access, pid, where;
+    if (!(in >> id >> word)) return false;
+    if (word == "->") {
+        out.waiting = true;
+        if (!(in >> word)) return false;
+    }
+    if (!(in >> mode >> access >> pid >> where >> out.start)) return false;
+    out.kind = word;
+    const size_t last = where.rfind(':');
+    if (last == std::string::npos) return false;
+    out.device = where.substr(0, last);
+    try {
+        out.inode = std::stoull(where.substr(last + 1));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FlockHolders otherFlockHolders(const OsFile& mine) {
+    struct stat st {};
+    if (::fstat(mine.fd(), &st) != 0) return FlockHolders::Strangers;
+    char dev[32];
+    std::snprintf(dev, sizeof dev, "%02x:%02x", major(st.st_dev), minor(st.st_dev));
+    std::ifstream in("/proc/locks");
+    if (!in) return FlockHolders::Strangers;
+    const std::string mark = std::to_string(lockscheme::kFollowerMark);
+    size_t flocks = 0, marks = 0;
+    for (std::string line; std::getline(in, line);) {
+        LockLine l;
+        if (!parseLockLine(line, l) || l.waiting || l.inode != uint64_t(st.st_ino) || l.device != dev) continue;
+        if (l.kind == "FLOCK")
+            ++flocks;
+        else if (l.kind == "OFDLCK" && l.start == mark)
+            ++marks;
+    }
+    // Our own flock and mark must be there, or the file is named otherwise in the list.
+    if (flocks == 0 || marks == 0) return FlockHolders::Strangers;
+    return flocks <= marks ? FlockHolders::OnlyFollowers : FlockHolders::Strangers;
+}
+
+void markReplaced(OsFile& old, uint64_t at, unsigned width) {
+    bool locked = false;
+    for (int i = 0; i < 50 && !locked; ++i) {
+        locked = old.tryLock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength, LockKind::Exclusive);
+        if (!locked) ::usleep(1000);
+    }
+    try {
+        uint8_t v[4] = {};
+        if (old.readAt(at, v, width) == width) {
+            uint32_t n = 0;
+            for (unsigned i = 0; i < width; ++i) n |= uint32_t(v[i]) << (8 * i);
+            ++n;
+            for (unsigned i = 0; i < width; ++i) v[i] = uint8_t(n >> (8 * i));
+            old.writeAt(at, v, width);
+        }
+    } catch (const XbaseError&) {
+    }
+    if (locked) try {
+            old.unlock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength);
+        } catch (const XbaseError&) {
+        }
+}
+
+void NameWatch::remember(const OsFile& f) {
+    checked_ = std::chrono::steady_clock::now();
+    struct stat st {};
+    if (::fstat(f.fd(), &st) == 0) {
+        dev_ = st.st_dev;
+        ino_ = st.st_ino;
+    }
+}
+
+bool NameWatch::replaced(const std::filesystem::path& name) {
+    checked_ = std::chrono::steady_clock::now();
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return false;  // no file under the name: nothing to follow
+    return st.st_dev != dev_ || st.st_ino != ino_;
 }
 
 }  // namespace xq::xbase

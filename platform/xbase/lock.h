@@ -35,9 +35,25 @@
 // refused flock means the file is "in use" and the open fails. flock() and byte-range locks do not
 // see each other, so both are taken.
 //
+// Index files put anew under their name. Our rebuild of an index writes a new file and renames it
+// over the old one; it then moves the change counter of the old file, so that every process of ours
+// that holds the old file open looks at the name at its next lock and moves over to the new file:
+// its index region lock and its flock() go with it (the flock on the new file in the same mode, the
+// one on the old file let go). The classic engine does not follow a renamed file: it would go on
+// changing the old one, whose keys nobody reads any more. So:
+//   follower mark  1 byte at 0x100000001 (the byte just past the index region stays free), held
+//                  shared by every process of ours that holds an index file's flock, taken before
+//                  that flock and let go with it. The classic engine never locks it.
+//   A shared build of an index under the name of an existing NTX file puts the new file in place
+//   only when every other holder of the old file's flock holds the follower mark as well (counted
+//   in /proc/locks); a holder without it (the classic engine, or a holder we cannot tell) makes the
+//   build fail with "index file ... is in use", leaving the old file as it was. A CDX file is never
+//   replaced by a shared build: its tags are added and rebuilt in place, under the writer's lock.
+//
 // Because the file lock covers the record bytes, a process that holds the file lock must not lock
 // or unlock single record bytes on the same descriptor: that would punch holes into its own file
 // lock. The TableLocks bookkeeping below keeps that rule.
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -59,6 +75,9 @@ constexpr uint64_t kIndexRegionLength = 0x10001;
 // The bytes of which a classic reader locks one, shared.
 constexpr uint64_t kClassicReaderFirst = 0xFFFF0000;
 constexpr uint64_t kClassicReaderLast = 0xFFFFFFFF;
+// Held shared by every process of ours that holds an index file's flock(): it follows the file
+// when a rebuild puts a new one in its place.
+constexpr uint64_t kFollowerMark = 0x100000001;
 }  // namespace lockscheme
 
 // The lock one open index file holds over the index region against other processes: none, shared
@@ -106,6 +125,10 @@ public:
     bool leased() const;
     // Ends every lease of this process that no call reads under (lets the locks go).
     static void endIdleLeases();
+    // A new file was put in place of this one under its name: the lock the calls hold is taken on
+    // `next` (waiting as set() would), then let go here. The owner then moves `next` into the file
+    // this lock was made with.
+    void carryTo(OsFile& next);
 
 private:
     friend struct LeaseKeeper;
@@ -122,6 +145,36 @@ private:
     int64_t leaseEnd_ = 0;          // CLOCK_MONOTONIC, nanoseconds
     uint64_t generation_ = 0;       // the keeper's generation (moves on in a forked child)
     int local_ = -1;                // the file lies on a local file system: -1 not yet known
+};
+
+// Who else holds the flock() of the file `mine` holds it of (shared, with the follower mark):
+// nobody but followers (processes of ours, which follow a file put in place of this one), or
+// somebody who does not follow or cannot be told (no /proc/locks, a file system that names the
+// file otherwise there). A process of ours that is opening the file holds the mark a moment
+// before its flock, so it never counts as a stranger.
+enum class FlockHolders { OnlyFollowers, Strangers };
+FlockHolders otherFlockHolders(const OsFile& mine);
+
+// Moves the change counter of a file that a new one has just replaced under its name, so that the
+// processes of ours that hold it open look at the name again (see above): `width` bytes (2 or 4,
+// little-endian) at `at`. It waits a moment for the index region lock (readers hold it only
+// briefly), then writes all the same: the file is read by nobody once they moved over.
+void markReplaced(OsFile& old, uint64_t at, unsigned width);
+
+// Which file an index's name led to when the file was opened, and when the name was last looked
+// at. A writer looks at the name once a second besides, so that a program that replaces the file
+// without moving the old file's counter (a copy or a restore over it) is met as well.
+class NameWatch {
+public:
+    static constexpr std::chrono::seconds kInterval{1};
+    void remember(const OsFile& f);  // the file was just opened by its name
+    bool due() const { return std::chrono::steady_clock::now() - checked_ >= kInterval; }
+    // Whether the name leads to another file now (or to none); looks at it now.
+    bool replaced(const std::filesystem::path& name);
+
+private:
+    uint64_t dev_ = 0, ino_ = 0;
+    std::chrono::steady_clock::time_point checked_{};
 };
 
 class TableLocks {

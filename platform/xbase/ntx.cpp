@@ -14,7 +14,7 @@ namespace xq::xbase::ntx {
 
 NtxOrder::NtxOrder(const std::filesystem::path& path, const IndexOpenOptions& opt) : path_(path), opt_(opt) {
     file_ = OsFile::open(path, opt.readOnly ? OsFile::Mode::ReadOnly : OsFile::Mode::ReadWrite);
-    rememberIdentity();
+    name_.remember(file_);
     // Under the read lock: a writer that announced its change but has not yet written its pages
     // would give a file size that later locks, seeing the same counter, would not read again.
     osLock(OsLock::Shared);
@@ -122,12 +122,8 @@ void NtxOrder::refresh(bool writing) {
     // flock we hold on it refuses, and what it changes in place moves the counter. A program that
     // keeps to neither (a copy or a restore over the file) is met by a writer's look at the name
     // once a second besides, so that its changes do not go on into a file nobody reads.
-    if (headerMoved() || (writing && nameCheckDue())) followReplacement();
+    if (headerMoved() || (writing && name_.due())) followReplacement();
     readHeader(false);
-}
-
-bool NtxOrder::nameCheckDue() const {
-    return std::chrono::steady_clock::now() - nameChecked_ >= kNameCheckInterval;
 }
 
 bool NtxOrder::headerMoved() const {
@@ -141,32 +137,16 @@ bool NtxOrder::headerMoved() const {
            fmt::get32(h + fmt::kOffFree) != diskFree_;
 }
 
-void NtxOrder::rememberIdentity() {
-    nameChecked_ = std::chrono::steady_clock::now();  // the file was just opened by its name
-    struct stat st {};
-    if (::fstat(file_.fd(), &st) == 0) {
-        dev_ = st.st_dev;
-        ino_ = st.st_ino;
-    }
-}
-
 // A rebuild (here or in another process) writes a new file and renames it over the old one; a
 // process still holding the old file would go on changing a file nobody reads. So every first
 // lock looks whether the name now leads to another file, and moves over to it, lock included.
 void NtxOrder::followReplacement() {
-    nameChecked_ = std::chrono::steady_clock::now();
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0 || (st.st_dev == dev_ && st.st_ino == ino_)) return;
+    if (!name_.replaced(path_)) return;
     OsFile f = OsFile::open(path_, opt_.readOnly ? OsFile::Mode::ReadOnly : OsFile::Mode::ReadWrite);
-    const OsLock held = region_.state();
-    if (held != OsLock::None && !opt_.exclusive)
-        f.lock(fmt::kLockOffset, fmt::kLockLength, held == OsLock::Shared ? LockKind::Shared : LockKind::Exclusive);
-    try {
-        if (held != OsLock::None && !opt_.exclusive) file_.unlock(fmt::kLockOffset, fmt::kLockLength);
-    } catch (const XbaseError&) {
-    }
+    region_.carryTo(f);
     file_ = std::move(f);
-    rememberIdentity();
+    name_.remember(file_);
+    if (opt_.followed) opt_.followed(path_);
     const IndexInfo before = info_;
     readHeader(true);
     info_.keyType = before.keyType;

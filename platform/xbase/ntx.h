@@ -26,7 +26,9 @@ void shapeKey(IndexInfo& info, const Value& sample);
 
 // Writes a complete index file from entries in any order (sorted here; a unique order keeps the
 // lowest record number of a key), through a temporary file renamed into place, and opens it.
-// The file is replaced, not rewritten: build while no other process has the old file open.
+// The file is replaced, not rewritten: the old file's counter moves, and the processes of ours
+// that hold it move over to the new file at their next lock; the classic engine's do not, so a
+// table's shared build of an existing file first makes sure only followers hold it (see lock.h).
 std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const IndexInfo& info, KeyBatch keys,
                                    const IndexOpenOptions& opt);
 std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const IndexInfo& info,

@@ -187,31 +187,6 @@ private:
     std::vector<State> st_;
 };
 
-// Moves the change counter of a file that a new one has just replaced under its name. Readers
-// that still hold the old file look at the name again only when its counter moved (they would
-// otherwise take a lock with a stat of the name on every read): so they find the new file. It
-// waits a moment for the region lock (readers hold it only briefly), then writes all the same:
-// the file is read by nobody once they moved over.
-void markReplaced(OsFile& old) {
-    bool locked = false;
-    for (int i = 0; i < 50 && !locked; ++i) {
-        locked = old.tryLock(fmt::kLockOffset, fmt::kLockLength, LockKind::Exclusive);
-        if (!locked) ::usleep(1000);
-    }
-    try {
-        uint8_t v[2];
-        if (old.readAt(fmt::kOffVersion, v, 2) == 2) {
-            fmt::put16(v, static_cast<uint16_t>(fmt::get16(v) + 1));
-            old.writeAt(fmt::kOffVersion, v, 2);
-        }
-    } catch (const XbaseError&) {
-    }
-    if (locked) try {
-            old.unlock(fmt::kLockOffset, fmt::kLockLength);
-        } catch (const XbaseError&) {
-        }
-}
-
 }  // namespace
 
 std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const IndexInfo& info,
@@ -315,7 +290,7 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
         if (old.isOpen()) out.sync();
         out.close();
         std::filesystem::rename(tmp, path);
-        if (old.isOpen()) markReplaced(old);
+        if (old.isOpen()) markReplaced(old, fmt::kOffVersion, 2);
     } catch (const std::filesystem::filesystem_error& e) {
         std::error_code ec;
         std::filesystem::remove(tmp, ec);

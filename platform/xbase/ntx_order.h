@@ -50,8 +50,6 @@ public:
     // Pages kept in memory before the cache is emptied at the start of the next call.
     static constexpr size_t kCacheLimit = 32768;
     static constexpr size_t kSpareBuffers = 64;  // page copies kept for reuse
-    // How often a writer looks whether the name still leads to its file when nothing else says so.
-    static constexpr std::chrono::seconds kNameCheckInterval{1};
 
 private:
     // A page is read where the file's mapping shows it (view), and copied into a buffer of its own
@@ -78,9 +76,7 @@ private:
     void readHeader(bool initial);
     void refresh(bool writing);
     bool headerMoved() const;
-    bool nameCheckDue() const;
     void followReplacement();
-    void rememberIdentity();
     void osLock(OsLock want);
     void trimCache();
     void writeDirtyPages();
@@ -153,8 +149,7 @@ private:
     IndexInfo info_;
     OsFile file_;
     uint64_t fileSize_ = 0;
-    uint64_t dev_ = 0, ino_ = 0;  // which file the name led to when we opened it
-    std::chrono::steady_clock::time_point nameChecked_{};  // the last look at the name
+    NameWatch name_;              // which file the name led to when we opened it
     std::string broken_;          // set when the file was replaced by an index of another key
 
     uint16_t sig_ = 0, version_ = 0, itemSize_ = 0, maxItems_ = 0, half_ = 0;

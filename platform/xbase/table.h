@@ -266,6 +266,10 @@ public:
     // Builds an index from the table's records under the table's file lock and attaches it. What
     // refuses an index (texts that do not compile or do not fit the file, a condition that is not
     // logical, a key longer than 255 characters) is told before the lock is taken.
+    // In a shared open an existing NTX file is built anew only while every other program that has
+    // it open follows a file put in its place (our programs do; the classic engine does not, see
+    // lock.h); otherwise TableInUseError naming the file ("in use"), and the file stays as it was.
+    // A CDX tag is built in place, which every program that has the file open sees.
     void createIndex(const IndexSpec& want);
     // What createIndex() would build, without building it; throws as createIndex() refuses.
     IndexInfo indexInfo(const IndexSpec& want) const;
@@ -320,6 +324,8 @@ private:
     IndexOpenOptions indexOptions() const;
     void takeOpenLock(OsFile& f, const char* what);
     void holdIndexFile(const std::filesystem::path& file);
+    OsFile holdFlock(const std::filesystem::path& file);
+    void mayReplaceIndexFile(const std::filesystem::path& file);
     void repairTail(Slot& s);
     std::vector<std::unique_ptr<IndexOrder>> openCdx(const std::filesystem::path& file) const;
     void rebuildOne(size_t i);

@@ -19,8 +19,10 @@ void Table::takeOpenLock(OsFile& f, const char* what) {
                           (exclusive_ ? " is in use by another process" : " is opened exclusively by another process"));
 }
 
-// The open lock of an index file, through a descriptor of its own. A file written anew under its
-// name (a rebuilt NTX, a new CDX) gets it on the new file; a name that is not a file gets none.
+// The open lock of an index file, through a descriptor of its own, with the follower mark taken
+// before it (see lock.h). A file written anew under its name (a rebuilt NTX, a new CDX, one an
+// order moved over to) gets it on the new file, and the old file's lock is let go; a name that is
+// not a file gets none.
 void Table::holdIndexFile(const fs::path& file) {
     struct stat now {};
     if (::stat(file.c_str(), &now) != 0) return;
@@ -31,9 +33,25 @@ void Table::holdIndexFile(const fs::path& file) {
         indexHolds_.erase(it);
         break;
     }
+    indexHolds_.push_back(holdFlock(file));
+}
+
+OsFile Table::holdFlock(const fs::path& file) {
     OsFile f = OsFile::open(file, OsFile::Mode::ReadOnly);
+    f.tryLock(lockscheme::kFollowerMark, 1, LockKind::Shared);  // no one locks it exclusively
     takeOpenLock(f, "index file");
-    indexHolds_.push_back(std::move(f));
+    return f;
+}
+
+// A shared build under the name of an existing index file puts a new file in place of the old
+// one: only while every other program that has the old file open follows it to the new one.
+void Table::mayReplaceIndexFile(const fs::path& file) {
+    if (exclusive_ || !fs::exists(file)) return;  // an exclusive open holds the only flock
+    const OsFile probe = holdFlock(file);
+    if (otherFlockHolders(probe) != FlockHolders::OnlyFollowers)
+        throw TableInUseError(file.string() +
+                              ": index file is in use by another program, which would not see it built anew; build "
+                              "it when no other program has it open");
 }
 
 bool Table::lockRecord() {

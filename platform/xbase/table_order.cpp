@@ -24,6 +24,10 @@ IndexOpenOptions Table::indexOptions() const {
     IndexOpenOptions o;
     o.readOnly = readOnly_;
     o.exclusive = exclusive_;
+    // An order that moves over to a file put in place of its own takes this table's flock along.
+    // The orders live no longer than the table, and a table is never moved.
+    Table* self = const_cast<Table*>(this);
+    o.followed = [self](const fs::path& file) { self->holdIndexFile(file); };
     return o;
 }
 

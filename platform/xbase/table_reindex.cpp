@@ -154,6 +154,9 @@ void Table::buildIndexLocked(const IndexInfo& info, const fs::path& file, bool c
     // keeps open an empty index of this name.
     auto encodeCdx = [&info](const xq::Value& v) { return cdx::encodeValue(v, info); };
     auto encodeNtx = [&info](const xq::Value& v) { return ntx::encodeValue(v, info.keyLength, info.decimals); };
+    // Before the keys are read, and again before the new file is put in place (the build takes a
+    // while), as the check concerns other programs.
+    if (!cdx) mayReplaceIndexFile(file);
     // A compound file keeps every tag in ascending key order (a descending tag is read backwards).
     KeyBatch entries = cdx ? scanKeys(info, encodeCdx, file, false) : scanKeys(info, encodeNtx, file, info.descending);
     if (cdx) {
@@ -161,6 +164,7 @@ void Table::buildIndexLocked(const IndexInfo& info, const fs::path& file, bool c
         cdx::addTag(file, info, std::move(entries));
         rebuildSlots(file, true, openCdx(file));
     } else {
+        mayReplaceIndexFile(file);
         std::vector<std::unique_ptr<IndexOrder>> one;
         one.push_back(ntx::create(file, info, std::move(entries), indexOptions()));
         rebuildSlots(file, false, std::move(one));
