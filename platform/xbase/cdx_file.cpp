@@ -145,11 +145,13 @@ void CdxFile::refresh(bool writing) {
 // file unusable until it is opened again. Under the lock; true when it moved over.
 bool CdxFile::followReplacement() {
     if (!name_.replaced(path_)) return false;
+    // The table's flock first: refused (the classic engine opened the new file exclusively), the
+    // file stays where it is and tries again at its next lock.
+    if (opt_.followed) opt_.followed(path_);
     OsFile f = OsFile::open(path_, opt_.readOnly ? OsFile::Mode::ReadOnly : OsFile::Mode::ReadWrite);
     region_.carryTo(f);
     f_ = std::move(f);
     name_.remember(f_);
-    if (opt_.followed) opt_.followed(path_);
     // Nothing of the old file's cache is kept.
     dropCache();
     diskSize_ = f_.size();

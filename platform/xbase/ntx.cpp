@@ -142,11 +142,13 @@ bool NtxOrder::headerMoved() const {
 // lock looks whether the name now leads to another file, and moves over to it, lock included.
 void NtxOrder::followReplacement() {
     if (!name_.replaced(path_)) return;
+    // The table's flock first: refused (the classic engine opened the new file exclusively), the
+    // order stays where it is and tries again at its next lock.
+    if (opt_.followed) opt_.followed(path_);
     OsFile f = OsFile::open(path_, opt_.readOnly ? OsFile::Mode::ReadOnly : OsFile::Mode::ReadWrite);
     region_.carryTo(f);
     file_ = std::move(f);
     name_.remember(file_);
-    if (opt_.followed) opt_.followed(path_);
     const IndexInfo before = info_;
     readHeader(true);
     info_.keyType = before.keyType;
