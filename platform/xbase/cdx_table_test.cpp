@@ -242,3 +242,71 @@ TEST(CdxTable, FourProcessesAppendAndChangeUnderFourTags) {
     auto problems = cdx::check(d / "auf.cdx");
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
+
+namespace {
+
+IndexInfo tagOf(const std::string& name, const std::string& key) {
+    IndexInfo i;
+    i.name = name;
+    i.keyExpr = key;
+    i.keyType = 'C';
+    i.keyLength = 4;
+    return i;
+}
+
+// Another process writes the whole file anew, as a reindex does, with these tags and keys.
+void writeAnewInAnotherProcess(const fs::path& p, const std::vector<IndexInfo>& tags,
+                               const std::vector<KeyEntry>& keys) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int rc = 0;
+        try {
+            cdx::writeFile(p, tags, [&](size_t) { return KeyBatch::of(4, ' ', keys); });
+        } catch (...) {
+            rc = 1;
+        }
+        ::_exit(rc);
+    }
+    xq::xbase::testing::expectChildrenSucceed({pid});
+}
+
+}  // namespace
+
+// An open file moves over to a file another process wrote anew under its name, finding its tags
+// there by name wherever their headers lie; a tag that came back with another key leaves the
+// handle failing (nothing written anywhere) until the file is opened again.
+TEST(CdxTable, AnOpenFileFollowsItsTagsIntoAFileWrittenAnew) {
+    TempDir dir;
+    const fs::path p = dir / "moved.cdx";
+    const std::vector<KeyEntry> keys{{"BBBB", 2}, {"AAAA", 1}};
+    cdx::writeFile(p, {tagOf("ONE", "one"), tagOf("TWO", "two")}, [&](size_t) { return KeyBatch::of(4, ' ', keys); });
+    auto tags = cdx::open(p, {});
+    ASSERT_EQ(tags.size(), 2u);
+    ASSERT_EQ(tags[1]->info().name, "TWO");
+
+    writeAnewInAnotherProcess(p, {tagOf("TWO", "two"), tagOf("THREE", "three"), tagOf("ONE", "one")}, keys);
+    tags[1]->lockWrite();
+    EXPECT_TRUE(tags[1]->insert("CCCC", 3));
+    tags[1]->unlock();
+    tags[0]->lockRead();
+    EXPECT_EQ(tags[0]->keyCount(), 2u);
+    tags[0]->unlock();
+    for (auto& t : cdx::open(p, {})) {
+        t->lockRead();
+        EXPECT_EQ(t->keyCount(), t->info().name == "TWO" ? 3u : 2u) << t->info().name;
+        t->unlock();
+    }
+
+    writeAnewInAnotherProcess(p, {tagOf("ONE", "upper(one)"), tagOf("TWO", "two")}, keys);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            tags[1]->lockWrite();
+            ADD_FAILURE() << "locked a file whose tag ONE now has another key";
+            tags[1]->unlock();
+        } catch (const XbaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("another key"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(cdx::check(p).empty());
+}
