@@ -429,21 +429,45 @@ bool parseLockLine(const std::string& line, LockLine& out) {
 
 }  // namespace
 
+namespace {
+
+// The lines of /proc/locks about one file, as (kind, start) in order, waiters left out. Empty
+// when the list cannot be read.
+std::vector<std::pair<std::string, std::string>> locksOf(const std::string& dev, uint64_t inode) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::ifstream in("/proc/locks");
+    for (std::string line; in && std::getline(in, line);) {
+        LockLine l;
+        if (parseLockLine(line, l) && !l.waiting && l.inode == inode && l.device == dev) out.emplace_back(l.kind, l.start);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
 FlockHolders otherFlockHolders(const OsFile& mine) {
     struct stat st {};
     if (::fstat(mine.fd(), &st) != 0) return FlockHolders::Strangers;
     char dev[32];
     std::snprintf(dev, sizeof dev, "%02x:%02x", major(st.st_dev), minor(st.st_dev));
-    std::ifstream in("/proc/locks");
-    if (!in) return FlockHolders::Strangers;
+    // The kernel writes the list a page at a time, each page under its own look at the locks, so
+    // a list read while other processes lock and unlock may skip or repeat a line: the list counts
+    // once three readings in a row agree on this file's lines.
+    std::vector<std::pair<std::string, std::string>> lines = locksOf(dev, st.st_ino);
+    int agreeing = 1;
+    for (int i = 0; i < 30 && agreeing < 3; ++i) {
+        auto again = locksOf(dev, st.st_ino);
+        agreeing = again == lines ? agreeing + 1 : 1;
+        lines = std::move(again);
+    }
+    if (agreeing < 3) return FlockHolders::Strangers;
     const std::string mark = std::to_string(lockscheme::kFollowerMark);
     size_t flocks = 0, marks = 0;
-    for (std::string line; std::getline(in, line);) {
-        LockLine l;
-        if (!parseLockLine(line, l) || l.waiting || l.inode != uint64_t(st.st_ino) || l.device != dev) continue;
-        if (l.kind == "FLOCK")
+    for (const auto& [kind, start] : lines) {
+        if (kind == "FLOCK")
             ++flocks;
-        else if (l.kind == "OFDLCK" && l.start == mark)
+        else if (kind == "OFDLCK" && start == mark)
             ++marks;
     }
     // Our own flock and mark must be there, or the file is named otherwise in the list.
