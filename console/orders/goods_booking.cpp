@@ -82,34 +82,39 @@ bool depotDocument(Desk& d, const xbase::Table& fakt, const RegisterFields& rf) 
 
 // ---- booking -----------------------------------------------------------------------------------------------
 
-Booking bookIssue(xbase::Table& fakt, Date today, std::string_view way, std::string_view clerk,
-                  const std::function<bool()>& journalOpen, common::LockUi& ui) {
+namespace {
+
+// Writes into the current invoice under its record lock: not while the intent journal is open,
+// and not when another desk booked the invoice a moment ago (read again under the lock).
+template <class Write>
+Booking writeUnbooked(xbase::Table& fakt, const std::function<bool()>& journalOpen, common::LockUi& ui,
+                      Write write) {
     const RegisterFields rf(fakt);
     if (journalOpen && journalOpen()) return Booking::JournalOpen;
     common::TableLock lock = common::heldRecordLock(fakt, ui);
     if (!lock) return Booking::GaveUp;
-    // Read under the lock: another desk may have booked it a moment ago.
     fakt.skip(0);
     if (flagAt(fakt, rf.DFUE)) return Booking::AlreadyBooked;
-    fakt.putDate(rf.RAUS_AM, today);
-    fakt.putStr(rf.RAUS_PER, way);
-    fakt.putStr(rf.RAUS_VON, clerk);
-    fakt.putLogical(rf.DFUE, true);
+    write(rf);
     lock.release();
     return Booking::Booked;
 }
 
+}  // namespace
+
+Booking bookIssue(xbase::Table& fakt, Date today, std::string_view way, std::string_view clerk,
+                  const std::function<bool()>& journalOpen, common::LockUi& ui) {
+    return writeUnbooked(fakt, journalOpen, ui, [&](const RegisterFields& rf) {
+        fakt.putDate(rf.RAUS_AM, today);
+        fakt.putStr(rf.RAUS_PER, way);
+        fakt.putStr(rf.RAUS_VON, clerk);
+        fakt.putLogical(rf.DFUE, true);
+    });
+}
+
 Booking storeWay(xbase::Table& fakt, std::string_view way, const std::function<bool()>& journalOpen,
                  common::LockUi& ui) {
-    const RegisterFields rf(fakt);
-    if (journalOpen && journalOpen()) return Booking::JournalOpen;
-    common::TableLock lock = common::heldRecordLock(fakt, ui);
-    if (!lock) return Booking::GaveUp;
-    fakt.skip(0);
-    if (flagAt(fakt, rf.DFUE)) return Booking::AlreadyBooked;
-    fakt.putStr(rf.VERSANDART, way);
-    lock.release();
-    return Booking::Booked;
+    return writeUnbooked(fakt, journalOpen, ui, [&](const RegisterFields& rf) { fakt.putStr(rf.VERSANDART, way); });
 }
 
 }  // namespace xq::orders
