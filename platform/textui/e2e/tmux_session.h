@@ -36,7 +36,13 @@ class TmuxSession {
   explicit TmuxSession(const std::string& prefix)
       : socket_(prefix + std::to_string(getpid()) + "_" + std::to_string(counter_++) + "_" +
                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())) {}
-  ~TmuxSession() { std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str()); }
+  // The server is killed and its socket file removed: tmux leaves the file behind.
+  ~TmuxSession() {
+    std::system(("tmux -L " + socket_ + " kill-server >/dev/null 2>&1").c_str());
+    const char* dir = std::getenv("TMUX_TMPDIR");
+    std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tmux-" + std::to_string(getuid()) + "/" + socket_;
+    std::remove(path.c_str());
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
