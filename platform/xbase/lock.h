@@ -141,7 +141,7 @@ private:
     State state_ = State::None;     // what the calls hold
     // Guarded by the lease keeper's mutex (the keeper's thread ends idle leases):
     State os_ = State::None;        // what the operating system holds for the descriptor
-    bool leased_ = false;           // os_ is Shared and kept beyond the calls until leaseEnd_
+    bool leased_ = false;           // os_ (Shared or Exclusive) is kept beyond the calls until leaseEnd_
     int64_t leaseEnd_ = 0;          // CLOCK_MONOTONIC, nanoseconds
     uint64_t generation_ = 0;       // the keeper's generation (moves on in a forked child)
     int local_ = -1;                // the file lies on a local file system: -1 not yet known
