@@ -9,17 +9,28 @@
 namespace xq::articles {
 namespace {
 
-TEST(ArticlesStockEntry, TheTypedChangeIsAddedToTheStockAsItIsUnderTheLock) {
+// The article tables and the stock journal (alias SKP) in a folder of their own, with one article.
+struct StockFolder {
     testing::TempFolder dir;
-    testing::createArticleTables(dir.path());
-    common::createTable(dir / "sk_lager.dbf", *common::tableLayout("sk_lager"));
     xbase::Session s;
-    testing::openArticleTables(s, dir.path());
-    xbase::TableOptions o;
-    o.alias = "SKP";
-    auto& skp = s.open(dir / "sk_lager", o);
+    xbase::Table* skp = nullptr;
+    StockFolder() {
+        testing::createArticleTables(dir.path());
+        common::createTable(dir / "sk_lager.dbf", *common::tableLayout("sk_lager"));
+        testing::openArticleTables(s, dir.path());
+        xbase::TableOptions o;
+        o.alias = "SKP";
+        skp = &s.open(dir / "sk_lager", o);
+        testing::addArticle(s.area("ART"), "GIT-100", "010");
+    }
+};
+
+TEST(ArticlesStockEntry, TheTypedChangeIsAddedToTheStockAsItIsUnderTheLock) {
+    StockFolder f;
+    auto& dir = f.dir;
+    auto& s = f.s;
+    auto& skp = *f.skp;
     auto& art = s.area("ART");
-    testing::addArticle(art, "GIT-100", "010");
     art.putNum(art.field("AKTBESTAND"), 10);
     art.unlock();
     double shown = art.num(art.field("AKTBESTAND"));
@@ -59,23 +70,16 @@ TEST(ArticlesStockEntry, TheTypedChangeIsAddedToTheStockAsItIsUnderTheLock) {
 TEST(ArticlesStockEntry, AJournalLackingAFieldStopsTheEntryBeforeTheStockChanges) {
     for (const char* field : {"STOCK_NEW", "PROGRAM"}) {
         SCOPED_TRACE(field);
-        testing::TempFolder dir;
-        testing::createArticleTables(dir.path());
-        common::createTable(dir / "sk_lager.dbf", *common::tableLayout("sk_lager"));
-        xbase::Session s;
-        testing::openArticleTables(s, dir.path());
-        xbase::TableOptions o;
-        o.alias = "SKP";
-        s.open(dir / "sk_lager", o);
+        StockFolder f;
+        auto& s = f.s;
         auto& art = s.area("ART");
-        testing::addArticle(art, "GIT-100", "010");
         art.putNum(art.field("AKTBESTAND"), 10);
         art.unlock();
         common::testing::TableWithout without(s, "SKP", field);
         common::ChangeProtocol journal(s, common::ProtocolSetup::home("MKL"));
         common::testing::expectUnknownField([&] { applyStockEntry(art, 10, 15, common::lockUi(), &journal); }, "SKP",
                                             field);
-        auto other = xbase::Table::open(dir / "artikel");
+        auto other = xbase::Table::open(f.dir / "artikel");
         other->goTo(art.recno());
         EXPECT_EQ(other->num(other->field("AKTBESTAND")), 10);
         EXPECT_EQ(without.table().lastRec(), 0u);
@@ -85,15 +89,9 @@ TEST(ArticlesStockEntry, AJournalLackingAFieldStopsTheEntryBeforeTheStockChanges
 // An article table without the stock stops the entry before the lock: nothing written, nothing
 // journalled.
 TEST(ArticlesStockEntry, AnArticleTableWithoutTheStockIsNamed) {
-    testing::TempFolder dir;
-    testing::createArticleTables(dir.path());
-    common::createTable(dir / "sk_lager.dbf", *common::tableLayout("sk_lager"));
-    xbase::Session s;
-    testing::openArticleTables(s, dir.path());
-    xbase::TableOptions o;
-    o.alias = "SKP";
-    auto& skp = s.open(dir / "sk_lager", o);
-    testing::addArticle(s.area("ART"), "GIT-100", "010");
+    StockFolder f;
+    auto& s = f.s;
+    auto& skp = *f.skp;
     s.area("ART").unlock();
     common::ChangeProtocol journal(s, common::ProtocolSetup::home("MKL"));
     common::testing::TableWithout lacking(s, "ART", "AKTBESTAND");

@@ -139,6 +139,16 @@ TEST_F(EntryFixture, DirectDispatchGivesEveryLineItsAddress) {
     EXPECT_TRUE(v.lineText.empty());
 }
 
+// No order line written and no order number drawn (the counter stands at the desk's 100).
+void expectNothingSaved(OrderDesk& od) {
+    xbase::Table& auf = od.area("AUF");
+    auf.goTop();
+    EXPECT_TRUE(auf.eof()) << "a line was written";
+    xbase::Table& cnf = od.area("CNF");
+    cnf.goTop();
+    EXPECT_EQ(cnf.num(cnf.field("LASTUNIQUE")), 100) << "a number was drawn";
+}
+
 // A table that lacks a field the save writes stops it before a number is drawn or a line written,
 // naming table and field; an endorser needs a line table that can hold it.
 TEST(EntryFields, ATableLackingAFieldTheSaveWritesStopsItNamingTableAndField) {
@@ -172,12 +182,7 @@ TEST(EntryFields, ATableLackingAFieldTheSaveWritesStopsItNamingTableAndField) {
             EXPECT_EQ(e.field, c.field);
             EXPECT_EQ(e.table.rfind(c.alias, 0), 0u) << e.table;
         }
-        xbase::Table& auf = od.area("AUF");
-        auf.goTop();
-        EXPECT_TRUE(auf.eof()) << "a line was written";
-        xbase::Table& cnf = od.area("CNF");
-        cnf.goTop();
-        EXPECT_EQ(cnf.num(cnf.field("LASTUNIQUE")), 100) << "a number was drawn";
+        expectNothingSaved(od);
     }
     // Without an endorser a line table from before the endorsers takes the line.
     OrderDesk od;
@@ -219,12 +224,7 @@ TEST(EntryFields, ATableLackingAFieldTheMaskReadsStopsThePassBeforeAnythingIsWri
         v.kdnr = "100001";
         od.screen.keyboard(std::vector<int>{});
         common::testing::expectUnknownField([&] { od.runUntilWaiting([&] { c.take(od.d(), v); }); }, c.alias, c.field);
-        xbase::Table& auf = od.area("AUF");
-        auf.goTop();
-        EXPECT_TRUE(auf.eof()) << "a line was written";
-        xbase::Table& cnf = od.area("CNF");
-        cnf.goTop();
-        EXPECT_EQ(cnf.num(cnf.field("LASTUNIQUE")), 100) << "a number was drawn";
+        expectNothingSaved(od);
     }
 }
 
