@@ -35,6 +35,7 @@ std::string missingFieldMessage(const xbase::Table& t, std::string_view field) {
 }
 
 std::string textAt(const xbase::Table& t, int f) { return f < 0 || t.eof() ? std::string() : xq::trim(t.str(f)); }
+std::string trimmedAt(const xbase::Table& t, int f) { return xq::alltrim(textAt(t, f)); }
 
 double numberAt(const xbase::Table& t, int f) { return f < 0 || t.eof() ? 0.0 : t.num(f); }
 

@@ -48,6 +48,7 @@ private:
 // "", 0, false or an empty date where the handle is -1 (an optional field the table lacks) or the
 // table stands at its end; texts with trailing blanks cut.
 std::string textAt(const xbase::Table& t, int f);
+std::string trimmedAt(const xbase::Table& t, int f);   // blanks cut at both ends (keys, numbers as text)
 double numberAt(const xbase::Table& t, int f);
 bool flagAt(const xbase::Table& t, int f);
 xq::Date dateAt(const xbase::Table& t, int f);

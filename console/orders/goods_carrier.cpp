@@ -33,6 +33,7 @@ using goods::Texts;
 using common::flagAt;
 using common::numberAt;
 using common::textAt;
+using common::trimmedAt;
 
 namespace {
 
@@ -80,7 +81,7 @@ struct RecipientTables {
 RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFields& rf, RecipientTables& t) {
     RecipientLookup out;
     std::string invoice = documentNumber(fakt, rf);
-    std::string kdnr = xq::alltrim(textAt(fakt, rf.KDNR));
+    std::string kdnr = trimmedAt(fakt, rf.KDNR);
     OwnCountry own = ownCountryOf(d);
     bool branch = d.profile.kind == desk::BuildKind::Branch;
     if (flagAt(fakt, rf.DVERSAND)) {
@@ -89,7 +90,7 @@ RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFie
             const DispatchFields& f = *t.df;
             common::KeepPosition keep(*dv);
             dv->setOrder(std::min(1, dv->orderCount()));
-            found = dv->seek(Value(invoice), false) && xq::alltrim(textAt(*dv, f.NUMBER)) == invoice;
+            found = dv->seek(Value(invoice), false) && trimmedAt(*dv, f.NUMBER) == invoice;
             if (found) {
                 auto [country, postcode] = directDispatchCountry(dv->str(f.PLZ), own);
                 out.recipient =
@@ -109,7 +110,7 @@ RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFie
             const common::WarehouseFields& f = *t.wf;
             common::KeepPosition keep(*wh);
             wh->setOrder(std::min(1, wh->orderCount()));
-            found = wh->seek(Value(kdnr), false) && xq::alltrim(textAt(*wh, f.KDNR)) == kdnr;
+            found = wh->seek(Value(kdnr), false) && trimmedAt(*wh, f.KDNR) == kdnr;
             if (found)
                 out.recipient = CarrierRecipient{wh->str(f.NAME1), wh->str(f.NAME2), wh->str(f.ADR1),
                                                  xq::upper(xq::alltrim(wh->str(f.NATION))),
@@ -121,7 +122,7 @@ RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFie
         }
         return out;
     }
-    std::string adrNo = xq::alltrim(textAt(fakt, rf.LF_ADR));
+    std::string adrNo = trimmedAt(fakt, rf.LF_ADR);
     if (!adrNo.empty()) {
         bool found = false;
         if (xbase::Table* adr = t.adr) {
@@ -129,8 +130,8 @@ RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFie
             common::KeepPosition keep(*adr);
             adr->setOrder(std::min(1, adr->orderCount()));
             std::string key = xq::padr(textAt(fakt, rf.KDNR), 6) + xq::padr(textAt(fakt, rf.LF_ADR), 2);
-            found = adr->seek(Value(key), false) && xq::alltrim(textAt(*adr, f.KDNR)) == kdnr &&
-                    xq::alltrim(textAt(*adr, f.ADR_NO)) == adrNo;
+            found = adr->seek(Value(key), false) && trimmedAt(*adr, f.KDNR) == kdnr &&
+                    trimmedAt(*adr, f.ADR_NO) == adrNo;
             if (found)
                 out.recipient = CarrierRecipient{adr->str(f.NAME1), adr->str(f.NAME2), adr->str(f.ADR1),
                                                  xq::upper(xq::alltrim(adr->str(f.NAT))),
@@ -183,7 +184,7 @@ bool PUTINV2DACHS(Desk& d, bool onlyOnce) {
         say(d, r.message);
         return false;
     }
-    CarrierFile::Result result = file.send(invoice, *r.recipient, xq::alltrim(textAt(fakt, rf.KDNR)), onlyOnce);
+    CarrierFile::Result result = file.send(invoice, *r.recipient, trimmedAt(fakt, rf.KDNR), onlyOnce);
     if (!result.message.empty()) say(d, result.message);
     return result.sent;
 }

@@ -27,6 +27,7 @@ using goods::register_;
 using goods::texts;
 using goods::Texts;
 using common::textAt;
+using common::trimmedAt;
 
 namespace {
 
@@ -153,7 +154,7 @@ bool LFINDDVDATA(Desk& d, std::string_view invoice) {
     common::KeepPosition keep(*dv);
     std::string n = xq::alltrim(invoice);
     dv->setOrder(std::min(1, dv->orderCount()));
-    return !n.empty() && dv->seek(Value(n), false) && xq::alltrim(textAt(*dv, f.NUMBER)) == n;
+    return !n.empty() && dv->seek(Value(n), false) && trimmedAt(*dv, f.NUMBER) == n;
 }
 
 bool LFINDWHOUSE(Desk& d, std::string_view kdnr) {
@@ -163,7 +164,7 @@ bool LFINDWHOUSE(Desk& d, std::string_view kdnr) {
     common::KeepPosition keep(*wh);
     std::string n = xq::alltrim(kdnr);
     wh->setOrder(std::min(1, wh->orderCount()));
-    return !n.empty() && wh->seek(Value(n), false) && xq::alltrim(textAt(*wh, f.KDNR)) == n;
+    return !n.empty() && wh->seek(Value(n), false) && trimmedAt(*wh, f.KDNR) == n;
 }
 
 }  // namespace xq::orders

@@ -59,6 +59,7 @@ using common::dateAt;
 using common::flagAt;
 using common::numberAt;
 using common::textAt;
+using common::trimmedAt;
 
 // The customer line of a document: name and town.
 std::string customerOf(Desk& d, std::string_view kdnr) {
@@ -260,7 +261,7 @@ void PUTRAUSDATE(Desk& d, bool booking) {
     if (labels > 0) {
         xbase::Table& kd = d.session.area("KD");
         common::KeepPosition keepKd(kd);
-        if (auto rec = customers::findCustomerRecord(kd, xq::alltrim(textAt(fakt, rf.KDNR)))) {
+        if (auto rec = customers::findCustomerRecord(kd, trimmedAt(fakt, rf.KDNR))) {
             kd.goTo(*rec);
             to = lists::labelAddress(kd, d.profile.kind == desk::BuildKind::Branch ||
                                              d.profile.kind == desk::BuildKind::Usa);

@@ -110,7 +110,7 @@ bool isInvoice(const xbase::Table& fakt, const RegisterFields& rf) {
     return common::textAt(fakt, rf.BELEGART) == "R";
 }
 std::string documentNumber(const xbase::Table& fakt, const RegisterFields& rf) {
-    return xq::alltrim(common::textAt(fakt, rf.BELEGNUM));
+    return common::trimmedAt(fakt, rf.BELEGNUM);
 }
 
 std::function<bool()> journalCheck(Desk& d, const std::string& invoice) {

@@ -47,6 +47,7 @@ using common::dateAt;
 using common::flagAt;
 using common::numberAt;
 using common::textAt;
+using common::trimmedAt;
 
 std::string money(double v, std::string_view picture = "@E 999,999.99") {
     return xq::transform(Value(v, 12, 2), picture);
@@ -55,7 +56,6 @@ std::string money(double v, std::string_view picture = "@E 999,999.99") {
 // A character field of the current record as stored (padded), and without blanks at either end;
 // "" at the end of the table.
 std::string stored(const Table& t, int f) { return t.eof() ? std::string() : t.str(f); }
-std::string trimmed(const Table& t, int f) { return xq::alltrim(stored(t, f)); }
 
 // The name of a field, for the steps of a plan (which name their fields).
 std::string nameOf(const Table& t, int f) { return t.fieldDef(f).name; }
@@ -106,12 +106,12 @@ RegisterDoc readRegisterDoc(const Table& fakt) { return readRegisterDoc(fakt, Re
 
 RegisterDoc readRegisterDoc(const Table& fakt, const RegisterFields& rf) {
     RegisterDoc r;
-    r.belegnum = trimmed(fakt, rf.BELEGNUM);
-    std::string art = trimmed(fakt, rf.BELEGART);
+    r.belegnum = trimmedAt(fakt, rf.BELEGNUM);
+    std::string art = trimmedAt(fakt, rf.BELEGART);
     r.belegart = art.empty() ? ' ' : art[0];
     r.kdnr = stored(fakt, rf.KDNR);
     r.datum = dateAt(fakt, rf.DATUM);
-    r.currency = trimmed(fakt, rf.CURRENCY);
+    r.currency = trimmedAt(fakt, rf.CURRENCY);
     r.warenwert = numberAt(fakt, rf.WARENWERT);
     r.depotinv = int(numberAt(fakt, rf.DEPOTINV));
     r.versandart = stored(fakt, rf.VERSANDART);
@@ -169,7 +169,7 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(doc.kdnr))) {
-            std::string n = xq::upper(trimmed(*kd, kf->NATION));
+            std::string n = xq::upper(trimmedAt(*kd, kf->NATION));
             nat = n == "CH" ? "CH" : (n == "A" || n == "AT") ? "AU" : "DE";
         }
     }
@@ -189,12 +189,12 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         for (uint32_t r = 1; r <= auf->lastRec(); ++r) {
             auf->goTo(r);
             if (auf->deleted()) continue;
-            if (trimmed(*auf, lf.FAKT_NR) != doc.belegnum || stored(*auf, lf.KDNR) != doc.kdnr) continue;
+            if (trimmedAt(*auf, lf.FAKT_NR) != doc.belegnum || stored(*auf, lf.KDNR) != doc.kdnr) continue;
             if (dateAt(*auf, lf.FAKT_DATUM) != doc.datum) continue;
             double anz = numberAt(*auf, lf.ANZ);
             if (credit ? anz >= 0 : anz < 0) continue;
-            lines.push_back({r, common::recordImage(*auf), trimmed(*auf, lf.AUF_NR), stored(*auf, lf.ARTNR),
-                             stored(*auf, lf.ARTGRP), trimmed(*auf, lf.CURR), anz, numberAt(*auf, lf.GESAMT)});
+            lines.push_back({r, common::recordImage(*auf), trimmedAt(*auf, lf.AUF_NR), stored(*auf, lf.ARTNR),
+                             stored(*auf, lf.ARTGRP), trimmedAt(*auf, lf.CURR), anz, numberAt(*auf, lf.GESAMT)});
         }
     }
 
@@ -301,8 +301,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         for (uint32_t r = pool->lastRec(); r >= 1; --r) {
             pool->goTo(r);
             if (pool->deleted()) continue;
-            if (trimmed(*pool, pf->NATION) == ip.poolNation && trimmed(*pool, pf->DOCNO) == doc.belegnum &&
-                trimmed(*pool, pf->DOCTYPE) == type) {
+            if (trimmedAt(*pool, pf->NATION) == ip.poolNation && trimmedAt(*pool, pf->DOCNO) == doc.belegnum &&
+                trimmedAt(*pool, pf->DOCTYPE) == type) {
                 plan.steps.push_back(removal("inv_pool", *pool,
                                              {{nameOf(*pool, pf->NATION), ip.poolNation},
                                               {nameOf(*pool, pf->DOCNO), doc.belegnum},
@@ -319,8 +319,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         for (uint32_t r = gls->lastRec(); r >= 1; --r) {
             gls->goTo(r);
             if (gls->deleted()) continue;
-            if (trimmed(*gls, glsf->FAKT_NR) == doc.belegnum && stored(*gls, glsf->KDNR) == doc.kdnr &&
-                trimmed(*gls, glsf->TIMEST_GLS).empty()) {
+            if (trimmedAt(*gls, glsf->FAKT_NR) == doc.belegnum && stored(*gls, glsf->KDNR) == doc.kdnr &&
+                trimmedAt(*gls, glsf->TIMEST_GLS).empty()) {
                 plan.steps.push_back(removal("fakt2gls", *gls,
                                              {{nameOf(*gls, glsf->FAKT_NR), doc.belegnum},
                                               {nameOf(*gls, glsf->KDNR), doc.kdnr},
@@ -414,7 +414,7 @@ bool FAKTSUCH(Desk& d) {
     }
     fakt.setOrder(common::orders::FAKT_NUMBER);
     fakt.seek(Value(entry), true);
-    if (fakt.eof() || trimmed(fakt, rf.BELEGNUM).substr(0, entry.size()) != entry) {
+    if (fakt.eof() || trimmedAt(fakt, rf.BELEGNUM).substr(0, entry.size()) != entry) {
         if (ip.english)
             desk::NMYALERT(d.kit, "Document Number " + entry + " was not found !", {desk::OKWORDS(d.kit, true)});
         else
@@ -437,10 +437,10 @@ void DISPLFAKTAU(Desk& d) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
         if (kd->seek(Value(stored(fakt, rf.KDNR)))) {
-            name = trimmed(*kd, c->NAME1);
+            name = trimmedAt(*kd, c->NAME1);
             // The street where the customer table keeps it (STRASSE, or the first address line).
-            street = trimmed(*kd, c->street());
-            town = trimmed(*kd, c->PLZ) + " " + trimmed(*kd, c->ORT);
+            street = trimmedAt(*kd, c->street());
+            town = trimmedAt(*kd, c->PLZ) + " " + trimmedAt(*kd, c->ORT);
         }
     }
     std::string date = fakt.eof() ? "" : xq::dtoc(dateAt(fakt, rf.DATUM), d.kit.entry.dateFormat);
@@ -568,13 +568,13 @@ void DISPKDAUFK(Desk& d) {
     const CustomerFields c(kd);
     tui::Screen& s = d.screen();
     auto line = [&](int row, const std::string& text) { s.say(row, 0, xq::padr(text, 80)); };
-    line(0, xq::padr(trimmed(kd, c.NAME1), 25) + " " + trimmed(kd, c.ORT));
+    line(0, xq::padr(trimmedAt(kd, c.NAME1), 25) + " " + trimmedAt(kd, c.ORT));
     if (auf.eof()) {
         for (int r = 2; r <= 5; ++r) line(r, "");
         return;
     }
     std::string date = xq::dtoc(dateAt(auf, lf.AUF_VOM), d.kit.entry.dateFormat);
-    line(2, kindLabel(d, trimmed(auf, lf.AUF_ART)) + " " + date + "  Nr. " + stored(auf, lf.AUF_NR) + "  Rg-Nr. " +
+    line(2, kindLabel(d, trimmedAt(auf, lf.AUF_ART)) + " " + date + "  Nr. " + stored(auf, lf.AUF_NR) + "  Rg-Nr. " +
                 stored(auf, lf.FAKT_NR) + "  ZZ " + xq::str(numberAt(auf, lf.ZZ1), 3) + "," +
                 xq::str(numberAt(auf, lf.ZZ2), 3) + "," + xq::str(numberAt(auf, lf.ZZ3), 3) + "  Sk " +
                 xq::str(numberAt(auf, lf.SKONTO), 1));

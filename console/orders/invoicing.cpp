@@ -50,7 +50,7 @@ std::string money(double v, std::string_view picture = "@E 999,999.99") {
     return xq::transform(Value(v, 12, 2), picture);
 }
 
-std::string trimmed(const Table& t, int field) { return xq::alltrim(common::textAt(t, field)); }
+using common::trimmedAt;
 
 // Whether an article group takes part in the currency adjustment (atgrpneu, one layout).
 struct GroupAdjustFields {
@@ -111,7 +111,7 @@ bool inList(const Desk& d, const settings::Setting& s) {
 }
 
 bool swissCustomer(const RunTables& t) {
-    return xq::upper(trimmed(t.kd, t.c.NATION)) == "CH" || trimmed(t.kd, t.c.KDNR) == "025150";
+    return xq::upper(trimmedAt(t.kd, t.c.NATION)) == "CH" || trimmedAt(t.kd, t.c.KDNR) == "025150";
 }
 
 // The depot state of a line's document number (unset call point: none can be told). The line's
@@ -128,7 +128,7 @@ bool onDepotInvoice(Desk& d, const DraftLine& l) {
 void DISPLMARKAU(Desk& d, const RunTables& t, const RunLine* line) {
     tui::Screen& s = d.screen();
     auto row = [&](int r, const std::string& text) { s.say(r, 0, xq::padr(text, 80)); };
-    row(1, xq::padr(trimmed(t.kd, t.c.NAME1), 25) + " " + trimmed(t.kd, t.c.ORT));
+    row(1, xq::padr(trimmedAt(t.kd, t.c.NAME1), 25) + " " + trimmedAt(t.kd, t.c.ORT));
     if (!line) {
         for (int r = 2; r <= 4; ++r) row(r, "");
         return;
@@ -147,11 +147,11 @@ RunLine copyLine(Desk& d, const RunTables& t) {
     RunLine r;
     r.draft.image = common::recordImage(auf);
     MarkedLine& l = r.draft.line;
-    l.aufNr = trimmed(auf, f.AUF_NR);
+    l.aufNr = trimmedAt(auf, f.AUF_NR);
     l.artnr = auf.str(f.ARTNR);
-    l.artgrp = trimmed(auf, f.ARTGRP);
-    l.aufArt = trimmed(auf, f.AUF_ART);
-    l.curr = trimmed(auf, f.CURR);
+    l.artgrp = trimmedAt(auf, f.ARTGRP);
+    l.aufArt = trimmedAt(auf, f.AUF_ART);
+    l.curr = trimmedAt(auf, f.CURR);
     l.aufVom = auf.date(f.AUF_VOM);
     l.anz = auf.num(f.ANZ);
     l.gesamt = auf.num(f.GESAMT);
@@ -161,9 +161,9 @@ RunLine copyLine(Desk& d, const RunTables& t) {
     l.zz3 = int(auf.num(f.ZZ3));
     r.draft.lfAdr = auf.str(f.LF_ADR);
     r.kdnr = auf.str(f.KDNR);
-    r.faktNr = trimmed(auf, f.FAKT_NR);
-    r.vknr = trimmed(auf, f.VKNR);
-    r.bearb = trimmed(auf, f.BEARB);
+    r.faktNr = trimmedAt(auf, f.FAKT_NR);
+    r.vknr = trimmedAt(auf, f.VKNR);
+    r.bearb = trimmedAt(auf, f.BEARB);
     r.rabatt = auf.num(f.RABATT);
     r.mRabatt = auf.num(f.M_RABATT);
     r.lftermin = auf.date(f.LFTERMIN);
@@ -186,7 +186,7 @@ std::optional<std::string> invoiceRefusal(Desk& d, double markedSum, bool hasBag
     Table& kd = d.session.area("KD");
     const common::CustomerFields c(kd);
     const InvoiceProfile& ip = invoiceProfile(d.profile);
-    std::string zahlart = xq::upper(trimmed(kd, c.ZAHLART));
+    std::string zahlart = xq::upper(trimmedAt(kd, c.ZAHLART));
     bool cod = zahlart.rfind(ip.codPrefix, 0) == 0;
     if (cod && ip.codLimit && codLimitExceeded(markedSum))
         return std::string("Rechnungstellung nicht möglich, da Nachnahme;über 2.500,- Euro nicht erlaubt.");
@@ -236,12 +236,12 @@ std::optional<std::string> warehouseAddress(Desk& d, const RunTables& t, std::st
     auto add = [&lines](const std::string& text) {
         if (!text.empty()) lines += text + ";";
     };
-    add(trimmed(wh, f.NAME1));
-    add(trimmed(wh, f.NAME2));
-    add(trimmed(wh, f.ADR1));
-    add(trimmed(wh, f.ADR2));
-    std::string nation = trimmed(wh, f.NATION);
-    add(xq::alltrim((nation.empty() ? "" : nation + "-") + trimmed(wh, f.PLZ) + " " + trimmed(wh, f.ORT)));
+    add(trimmedAt(wh, f.NAME1));
+    add(trimmedAt(wh, f.NAME2));
+    add(trimmedAt(wh, f.ADR1));
+    add(trimmedAt(wh, f.ADR2));
+    std::string nation = trimmedAt(wh, f.NATION);
+    add(xq::alltrim((nation.empty() ? "" : nation + "-") + trimmedAt(wh, f.PLZ) + " " + trimmedAt(wh, f.ORT)));
     return lines;
 }
 
@@ -257,8 +257,8 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     }
     InvoiceDraft dr;
     dr.kdnr = kd.str(cf.KDNR);
-    dr.customerName = trimmed(kd, cf.NAME1);
-    dr.customerTown = trimmed(kd, cf.ORT);
+    dr.customerName = trimmedAt(kd, cf.NAME1);
+    dr.customerTown = trimmedAt(kd, cf.ORT);
     dr.zahlart = kd.str(cf.ZAHLART);
     dr.date = d.today;
     dr.lfAdr = marked.front().lfAdr;
@@ -339,11 +339,11 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     const bool swiss = swissCustomer(t);
     bool withVat = true;
     if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export) {
-        std::string nation = xq::upper(trimmed(kd, cf.NATION));
+        std::string nation = xq::upper(trimmedAt(kd, cf.NATION));
         if ((!swiss && kdnr.size() > 1 && kdnr[1] == '3') || kdnr == "011624") {
             withVat = false;
         } else if (nation == "AT") {
-            withVat = !common::LVALIDUSTID(trimmed(kd, cf.EUROID));
+            withVat = !common::LVALIDUSTID(trimmedAt(kd, cf.EUROID));
         } else {
             int a = desk::ABFRBOX(d.kit, {"Beleg mit MwSt ?"}, {"ja", "nein", "Abbruch"});
             if (a == 0 || a == 3) return;
@@ -351,7 +351,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
         }
         if (kdnr == "900004") withVat = false;
     } else if (d.profile.kind == desk::BuildKind::Branch) {
-        withVat = !common::LVALIDUSTID(trimmed(kd, cf.EUROID));
+        withVat = !common::LVALIDUSTID(trimmedAt(kd, cf.EUROID));
     } else {
         withVat = false;   // the US tax is entered in the totals window
     }
@@ -415,7 +415,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     TotalsInput in;
     in.kind = kind;
     in.charges = ip.chargesFor(dr.currency, swiss);
-    in.cashOnDelivery = xq::upper(trimmed(kd, cf.ZAHLART)).rfind(ip.codPrefix, 0) == 0;
+    in.cashOnDelivery = xq::upper(trimmedAt(kd, cf.ZAHLART)).rfind(ip.codPrefix, 0) == 0;
     in.codFee = ip.codFeeFor(dr.currency);
     in.codText = ip.codText;
     in.handlingFee = ip.handlingFee;
@@ -428,7 +428,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     if (ip.printedInvoiceFee && common::flagAt(kd, cf.PRINT_INV)) {
         // One euro in the document currency; francs of Swiss and Liechtenstein customers by the
         // statistics rate of the franc.
-        std::string nation = xq::upper(trimmed(kd, cf.NATION));
+        std::string nation = xq::upper(trimmedAt(kd, cf.NATION));
         double e = documentEuro(d, 1.0, dr.currency, nation == "CH" || nation == "LI");
         in.printedInvoiceFee = e > 0 ? 1.0 / e : 1.0;
     }
@@ -443,14 +443,14 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     }
     dr.charges = initialCharges(dr.goodsValue, countInstruments(ml), in);
     dr.terms = PUTZAHLZIEL(credit, ml);
-    std::string way = trimmed(kd, cf.VERSANDPER);
+    std::string way = trimmedAt(kd, cf.VERSANDPER);
     if (Table* va = t.va.table) {
         const int code = t.va.f->VERS_ART;
         common::KeepPosition keep(*va);
         va->setOrder(common::orders::NATURAL);
         for (va->goTop(); !va->eof(); va->skip())
-            if (!way.empty() && trimmed(*va, code).rfind(way, 0) == 0) {
-                way = trimmed(*va, code);
+            if (!way.empty() && trimmedAt(*va, code).rfind(way, 0) == 0) {
+                way = trimmedAt(*va, code);
                 break;
             }
     }
@@ -583,7 +583,7 @@ void FAKTFUNCS(Desk& d, bool depot) {
                 if (av->seek(Value(r.draft.line.aufNr)))
                     desk::NMYALERT(d.kit,
                                    (en ? "Attention ! Direct Shipment to; ;" : "Achtung Direktversand an; ;") +
-                                       trimmed(*av, f.NAME) + " ; " + trimmed(*av, f.PLZ) + " " + trimmed(*av, f.ORT) +
+                                       trimmedAt(*av, f.NAME) + " ; " + trimmedAt(*av, f.PLZ) + " " + trimmedAt(*av, f.ORT) +
                                        " !!!;",
                                    {"OK ┘"});
             }
@@ -672,7 +672,7 @@ void invoicedStatistics(Desk& d, bool depotInvoice, std::string_view text) {
 
     const std::string kdnr = auf.str(lf.KDNR), artnr = auf.str(lf.ARTNR), grp = auf.str(lf.ARTGRP);
     const double anz = common::numberAt(auf, lf.ANZ), gesamt = common::numberAt(auf, lf.GESAMT);
-    const std::string curr = trimmed(auf, lf.CURR);
+    const std::string curr = trimmedAt(auf, lf.CURR);
     double amount = depotInvoice ? 1.0 : gesamt;
     if (!depotInvoice && ip.convertToEuro) amount = documentEuro(d, gesamt, curr);
     {
