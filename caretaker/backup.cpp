@@ -37,7 +37,13 @@ std::string writeZip(const fs::path& dataFolder, const std::vector<std::string>&
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     std::vector<archive::ZipEntry> entries;
-    for (const std::string& n : names) entries.push_back(archive::ZipEntry::fromFile(n, settings::findNoCase(dataFolder, n)));
+    // Each entry under the name the file really has: the list gives the dictionary's names in its
+    // own case, and an archive unpacked over the folder on a case-sensitive file system must
+    // replace the tables, not put a second file beside each.
+    for (const std::string& n : names) {
+        fs::path file = settings::findNoCase(dataFolder, n);
+        entries.push_back(archive::ZipEntry::fromFile(file.filename().string(), file));
+    }
     return archive::writeZip(target, entries).error;
 }
 
