@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/winui/dialog.h"
 
 namespace fs = std::filesystem;
@@ -45,6 +47,20 @@ fs::path shoot(QWidget& w, const std::string& program, const std::string& step) 
     fs::path file = scenarioFolder(program) / (fileName(step) + ".png");
     if (!w.grab().save(QString::fromStdString(file.string()))) ADD_FAILURE() << "picture not written: " << file;
     return file;
+}
+
+bool shootPdfPage(const fs::path& pdf, const std::string& program, const std::string& step, int page) {
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) return false;
+    fs::path out = scenarioFolder(program) / fileName(step);
+    auto quote = [](const std::string& s) {
+        std::string q = "'";
+        for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    std::string p = std::to_string(page);
+    std::string cmd = "pdftoppm -png -r 80 -singlefile -f " + p + " -l " + p + " " + quote(pdf.string()) + " " +
+                      quote(out.string()) + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 && fs::exists(out.string() + ".png");
 }
 
 QAbstractButton* findButton(QWidget& w, const QString& text) {
@@ -174,6 +190,17 @@ void ModalDriver::shown(QWidget* w) {
     });
 }
 
+namespace {
+void close(QWidget* w) {
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+        d->reject();
+        if (d->isVisible()) d->done(0);
+    } else {
+        w->close();
+    }
+}
+}  // namespace
+
 void ModalDriver::handle(QWidget* w) {
     SeenModal seen{{}, w->windowTitle(), QString::fromLatin1(w->metaObject()->className()), boxText(*w)};
     if (steps_.empty()) {
@@ -182,12 +209,7 @@ void ModalDriver::handle(QWidget* w) {
         ADD_FAILURE() << "unexpected window \"" << seen.title.toStdString() << "\" (" << seen.className.toStdString()
                       << ") " << seen.text.toStdString();
         shoot(*w, program_, "unexpected_" + std::to_string(seen_.size()));
-        if (auto* d = qobject_cast<QDialog*>(w)) {
-            d->reject();
-            if (d->isVisible()) d->done(0);
-        } else {
-            w->close();
-        }
+        close(w);
         return;
     }
     Step step = std::move(steps_.front());
@@ -196,8 +218,12 @@ void ModalDriver::handle(QWidget* w) {
     seen_.push_back(seen);
     shoot(*w, program_, step.name);
     ++running_;
+    const bool failedBefore = ::testing::Test::HasFailure();
+    QPointer<QWidget> alive(w);
     step.act(*w);
     --running_;
+    // A step that failed and left its window open would leave the program waiting for a person.
+    if (!failedBefore && ::testing::Test::HasFailure() && alive && alive->isVisible()) close(alive);
 }
 
 }  // namespace xq::winui::testing

@@ -36,6 +36,10 @@ std::filesystem::path scenarioFolder(const std::string& program);
 // Renders the widget (and its children) to <scenario folder>/<step>.png; returns the file.
 std::filesystem::path shoot(QWidget& w, const std::string& program, const std::string& step);
 
+// Renders page `page` of a PDF file to <scenario folder>/<step>.png (through pdftoppm, at a
+// resolution a person can read); false when the tool is missing or the page cannot be drawn.
+bool shootPdfPage(const std::filesystem::path& pdf, const std::string& program, const std::string& step, int page = 1);
+
 // The button of `w` (or of one of its children) whose text is `text`, ignoring '&' marks; null
 // when there is none.
 QAbstractButton* findButton(QWidget& w, const QString& text);
