@@ -224,12 +224,17 @@ void groups(Table& t, Ctx&, bool usa) {
     }
 }
 
+// The merge map of the statistics: every group of a family goes under the family's first article
+// group, so that a master group is itself an article group and its name is found in atgrpneu
+// (the family's number stays the sort key).
 void groupMap(Table& t) {
     for (const auto& g : kGroups) {
-        std::string descr;
+        std::string descr, master;
         for (const auto& m : kMasters)
             if (std::string(m.first) == g.master) descr = m.second;
-        Rec(t).s("ARTGRP", g.nr).s("MASTER_GRP", g.master).s("DESCR", descr).s("SFELD", g.master);
+        for (const auto& first : kGroups)
+            if (master.empty() && std::string(first.master) == g.master) master = first.nr;
+        Rec(t).s("ARTGRP", g.nr).s("MASTER_GRP", master).s("DESCR", descr).s("SFELD", g.master);
     }
 }
 
