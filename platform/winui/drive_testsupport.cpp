@@ -22,7 +22,8 @@ namespace xq::winui::testing {
 
 namespace {
 
-QString plain(QString s) { return s.remove(QChar('&')); }
+// A button's text as read: without its '&' marks and the blanks around it ("&OK  " is "OK").
+QString plain(QString s) { return s.remove(QChar('&')).trimmed(); }
 
 // File names from step names: letters, digits, '-' and '_' kept, anything else '_'.
 std::string fileName(const std::string& step) {

@@ -40,8 +40,8 @@ std::filesystem::path shoot(QWidget& w, const std::string& program, const std::s
 // resolution a person can read); false when the tool is missing or the page cannot be drawn.
 bool shootPdfPage(const std::filesystem::path& pdf, const std::string& program, const std::string& step, int page = 1);
 
-// The button of `w` (or of one of its children) whose text is `text`, ignoring '&' marks; null
-// when there is none.
+// The button of `w` (or of one of its children) whose text is `text`, ignoring '&' marks and the
+// blanks around it; null when there is none.
 QAbstractButton* findButton(QWidget& w, const QString& text);
 // Clicks that button with the mouse (fails the test when there is none or it is disabled).
 bool clickButton(QWidget& w, const QString& text);
