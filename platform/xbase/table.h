@@ -299,6 +299,9 @@ private:
 
     Table() = default;
     void openFiles(const std::filesystem::path& path, const TableOptions& opt);
+    // Finishes or undoes a pack of this table that a kill or power cut cut short (see
+    // table_pack.cpp); called under the table's open lock, before the memo file is opened.
+    static void settleCutPack(const std::filesystem::path& table, MemoKind memoKind, bool readOnly);
     std::string_view fieldBytes(int f) const;
     void checkField(int f) const;
     void requireWritable(int f);
