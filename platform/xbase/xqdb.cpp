@@ -33,7 +33,7 @@ struct Args {
     std::string command;
     std::vector<std::string> positional;
     std::vector<std::string> indexes;
-    std::optional<std::string> key, cond, tag, dateFormat;
+    std::optional<std::string> key, cond, tag, dateFormat, alias;
     std::optional<int> epoch;
     bool csv = false, recno = false, deleted = false, fpt = false, dbt = false, unique = false, descending = false,
          replace = false;
@@ -66,6 +66,8 @@ Args parse(const std::vector<std::string>& argv) {
             a.tag = value();
         else if (s == "--date-format")
             a.dateFormat = value();
+        else if (s == "--alias")
+            a.alias = value();
         else if (s == "--epoch") {
             std::string v = value();
             try {
@@ -203,7 +205,7 @@ Table& openTable(const Args& a, OpenMode mode, bool readOnly = false) {
     fs::path found = fs::absolute(resolveNoCase(p.string()));
     if (!fs::exists(found)) throw XbaseError(p.string() + ": no such table");
     if (fs::is_directory(found)) throw XbaseError(p.string() + ": is a folder, not a table");
-    o.alias = "T";
+    o.alias = a.alias.value_or("T");
     return session(a).open(found, o);
 }
 

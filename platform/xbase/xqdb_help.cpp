@@ -67,6 +67,9 @@ options of every command
   --date-format <pattern>  --epoch <year>
       The date format and epoch under which key and condition expressions run (dtoc(), ctod());
       default "dd.mm.yy" and 1924. Keys must be evaluated as the program that built them did.
+  --alias <name>
+      The name the table is opened under (default T), for keys that name their table by the alias
+      its programs give it ("sec->usr_name" needs --alias sec).
 
 Another process's file lock is waited for ten seconds at most (import, index).
 

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "common/catalogue.h"
+#include "console/core/buildprofile.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/xbase/osfile.h"
 #include "platform/xbase/table.h"
@@ -44,6 +46,18 @@ std::map<std::string, std::vector<std::string>> dictionary(const fs::path& dir) 
     return out;
 }
 
+// The alias the programs open a table under (some keys name it: "sec->usr_name").
+std::string aliasOf(std::string stem) {
+    std::transform(stem.begin(), stem.end(), stem.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (const auto& p : desk::allBuildProfiles())
+        for (const auto& def : p.catalogue.tables) {
+            std::string t = def.table;
+            std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (t == stem && !def.alias.empty()) return def.alias;
+        }
+    return "T";
+}
+
 TEST(DemoCheck, EveryTableOfAFreshRootChecksCleanWithItsDictionaryIndexes) {
     testkit::TempFolder folder("democheck");
     DemoOptions o;
@@ -61,7 +75,8 @@ TEST(DemoCheck, EveryTableOfAFreshRootChecksCleanWithItsDictionaryIndexes) {
         for (const auto& [file, indexes] : dictionary(dir)) {
             if (indexes.empty()) continue;
             ++tables;
-            std::vector<std::string> args = {"check", xbase::findFileNoCase(dir, file + ".dbf").string(), "--index"};
+            std::vector<std::string> args = {"check", xbase::findFileNoCase(dir, file + ".dbf").string(), "--alias",
+                                             aliasOf(file), "--index"};
             for (const auto& i : indexes) args.push_back(xbase::findFileNoCase(dir, i).string());
             std::ostringstream out, err;
             EXPECT_EQ(xbase::xqdbRun(args, out, err), 0) << dir.filename() << "/" << file << ": " << err.str();
