@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -18,15 +19,15 @@ namespace xq::xbase {
 
 namespace {
 
-// The crash harness (see stopAtStep()). Plain counters: a test's child is stopped by the step
-// its own thread takes.
-uint64_t stopAt = 0;
-uint64_t steps = 0;
+// The crash harness (see stopAtStep()), counted over every thread of the process.
+std::atomic<uint64_t> stopAt{0};
+std::atomic<uint64_t> steps{0};
 
 // Counts one step and ends the process at the one it was told to.
 void step() {
-    ++steps;
-    if (stopAt != 0 && steps >= stopAt) {
+    const uint64_t n = steps.fetch_add(1, std::memory_order_relaxed) + 1;
+    const uint64_t at = stopAt.load(std::memory_order_relaxed);
+    if (at != 0 && n >= at) {
         ::kill(::getpid(), SIGKILL);
         ::pause();
     }
@@ -95,11 +96,11 @@ filelock::Mode modeOf(LockKind kind) { return kind == LockKind::Shared ? fileloc
 }  // namespace
 
 void stopAtStep(uint64_t n) {
-    stopAt = n;
-    steps = 0;
+    steps.store(0);
+    stopAt.store(n);
 }
 
-uint64_t stepsTaken() { return steps; }
+uint64_t stepsTaken() { return steps.load(); }
 
 OsFile::OsFile(OsFile&& o) noexcept
     : fd_(o.fd_), writable_(o.writable_), path_(std::move(o.path_)), seen_(o.seen_), map_(o.map_),
