@@ -1,4 +1,4 @@
-// Tables: building indexes from the records, reindexing, pack and zap.
+// Tables: building indexes from the records and reindexing.
 #include <sys/mman.h>
 #include <sys/statfs.h>
 
@@ -306,109 +306,6 @@ void Table::reindex() {
     }
     if (took) locks_.unlockAll();
     if (current_ > 0 && !eof_) posKey_ = keyFor(*orders_[size_t(current_ - 1)], rec_.data(), recno_);
-}
-
-// ---------------------------------------------------------------- pack and zap
-
-void Table::pack() {
-    if (readOnly_ || !exclusive_) throw XbaseError(path_.string() + ": pack needs the table opened exclusive");
-    flush();
-    const uint16_t hl = dbf_.headerLength();
-    const uint16_t rl = dbf_.recordLength();
-    std::vector<char> header(hl);
-    dbf_.file().readExact(0, header.data(), hl);
-
-    fs::path tmp = path_;
-    tmp += ".pack";
-    OsFile out = OsFile::create(tmp);
-    std::unique_ptr<MemoFile> newMemo;
-    fs::path memoTmp;
-    if (memo_) {
-        memoTmp = memo_->path();
-        memoTmp += ".pack";
-        MemoFile::create(memoTmp, memo_->kind(), memo_->blockSize());
-        newMemo = MemoFile::open(memoTmp, memo_->kind(), true);
-    }
-    try {
-        out.writeAt(0, header.data(), hl);
-        std::vector<char> buf;
-        buf.reserve(size_t(rl) * 1024);
-        uint64_t at = hl;
-        uint32_t kept = 0;
-        uint32_t n = dbf_.recordCount();
-        dbf_.dropWindow();
-        for (uint32_t r = 1; r <= n; ++r) {
-            const char* rec = dbf_.windowRecord(r);
-            if (rec[0] == '*') continue;
-            size_t pos = buf.size();
-            buf.insert(buf.end(), rec, rec + rl);
-            if (newMemo) {
-                for (const auto& f : dbf_.fields()) {
-                    if (f.type != 'M') continue;
-                    const std::string text = memoAt(buf.data() + pos, r, f);
-                    uint32_t nb = text.empty() ? 0 : newMemo->write(0, text);
-                    encodeMemoRef(nb, f, buf.data() + pos);
-                }
-            }
-            ++kept;
-            if (buf.size() >= size_t(rl) * 1024) {
-                out.writeAt(at, buf.data(), buf.size());
-                at += buf.size();
-                buf.clear();
-            }
-        }
-        buf.push_back(0x1A);
-        out.writeAt(at, buf.data(), buf.size());
-        unsigned char cnt[4] = {uint8_t(kept), uint8_t(kept >> 8), uint8_t(kept >> 16), uint8_t(kept >> 24)};
-        out.writeAt(4, cnt, 4);
-        out.sync();
-        if (newMemo) newMemo->file().sync();
-        // The new files carry our exclusive open before they take the table's names.
-        out.lock(lockscheme::kOpenMode, 1, LockKind::Exclusive);
-        if (!out.tryLockWhole(LockKind::Exclusive) || (newMemo && !newMemo->file().tryLockWhole(LockKind::Exclusive)))
-            throw TableInUseError(tmp.string() + ": the packed files are in use by another process");
-    } catch (...) {
-        std::error_code ec;
-        out.close();
-        fs::remove(tmp, ec);
-        if (newMemo) {
-            newMemo.reset();
-            fs::remove(memoTmp, ec);
-        }
-        throw;
-    }
-    if (newMemo) {
-        fs::path mp = memo_->path();
-        newMemo->file().renameTo(mp);
-        memo_ = std::move(newMemo);
-    }
-    out.renameTo(path_);
-    dbf_ = DbfFile::fromFile(std::move(out));
-    dbf_.touchDate();
-    locks_.attach(&dbf_.file());
-    modified_ = true;
-    reindex();
-    goTop();
-}
-
-void Table::zap() {
-    if (readOnly_ || !exclusive_) throw XbaseError(path_.string() + ": zap needs the table opened exclusive");
-    flush();
-    dbf_.writeCount(0);
-    dbf_.writeEof(0);
-    if (memo_) {
-        fs::path mp = memo_->path();
-        MemoKind k = memo_->kind();
-        uint32_t bs = memo_->blockSize();
-        memo_.reset();
-        MemoFile::create(mp, k, bs);
-        memo_ = MemoFile::open(mp, k, true);
-        takeOpenLock(memo_->file(), "memo file");
-    }
-    modified_ = true;
-    setEof();
-    reindex();
-    goTop();
 }
 
 }  // namespace xq::xbase
