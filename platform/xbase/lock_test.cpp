@@ -3,9 +3,11 @@
 #include "platform/xbase/lock.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -575,4 +577,86 @@ TEST(IndexRegionLease, NoneWithoutOsLocks) {
     lock.set(IndexRegionLock::State::Shared);
     lock.set(IndexRegionLock::State::None);
     EXPECT_FALSE(lock.leased());
+}
+
+// A writer that takes the index region the classic engine's way (a try that does not wait, a short
+// sleep when it is refused) keeps at least half the appends it makes alone while one of ours
+// appends without pause beside it: the leases leave it room.
+namespace {
+
+// Tries the region for `ms` milliseconds like that writer: refused, it sleeps 1 ms; let in, it
+// holds the region for its change and then works 1 ms before its next append. Returns its appends.
+int classicWayAppends(const fs::path& index, int ms) {
+    OsFile f = OsFile::open(index, OsFile::Mode::ReadWrite);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int appends = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!f.tryLock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength, LockKind::Exclusive)) {
+            ::usleep(1000);
+            continue;
+        }
+        ::usleep(20);
+        f.unlock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength);
+        ++appends;
+        ::usleep(1000);
+    }
+    return appends;
+}
+
+// The count of a function run in a child process (through a pipe: it may pass 255).
+int countInChild(const std::function<int()>& f) {
+    int p[2];
+    if (::pipe(p) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int n = f();
+        (void)!::write(p[1], &n, sizeof n);
+        ::_exit(0);
+    }
+    ::close(p[1]);
+    int n = -1;
+    if (::read(p[0], &n, sizeof n) != sizeof n) n = -1;
+    ::close(p[0]);
+    ::waitpid(pid, nullptr, 0);
+    return n;
+}
+
+}  // namespace
+
+TEST(IndexRegionLease, AWriterThatTriesAndSleepsKeepsHalfItsAppendsBesideOurs) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, kLeaseKinds[0]);
+    // Alone before and after (the mean of the two), so that a change in the machine's load while
+    // the test runs weighs on both sides alike.
+    const int aloneBefore = countInChild([&] { return classicWayAppends(f.index, 600); });
+    ASSERT_GT(aloneBefore, 50);
+
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    pid_t ours = ::fork();
+    if (ours == 0) {
+        ::close(stop[1]);
+        ::alarm(60);
+        int rc = 0;
+        try {
+            auto t = openIndexed(f);
+            ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+            char c;
+            for (int i = 0; ::read(stop[0], &c, 1) != 0; ++i) {
+                if (!t->append()) continue;
+                t->putStr(0, nameOf(i % 5000));
+                t->unlock();
+            }
+        } catch (...) {
+            rc = 1;
+        }
+        ::_exit(rc);
+    }
+    ::close(stop[0]);
+    ::usleep(50'000);  // ours is under way
+    const int beside = countInChild([&] { return classicWayAppends(f.index, 600); });
+    ::close(stop[1]);
+    xq::testkit::expectChildrenSucceed({ours});
+    const int alone = (aloneBefore + countInChild([&] { return classicWayAppends(f.index, 600); })) / 2;
+    EXPECT_GE(beside * 2, alone) << "alone " << alone << ", beside ours " << beside;
 }
