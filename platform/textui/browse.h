@@ -145,6 +145,7 @@ class Browse {
   bool refreshAll_ = true;
   bool refreshCurrent_ = false;
   bool stable_ = false;
+  bool drawn_ = false;   // every row was drawn since the layout was made
   bool hitTop_ = false, hitBottom_ = false;
   int rowPos_ = 0, colPos_ = 0;
   int rowsShown_ = 0;
