@@ -314,6 +314,8 @@ bool Browse::stabilize() {
   // two rows it leaves and enters; anything else draws every row anew.
   const bool drawn = configured_ && drawn_;
   if (!configured_) configure();
+  // The rows of one stabilize() are read in one run of the source (one lock of a table's order).
+  const std::shared_ptr<void> run = src_.hold ? src_.hold() : nullptr;
   const Move m = pending_;
   pending_ = Move::None;
   bool redraw = refreshAll_ || m != Move::None;

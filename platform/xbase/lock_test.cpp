@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "platform/values/text.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_testsupport.h"
 
@@ -483,6 +484,30 @@ TEST_P(Leases, AReaderWaitingForARecordLockDoesNotHoldTheIndexAgainstItsHolder) 
     EXPECT_TRUE(t->seek(xq::Value(std::string("renamed"))));
     ::close(go[0]);
     ::close(go[1]);
+}
+
+// A read run holds the order's read lock from its start to its end: the moves inside it read in
+// order, a writer of another process stays out meanwhile and gets in after it.
+TEST_P(Leases, AReadRunHoldsTheOrderForItsMovesAndLetsGoAtItsEnd) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, GetParam());
+    auto t = openIndexed(f);
+    t->setOrder(1);
+    auto writerGetsIn = [&] {
+        return inChild([&] {
+            OsFile o = OsFile::open(f.index, OsFile::Mode::ReadWrite);
+            return o.tryLock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength, LockKind::Exclusive) ? 1 : 0;
+        });
+    };
+    {
+        Table::ReadRun run(*t);
+        t->goTop();
+        for (int i = 1; i <= 20; ++i, t->skip()) ASSERT_EQ(t->str(0), xq::padr(nameOf(i), 10));
+        ::usleep(10'000);   // past any lease: only the run holds the lock now
+        EXPECT_EQ(writerGetsIn(), 0);
+    }
+    IndexRegionLock::endIdleLeases();
+    EXPECT_EQ(writerGetsIn(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, Leases, ::testing::ValuesIn(kLeaseKinds),
