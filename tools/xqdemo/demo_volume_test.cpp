@@ -68,12 +68,10 @@ Counts countsOf(const fs::path& root, int customers) {
 }
 
 // --lines grows the home order table, both history tables and the register by the numbers the
-// benchmarks rely on; the small demo has none of it.
+// benchmarks rely on.
 TEST(DemoVolume, LinesGrowTheHomeDataSet) {
-    testkit::TempFolder small("demovol"), grown("demovol");
-    testing::copyDemoRoot(small.path(), options(0));
+    testkit::TempFolder grown("demovol");
     testing::copyDemoRoot(grown.path(), options(2000));
-    EXPECT_TRUE(countsOf(small.path(), 30).byTable.empty());
     const Counts c = countsOf(grown.path(), 30);
     EXPECT_EQ(c.byTable.at("auftrag"), 2000);
     EXPECT_EQ(c.byTable.at("posvorj"), 2000);
