@@ -138,8 +138,11 @@ TEST_F(TuiBrowse, AMoveWithinTheRowsShownRedrawsOnlyItsTwoRows) {
     EXPECT_EQ(items[index], st.current);
     EXPECT_EQ(row(2 + b.rowPos()), xq::padr(st.current, 8));
     EXPECT_EQ(s.attrAt(2 + b.rowPos(), 0), attr("W+/N")) << st.current;
-    for (int r = 0; r < 4; ++r)
-      if (r != b.rowPos()) EXPECT_EQ(s.attrAt(2 + r, 0), attr("N/W")) << st.current << " row " << r;
+    for (int r = 0; r < 4; ++r) {
+      if (r != b.rowPos()) {
+        EXPECT_EQ(s.attrAt(2 + r, 0), attr("N/W")) << st.current << " row " << r;
+      }
+    }
   }
   drawn = 0;
   b.refreshAll();
