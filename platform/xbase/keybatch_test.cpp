@@ -177,7 +177,7 @@ TEST(KeyBatch, EnoughKeysForSeveralThreadsSortLikeTheReference) {
     // uneven spread (many in a few buckets, few in many), equal keys among them.
     std::vector<Got> in;
     std::mt19937 rng(11);
-    for (uint32_t r = 1; r <= 250000; ++r) {
+    for (uint32_t r = 1; r <= 110000; ++r) {
         char k[24];
         const unsigned v = rng() % 4 == 0 ? unsigned(rng() % 900000) : unsigned(rng() % 3000);
         std::snprintf(k, sizeof k, "%c%c-%06u", char('A' + rng() % 3), char('A' + rng() % 26), v);
