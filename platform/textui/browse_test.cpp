@@ -136,11 +136,12 @@ TEST_F(TuiBrowse, AMoveWithinTheRowsShownRedrawsOnlyItsTwoRows) {
     b.stabilize();
     EXPECT_EQ(drawn, st.rowsDrawn) << st.current;
     EXPECT_EQ(items[index], st.current);
-    EXPECT_EQ(row(2 + b.rowPos()), xq::padr(st.current, 8));
-    EXPECT_EQ(s.attrAt(2 + b.rowPos(), 0), attr("W+/N")) << st.current;
-    for (int r = 0; r < 4; ++r) {
+    // rowPos() counts from 1; the data rows start on screen row 2.
+    EXPECT_EQ(row(1 + b.rowPos()), xq::padr(st.current, 8));
+    EXPECT_EQ(s.attrAt(1 + b.rowPos(), 0), attr("W+/N")) << st.current;
+    for (int r = 1; r <= 4; ++r) {
       if (r != b.rowPos()) {
-        EXPECT_EQ(s.attrAt(2 + r, 0), attr("N/W")) << st.current << " row " << r;
+        EXPECT_EQ(s.attrAt(1 + r, 0), attr("N/W")) << st.current << " row " << r;
       }
     }
   }
