@@ -256,6 +256,21 @@ public:
     // The file beside the table that an index name refers to ("kdsuch" -> kdsuch.ntx).
     std::filesystem::path indexPath(const std::filesystem::path& file) const;
 
+    // Holds the current order's read lock for a run of moves and reads (a page of a browse, a sum
+    // over a customer's lines): one lock call for the run instead of one or two per move. Writers
+    // of other processes wait for the run's end, so a run stays short and only reads. Nothing in
+    // natural order or on an exclusive table.
+    class ReadRun {
+    public:
+        explicit ReadRun(Table& t);
+        ~ReadRun();
+        ReadRun(const ReadRun&) = delete;
+        ReadRun& operator=(const ReadRun&) = delete;
+
+    private:
+        IndexOrder* order_ = nullptr;
+    };
+
     // Seeks in the current order; returns found(). A miss with soft seeking lands on the next
     // higher key, else on eof(). last=true takes the last record of the key. Without `soft` the
     // session's setting decides (SET SOFTSEEK; off for a table outside a session).

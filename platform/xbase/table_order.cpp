@@ -170,6 +170,22 @@ bool Table::setOrder(std::string_view name) {
     return false;
 }
 
+Table::ReadRun::ReadRun(Table& t) {
+    if (t.exclusive_ || t.current_ == 0) return;
+    IndexOrder* o = t.currentOrder();
+    o->lockRead();
+    order_ = o;
+}
+
+Table::ReadRun::~ReadRun() {
+    if (!order_) return;
+    try {
+        order_->unlock();
+    } catch (...) {
+        // A read lock let go cannot fail in a way the reader could mend.
+    }
+}
+
 IndexOrder* Table::currentOrder() { return current_ > 0 ? orders_[size_t(current_ - 1)]->order.get() : nullptr; }
 
 IndexOrder& Table::orderAt(int n) {

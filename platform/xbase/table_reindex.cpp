@@ -57,6 +57,38 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The fields (offset and length in the record) of a key text that names character fields of this
+// table joined by "+" and whose lengths add up to the key's length; empty for any other key.
+std::vector<std::pair<uint32_t, uint32_t>> plainFieldKey(const IndexInfo& info, const Expr& key) {
+    std::vector<std::pair<uint32_t, uint32_t>> parts;
+    if (info.keyType != 'C') return {};
+    const auto& used = key.fieldsUsed();
+    uint32_t total = 0;
+    size_t from = 0;
+    const std::string& text = info.keyExpr;
+    for (;;) {
+        const size_t plus = text.find('+', from);
+        std::string name = text.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+            return {};
+        const std::string upper = upperName(name);
+        auto f = std::find_if(used.begin(), used.end(), [&](const auto& u) { return u.area == 0 && u.def.name == upper; });
+        if (f == used.end() || f->def.type != 'C') return {};
+        parts.emplace_back(f->def.offset, f->def.length);
+        total += f->def.length;
+        if (plus == std::string::npos) break;
+        from = plus + 1;
+    }
+    if (total != info.keyLength) return {};
+    return parts;
+}
+
+}  // namespace
+
 KeyBatch Table::scanKeys(const IndexOrder& encoder) {
     return scanKeys(encoder.info(), [&encoder](const xq::Value& v) { return encoder.encodeKey(v); }, {}, false);
 }
@@ -74,16 +106,26 @@ KeyBatch Table::scanKeys(const IndexInfo& info, const std::function<std::string(
     uint32_t n = lastRec();
     out.reserve(n);
     RecordScan scan(dbf_, n);
-    // A key that is one character field as long as the key is that field's bytes as they stand.
-    const auto& used = key.fieldsUsed();
-    std::string text(info.keyExpr);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    if (!hasCond && info.keyType == 'C' && used.size() == 1 && used[0].area == 0 && used[0].def.type == 'C' &&
-        used[0].def.length == info.keyLength && upperName(text) == used[0].def.name &&
-        encode(xq::Value(std::string(info.keyLength, 'x'))) == std::string(info.keyLength, 'x')) {
-        const uint32_t at = used[0].def.offset;
-        for (uint32_t r = 1; r <= n; ++r) out.push({scan.record(r) + at, info.keyLength}, r);
+    // A key that is a character field, or character fields joined by "+", as long as the key is
+    // those fields' bytes as they stand, one after the other: copied, not evaluated.
+    const std::vector<std::pair<uint32_t, uint32_t>> parts = hasCond ? std::vector<std::pair<uint32_t, uint32_t>>{}
+                                                                     : plainFieldKey(info, key);
+    if (!parts.empty() && encode(xq::Value(std::string(info.keyLength, 'x'))) == std::string(info.keyLength, 'x')) {
+        if (parts.size() == 1) {
+            const uint32_t at = parts[0].first;
+            for (uint32_t r = 1; r <= n; ++r) out.push({scan.record(r) + at, info.keyLength}, r);
+            return out;
+        }
+        std::string k(info.keyLength, ' ');
+        for (uint32_t r = 1; r <= n; ++r) {
+            const char* rec = scan.record(r);
+            size_t to = 0;
+            for (const auto& [at, len] : parts) {
+                std::memcpy(k.data() + to, rec + at, len);
+                to += len;
+            }
+            out.push(k, r);
+        }
         return out;
     }
     for (uint32_t r = 1; r <= n; ++r) {

@@ -31,6 +31,7 @@
 #include "tools/xqdemo/demo_vendorstats.h"
 #include "tools/xqdemo/demo_revenue.h"
 #include "tools/xqdemo/demo_salesstats.h"
+#include "tools/xqdemo/demo_volume.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/xbase/table.h"
@@ -504,6 +505,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     if (ds.kind != Set::Usa) addRevenueDemo(t, n, ds.code, c.opt.today);
     addSalesHistory(t, n, ds.code, c.opt.today,
                     settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
+    if (ds.kind == Set::Root) addVolume(t, n, ds.code, c.opt, settings::findNoCase(tg.file.parent_path(), "artikel.dbf"));
 }
 
 DataSet dataSetOf(const desk::BuildProfile& p, const DemoOptions& o, bool parent) {
