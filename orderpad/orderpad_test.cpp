@@ -21,7 +21,10 @@
 #include "platform/print/render.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/winui/msgbox.h"
+#include "platform/winui/gridcheck_testsupport.h"
 #include "platform/winui/scripted.h"
+#include <QTableView>
+#include <QTest>
 #include "tools/xqdemo/demodata.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +188,72 @@ TEST_F(OrderList, SearchHiddenSuppliersAndOrdersWithoutLines) {
     EXPECT_FALSE(w.control(OrderListWindow::kEdit)->isEnabled());
     EXPECT_FALSE(w.control(OrderListWindow::kMailAgain)->isEnabled());
     EXPECT_TRUE(w.control(OrderListWindow::kNew)->isEnabled());
+}
+
+}  // namespace
+}  // namespace xq::orderpad
+
+namespace xq::orderpad {
+namespace {
+
+using Grids = OrderPadFixture;
+
+// A picture of a window under <build folder>/scenarios/orderpad, for a person to look at.
+void picture(QWidget& w, const std::string& name) {
+    fs::path dir = fs::path(XQ_BINARY_DIR) / "scenarios" / "orderpad";
+    fs::create_directories(dir);
+    w.grab().save(QString::fromStdString((dir / (name + ".png")).string()));
+}
+
+// Every grid with frozen columns reads straight across: the order list's suppliers (two-line
+// names shown whole), the proposal with its two-line heads under super headers, the editor.
+TEST_F(Grids, FrozenColumnsStandBesideTheirRows) {
+    OrderListWindow w(p);
+    p.window = &w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    int checked = 0;
+    EXPECT_EQ(winui::testing::frozenGridFaults(w, &checked).join('\n').toStdString(), "");
+    EXPECT_GE(checked, 1);
+    // A supplier with a second name line shows both lines.
+    bool twoLines = false;
+    for (int r = 0; r < w.suppliers()->model()->rowCount(); ++r)
+        twoLines |= w.suppliers()->model()->cellText(r, 1).contains('\n');
+    EXPECT_TRUE(twoLines);
+    EXPECT_EQ(winui::testing::cutCellsFault(*w.suppliers()).toStdString(), "");
+    picture(w, "orderlist");
+
+    ProposalDialog d(p, "001");
+    auto* combo = d.controlAs<QComboBox>(ProposalDialog::kGroup);
+    ASSERT_NE(combo, nullptr);
+    bool proposed = false;
+    for (int i = 0; i < combo->count() && !proposed; ++i) {
+        d.setComboIndex(ProposalDialog::kGroup, i);
+        d.analyse();
+        proposed = p.totals.quantity > 0;
+    }
+    ASSERT_TRUE(proposed);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* grid = d.findChild<winui::GridView*>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    EXPECT_EQ(winui::testing::frozenRowsFault(*grid).toStdString(), "");
+    // The article of the last row and its quantity to order stand at one height.
+    const int last = grid->model()->rowCount() - 1;
+    grid->setCurrentRow(last);
+    QTest::qWait(1);
+    auto y = [&](QTableView* v, int col) { return v->viewport()->mapTo(grid, v->visualRect(grid->model()->index(last, col)).topLeft()).y(); };
+    EXPECT_EQ(y(grid->frozenView(), 1), y(grid->scrollView(), 3));
+    EXPECT_EQ(winui::testing::frozenRowsFault(*grid).toStdString(), "");
+    picture(d, "proposal");
+
+    EditDialog e(p, "H11995");
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    EXPECT_EQ(winui::testing::frozenGridFaults(e, &checked).join('\n').toStdString(), "");
+    EXPECT_EQ(checked, 1);
+    picture(e, "bs_edit");
 }
 
 }  // namespace

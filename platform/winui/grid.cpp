@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
+#include <cmath>
 #include <QVBoxLayout>
 
 namespace xq::winui {
@@ -373,18 +375,22 @@ void GridView::setRowHeightExtra(int extra) {
 
 void GridView::setRowLines(int lines) {
     for (QTableView* v : {left_, right_}) {
-        // Measured as the cells measure themselves, so that the last line is never cut.
-        QStyleOptionViewItem opt;
-        opt.initFrom(v);
-        opt.font = v->font();
-        opt.fontMetrics = QFontMetrics(v->font());
-        opt.features = QStyleOptionViewItem::HasDisplay;
-        QStringList text;
-        for (int i = 0; i < std::max(1, lines); ++i) text << QStringLiteral("Xg");
-        opt.text = text.join(QChar::LineSeparator);   // as the cells turn their line breaks
-        int h = v->style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), v).height();
+        // A cell shows a line only while the lines above it and that line fit its height (the
+        // last one that does not is cut short with an ellipsis), so the row holds the lines as the
+        // text layout sets them, the grid line and a little air.
+        QTextLayout layout(QStringList(std::max(1, lines), QStringLiteral("Xg")).join(QChar::LineSeparator), v->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(1e6);
+            height += line.height();
+        }
+        layout.endLayout();
         v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        v->verticalHeader()->setDefaultSectionSize(h);
+        v->verticalHeader()->setDefaultSectionSize(int(std::ceil(height)) + 1 + 4);
     }
 }
 

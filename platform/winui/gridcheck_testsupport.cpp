@@ -1,8 +1,7 @@
 #include "platform/winui/gridcheck_testsupport.h"
 
-#include <QAbstractItemDelegate>
 #include <QHeaderView>
-#include <QStyleOptionViewItem>
+#include <QTextLayout>
 #include <QTableView>
 
 #include "platform/winui/grid.h"
@@ -67,23 +66,35 @@ QString frozenRowsFault(const GridView& grid) {
 QString cutCellsFault(const GridView& grid) {
     for (const QTableView* part : {grid.frozenView(), grid.scrollView()}) {
         if (!part->isVisible()) continue;
-        QStyleOptionViewItem o;
-        o.initFrom(part);
-        o.font = part->font();
-        o.fontMetrics = QFontMetrics(part->font());
         for (int row = 0; row < grid.model()->rowCount(); ++row) {
             for (int col = 0; col < grid.model()->columnCountTotal(); ++col) {
                 if (part->isColumnHidden(col)) continue;
                 QModelIndex i = grid.model()->index(row, col);
                 QRect r = part->visualRect(i);
                 if (r.bottom() < 0 || r.top() >= part->viewport()->height()) continue;
-                const int need = part->itemDelegateForIndex(i)->sizeHint(o, i).height();
-                if (need > part->rowHeight(row))
-                    return QStringLiteral("row %1, column %2 needs %3 pixels, the row is %4 high")
+                // The lines of the text as a cell lays them out; the cell cuts off every line that
+                // does not fit below the ones before it.
+                QString text = grid.model()->cellText(row, col);
+                text.replace(QChar('\n'), QChar::LineSeparator);
+                QFont font = part->font();
+                if (QVariant f = i.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+                QTextLayout layout(text, font);
+                QTextOption option;
+                option.setWrapMode(QTextOption::ManualWrap);
+                layout.setTextOption(option);
+                layout.beginLayout();
+                qreal need = 0;
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(1e6);
+                    need += line.height();
+                }
+                layout.endLayout();
+                if (need > r.height())
+                    return QStringLiteral("row %1, column %2 needs %3 pixels for its lines, the cell is %4 high")
                         .arg(row)
                         .arg(col)
                         .arg(need)
-                        .arg(part->rowHeight(row));
+                        .arg(r.height());
             }
         }
     }

@@ -23,7 +23,7 @@ QString frozenRowsFault(const GridView& grid);
 // many grids with frozen columns were looked at (so that a test can tell it found its grid).
 QStringList frozenGridFaults(const QWidget& root, int* checked = nullptr);
 
-// Empty when every cell of the rows on view fits its row's height as the cell measures itself (a
+// Empty when the lines of every cell of the rows on view fit the cell as it lays them out (a
 // name of two lines shows both); else a sentence naming the first cell that is cut.
 QString cutCellsFault(const GridView& grid);
 
