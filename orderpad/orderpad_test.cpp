@@ -21,6 +21,7 @@
 #include "platform/print/render.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/winui/msgbox.h"
+#include "platform/winui/drive_testsupport.h"
 #include "platform/winui/gridcheck_testsupport.h"
 #include "platform/winui/scripted.h"
 #include <QTableView>
@@ -198,13 +199,6 @@ namespace {
 
 using Grids = OrderPadFixture;
 
-// A picture of a window under <build folder>/scenarios/orderpad, for a person to look at.
-void picture(QWidget& w, const std::string& name) {
-    fs::path dir = fs::path(XQ_BINARY_DIR) / "scenarios" / "orderpad";
-    fs::create_directories(dir);
-    w.grab().save(QString::fromStdString((dir / (name + ".png")).string()));
-}
-
 // Every grid with frozen columns reads straight across: the order list's suppliers (two-line
 // names shown whole), the proposal with its two-line heads under super headers, the editor.
 TEST_F(Grids, FrozenColumnsStandBesideTheirRows) {
@@ -221,7 +215,7 @@ TEST_F(Grids, FrozenColumnsStandBesideTheirRows) {
         twoLines |= w.suppliers()->model()->cellText(r, 1).contains('\n');
     EXPECT_TRUE(twoLines);
     EXPECT_EQ(winui::testing::cutCellsFault(*w.suppliers()).toStdString(), "");
-    picture(w, "orderlist");
+    winui::testing::shoot(w, "orderpad", "grids_orderlist");
 
     ProposalDialog d(p, "001");
     auto* combo = d.controlAs<QComboBox>(ProposalDialog::kGroup);
@@ -246,14 +240,14 @@ TEST_F(Grids, FrozenColumnsStandBesideTheirRows) {
     auto y = [&](QTableView* v, int col) { return v->viewport()->mapTo(grid, v->visualRect(grid->model()->index(last, col)).topLeft()).y(); };
     EXPECT_EQ(y(grid->frozenView(), 1), y(grid->scrollView(), 3));
     EXPECT_EQ(winui::testing::frozenRowsFault(*grid).toStdString(), "");
-    picture(d, "proposal");
+    winui::testing::shoot(d, "orderpad", "grids_proposal");
 
     EditDialog e(p, "H11995");
     e.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
     EXPECT_EQ(winui::testing::frozenGridFaults(e, &checked).join('\n').toStdString(), "");
     EXPECT_EQ(checked, 1);
-    picture(e, "bs_edit");
+    winui::testing::shoot(e, "orderpad", "grids_bs_edit");
 }
 
 }  // namespace
