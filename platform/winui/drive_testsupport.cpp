@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "platform/winui/dialog.h"
+#include "platform/winui/meter.h"
 
 namespace fs = std::filesystem;
 
@@ -203,6 +204,9 @@ void close(QWidget* w) {
 }  // namespace
 
 void ModalDriver::handle(QWidget* w) {
+    // A progress window is shown modal while a long step runs and closes by itself: whether the
+    // watch still sees it depends on how long the work takes, so it never takes a step.
+    if (qobject_cast<Meter*>(w)) return;
     SeenModal seen{{}, w->windowTitle(), QString::fromLatin1(w->metaObject()->className()), boxText(*w)};
     if (steps_.empty()) {
         seen.step = "(none)";

@@ -9,7 +9,8 @@
 // and its step runs from the event loop. A step may click a button that opens the next window: the
 // click returns when that window has closed, so the same step can then go on (for example close
 // its own window). A modal window that comes up with no step left fails the test and is closed, so
-// that a wrong turn never hangs the run.
+// that a wrong turn never hangs the run. Progress windows (winui::Meter), which close by themselves
+// when their work is done, take no step.
 //
 // Pictures land in <build folder>/scenarios/<program>/<step>.png, so that a person can look at
 // what each scenario saw after a run.
