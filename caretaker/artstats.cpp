@@ -98,8 +98,8 @@ public:
             xbase::TableOptions o;
             o.readOnly = true;
             return Table::open(p, o);
-        } catch (const std::exception&) {
-            r = {1, shown(file, market) + "  -  NetError !"};
+        } catch (const std::exception& e) {
+            r = {1, shown(file, market) + openFailure(e)};
             return nullptr;
         }
     }
@@ -113,11 +113,8 @@ public:
             common::OpenOptions o;
             o.alias = table;
             return &common::openTable(session_, common::Place{folder, &ctx_.paths}, def, o);
-        } catch (const common::OpenError& e) {
-            r = {1, shown(file, market) + (e.kind == common::OpenError::Kind::Missing ? "  nicht gefunden !"
-                                                                                     : "  -  NetError !")};
-        } catch (const std::exception&) {
-            r = {1, shown(file, market) + "  -  NetError !"};
+        } catch (const std::exception& e) {
+            r = {1, shown(file, market) + openFailure(e)};
         }
         return nullptr;
     }

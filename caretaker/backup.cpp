@@ -48,6 +48,9 @@ public:
         dir_ = target.parent_path() / (".backup_" + std::to_string(::getpid()) + "_" + target.filename().string());
         fs::remove_all(dir_, ec);
         if (!fs::create_directory(dir_, ec)) throw std::runtime_error("cannot create " + dir_.string());
+        // Each entry under the name the file really has: the list gives the dictionary's names in
+        // its own case, and an archive unpacked over the folder on a case-sensitive file system
+        // must replace the tables, not put a second file beside each.
         for (const std::string& n : names) {
             const fs::path from = settings::findNoCase(dataFolder, n);
             if (!fs::is_regular_file(from, ec)) {
@@ -56,7 +59,7 @@ public:
             }
             const fs::path copy = dir_ / std::to_string(entries_.size());
             fs::copy_file(from, copy, fs::copy_options::overwrite_existing);
-            entries_.push_back(archive::ZipEntry::fromFile(n, copy));
+            entries_.push_back(archive::ZipEntry::fromFile(from.filename().string(), copy));
         }
     }
     ~Snapshot() {

@@ -5,11 +5,17 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "caretaker/caretaker_testsupport.h"
+#include "caretaker/reorg.h"
 #include "platform/archive/zipfile.h"
 #include "platform/values/children_testsupport.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/xqdb.h"
+#include "platform/values/text.h"
 
 namespace xq::caretaker {
 namespace {
@@ -69,7 +75,7 @@ TEST_F(BackupTest, ZipHoldsTheListedFilesWithoutFolders) {
     }
     ASSERT_EQ(names.size(), 14u);
     EXPECT_EQ(names[0], "XQ_CNF.DBF");
-    EXPECT_EQ(names[8], "t1.DBT");
+    EXPECT_EQ(names[8], "t1.dbt");   // the file's own name; the list keeps the dictionary's
     EXPECT_EQ(readAll(pf.data() / "dbf_lst.txt").substr(0, 12), "XQ_CNF.DBF\r\n");
 }
 
@@ -100,6 +106,81 @@ TEST_F(BackupTest, CustomerTableInUseMeansNoArchive) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.text, " Tabelle  'KUNDEN.DBF'  konnte nicht exclusive geöffnet werden !");
     EXPECT_FALSE(fs::exists(pf.path() / "FRISCH"));
+}
+
+// Every file of the folder under its lower-case name, as a data share on Linux holds them.
+void lowerCaseNames(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files.push_back(e.path());
+    for (const fs::path& f : files) {
+        std::string lower = f.filename().string();
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower != f.filename().string()) fs::rename(f, dir / lower);
+    }
+}
+
+TEST_F(BackupTest, BackupUnpackedOverTheFolderReplacesTheTablesAndTheRebuildChecksClean) {
+    lowerCaseNames(pf.data());
+    Result r = AREORG_DATA(ctx, pf.data(), "XQ");   // the indexes of the day
+    ASSERT_EQ(r.code, 0) << r.text;
+    fs::path archive;
+    r = ABACKUP_DATA(ctx, pf.data(), "XQ", &archive);
+    ASSERT_EQ(r.code, 0) << r.text;
+    const std::string saved = readAll(pf.data() / "kunden.dbf");
+    // The day goes on after the backup: a customer is added (its index entries too).
+    {
+        auto k = Table::open(pf.data() / "kunden.dbf");
+        k->attachIndex(pf.data() / "kdnr.ntx");
+        k->append();
+        k->putStr(k->field("KDNR"), "500");
+        k->putStr(k->field("NAME"), "Neu");
+        k->commit();
+    }
+    ASSERT_NE(readAll(pf.data() / "kunden.dbf"), saved);
+
+    // The restore: every entry of the archive written over the folder, as an unzip that overwrites does.
+    std::string error;
+    for (const archive::ZipItem& item : archive::readZip(archive, &error)) {
+        std::ofstream out(pf.data() / item.name, std::ios::binary | std::ios::trunc);
+        out << item.data;
+    }
+    ASSERT_EQ(error, "");
+    std::set<std::string> seen;
+    for (const auto& e : fs::directory_iterator(pf.data()))
+        EXPECT_TRUE(seen.insert(xq::upper(e.path().filename().string())).second)
+            << "a second file beside " << e.path().filename();
+    EXPECT_EQ(readAll(pf.data() / "kunden.dbf"), saved);
+
+    // The index files left in the folder belong to the later tables: the maintenance run's pack and
+    // rebuild makes them fit, and then every table checks clean with every index the dictionary lists.
+    r = AREORG_DATA(ctx, pf.data(), "XQ");
+    ASSERT_EQ(r.code, 0) << r.text;
+    std::map<std::string, std::vector<std::string>> indexes;   // table -> index files
+    {
+        auto d = Table::open(settings::findNoCase(pf.data(), "XQ_DBF.DBF"));
+        std::map<std::string, bool> cdx;
+        for (d->goTop(); !d->eof(); d->skip())
+            cdx[xq::alltrim(d->str(d->field("FILENAME")))] =
+                xq::upper(xq::alltrim(d->str(d->field("RDDNAME")))).rfind("DBFNTX", 0) != 0;
+        auto i = Table::open(settings::findNoCase(pf.data(), "XQ_IDX.DBF"));
+        for (i->goTop(); !i->eof(); i->skip()) {
+            std::string table = xq::alltrim(i->str(i->field("FILENAME")));
+            if (!cdx.count(table)) continue;
+            indexes[table].push_back(cdx[table] ? table + ".cdx" : xq::alltrim(i->str(i->field("IDX_NAME"))) + ".ntx");
+        }
+    }
+    ASSERT_FALSE(indexes.empty());
+    for (const auto& [table, files] : indexes) {
+        std::vector<std::string> args{"check", settings::findNoCase(pf.data(), table + ".dbf").string()};
+        std::set<std::string> once(files.begin(), files.end());
+        for (const std::string& f : once) {
+            args.push_back("--index");
+            args.push_back(settings::findNoCase(pf.data(), f).string());
+        }
+        std::ostringstream out, err;
+        EXPECT_EQ(xbase::xqdbRun(args, out, err), 0) << table << ": " << err.str();
+    }
 }
 
 fs::path fakeArchiver(const fs::path& dir, int exitCode, bool makeArchive) {

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <system_error>
 
+#include "common/tableopen.h"
+#include "platform/xbase/table.h"
+
 namespace xq::caretaker {
 
 void LogSink::log(std::string_view text) {
@@ -78,6 +81,25 @@ std::string dataSetOf(const Branch& b) {
 
 std::filesystem::path RunContext::local(std::string_view belowProgram) const {
     return paths.map(programFolder + std::string(belowProgram));
+}
+
+std::string openFailure(const std::exception& e) {
+    if (dynamic_cast<const xbase::TableInUseError*>(&e)) return "  -  NetError !";
+    if (const auto* o = dynamic_cast<const common::OpenError*>(&e)) {
+        switch (o->kind) {
+            case common::OpenError::Kind::Missing: return "  nicht gefunden !";
+            case common::OpenError::Kind::Refused:
+                if (o->inUse) return "  -  NetError !";
+                return "  -  Datei beschädigt oder nicht lesbar: " + std::string(e.what()) + " !";
+            case common::OpenError::Kind::IndexMissing:
+            case common::OpenError::Kind::IndexDamaged:
+                return "  -  Index beschädigt oder nicht lesbar: " + std::string(e.what()) + " !";
+            case common::OpenError::Kind::NotAllIndexes: return "  -  NetError !";
+        }
+    }
+    if (dynamic_cast<const xbase::XbaseError*>(&e))
+        return "  -  Datei beschädigt oder nicht lesbar: " + std::string(e.what()) + " !";
+    return "  -  NetError !";
 }
 
 }  // namespace xq::caretaker

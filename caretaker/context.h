@@ -2,6 +2,7 @@
 // The run of the maintenance program: its result pairs, the one log every step writes to, the
 // branch table and what a run keeps from its start to its end.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -89,5 +90,11 @@ struct RunContext {
     // The local folder of a path below the program folder ("XQ93\XQ_BN\", "Frisch_LOG\").
     std::filesystem::path local(std::string_view belowProgram) const;
 };
+
+// The end of a run-log line for a table that could not be opened: "  -  NetError !" where another
+// program holds it (the old program's word for every failure), else what is wrong with the file in
+// the engine's words, which name it: a damaged table is not a network error, and the operator must
+// know which file to repair.
+std::string openFailure(const std::exception& e);
 
 }  // namespace xq::caretaker

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 #include <map>
 
@@ -145,6 +147,20 @@ TEST_F(CustRevenueTest, FailureKeepsYesterdaysRevenueTable) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.text, "Tabelle 'KUNDEN.DBF' / GER/XP  -  NetError !");
         EXPECT_EQ(groups(), before);
+    }
+    {
+        // A damaged customer table is not a network error: the log names the file and what is wrong.
+        const std::string saved = [&] {
+            std::ifstream in(data / "KUNDEN.DBF", std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+        std::ofstream(data / "KUNDEN.DBF", std::ios::binary | std::ios::trunc) << saved.substr(0, 20);
+        Result r = ACREATE_KDGRPUMS(ctx, 5);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.text.rfind("Tabelle 'KUNDEN.DBF' / GER/XP  -  Datei beschädigt oder nicht lesbar: ", 0), 0u) << r.text;
+        EXPECT_NE(r.text.find("KUNDEN.DBF"), r.text.rfind("KUNDEN.DBF")) << r.text;   // the engine names it too
+        EXPECT_EQ(groups(), before);
+        std::ofstream(data / "KUNDEN.DBF", std::ios::binary | std::ios::trunc) << saved;
     }
     fs::remove(data / "POSVORJ.DBF");
     Result r = ACREATE_KDGRPUMS(ctx, 5);

@@ -69,8 +69,8 @@ Result readMailFolders(RunContext& ctx) {
             if (f >= 0) ctx.mailFolder = trim(t->str(f));
             if (a >= 0) ctx.attachmentFolder = trim(t->str(a));
         }
-    } catch (const std::exception&) {
-        return {1, " Tabelle  'XQ_CNF.DBF' / GER  -  NetError !"};
+    } catch (const std::exception& e) {
+        return {1, " Tabelle  'XQ_CNF.DBF' / GER" + openFailure(e)};
     }
     return {0, ""};
 }

@@ -6,11 +6,13 @@
 #include <cstdlib>
 
 #include "chainbill/mainwindow.h"
+#include "platform/winui/msgbox.h"
 #include "platform/winui/scripted.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("chainbill"));
     if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
+    if (!xq::winui::installationReady()) return 3;
     return xq::chainbill::runChainBill();
 }

@@ -139,7 +139,8 @@ xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& d
     try {
         t = &s.open(p.path, p.options);
     } catch (const std::exception& e) {
-        throw OpenError(OpenError::Kind::Refused, p.path.filename().string(), e.what());
+        throw OpenError(OpenError::Kind::Refused, p.path.filename().string(), e.what(),
+                        dynamic_cast<const xbase::TableInUseError*>(&e) != nullptr);
     }
     try {
         attachOrders(*t, def, o, p.list, p.build);
@@ -160,7 +161,8 @@ std::unique_ptr<xbase::Table> openOwnTable(const Place& where, const TableDef& d
     try {
         t = xbase::Table::open(p.path, p.options, context);
     } catch (const std::exception& e) {
-        throw OpenError(OpenError::Kind::Refused, p.path.filename().string(), e.what());
+        throw OpenError(OpenError::Kind::Refused, p.path.filename().string(), e.what(),
+                        dynamic_cast<const xbase::TableInUseError*>(&e) != nullptr);
     }
     try {
         attachOrders(*t, def, o, p.list, p.build);

@@ -45,10 +45,11 @@ public:
         IndexDamaged,   // an index file cannot be opened or built
         NotAllIndexes,  // a write open asked to leave out one of the table's indexes
     };
-    OpenError(Kind k, std::string file, const std::string& what)
-        : std::runtime_error(what), kind(k), file(std::move(file)) {}
+    OpenError(Kind k, std::string file, const std::string& what, bool inUse = false)
+        : std::runtime_error(what), kind(k), file(std::move(file)), inUse(inUse) {}
     Kind kind;
     std::string file;   // the table or index file concerned
+    bool inUse;         // Refused because another program holds the table (else the file is at fault)
 };
 
 struct OpenOptions {

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         xq::winui::setScripted(log);
         xq::print::setScriptLog(log);
     }
+    if (!xq::winui::installationReady()) return 3;
     xq::WindowLockUi lockUi;
     xq::common::setLockUi(&lockUi);
     xq::orderpad::OrderPad p;

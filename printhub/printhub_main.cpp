@@ -7,6 +7,7 @@
 
 #include "common/handover.h"
 #include "platform/print/render.h"
+#include "platform/winui/msgbox.h"
 #include "platform/winui/scripted.h"
 #include "printhub/dispatcher.h"
 
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
         xq::winui::setScripted(log);
         xq::print::setScriptLog(log);
     }
+    if (!xq::winui::installationReady()) return 3;
     return xq::printhub::runPrintHub(call);
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/winui/msgbox.h"
 #include "platform/winui/scripted.h"
 #include "targets/windows.h"
 
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("targets"));
     if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
+    if (!xq::winui::installationReady()) return 3;
     return xq::targets::runTargets(argc, argv);
 }

@@ -267,7 +267,7 @@ void SheetApp::close() {
 }
 
 std::filesystem::path SheetApp::userFileName(std::string_view baseName) const {
-    std::filesystem::path folder = settings_.str(kSheetFolderSetting);
+    std::filesystem::path folder = settings_.path(kSheetFolderSetting);
     if (folder.empty()) folder = std::filesystem::temp_directory_path();
     std::string base;
     for (char c : baseName)

@@ -236,6 +236,22 @@ TEST_F(DeskStartupMenu, TargetsNotBuiltYetShowTheBuildsBox) {
     EXPECT_TRUE(plain.shows("noch nicht verfügbar !")) << plain.dump();
 }
 
+// A function that meets a table without a field it needs stops before it writes: the desk names
+// table and field in its own box and goes on with the menu (it used to end on the terminal).
+TEST_F(DeskStartupMenu, AFieldMissingInAFunctionIsShownInABoxAndTheMenuGoesOn) {
+    DeskRun r("deskhome", *root_, "DEM", {});
+    r.desk->targets[1] = [](Desk&) { throw common::UnknownFieldError("KD (kunden.dbf)", "EMAIL"); };
+    r.backend.feed({kEnter});
+    try {
+        mainMenu(*r.desk);
+    } catch (const tui::ScriptExhausted&) {
+    }
+    EXPECT_TRUE(r.shows("table KD (kunden.dbf) has no field EMAIL")) << r.dump();
+    EXPECT_TRUE(r.shows("The function stopped before it saved anything.")) << r.dump();
+    r.backend.feed({kEnter, kEnter, kEsc});   // the function again, its box closed, the menu left
+    EXPECT_NO_THROW(mainMenu(*r.desk)) << r.dump();
+}
+
 // ---- failure paths ------------------------------------------------------------------------------------
 
 TEST(DeskStartupFailure, UserCodeFromXqName) {

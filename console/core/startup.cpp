@@ -303,7 +303,14 @@ void mainMenu(Desk& d) {
                 refusedForRight(d, "AU_RAUS");
                 continue;
             }
-            runTarget(d, sel);
+            try {
+                runTarget(d, sel);
+            } catch (const common::UnknownFieldError& e) {
+                // A table of this data set lacks a field the function needs: the function stopped
+                // before it wrote anything, the user is told which, and the desk goes on.
+                NMYALERT(d.kit, std::string(e.what()) + ";The function stopped before it saved anything.",
+                         {"OK ┘"});
+            }
         } else if (k > 32 && k < 256) {
             char up = char(std::toupper(k));
             for (int i = 0; i < n; ++i)
@@ -401,6 +408,12 @@ int runDesk(std::string_view program, const std::function<void(Desk&)>& install)
     int code = 1;
     try {
         settings::Settings s = settings::Settings::load(settings::Settings::locate());
+        // Without its installation file the desk would book with the built-in defaults (folders,
+        // printers, mail addresses nobody chose): it says so and does not start.
+        if (std::string problem = settings::installationProblem(s); !problem.empty()) {
+            std::cerr << program << ": " << problem << "\n";
+            return 3;
+        }
         settings::setCurrent(s);   // the same settings for the shared modules that ask the process
         tui::CursesBackend backend(43, 80);
         tui::Screen screen(backend);

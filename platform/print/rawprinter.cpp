@@ -69,12 +69,14 @@ bool RawPrinter::send(const settings::Settings& s, std::string* error) {
             return ok || fail(error, "cannot write to printer " + target_.name + ": " + std::strerror(err));
         }
         case RawTarget::Kind::File: {
-            int fd = ::open(target_.name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-            if (fd < 0) return fail(error, "cannot open " + target_.name + ": " + std::strerror(errno));
+            // A relative file counts from the installation file's folder, as every path there does.
+            const std::string file = s.resolve(target_.name).string();
+            int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            if (fd < 0) return fail(error, "cannot open " + file + ": " + std::strerror(errno));
             bool ok = writeAll(fd, bytes);
             int err = errno;
             ok = (::close(fd) == 0) && ok;
-            return ok || fail(error, "cannot write " + target_.name + ": " + std::strerror(err));
+            return ok || fail(error, "cannot write " + file + ": " + std::strerror(err));
         }
         case RawTarget::Kind::Queue: {
             std::filesystem::path tmpl = std::filesystem::temp_directory_path() / "xq-rawjob-XXXXXX";

@@ -223,7 +223,7 @@ PrintResult writePdf(const Document& doc, const std::filesystem::path& file, dou
 
 PrintResult printToPdfPrinter(const Document& doc, const settings::Settings& s) {
     PrintResult res;
-    std::filesystem::path folder = s.str(kPdfFolderSetting);
+    std::filesystem::path folder = s.path(kPdfFolderSetting);
     if (folder.empty()) {
         res.error = std::string(kPdfPrinterName) + ": no output folder configured";
         return res;

@@ -65,7 +65,7 @@ PathMap::PathMap() {
 PathMap PathMap::fromSettings(const Settings& s, std::string_view section) {
     PathMap m;
     for (const auto& [prefix, local] : s.ini().entries(section))
-        if (!local.empty()) m.add(prefix, local);
+        if (!local.empty()) m.add(prefix, s.resolve(local));
     return m;
 }
 

@@ -46,6 +46,26 @@ TEST(PathMap, MapsConfiguredPrefixesWithoutCase) {
     EXPECT_EQ(m.map("faxe\\a.fax"), fs::path("faxe") / "a.fax");
 }
 
+TEST(PathMap, RelativeFoldersCountFromTheInstallationFilesFolder) {
+    TempDir dir;
+    dir.write("site/root/Country.dbf", "");
+    const fs::path ini = dir.write("site/xq.ini", "[paths]\n\\Brelton\\XQ93\\ = ./root\n"
+                                                  "c:\\temp\\ = tmp\n"
+                                                  "..\\prod\\ = " + (dir.path() / "prod").string() + "\n");
+    // A copy of the whole folder maps into the copy, whatever the working folder is.
+    fs::copy(dir.path() / "site", dir.path() / "copy", fs::copy_options::recursive);
+    for (const fs::path& base : {dir.path() / "site", dir.path() / "copy"}) {
+        PathMap m = PathMap::fromSettings(Settings::load(base / "xq.ini"));
+        EXPECT_EQ(m.map("\\Brelton\\XQ93\\COUNTRY.DBF"), base / "root" / "Country.dbf");
+        EXPECT_EQ(m.map("c:\\temp\\job.txt"), base / "tmp" / "job.txt");
+        EXPECT_EQ(m.map("..\\prod\\x.dbf"), dir.path() / "prod" / "x.dbf");   // absolute as it stands
+    }
+    (void)ini;
+    // Without a file (defaults only) a relative value is taken as given.
+    EXPECT_EQ(Settings().resolve("a/b"), fs::path("a/b"));
+    EXPECT_EQ(Settings().resolve(""), fs::path());
+}
+
 TEST(PathMap, TempFolderHasABuiltInDefault) {
     PathMap m;
     EXPECT_EQ(m.map("c:\\temp\\x.txt"), fs::temp_directory_path() / "x.txt");

@@ -131,6 +131,20 @@ std::vector<std::string> Settings::list(std::string_view section, std::string_vi
     return splitList(v ? std::string_view(*v) : dflt);
 }
 
+std::string installationProblem(const Settings& s) {
+    const std::string hint = ": set XQ_INI to the installation file, or put xq.ini beside the program";
+    if (s.source().empty()) return "no installation file" + hint;
+    if (!s.ini().error().empty()) return s.ini().error() + hint;
+    if (!s.ini().exists()) return "installation file " + s.source().string() + " not found" + hint;
+    return {};
+}
+
+std::filesystem::path Settings::resolve(std::string_view value) const {
+    std::filesystem::path p(value);
+    if (p.empty() || p.is_absolute() || source().empty()) return p;
+    return (std::filesystem::absolute(source()).parent_path() / p).lexically_normal();
+}
+
 long Settings::integer(const Setting& s) const {
     return integer(s.section(), s.key(), parseLong(s.defaultValue()).value_or(0));
 }

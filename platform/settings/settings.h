@@ -78,9 +78,22 @@ public:
     bool flag(const Setting& s) const;
     std::vector<std::string> list(const Setting& s) const { return list(s.section(), s.key(), s.defaultValue()); }
 
+    // A folder or file named by a value of this file: a relative value counts from the file's own
+    // folder, so that a copied data root with its installation file writes into the copy and never
+    // back into the original; an absolute value stands as it is; without a file (defaults only) the
+    // value is taken as given. Empty stays empty.
+    std::filesystem::path resolve(std::string_view value) const;
+    std::filesystem::path path(const Setting& s) const { return resolve(str(s)); }
+
 private:
     IniFile ini_;
 };
+
+// What keeps a program from starting on these settings: empty when they came from an installation
+// file that was read, else the reason (the file missing or unreadable), naming the file and how to
+// name another. A program reports it at its start instead of going on with the defaults, which
+// would write into places nobody chose for this installation.
+std::string installationProblem(const Settings& s);
 
 // The process's settings: loaded from locate() on first use. setCurrent replaces them (program
 // start with a command-line file, tests); call it before other threads read settings.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/settings/settings_testsupport.h"
 
@@ -72,6 +73,24 @@ TEST(Settings, LocatedThroughEnvironmentElseBesideTheProgram) {
     EXPECT_EQ(Settings::locate().parent_path(), programDir());
     EXPECT_TRUE(std::filesystem::exists(programDir()));
     setCurrent(Settings());
+}
+
+// A program does not start on the built-in defaults when its installation file is gone or
+// unreadable: the reason names the file and how to name another.
+TEST(Settings, AMissingOrUnreadableInstallationFileIsAProblemAtStart) {
+    TempDir dir;
+    EXPECT_EQ(installationProblem(Settings::load(dir.write("xq.ini", "[a]\nb=c\n"))), "");
+    std::string missing = installationProblem(Settings::load(dir.path() / "gone.ini"));
+    EXPECT_NE(missing.find("installation file " + (dir.path() / "gone.ini").string() + " not found"), std::string::npos)
+        << missing;
+    EXPECT_NE(missing.find("XQ_INI"), std::string::npos) << missing;
+    const auto unreadable = dir.write("locked.ini", "[a]\n");
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    if (::geteuid() != 0) {   // root reads it all the same
+        std::string why = installationProblem(Settings::load(unreadable));
+        EXPECT_NE(why.find("cannot read " + unreadable.string()), std::string::npos) << why;
+    }
+    EXPECT_NE(installationProblem(Settings()), "");
 }
 
 TEST(Settings, PerUserFilesAndLists) {

@@ -1,5 +1,9 @@
 #include "platform/winui/msgbox.h"
 
+#include <QApplication>
+
+#include "platform/settings/settings.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -77,6 +81,13 @@ bool msgYesNo(const QString& text, const QString& title, bool defaultYes, QWidge
 
 int msgChoice(const QString& text, const QString& title, const QStringList& buttons, int defaultButton, QWidget* parent) {
     return showMessage({MsgKind::Choice, title, messageText(text), buttons, defaultButton}, parent);
+}
+
+bool installationReady(QWidget* parent) {
+    const std::string problem = settings::installationProblem(settings::current());
+    if (problem.empty()) return true;
+    msgStop(QString::fromStdString(problem), QApplication::applicationName(), parent);
+    return false;
 }
 
 }  // namespace xq::winui

@@ -45,4 +45,8 @@ bool msgYesNo(const QString& text, const QString& title = {}, bool defaultYes = 
 int msgChoice(const QString& text, const QString& title, const QStringList& buttons, int defaultButton = 0,
               QWidget* parent = nullptr);
 
+// At a program's start: false, after a stop box that says why, when the installation file could not
+// be read (missing or unreadable); the program then ends instead of working with the defaults.
+bool installationReady(QWidget* parent = nullptr);
+
 }  // namespace xq::winui

@@ -1,4 +1,5 @@
 #include "platform/xbase/xqdb.h"
+#include "platform/xbase/xqdb_locks.h"
 
 #include <algorithm>
 #include <cctype>
@@ -752,6 +753,8 @@ int cmdCheck(const Args& a, std::ostream& out) {
 }  // namespace
 
 int xqdbRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "check-locks")   // a folder, not a table
+        return xqdbCheckLocks(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
     Session run;
     gSession = &run;
     struct Reset {

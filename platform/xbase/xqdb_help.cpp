@@ -60,6 +60,13 @@ commands
       go on working: each order is checked under its read lock against the records as of that
       moment, and a record another process holds locked (it may be writing the record and its
       entries right now) is left out and counted in a note instead of being reported.
+  check-locks <folder> [--hold [--seconds <n>]]
+      Whether the folder's file system carries the locks the programs need (record, file, append
+      and open-mode bytes, flock(), the index region). Alone it holds each lock from a second process
+      of this machine and checks that it is refused, and says that it tested this machine only. Run
+      "check-locks <folder> --hold" on one machine (it holds until Enter or <n> seconds, default 300)
+      and plainly on another at the same time: the second run says whether each lock reaches across.
+      It creates one scratch file in the folder, removes it, and changes nothing else.
   help
       This text.
 

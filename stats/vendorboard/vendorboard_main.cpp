@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "platform/winui/msgbox.h"
 #include "platform/winui/scripted.h"
 #include "stats/vendorboard/vendorboard.h"
 
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vendorboard"));
     if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
+    if (!xq::winui::installationReady()) return 3;
     return xq::vendorboard::runVendorBoard();
 }

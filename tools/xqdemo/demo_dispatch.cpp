@@ -78,11 +78,10 @@ void writeFile(const fs::path& p, const std::string& bytes) {
 }  // namespace
 
 std::string demoDispatchSettings(const fs::path& root) {
-    std::string r = fs::absolute(root).lexically_normal().string();
-    if (!r.empty() && r.back() == '/') r.pop_back();
+    (void)root;
     std::string s;
     s += "\n[shipping_label]\n";
-    s += "printer = file:" + r + "/labels.prn\n";
+    s += "printer = file:./labels.prn\n";
     s += "phone = Tel. +49 123 4567-0\n";
     s += "sender1 = Brelton Musikinstrumente\n";
     s += "sender2 = GmbH\n";

@@ -20,8 +20,8 @@ std::string demoListsSettings(const fs::path& rootIn) {
     std::string s;
     s += "\n[lists]\n";
     s += "; the list printer (the old port LPT1) and the printer of the address labels\n";
-    s += "printer = file:" + r + "/print/lpt1.prn\n";
-    s += "label_printer = file:" + r + "/print/etiketten.prn\n";
+    s += "printer = file:./print/lpt1.prn\n";
+    s += "label_printer = file:./print/etiketten.prn\n";
     s += "; the spreadsheet program that shows the hit list (none in the demo)\n";
     s += "spreadsheet_program =\n";
     return s;

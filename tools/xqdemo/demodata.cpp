@@ -547,10 +547,13 @@ void writeFile(const fs::path& p, const std::string& text) {
 }  // namespace
 
 std::string demoSettings(const fs::path& root) {
-    std::string r = fs::absolute(root).lexically_normal().string();
-    if (!r.empty() && r.back() == '/') r.pop_back();
+    // Every folder and file below counts from this file's own folder, so that a copy of the root
+    // with its xq.ini works in the copy and never writes into the original.
+    (void)root;
+    const std::string r = ".";
     std::string s;
     s += "; Installation settings of the demo data root (written by xqdemo).\n";
+    s += "; Relative folders and files count from the folder of this file.\n";
     s += "[paths]\n";
     s += "c:\\temp\\ = " + r + "/temp\n";
     s += "\\Brelton\\XQ93\\ = " + r + "\n";
