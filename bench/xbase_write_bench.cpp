@@ -1,5 +1,5 @@
-// The write-speed benchmark of the table engine against the classic engine's figures: the same steps
-// on the order-line layout, 1,000,000 records, once with NTX files and once with a CDX file.
+// The write-speed benchmark of the table engine: the same steps on the order-line layout,
+// 1,000,000 records, once with NTX files and once with a CDX file.
 //
 //   append 1M, exclusive          a new table opened exclusive, 1,000,000 appends with five fields
 //                                 put (no index attached)
@@ -11,15 +11,23 @@
 //                                 seven tags of one CDX file), 100,000 appends each under the append
 //                                 and record locks, five fields put, unlocked
 //
-// Each figure is the median of --runs runs (default 1) in milliseconds, beside the classic engine's
-// figure measured on this machine and the ratio classic / ours (the goal: 2 or more). The private
-// (anonymous) memory of the process is sampled all the time; its peak is printed per step and
-// overall (file mappings and the page cache do not count). Not a test: run it by hand on a quiet
-// machine (cmake --preset bench && cmake --build --preset bench --target xbase_write_bench).
+// Each figure is the median of --runs runs (default 1) in milliseconds, beside a limit measured in
+// the same run on the same files, and ours / limit:
+//   append      a plain write of the table's bytes in 1 MB writes
+//   scan        a plain read of the table file
+//   build       a plain read of the table file and a plain write of the index file's bytes
+//   seeks       as many binary searches among the keys sorted in memory
+//   shared      one plain write of a record per append (the least a shared append costs)
+// The goal for the build is about 300 ms on the 8-core machine of the goals (twice as fast as the
+// classic engine there). The private (anonymous) memory of the process is sampled all the time;
+// its peak is printed per step and overall (file mappings and the page cache do not count). Not a
+// test: run it by hand on a quiet machine (cmake --preset bench && cmake --build --preset bench
+// --target xbase_write_bench).
 //
 // For profiling a part: --format ntx|cdx runs one format, --steps 5 (a list such as 1,3) runs only
 // those steps (steps 2 to 4 read the table of step 1, which then runs as well), --appends <n> sets
 // the appends of step 5. Steps not run print as "-". The default run is all of them.
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -53,8 +61,8 @@ struct Selection {
     bool format[2] = {true, true};
 };
 
-// The classic engine's figures (ms), NTX and CDX, in the order of the steps.
-constexpr double kClassic[5][2] = {{4268, 3215}, {1297, 1274}, {408, 394}, {6178, 8595}, {7855, 12236}};
+// The goals (ms) of the steps that have one; 0: none.
+constexpr double kGoal[5] = {0, 0, 300, 0, 0};
 const char* const kSteps[5] = {"append 1M, exclusive", "scan with a filter through the record API",
                                "build one index, C20 key", "1M exact seeks",
                                "append 100k shared, 7 indexes, locks"};
@@ -132,8 +140,68 @@ double timed(const std::function<void()>& f) {
 
 struct Result {
     double ms[5] = {};
+    double limit[5] = {};
     long peakKb[5] = {};
 };
+
+// ---- the limits: plain system calls on the same bytes
+
+double plainWrite(const fs::path& p, uint64_t bytes) {
+    std::vector<char> buf(1 << 20, 'x');
+    const double ms = timed([&] {
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (uint64_t done = 0; done < bytes; done += buf.size())
+            (void)!::write(fd, buf.data(), size_t(std::min<uint64_t>(buf.size(), bytes - done)));
+        ::close(fd);
+    });
+    fs::remove(p);
+    return ms;
+}
+
+double plainRead(const fs::path& p) {
+    std::vector<char> buf(1 << 20);
+    return timed([&] {
+        const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        while (::read(fd, buf.data(), buf.size()) > 0) {
+        }
+        ::close(fd);
+    });
+}
+
+uint64_t sizeOf(const fs::path& p) {
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(p, ec);
+    return ec ? 0 : uint64_t(n);
+}
+
+double sortedSearches() {
+    std::vector<std::string> keys;
+    keys.reserve(kRecords);
+    for (uint32_t r = 1; r <= kRecords; ++r) keys.push_back(artnrOf(r) + std::string(20 - artnrOf(r).size(), ' '));
+    std::sort(keys.begin(), keys.end());
+    uint32_t found = 0;
+    const double ms = timed([&] {
+        for (uint32_t i = 0; i < kRecords; ++i) {
+            char k[24];
+            std::snprintf(k, sizeof k, "ART-%06u", unsigned(((uint64_t(i) * 7919) % kRecords + 1) * 13 % 1'000'000));
+            std::string want = std::string(k) + std::string(20 - std::strlen(k), ' ');
+            found += std::binary_search(keys.begin(), keys.end(), want) ? 1 : 0;
+        }
+    });
+    if (found != kRecords) std::fprintf(stderr, "warning: the plain search found %u keys\n", found);
+    return ms;
+}
+
+double plainRecordWrites(const fs::path& p, size_t recordLength, uint32_t n) {
+    std::vector<char> rec(recordLength, ' ');
+    const double ms = timed([&] {
+        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        for (uint32_t r = 0; r < n; ++r) (void)!::pwrite(fd, rec.data(), rec.size(), off_t(uint64_t(r) * recordLength));
+        ::close(fd);
+    });
+    fs::remove(p);
+    return ms;
+}
 
 Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Selection& sel) {
     Result res;
@@ -159,6 +227,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
             t->close();
         });
         res.peakKb[0] = mem.takePeak();
+        res.limit[0] = plainWrite(dir / "plain.tmp", sizeOf(table));
     }
 
     if (sel.step[1]) {
@@ -170,6 +239,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
             for (t->goTop(); !t->eof(); t->skip()) ++hits;
         });
         res.peakKb[1] = mem.takePeak();
+        res.limit[1] = plainRead(table);
     }
 
     const IndexSpec byArtnr{cdx ? dir / "auftrag.cdx" : dir / "artnr.ntx", cdx ? "ARTNR" : "", "ARTNR", "", false, false};
@@ -179,6 +249,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
             t->createIndex(byArtnr);
         });
         res.peakKb[2] = mem.takePeak();
+        res.limit[2] = plainRead(table) + plainWrite(dir / "plain.tmp", sizeOf(byArtnr.file));
     }
 
     if (sel.step[3]) {
@@ -197,6 +268,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
             });
         }
         res.peakKb[3] = mem.takePeak();
+        res.limit[3] = sortedSearches();
         if (found != kRecords) std::fprintf(stderr, "warning: %u of %u seeks found their key\n", found, kRecords);
     }
     if (hits == 0) std::fprintf(stderr, "warning: the filter found nothing\n");
@@ -234,6 +306,10 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
         }
     });
     res.peakKb[4] = mem.takePeak();
+    {
+        auto t = Table::open(shared, {});
+        res.limit[4] = plainRecordWrites(dir / "plain.tmp", t->dbf().recordLength(), sharedAppends);
+    }
     return res;
 }
 
@@ -284,19 +360,27 @@ int main(int argc, char** argv) {
         for (const Result& r : results[f]) kb = std::max(kb, r.peakKb[step]);
         return kb;
     };
-    std::printf("%-42s %10s %10s %7s %10s %10s %7s %9s %9s\n", "figure (ms, median of runs)", "classic NTX", "ours NTX",
-                "ratio", "classic CDX", "ours CDX", "ratio", "anon NTX", "anon CDX");
-    auto figure = [](double ms, double classic) {
-        char b[40];
-        if (ms < 0) std::snprintf(b, sizeof b, "%10s %7s", "-", "-");
-        else std::snprintf(b, sizeof b, "%10.0f %7.2f", ms, classic / ms);
+    auto medianLimit = [&](int f, int step) {
+        std::vector<double> v;
+        for (const Result& r : results[f]) v.push_back(r.limit[step]);
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("%-42s %6s %9s %9s %7s %9s %9s %7s %9s %9s\n", "figure (ms, median of runs)", "goal", "ours NTX",
+                "limit", "ratio", "ours CDX", "limit", "ratio", "anon NTX", "anon CDX");
+    auto figure = [](double ms, double limit) {
+        char b[48];
+        if (ms < 0) std::snprintf(b, sizeof b, "%9s %9s %7s", "-", "-", "-");
+        else std::snprintf(b, sizeof b, "%9.0f %9.0f %7.2f", ms, limit, limit > 0 ? ms / limit : 0.0);
         return std::string(b);
     };
     for (int s = 0; s < 5; ++s) {
-        double n = median(0, s), c = median(1, s);
-        std::printf("%-42s %10.0f %s %10.0f %s %7ldMB %7ldMB\n", kSteps[s], kClassic[s][0], figure(n, kClassic[s][0]).c_str(),
-                    kClassic[s][1], figure(c, kClassic[s][1]).c_str(), peak(0, s) / 1024, peak(1, s) / 1024);
+        char goal[16] = "-";
+        if (kGoal[s] > 0) std::snprintf(goal, sizeof goal, "%.0f", kGoal[s]);
+        std::printf("%-42s %6s %s %s %7ldMB %7ldMB\n", kSteps[s], goal, figure(median(0, s), medianLimit(0, s)).c_str(),
+                    figure(median(1, s), medianLimit(1, s)).c_str(), peak(0, s) / 1024, peak(1, s) / 1024);
     }
+    std::printf("ratio: ours / limit (the limit: plain system calls or an in-memory search on the same bytes)\n");
     std::printf("peak private (anonymous) memory of the run: %ld MB (goal: under 32 MB)\n", mem.overall() / 1024);
     return 0;
 }

@@ -1,8 +1,13 @@
 #include "caretaker/backup.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/archive/archiver.h"
@@ -31,20 +36,50 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-// Writes the listed files of the data folder into a zip archive, complete or not at all. Empty on
-// success, else what went wrong.
-std::string writeZip(const fs::path& dataFolder, const std::vector<std::string>& names, const fs::path& target) {
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    std::vector<archive::ZipEntry> entries;
-    // Each entry under the name the file really has: the list gives the dictionary's names in its
-    // own case, and an archive unpacked over the folder on a case-sensitive file system must
-    // replace the tables, not put a second file beside each.
-    for (const std::string& n : names) {
-        fs::path file = settings::findNoCase(dataFolder, n);
-        entries.push_back(archive::ZipEntry::fromFile(file.filename().string(), file));
+// A copy of the listed files of the data folder, taken while nobody works in the data set, so
+// that the archive can be written from it after the data set is free again. The copies lie in a
+// folder of their own beside the archive, removed with this object. A listed file that is not
+// there is named by its place in the data folder, so that the archive reports it missing.
+class Snapshot {
+public:
+    Snapshot(const fs::path& dataFolder, const std::vector<std::string>& names, const fs::path& target) {
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        dir_ = target.parent_path() / (".backup_" + std::to_string(::getpid()) + "_" + target.filename().string());
+        fs::remove_all(dir_, ec);
+        if (!fs::create_directory(dir_, ec)) throw std::runtime_error("cannot create " + dir_.string());
+        // Each entry under the name the file really has: the list gives the dictionary's names in
+        // its own case, and an archive unpacked over the folder on a case-sensitive file system
+        // must replace the tables, not put a second file beside each.
+        for (const std::string& n : names) {
+            const fs::path from = settings::findNoCase(dataFolder, n);
+            if (!fs::is_regular_file(from, ec)) {
+                entries_.push_back(archive::ZipEntry::fromFile(n, from));
+                continue;
+            }
+            const fs::path copy = dir_ / std::to_string(entries_.size());
+            fs::copy_file(from, copy, fs::copy_options::overwrite_existing);
+            entries_.push_back(archive::ZipEntry::fromFile(from.filename().string(), copy));
+        }
     }
-    return archive::writeZip(target, entries).error;
+    ~Snapshot() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    const std::vector<archive::ZipEntry>& entries() const { return entries_; }
+
+private:
+    fs::path dir_;
+    std::vector<archive::ZipEntry> entries_;
+};
+
+// Writes the snapshot into a zip archive, complete or not at all: deflated at the fastest level,
+// several files at once. Empty on success, else what went wrong.
+std::string writeZip(const Snapshot& files, const fs::path& target) {
+    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    return archive::writeZip(target, files.entries(), archive::ZipOptions{1, threads}).error;
 }
 
 }  // namespace
@@ -73,7 +108,8 @@ std::string backupList(const fs::path& dataFolder, std::string* error) {
 
 Result ABACKUP_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view code, fs::path* archive) {
     (void)code;
-    // Nobody may work in the data set while it is copied: both held until the archive is written.
+    // Nobody may work in the data set while it is copied: both held until the files are copied
+    // (the archive is then written from the copies) or, with an outside archiver, until it is done.
     std::vector<std::unique_ptr<Table>> held;
     for (const char* name : {"XQ_CNF.DBF", "KUNDEN.DBF"}) {
         try {
@@ -103,7 +139,14 @@ Result ABACKUP_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_vie
         if (zipName.size() > 4 && xq::upper(zipName.substr(zipName.size() - 4)) == ".RAR")
             zipName = zipName.substr(0, zipName.size() - 4) + ".zip";
         target = ctx.paths.map(zipName);
-        std::string why = writeZip(dataFolder, names, target);
+        std::unique_ptr<Snapshot> files;
+        try {
+            files = std::make_unique<Snapshot>(dataFolder, names, target);
+        } catch (const std::exception& e) {
+            return {1, " BackUp / Archiv nicht geschrieben - " + std::string(e.what()) + " !"};
+        }
+        held.clear();
+        std::string why = writeZip(*files, target);
         if (!why.empty()) return {1, " BackUp / Archiv nicht geschrieben - " + why + " !"};
     } else {
         target = ctx.paths.map(ctx.archiveName);

@@ -3,10 +3,12 @@
 // dictionary, then an archive of the listed files in the program folder's FRISCH\.
 //
 // The data set's configuration and customer tables are held exclusive from the test that nobody
-// works in the data set until the archive is written, so no user can start changing tables while
+// works in the data set until its files are copied, so no user can start changing tables while
 // they are copied. The archive is made by the configured archiver (an argument template run in
-// the data folder, never through a shell) or, without one, written here as a zip archive. Either
-// way the result is checked: a backup that did not produce its archive is an error.
+// the data folder, never through a shell; the tables stay held until it is done) or, without one,
+// written here as a zip archive from copies of the files taken under the two tables, which are
+// let go before the copies are deflated (several at once, at the fastest level). Either way the
+// result is checked: a backup that did not produce its archive is an error.
 #include <filesystem>
 #include <string>
 #include <string_view>

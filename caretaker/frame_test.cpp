@@ -73,6 +73,9 @@ TEST(CaretakerCommandLine, RunWithoutBackupPacksLogsAndMailsTheResult) {
               0u)
         << job;
     EXPECT_TRUE(fs::exists(pf.attachments() / logs[0].filename()));
+    // One encoding: the attached log is UTF-8 and the mail says so.
+    EXPECT_NE(log.find("ausf\xC3\xBChren"), std::string::npos);
+    EXPECT_NE(job.find("content='text/html; charset=utf-8'"), std::string::npos) << job;
 }
 
 TEST(CaretakerCommandLine, RunWithBackupLeavesTheZipTheLogAndTheMail) {
@@ -167,7 +170,7 @@ TEST(CaretakerResultMail, GoldenJob) {
         "@@BETREFF Reorg  -  XQ  -  OK@@\r\n@@HTML@@\r\n";
     const std::string body =
         "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0 Transitional//EN'>\r\n<html>\r\n<head>\r\n"
-        "<meta http-equiv='Content-Type' content='text/html; charset=iso-8859-1'>\r\n"
+        "<meta http-equiv='Content-Type' content='text/html; charset=utf-8'>\r\n"
         "<meta name='GENERATOR' content='MSHTML 8.00.6001.19412'>\r\n</head>\r\n"
         "<body style='FONT: 10pt Courier New' leftmargin='5' topmargin='5'>\r\n"
         "caretaker.Exe &nbsp;- &nbsp;Reorg XQ &nbsp;- &nbsp;0:05 Min.<br />\r\n<br />\r\n"

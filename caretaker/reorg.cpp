@@ -1,9 +1,12 @@
 #include "caretaker/reorg.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/catalogue.h"
@@ -94,9 +97,20 @@ void stampIdx(Table& idx, uint32_t recno, const Stamp& s) {
     idx.commit();
 }
 
+// What one table's reorganisation leaves for the run: its log texts in order (written to the file
+// or only shown), its result and when it was done. Tables are reorganised side by side; the run
+// then writes their texts and stamps the dictionary one table after the other, in its order.
+struct TableRun {
+    std::vector<std::pair<bool, std::string>> texts;   // true: logged, false: shown only
+    Result result;
+    Stamp done;
+    void log(std::string text) { texts.emplace_back(true, std::move(text)); }
+    void show(std::string text) { texts.emplace_back(false, std::move(text)); }
+};
+
 // One table of the dictionary: checks, pack, indexes under temporary names renamed into place.
-Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view code, const DbfRow& row,
-                  const std::vector<IdxRow>& indexes, Table& idx, uint32_t firstIdx, const ReorgClock& clock,
+Result reorgTable(const RunContext& ctx, const fs::path& dataFolder, std::string_view code, const DbfRow& row,
+                  const std::vector<IdxRow>& indexes, TableRun& out, const ReorgClock& clock,
                   const common::TableDef* known) {
     const std::string name = xq::alltrim(row.fileName);
     const std::string shown = xq::upper(name);
@@ -185,13 +199,13 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
     try {
         if (!row.notToPack) {
             if (ctx.pauses) common::WAITINGSEC(0.3);
-            ctx.log.log("\r\n " + row.fileName + " wird gepackt ...\r\n");
+            out.log("\r\n " + row.fileName + " wird gepackt ...\r\n");
             t->pack();
         } else {
-            ctx.log.show("\r\n");
+            out.show("\r\n");
         }
         for (size_t i = 0; i < wanted.size(); ++i) {
-            ctx.log.log("    " + row.fileName + " Index " + names[i] + " wird erstellt ...\r\n");
+            out.log("    " + row.fileName + " Index " + names[i] + " wird erstellt ...\r\n");
             t->createIndex(wanted[i]);
         }
         t->closeIndexes();
@@ -200,11 +214,9 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
             fs::rename(tmp, final, ec);
             if (ec) return {1, prefix + "Index '" + final.filename().string() + "' nicht umbenannt !"};
         }
-        Stamp s = now(clock);
-        for (const IdxRow& ix : indexes)
-            if (ix.recno != firstIdx) stampIdx(idx, ix.recno, s);
         t->commit();
         t->close();
+        out.done = now(clock);
     } catch (const std::exception& e) {
         return {1, prefix + e.what()};
     }
@@ -263,21 +275,73 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
 
     const std::string skipped = "XQ_DBF,XQ_IDX,XQ_CNF";
     int sd = fieldOr(*dbf, "SAVE_DATE"), st = fieldOr(*dbf, "SAVE_TIME");
+    struct Job {
+        const DbfRow* row;
+        std::vector<IdxRow> indexes;
+        const common::TableDef* entry = nullptr;
+        TableRun run;
+    };
+    std::vector<Job> jobs;
+    std::set<std::string> files;
+    bool twice = false;   // a table listed twice is reorganised one after the other
     for (const DbfRow& row : tables) {
         std::string key = xq::upper(xq::alltrim(row.fileName));
         if (key.empty() || skipped.find(key) != std::string::npos) continue;
-        std::vector<IdxRow> mine;
+        twice = !files.insert(xq::upper(xq::alltrim(row.path)) + key).second || twice;
+        Job j{&row, {}, nullptr, {}};
         for (const IdxRow& r : rows)
-            if (r.fileName == row.fileName) mine.push_back(r);
-        const common::TableDef* entry = nullptr;
+            if (r.fileName == row.fileName) j.indexes.push_back(r);
         for (const auto& t : known)
-            if (xq::lower(t.table) == xq::lower(fs::path(xq::alltrim(row.fileName)).stem().string())) entry = &t;
-        Result r = reorgTable(ctx, dataFolder, code, row, mine, *idx, firstIdx, clock, entry);
-        if (r.code != 0) return r;
-        Stamp s = now(clock);
-        dbf->goTo(row.recno);
-        if (sd >= 0) dbf->putDate(sd, s.day);
-        if (st >= 0) dbf->putStr(st, s.time);
+            if (xq::lower(t.table) == xq::lower(fs::path(xq::alltrim(row.fileName)).stem().string())) j.entry = &t;
+        jobs.push_back(std::move(j));
+    }
+    // The tables do not depend on each other: each is packed and indexed on a worker, the largest
+    // first, so that the longest job starts at once. After the first failure no job starts.
+    std::vector<size_t> order(jobs.size());
+    std::vector<uint64_t> sizes(jobs.size(), 0);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        order[i] = i;
+        std::error_code ec;
+        const std::string path = xq::alltrim(jobs[i].row->path), name = xq::alltrim(jobs[i].row->fileName);
+        const uintmax_t n = fs::file_size(settings::findNoCase(dataFolder, path + name + ".dbf"), ec);
+        sizes[i] = ec ? 0 : uint64_t(n);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (size_t k; !failed && (k = next++) < order.size();) {
+            Job& j = jobs[order[k]];
+            try {
+                j.run.result = reorgTable(ctx, dataFolder, code, *j.row, j.indexes, j.run, clock, j.entry);
+            } catch (const std::exception& e) {
+                j.run.result = {1, "Tabelle '" + xq::upper(xq::alltrim(j.row->fileName)) + "' / " + std::string(code) +
+                                       "  -  " + e.what()};
+            }
+            if (j.run.result.code != 0) failed = true;
+        }
+    };
+    const size_t workers = twice ? 1 : std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+    {
+        std::vector<std::thread> threads;
+        for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+        work();
+        for (auto& t : threads) t.join();
+    }
+    // The run's texts and stamps as one table after the other would have left them, up to the
+    // first table that failed (the texts of the one that failed included).
+    const Job* firstFailed = nullptr;
+    for (const Job& j : jobs)
+        if (!firstFailed && j.run.result.code != 0) firstFailed = &j;
+    for (Job& j : jobs) {
+        if (firstFailed && j.run.done.day.empty() && &j != firstFailed) continue;   // not started
+        for (const auto& [logged, text] : j.run.texts) logged ? ctx.log.log(text) : ctx.log.show(text);
+        if (&j == firstFailed) return j.run.result;
+        for (const IdxRow& ix : j.indexes)
+            if (ix.recno != firstIdx) stampIdx(*idx, ix.recno, j.run.done);
+        dbf->goTo(j.row->recno);
+        if (sd >= 0) dbf->putDate(sd, j.run.done.day);
+        if (st >= 0) dbf->putStr(st, j.run.done.time);
         dbf->commit();
     }
     if (firstIdx) stampIdx(*idx, firstIdx, now(clock));

@@ -49,7 +49,8 @@ common::JobWriteResult ASENDE_MAIL_TOBIT(const RunContext& ctx, const std::vecto
     job.subject(subject);
     std::string text = trim(body);
     if (html) {
-        common::appendHtmlBody(job, text);
+        // The run log goes along as written (UTF-8): the mail declares the same set.
+        common::appendHtmlBody(job, text, "utf-8");
     } else {
         for (const auto& l : common::CTOA(text)) job.line(common::CUMLTRANS(l));
     }

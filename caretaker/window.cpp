@@ -9,6 +9,8 @@
 #include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "caretaker/frame.h"
@@ -119,6 +121,9 @@ void InfoWindow::setInfo(const std::string& text) {
     QString t = q(text);
     t.remove(QChar('\r'));
     view_->setPlainText(t);
+    // The run goes on at the bottom: keep the newest line in sight, as a log one follows does.
+    view_->moveCursor(QTextCursor::End);
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
     QApplication::processEvents();
 }
 

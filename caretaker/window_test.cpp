@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QTableWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace xq::caretaker {
 namespace {
@@ -66,6 +68,26 @@ TEST(CaretakerWindow, InfoWindowShowsTheLogWithoutCarriageReturns) {
     InfoWindow w;
     w.setInfo(" Reorg durchführen\r\n\r\n Prgr-Verzeichnis:    G:\\BRELTON\\\r\n");
     EXPECT_EQ(w.text(), QStringLiteral(" Reorg durchführen\n\n Prgr-Verzeichnis:    G:\\BRELTON\\\n"));
+}
+
+// At the end of a long run the window shows the newest lines of the log, not its start: the last
+// 60 lines are in the window and it is scrolled to the last of them.
+TEST(CaretakerWindow, InfoWindowFollowsTheLastSixtyLines) {
+    RunContext ctx;
+    InfoWindow w;
+    w.show();
+    ctx.log.setView([&w](const std::string& t) { w.setInfo(t); });
+    for (int i = 1; i <= 150; ++i) ctx.log.show(" Zeile " + std::to_string(i) + "\r\n");
+    const QString text = w.text();
+    EXPECT_FALSE(text.contains(QStringLiteral(" Zeile 90\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" Zeile 150\n")));
+    EXPECT_LE(text.count(QChar('\n')), 60);
+    auto* view = w.findChild<QPlainTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);   // more lines than the window shows
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(view->viewport()->rect().contains(view->cursorRect()));
 }
 
 }  // namespace

@@ -348,6 +348,47 @@ TEST_F(ChainInvoice, DialogSavesEnablesPrintAndAChangeDisablesIt) {
     if (const char* dir = std::getenv("XQ_SCREENSHOTS")) shot.save(QString::fromUtf8(dir) + "/invoice_dialog.png");
 }
 
+// An amount its entry picture or its table field cannot hold is refused at the save with the
+// dialog's message, naming the field and the largest amount; nothing is stored, no number drawn.
+TEST_F(ChainInvoice, DialogRefusesAmountsTooLargeForTheirPictureOrField) {
+    ChainBill& cb = root.start();
+    struct Case {
+        int id;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {inv::kBankFee, "99999999999", "The bank fee 99999999 is too large.\nAt most 99999.99 can be entered."},
+        {inv::kBankFee, "100000", "The bank fee 100000 is too large."},
+        {inv::kGross, "99999999999", "The gross weight 9999999999 is too large.\nAt most 999999.999 can be entered."},
+        {inv::kNet, "1234567", "The net weight 1234567 is too large."},
+    };
+    const std::string headBefore = head("000101", {"INV_NO", "BANKFEE", "INV_TOTAL", "GRO_WEIGHT", "NET_WEIGHT"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        InvoiceDialog dlg(cb, "000101");
+        type(dlg, c.id, c.typed);
+        root.boxes.clear();
+        EXPECT_FALSE(dlg.save());
+        ASSERT_EQ(root.boxes.size(), 1u);
+        EXPECT_EQ(root.boxes[0].rfind(" ATTENTION|", 0), 0u) << root.boxes[0];
+        EXPECT_NE(root.boxes[0].find(c.message), std::string::npos) << root.boxes[0];
+        EXPECT_NE(root.boxes[0].find("Nothing was saved."), std::string::npos);
+        EXPECT_TRUE(dlg.text(inv::kInvNo).isEmpty());
+        EXPECT_FALSE(dlg.control(inv::kPrint)->isEnabled());
+        EXPECT_EQ(head("000101", {"INV_NO", "BANKFEE", "INV_TOTAL", "GRO_WEIGHT", "NET_WEIGHT"}), headBefore);
+    }
+    // The largest amounts the pictures allow are stored as typed; the first number is drawn then.
+    InvoiceDialog dlg(cb, "000101");
+    type(dlg, inv::kBankFee, "99999.99");
+    type(dlg, inv::kGross, "999999.999");
+    ASSERT_TRUE(dlg.save());
+    EXPECT_EQ(dlg.text(inv::kInvNo), "000001");
+    std::string h = head("000101", {"BANKFEE", "GRO_WEIGHT"});
+    EXPECT_NE(h.find("BANKFEE=99999.99"), std::string::npos) << h;
+    EXPECT_NE(h.find("GRO_WEIGHT=999999.999"), std::string::npos) << h;
+}
+
 TEST_F(ChainInvoice, CreditNoteDialogOffersNoInvoiceFields) {
     ChainBill& cb = root.start();
     InvoiceDialog dlg(cb, "000103");

@@ -224,10 +224,55 @@ InvoiceData InvoiceDialog::values() const {
     return v;
 }
 
+std::string InvoiceDialog::amountProblem() const {
+    struct Amount {
+        int id;
+        const char* what;
+        const char* field;
+    };
+    std::vector<Amount> amounts = {{inv::kZz1, "The first payment days", "ZZ1"},
+                                   {inv::kZz1 + 1, "The second payment days", "ZZ2"},
+                                   {inv::kZz1 + 2, "The third payment days", "ZZ3"},
+                                   {inv::kZz1 + 3, "The fourth payment days", "ZZ4"}};
+    if (!d_.creditNote)
+        amounts.insert(amounts.begin(), {{inv::kBankFee, "The bank fee", "BANKFEE"},
+                                         {inv::kGross, "The gross weight", "GRO_WEIGHT"},
+                                         {inv::kNet, "The net weight", "NET_WEIGHT"}});
+    const xbase::Table& au = cb_.area("AU");
+    for (const Amount& a : amounts) {
+        const auto* edit = controlAs<winui::PictureEdit>(a.id);
+        if (!edit || !edit->isEnabled()) continue;
+        const std::string entered = xq::alltrim(s(edit->text()));
+        const double v = xq::val(entered);
+        // The entry picture and the table field: a value that either would show as stars is
+        // refused, so that no unreadable amount is stored and no total is built on it.
+        const std::string picture = s(edit->picture());
+        bool fits = picture.empty() || xq::transform(xq::Value(v, 20, 6), picture).find('*') == std::string::npos;
+        std::string largest = picture;
+        const int f = au.fieldIndex(a.field);
+        if (f >= 0) {
+            const xbase::FieldDef& def = au.fields()[size_t(f)];
+            fits = fits && xq::str(v, def.length, def.decimals).find('*') == std::string::npos;
+            if (largest.empty()) {
+                int whole = int(def.length) - (def.decimals ? def.decimals + 1 : 0);
+                largest = std::string(size_t(std::max(1, whole)), '9') + (def.decimals ? "." + std::string(def.decimals, '9') : "");
+            }
+        }
+        if (!fits)
+            return std::string(a.what) + " " + entered + " is too large.\r\nAt most " + largest +
+                   " can be entered.\r\nNothing was saved.";
+    }
+    return {};
+}
+
 bool InvoiceDialog::save() {
     InvoiceData v = values();
     if (v.invDate.empty()) {
         winui::msgStop(mt("Please enter a valid date."), QStringLiteral(" ATTENTION"), this);
+        return false;
+    }
+    if (std::string problem = amountProblem(); !problem.empty()) {
+        winui::msgStop(mt(problem), QStringLiteral(" ATTENTION"), this);
         return false;
     }
     InvoiceSaveResult r;

@@ -48,6 +48,9 @@ public:
     // "Back": asks when changes were not saved.
     void back();
     bool dirty() const { return dirty_; }
+    // Why the amounts cannot be saved: the first amount field whose value its entry picture or its
+    // table field cannot hold ("" when all fit).
+    std::string amountProblem() const;
     // The total after the bank fee was left.
     void recalc();
 

@@ -170,15 +170,15 @@ std::string noteForDisplay(std::string_view stored) {
 
 std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr) {
     xbase::Table& km = cb.area("KM");
+    // A memo table without the field is named, not read as an empty note.
+    const int f = common::FieldResolver(km)("FX_TEXT");
     if (!seekIn(km, "xkdmemo", xq::padr(kdnr, 6))) return {};
-    int f = km.fieldIndex("FX_TEXT");
-    if (f < 0) return {};
     return noteForDisplay(km.memo(f));
 }
 
 bool SAVEKDINFO(ChainBill& cb, std::string_view kdnr, std::string_view text) {
     xbase::Table& km = cb.area("KM");
-    int f = km.field("FX_TEXT");
+    const int f = common::FieldResolver(km)("FX_TEXT");
     if (!lockOrAppend(km, seekIn(km, "xkdmemo", xq::padr(kdnr, 6)), {{"KDNR", kdnr}})) return false;
     km.putMemo(f, text);
     km.commit();

@@ -71,7 +71,8 @@ bool LVALIDMAIL(std::string_view text);
 std::string CGETONLYNUMS(std::string_view text);
 bool LVALIDUSTID(std::string_view number, bool placeholder = false);
 
-// The customer's chain-sales note: line feeds removed, "<br>" turned into CR LF.
+// The customer's chain-sales note: line feeds removed, "<br>" turned into CR LF. A memo table
+// without the note field throws common::UnknownFieldError naming table and field (so does the save).
 std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr);
 // Stores the note as given; appends a memo record for the customer when there is none. false when
 // the record could not be had (the user gave up).

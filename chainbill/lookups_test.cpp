@@ -1,6 +1,9 @@
 // The chain-sales counters (two processes drawing numbers at once, a counter at its end) and the
 // look-ups of the order editor.
 #include "chainbill/lookups.h"
+#include "common/fields.h"
+#include "platform/values/text.h"
+#include "platform/xbase/table.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,25 @@ TEST(ChainLookups, TheChainSalesNote) {
     ASSERT_TRUE(SAVEKDINFO(cb, "600001", "second<br>line"));
     EXPECT_EQ(CGETKDINFO(cb, "600001"), "second\r\nline");
     EXPECT_EQ(root.records("xkd_memo", {"KDNR"}).size(), 1u);
+}
+
+// A memo table without the note field is named with table and field, never read as "".
+TEST(ChainLookups, AMissingNoteFieldIsNamed) {
+    ChainRoot root;
+    root.customer("600001", "Alpha Music");
+    xq::xbase::Table::create(root.path() / "xkd_memo.dbf", "KDNR,C,6,0;TEXT,M,10,0", xq::xbase::MemoKind::Fpt);
+    ChainBill& cb = root.start();
+    for (int save = 0; save < 2; ++save) {
+        try {
+            if (save) SAVEKDINFO(cb, "600001", "x");
+            else CGETKDINFO(cb, "600001");
+            ADD_FAILURE() << "no error for the missing field";
+        } catch (const xq::common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, "FX_TEXT");
+            EXPECT_NE(std::string(e.what()).find("FX_TEXT"), std::string::npos);
+            EXPECT_NE(xq::lower(e.what()).find("xkd_memo"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "chainbill/mainwindow.h"
 
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -57,6 +60,24 @@ QColor stateColor(OrderState s) {
     return QColor(160, 160, 160);
 }
 
+QIcon stateIcon(OrderState s) {
+    // A picture rather than the cell's colour: the selection band paints over a cell's colour, and
+    // the state of the order the user stands on is the one that matters. The same picture for the
+    // selected row, so that the style does not tint it.
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(stateColor(s));
+    p.drawRect(1, 1, 13, 13);
+    p.end();
+    QIcon icon;
+    icon.addPixmap(pm, QIcon::Normal);
+    icon.addPixmap(pm, QIcon::Selected);
+    icon.addPixmap(pm, QIcon::Active);
+    return icon;
+}
+
 MainWindow::MainWindow(ChainBill& cb, QWidget* parent)
     : winui::Dialog(QStringLiteral(" 3 Way Orders  ") + QString::fromLatin1(kVersion), parent), cb_(cb) {
     editor_ = [](ChainBill& c, bool isNew, const std::string& kdnr, const std::string& poNo, const OrderRow* sel) {
@@ -91,7 +112,7 @@ void MainWindow::build() {
     orderModel_ = new winui::GridModel(this);
     orderModel_->setRowCount([this] { return int(orders_.size()); });
     winui::GridColumn state = winui::gridColumn(QString(), 26, [](int) { return QString(); });
-    state.background = [this](int r) -> std::optional<QColor> { return stateColor(orders_[size_t(r)].state); };
+    state.icon = [this](int r) { return stateIcon(orders_[size_t(r)].state); };
     orderModel_->addColumn(state);
     auto o = [this](std::string OrderRow::*f) { return [this, f](int r) { return q(orders_[size_t(r)].*f); }; };
     for (auto c : {winui::gridColumn(QStringLiteral(" PO No."), 70, o(&OrderRow::poNo)),
@@ -171,7 +192,15 @@ void MainWindow::loadCustomers() {
 void MainWindow::selectCustomer(int row) {
     customerRow_ = row;
     if (row >= 0 && customerGrid_->currentRow() != row) customerGrid_->setCurrentRow(row);
-    note_->setPlainText(row >= 0 ? q(CGETKDINFO(cb_, customers_[size_t(row)].kdnr)) : QString());
+    QString note;
+    if (row >= 0 && !noteMissing_) {
+        try {
+            note = q(CGETKDINFO(cb_, customers_[size_t(row)].kdnr));
+        } catch (const common::UnknownFieldError& e) {
+            noteUnavailable(e.what());
+        }
+    }
+    note_->setPlainText(note);
     loadOrders(-1);
 }
 
@@ -291,8 +320,21 @@ void MainWindow::createOrder() {
 }
 
 void MainWindow::saveNote() {
-    if (customerRow_ < 0) return;
-    SAVEKDINFO(cb_, customers_[size_t(customerRow_)].kdnr, note_->toPlainText().toStdString());
+    if (customerRow_ < 0 || noteMissing_) return;
+    try {
+        SAVEKDINFO(cb_, customers_[size_t(customerRow_)].kdnr, note_->toPlainText().toStdString());
+    } catch (const common::UnknownFieldError& e) {
+        noteUnavailable(e.what());
+    }
+}
+
+void MainWindow::noteUnavailable(const std::string& why) {
+    // Said once; the note stays empty and cannot be saved for the rest of the run.
+    noteMissing_ = true;
+    note_->setReadOnly(true);
+    setEnabled(start::kSaveNote, false);
+    winui::msgStop(mt(why + "\r\nThe customers' chain-sales notes can be neither shown nor saved."),
+                   QStringLiteral(" ATTENTION"), this);
 }
 
 int runChainBill() {

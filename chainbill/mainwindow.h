@@ -3,6 +3,7 @@
 // customer with their state, the positions of the selected order, the customer's chain-sales note,
 // and the buttons that edit, cancel, delete or create an order.
 #include <QColor>
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <string>
@@ -42,6 +43,8 @@ inline constexpr int kLegendNoInvoice = 703;
 enum class OrderState { None, Done, NotSent, NotInvoiced };
 OrderState orderState(bool pastEnd, const std::string& invNo, xq::Date mail2chn);
 QColor stateColor(OrderState s);
+// The picture of the state in the order browse (the same whether the row is selected or not).
+QIcon stateIcon(OrderState s);
 
 // What a row of the order browse shows, read once per refresh.
 struct OrderRow {
@@ -105,6 +108,7 @@ private:
     void loadPositions();
     void updateButtons();
     bool positionOnOrder();   // the head table on the selected order
+    void noteUnavailable(const std::string& why);
 
     ChainBill& cb_;
     EditorHook editor_;
@@ -117,6 +121,7 @@ private:
     winui::GridModel* customerModel_ = nullptr;
     winui::GridModel* orderModel_ = nullptr;
     winui::GridModel* positionModel_ = nullptr;
+    bool noteMissing_ = false;   // the memo table lacks the note field
     winui::GridView* customerGrid_ = nullptr;
     winui::GridView* orderGrid_ = nullptr;
     winui::GridView* positionGrid_ = nullptr;

@@ -4,11 +4,14 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 #include "chainbill/chainbill_testsupport.h"
 #include "chainbill/startup.h"
+#include "platform/values/text.h"
 #include "platform/winui/grid.h"
+#include "platform/xbase/table.h"
 
 using namespace xq::chainbill;
 using xq::chainbill::testing::ChainRoot;
@@ -54,7 +57,7 @@ TEST_F(ChainMainWindow, OrdersOfTheCustomerWithTheirState) {
     EXPECT_EQ(stateColor(OrderState::NotSent), QColor(220, 0, 0));
     EXPECT_EQ(w.note(), QStringLiteral("Call first.\nRamp at gate 4."));
     auto* model = w.orderGrid()->model();
-    EXPECT_EQ(model->data(model->index(0, 0), Qt::BackgroundRole).value<QColor>(), stateColor(OrderState::NotSent));
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().isNull());
     EXPECT_EQ(model->data(model->index(3, 1), Qt::ForegroundRole).value<QColor>(), QColor(200, 0, 0));
     // Storno only without an invoice number.
     w.selectOrder(0);
@@ -65,6 +68,30 @@ TEST_F(ChainMainWindow, OrdersOfTheCustomerWithTheirState) {
     EXPECT_FALSE(w.control(start::kCancelOrder)->isEnabled());
     w.resize(1240, 760);
     shoot(w, "chainbill_main");
+}
+
+// The state picture of the current order stays visible under the selection band: each row's
+// picture shows its colour whether the row is selected or not.
+TEST_F(ChainMainWindow, TheStatePictureShowsUnderTheSelection) {
+    ChainBill& cb = root.start();
+    MainWindow w(cb);
+    w.resize(1240, 760);
+    w.show();
+    QTableView* v = w.orderGrid()->scrollView();
+    auto pictureColour = [&](int row) {
+        QRect r = v->visualRect(w.orderGrid()->model()->index(row, 0));
+        QImage img = v->viewport()->grab().toImage();
+        // The middle of the picture, which stands at the left of its cell.
+        return img.pixelColor(r.left() + 3 + 8, r.center().y());
+    };
+    const std::vector<OrderState> states = {OrderState::NotSent, OrderState::NotInvoiced, OrderState::Done, OrderState::Done};
+    for (int selected = 0; selected < 4; ++selected) {
+        SCOPED_TRACE(selected);
+        w.selectOrder(selected);
+        v->setFocus();
+        for (int row = 0; row < 4; ++row) EXPECT_EQ(pictureColour(row), stateColor(states[size_t(row)])) << row;
+    }
+    shoot(w, "chainbill_main_selected");
 }
 
 TEST_F(ChainMainWindow, NothingToEditSaysSo) {
@@ -100,6 +127,24 @@ TEST_F(ChainMainWindow, TheNoteIsStoredWithTheCustomer) {
     w.selectCustomer(0);
     w.selectCustomer(1);
     EXPECT_EQ(w.note(), QStringLiteral("New note"));
+}
+
+// The note field missing from the memo table: the window says so once, naming table and field,
+// and the note can be neither shown nor saved.
+TEST(ChainMainWindowNote, AMissingNoteFieldIsNamedOnce) {
+    ChainRoot root;
+    root.customer("600001", "Alpha Music");
+    root.customer("600002", "Beta Sound");
+    xq::xbase::Table::create(root.path() / "xkd_memo.dbf", "KDNR,C,6,0;TEXT,M,10,0", xq::xbase::MemoKind::Fpt);
+    ChainBill& cb = root.start();
+    MainWindow w(cb);
+    w.selectCustomer(1);
+    w.click(start::kSaveNote);
+    ASSERT_EQ(root.boxes.size(), 1u);
+    EXPECT_NE(root.boxes[0].find("FX_TEXT"), std::string::npos) << root.boxes[0];
+    EXPECT_NE(xq::lower(root.boxes[0]).find("xkd_memo"), std::string::npos) << root.boxes[0];
+    EXPECT_FALSE(w.control(start::kSaveNote)->isEnabled());
+    EXPECT_EQ(w.note(), QString());
 }
 
 }  // namespace

@@ -599,8 +599,9 @@ bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool
             if (l.lfnr == lf) its.push_back(l);
         MAKEXLSFILE(cb, poNo, its, lf, suppliers);
     }
-    winui::msgInfo(QStringLiteral("Mails to Shanghai and Suppliers have been sent."), QStringLiteral(" INFO"), cb.parent);
+    // The wait window goes before the final box, not behind it until the box is confirmed.
     wait.close();
+    winui::msgInfo(QStringLiteral("Mails to Shanghai and Suppliers have been sent."), QStringLiteral(" INFO"), cb.parent);
     if (seekHead(cb, poNo) && common::waitRecordLock(au)) {
         common::putDay(au, "MAIL2CHN", cb.today());
         au.commit();

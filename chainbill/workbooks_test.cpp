@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +16,7 @@
 #include "platform/settings/settings.h"
 #include "platform/sheet/xlsx_testsupport.h"
 #include "platform/values/golden_testsupport.h"
+#include "platform/winui/msgbox.h"
 #include "platform/xbase/table.h"
 
 using namespace xq::chainbill;
@@ -67,6 +70,34 @@ TEST(ChainWorkbooks, TwoSuppliersWithRemindersAndACopyWithoutPrices) {
     expectGolden("supplier_mail.fax", slurp(jobs[0]));
     EXPECT_NE(slurp(jobs[2]).find("@@NRL noprice@thirtyfour.example"), std::string::npos);
     EXPECT_EQ(root.records("fx_head", {"MAIL2CHN"}).front(), "MAIL2CHN=20261217");
+}
+
+// The wait window of "Mail To China" is gone when the final box comes up.
+TEST(ChainWorkbooks, TheWaitWindowClosesBeforeTheFinalBox) {
+    ChainRoot root;
+    root.customer("600001", "Alpha Music");
+    root.add("artikel", {{"ARTCODE", xq::Value("GT-1")}, {"ARTGRP", xq::Value("040")}, {"LIEFERANT", xq::Value("12")},
+                         {"BEZ", xq::Value("Guitar")}, {"IMPPREISLW", xq::Value(7.5, 10, 4)}, {"IMPCURR", xq::Value("RMB")}});
+    root.supplier("012", "sales@twelve.example");
+    root.order("600001", "000101", {{"GT-1", 10, 60, "012", "040", "00010101"}});
+    xq::settings::setCurrent(xq::settings::Settings(xq::settings::IniFile::parse(kMailSettings)));
+    NoticeHook old = setNoticeHook([](const std::string&, double) {});
+    ChainBill& cb = root.start();
+    std::vector<std::string> waitingAtBox;
+    xq::winui::MessageHook recorder = xq::winui::setMessageHook({});
+    xq::winui::setMessageHook([&](const xq::winui::MessageRequest& r) {
+        std::string waiting;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Creating Excel Files")) waiting = "wait window shown";
+        waitingAtBox.push_back(r.text.toStdString() + " / " + (waiting.empty() ? "alone" : waiting));
+        return recorder(r);
+    });
+    EXPECT_TRUE(DOMAIL2CHN(cb, "000101", [](const std::string&) { return true; }));
+    xq::winui::setMessageHook(recorder);
+    setNoticeHook(old);
+    xq::settings::setCurrent(xq::settings::Settings());
+    ASSERT_FALSE(waitingAtBox.empty());
+    EXPECT_EQ(waitingAtBox.back(), "Mails to Shanghai and Suppliers have been sent. / alone");
 }
 
 // A sent order of supplier 034 after a save: GT-2 kept, GT-3 edited, GT-4 added, GT-5 (with an

@@ -78,7 +78,6 @@ const char* const kHtmlHead[] = {
     "<!DOCTYPE HTML PUBLIC '-//W3C//DTD HTML 4.0 Transitional//EN'>",
     "<html>",
     "<head>",
-    "<meta http-equiv='Content-Type' content='text/html; charset=iso-8859-1'>",
     "<meta name='GENERATOR' content='MSHTML 8.00.6001.19412'>",
     "</head>",
     "<body style='FONT: 10pt Courier New' leftmargin='5' topmargin='5'>",
@@ -139,8 +138,11 @@ std::string CUMLTRANS(std::string_view line) {
     return lettersAsEntities(s);
 }
 
-std::vector<std::string> htmlTextLines(std::string_view text) {
+std::vector<std::string> htmlTextLines(std::string_view text, std::string_view charset) {
     std::vector<std::string> out(std::begin(kHtmlHead), std::end(kHtmlHead));
+    // The declared character set follows the head's third line, as the mail server expects it.
+    out.insert(out.begin() + 3,
+               "<meta http-equiv='Content-Type' content='text/html; charset=" + std::string(charset) + "'>");
     for (const auto& l : CTOA(text)) out.push_back(CUMLTRANS(htmlEscape(l)) + "<br />");
     out.push_back("</body>");
     out.push_back("</html>");
@@ -153,9 +155,9 @@ std::string CHTML_TEXT_FORMAT(std::string_view text) {
     return out;
 }
 
-void appendHtmlBody(JobFile& job, std::string_view text) {
+void appendHtmlBody(JobFile& job, std::string_view text, std::string_view charset) {
     job.htmlMarker();
-    for (const auto& l : htmlTextLines(text)) job.line(l);
+    for (const auto& l : htmlTextLines(text, charset)) job.line(l);
 }
 
 }  // namespace xq::common

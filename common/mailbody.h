@@ -23,6 +23,9 @@ namespace xq::common {
 
 class JobFile;
 
+// The character set the mail bodies declare unless told otherwise.
+inline constexpr std::string_view kHtmlCharset = "iso-8859-1";
+
 // The lines of a text. Soft line breaks of memo texts (character 141, also read as its OEM-850
 // glyph "ì", before LF) become line breaks first; the text is then cut at each CR LF, and what
 // follows the last CR LF is the last line (a final CR LF opens no empty line). An empty text has
@@ -43,13 +46,15 @@ std::string CUMLTRANS(std::string_view line);
 // The HTML document of a plain text, as the body lines after the "@@HTML@@" line: the document
 // head, each line of the text escaped, converted and followed by "<br />", then "</body>" and
 // "</html>".
-std::vector<std::string> htmlTextLines(std::string_view text);
+// `charset` is the character set the head declares; the body itself is plain ASCII either way, so
+// a mail declares the set of what it carries besides (an attached log written in UTF-8).
+std::vector<std::string> htmlTextLines(std::string_view text, std::string_view charset = kHtmlCharset);
 
 // The HTML form of a plain text as one text with CR LF line ends, starting with the "@@HTML@@"
 // line; no closing "@@HTML@@".
 std::string CHTML_TEXT_FORMAT(std::string_view text);
 
 // Puts the "@@HTML@@" line and the HTML form of `text` into a job after its command lines.
-void appendHtmlBody(JobFile& job, std::string_view text);
+void appendHtmlBody(JobFile& job, std::string_view text, std::string_view charset = kHtmlCharset);
 
 }  // namespace xq::common

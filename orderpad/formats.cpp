@@ -113,4 +113,19 @@ std::string infoForStorage(std::string_view shown) {
     return s;
 }
 
+bool isOrderNumber(std::string_view bestnr) {
+    if (bestnr.size() != 6 || bestnr[0] != 'H') return false;
+    for (size_t i = 1; i < bestnr.size(); ++i)
+        if (bestnr[i] < '0' || bestnr[i] > '9') return false;
+    return true;
+}
+
+std::string orderNumberProblem(std::string_view bestnr) {
+    // The number as stored, its control characters shown as '?', so that the box names the order.
+    std::string shown;
+    for (unsigned char c : bestnr) shown += c < 0x20 || c == 0x7f ? '?' : char(c);
+    return "Die Bestellung '" + shown + "' hat keine gültige PO-Nr. (H und fünf Ziffern).\r\n"
+           "Es wurde keine Datei geschrieben und nichts gesendet.";
+}
+
 }  // namespace xq::orderpad

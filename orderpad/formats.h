@@ -37,6 +37,13 @@ struct QuantityRule {
 };
 long proposedQuantity(double rawNeed, const QuantityRule& rule);
 
+// A purchase-order number as the counter gives them out: "H" and five digits. Only such a number
+// names the files of an order (tables, archive, workbook), so that a value of the shared table
+// cannot reach into another folder or name another file.
+bool isOrderNumber(std::string_view bestnr);
+// The message for an order whose number has another form; nothing is written for it.
+std::string orderNumberProblem(std::string_view bestnr);
+
 // At least five characters, an "@" and a ".".
 bool LVALIDEMAIL(std::string_view address);
 // At least five digits in the text.

@@ -6,6 +6,7 @@
 
 #include "common/keepposition.h"
 #include "common/netlock.h"
+#include "orderpad/formats.h"
 #include "orderpad/purchase.h"
 #include "orderpad/tables.h"
 #include "platform/archive/zipfile.h"
@@ -93,6 +94,7 @@ SendOutResult handOver(OrderPad& p, const std::string& bestnr) {
         r.message = std::move(message);
         return r;
     };
+    if (!isOrderNumber(bestnr)) return fail(orderNumberProblem(bestnr));
     bool anyRecipient = false;
     for (const std::string& a : p.settings.list(kHeadOfficeRecipients)) anyRecipient |= !xq::trim(a).empty();
     if (!anyRecipient)
@@ -260,6 +262,10 @@ common::JobFile chinaJob(const OrderPad& p, const std::string& bestnr, Date orde
 
 SendOutResult mailToChina(OrderPad& p, const std::string& bestnr) {
     SendOutResult r;
+    if (!isOrderNumber(bestnr)) {
+        r.message = orderNumberProblem(bestnr);
+        return r;
+    }
     if (xq::trim(p.settings.str(kChinaOffice)).empty()) {
         r.message = "Die Adresse des China-Office (china_office) ist nicht eingerichtet.\r\nEs wurde nichts gesendet.";
         return r;

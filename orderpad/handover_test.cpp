@@ -1,4 +1,5 @@
 #include "orderpad/handover.h"
+#include "orderpad/formats.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,41 @@ TEST_F(Handover, ChinaWorkbookThatCannotBeWrittenSendsNothing) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.message.find("ATTACHMENT"), std::string::npos);
     EXPECT_TRUE(jobs().empty());
+}
+
+// A number of the shared table that is not "H" and five digits never names a file: the hand-over
+// and the China workbook refuse it with a message naming the order, and write nothing.
+TEST_F(Handover, ANumberOfAnotherFormNamesNoFile) {
+    makeOrder();
+    auto files = [&] {
+        std::vector<std::string> out;
+        for (const fs::path& dir : {root.path(), attach()})
+            for (const auto& e : fs::directory_iterator(dir)) {
+                std::string n = e.path().filename().string();
+                if (n.rfind("BS", 0) == 0 || n.rfind("BP", 0) == 0 || n.rfind("bs", 0) == 0 || n.rfind("xq", 0) == 0)
+                    out.push_back(n);
+            }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::string> before = files();
+    std::string current = "H00123";
+    for (const char* bad : {"../H00", "H0012", "h00123", "H00 23", "H0/123", "X00123"}) {
+        SCOPED_TRACE(bad);
+        change("BS", "bestnr", current, {{"BESTNR", bad}});
+        change("BP", "bsnr", current, {{"BESTNR", bad}});
+        current = bad;
+        for (int way = 0; way < 2; ++way) {
+            SendOutResult r = way == 0 ? handOver(p, bad) : mailToChina(p, bad);
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.message.find(std::string("Die Bestellung '") + bad + "'"), std::string::npos) << r.message;
+            EXPECT_NE(r.message.find("Es wurde keine Datei geschrieben"), std::string::npos) << r.message;
+            EXPECT_TRUE(jobs().empty());
+            EXPECT_EQ(files(), before);
+        }
+    }
+    EXPECT_TRUE(isOrderNumber("H00123"));
+    EXPECT_TRUE(isOrderNumber("H99999"));
 }
 
 }  // namespace

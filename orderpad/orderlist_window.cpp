@@ -100,8 +100,8 @@ OrderListWindow::OrderListWindow(OrderPad& p, QWidget* parent)
                                }));
     suppliers_ = add(kSuppliers, new winui::GridView(supplierModel_), QRect(8, 48, 280, 584));
     suppliers_->setFrozenColumns(1);
-    suppliers_->setRowHeightExtra(fontMetrics().height());
-    for (QTableView* v : {suppliers_->frozenView(), suppliers_->scrollView()}) v->setWordWrap(true);
+    // " Name" shows NAME1 and NAME2 in two lines, each cut short rather than wrapped into a third.
+    suppliers_->setRowLines(2);
     for (QTableView* v : {suppliers_->frozenView(), suppliers_->scrollView()})
         connect(v->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) { sortSuppliers(col == 0 ? 1 : 2); });
     connect(suppliers_, &winui::GridView::currentRowChanged, this, [this](int) { supplierChanged(); });

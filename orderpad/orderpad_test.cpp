@@ -21,7 +21,11 @@
 #include "platform/print/render.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/winui/msgbox.h"
+#include "platform/winui/drive_testsupport.h"
+#include "platform/winui/gridcheck_testsupport.h"
 #include "platform/winui/scripted.h"
+#include <QTableView>
+#include <QTest>
 #include "tools/xqdemo/demodata.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +189,65 @@ TEST_F(OrderList, SearchHiddenSuppliersAndOrdersWithoutLines) {
     EXPECT_FALSE(w.control(OrderListWindow::kEdit)->isEnabled());
     EXPECT_FALSE(w.control(OrderListWindow::kMailAgain)->isEnabled());
     EXPECT_TRUE(w.control(OrderListWindow::kNew)->isEnabled());
+}
+
+}  // namespace
+}  // namespace xq::orderpad
+
+namespace xq::orderpad {
+namespace {
+
+using Grids = OrderPadFixture;
+
+// Every grid with frozen columns reads straight across: the order list's suppliers (two-line
+// names shown whole), the proposal with its two-line heads under super headers, the editor.
+TEST_F(Grids, FrozenColumnsStandBesideTheirRows) {
+    OrderListWindow w(p);
+    p.window = &w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    int checked = 0;
+    EXPECT_EQ(winui::testing::frozenGridFaults(w, &checked).join('\n').toStdString(), "");
+    EXPECT_GE(checked, 1);
+    // A supplier with a second name line shows both lines.
+    bool twoLines = false;
+    for (int r = 0; r < w.suppliers()->model()->rowCount(); ++r)
+        twoLines |= w.suppliers()->model()->cellText(r, 1).contains('\n');
+    EXPECT_TRUE(twoLines);
+    EXPECT_EQ(winui::testing::cutCellsFault(*w.suppliers()).toStdString(), "");
+    winui::testing::shoot(w, "orderpad", "grids_orderlist");
+
+    ProposalDialog d(p, "001");
+    auto* combo = d.controlAs<QComboBox>(ProposalDialog::kGroup);
+    ASSERT_NE(combo, nullptr);
+    bool proposed = false;
+    for (int i = 0; i < combo->count() && !proposed; ++i) {
+        d.setComboIndex(ProposalDialog::kGroup, i);
+        d.analyse();
+        proposed = p.totals.quantity > 0;
+    }
+    ASSERT_TRUE(proposed);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    auto* grid = d.findChild<winui::GridView*>();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    EXPECT_EQ(winui::testing::frozenRowsFault(*grid).toStdString(), "");
+    // The article of the last row and its quantity to order stand at one height.
+    const int last = grid->model()->rowCount() - 1;
+    grid->setCurrentRow(last);
+    QTest::qWait(1);
+    auto y = [&](QTableView* v, int col) { return v->viewport()->mapTo(grid, v->visualRect(grid->model()->index(last, col)).topLeft()).y(); };
+    EXPECT_EQ(y(grid->frozenView(), 1), y(grid->scrollView(), 3));
+    EXPECT_EQ(winui::testing::frozenRowsFault(*grid).toStdString(), "");
+    winui::testing::shoot(d, "orderpad", "grids_proposal");
+
+    EditDialog e(p, "H11995");
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    EXPECT_EQ(winui::testing::frozenGridFaults(e, &checked).join('\n').toStdString(), "");
+    EXPECT_EQ(checked, 1);
+    winui::testing::shoot(e, "orderpad", "grids_bs_edit");
 }
 
 }  // namespace

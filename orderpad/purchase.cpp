@@ -207,9 +207,14 @@ common::JobFile buildOrderJob(const OrderPad& p, const Compose& c, const std::ve
         job.email().listRecipient(first);
         for (const std::string& a : {xq::trim(c.second), s.email[2], s.email[3], s.email[4]})
             if (!xq::trim(a).empty()) job.listRecipient(xq::trim(a));
-        if (s.copy2buy) job.listRecipient(p.settings.str(kBuyerCopy));
-        if (s.copy2chn) job.listRecipient(p.settings.str(kChinaOffice));
-        if (s.copy2ptn) job.listRecipient(p.settings.str(kPartnerCopy));
+        // A copy flag whose address is not set up names nobody: no line for it.
+        auto copyTo = [&](bool flag, const settings::Setting& address) {
+            std::string a = xq::trim(p.settings.str(address));
+            if (flag && !a.empty()) job.listRecipient(a);
+        };
+        copyTo(s.copy2buy, kBuyerCopy);
+        copyTo(s.copy2chn, kChinaOffice);
+        copyTo(s.copy2ptn, kPartnerCopy);
     } else if (LVALIDFAX(s.fax)) {
         job.faxNumber(CGETONLYNUMS(s.fax));
     }

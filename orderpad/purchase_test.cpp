@@ -48,6 +48,40 @@ TEST_F(Purchase, MailJobOfANewOrder) {
     golden("order_mail.fax", bytes);
 }
 
+// A copy flag whose address setting is empty writes no recipient line; the others still do.
+TEST_F(Purchase, CopyFlagWithoutAnAddressWritesNoRecipientLine) {
+    std::string art = knownArticle();
+    change("LF", "lfnr", "001", {}, {});   // the supplier record current
+    {
+        xbase::Table& lf = p.area("LF");
+        ASSERT_TRUE(lf.lockRecord());
+        put(lf, "COPY2BUY", true);
+        put(lf, "COPY2CHN", true);
+        put(lf, "COPY2PTN", true);
+        lf.commit();
+        lf.unlock();
+    }
+    settings::IniFile ini = p.settings.ini();
+    ini.set("orderpad", "buyer_copy", "");
+    ini.set("orderpad", "partner_copy", "   ");
+    p.settings = settings::Settings(ini);
+    workLines("001", {{art, 40}});
+    Compose c = composeValues(p, SendMode::New, "H12001", "001", Date::fromYmd(2027, 1, 15), Date());
+    std::string bytes = buildOrderJob(p, c, rowsOfWork(p)).bytes();
+    EXPECT_EQ(bytes.find("@@NRL \r\n"), std::string::npos) << bytes.substr(0, 300);
+    EXPECT_EQ(bytes.find("@@NRL  "), std::string::npos);
+    EXPECT_NE(bytes.find("@@NRL shanghai@brelton.example\r\n"), std::string::npos) << bytes.substr(0, 400);
+    size_t lines = 0;
+    for (size_t at = bytes.find("@@NRL "); at != std::string::npos; at = bytes.find("@@NRL ", at + 1)) ++lines;
+    size_t before = lines;
+    ini.set("orderpad", "buyer_copy", "einkauf@brelton.example");
+    p.settings = settings::Settings(ini);
+    bytes = buildOrderJob(p, c, rowsOfWork(p)).bytes();
+    lines = 0;
+    for (size_t at = bytes.find("@@NRL "); at != std::string::npos; at = bytes.find("@@NRL ", at + 1)) ++lines;
+    EXPECT_EQ(lines, before + 1);
+}
+
 TEST_F(Purchase, FaxJobCarriesTheDigitsOnly) {
     std::string art = knownArticle();
     workLines("002", {{art, 40}});

@@ -60,7 +60,7 @@ const char* const kCustomerFields[] = {"KDNR",   "NAME1",   "NAME2",  "STRASSE",
 // Reads the customer and the order lines of the order numbers; the tables stay open for the
 // lookups of the forms and are closed by the caller.
 Result collect(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, bool english,
-               bool depot, OrderDoc& d) {
+               bool depot, bool shipping, OrderDoc& d) {
     Result r = AOPEN_KDDBF(h);
     if (!r.ok()) return r;
     xbase::Table& kd = area(h, "kd");
@@ -126,8 +126,9 @@ Result collect(PrintHub& h, const std::string& kdnr, const std::vector<std::stri
         d.total += it.total;
         d.items.push_back(std::move(it));
     }
-    // The document prints the shipping address of its last item.
-    if (!d.items.empty()) {
+    // The document prints the shipping address of its last item; forms without the address do
+    // not look it up (a missing delivery-address table would be reported for nothing).
+    if (shipping && !d.items.empty()) {
         std::string adrNo = trimmed(auf, "LF_ADR");
         if (adrNo.empty()) {
             d.shippingText = h.branch == "XQ" ? "Hauplieferadresse" : "Main shipping address";
@@ -383,7 +384,8 @@ Result germanOrderDocument(PrintHub& h, const std::string& kdnr, const std::vect
                            int kind, bool depot, const std::string& vatId, print::Document& doc) {
     auto wait = WAITDLG(h);
     OrderDoc d;
-    Result r = collect(h, kdnr, orderNumbers, false, depot, d);
+    // Of the German forms only the XQ form prints the shipping address.
+    Result r = collect(h, kdnr, orderNumbers, false, depot, h.branch == "XQ", d);
     Lookup clerk;
     if (r.ok()) {
         clerk = AGETBEARB(h, d.lastBearb, false, true);
@@ -406,7 +408,7 @@ Result englishOrderDocument(PrintHub& h, const std::string& kdnr, const std::vec
     }
     auto wait = WAITDLG(h);
     OrderDoc d;
-    Result r = collect(h, kdnr, orderNumbers, true, depot, d);
+    Result r = collect(h, kdnr, orderNumbers, true, depot, englishForm(h, a4).shippingAddress, d);
     closeTables(h);
     if (r.ok()) doc = englishDocument(h, d, englishForm(h, a4), cancellation, depot, h.branch != "US" || a4, signature);
     return r;
@@ -494,7 +496,7 @@ Result APRAUFBEST_SELF(PrintHub& h, const std::string& bodyTable, const std::str
 Result APRAUFLIST(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, bool depot) {
     auto wait = WAITDLG(h);
     OrderDoc d;
-    Result r = collect(h, kdnr, orderNumbers, true, depot, d);
+    Result r = collect(h, kdnr, orderNumbers, true, depot, false, d);   // the overview prints no address
     for (size_t i = 0; r.ok() && i < d.items.size(); ++i) {
         const Item& it = d.items[i];
         if (!it.articleFound)

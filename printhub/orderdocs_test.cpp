@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/handover.h"
+#include "platform/values/text.h"
 #include "printhub/printhub_testsupport.h"
 
 using namespace xq::printhub;
@@ -165,6 +166,26 @@ TEST(OrderDocuments, PreparedConfirmationBreaksEvery28Lines) {
 }  // namespace
 
 namespace {
+
+// Only the forms that print the shipping address look it up: without the delivery-address table
+// the German form and the order overview print without a word, the XQ form says what is missing.
+TEST(OrderDocuments, DeliveryAddressLookedUpOnlyWhereItIsPrinted) {
+    Root root;
+    root.settingsText = kLetterheadSettings;
+    writeOrderData(root.path(), "kunden");
+    for (const auto& e : fs::directory_iterator(root.path()))
+        if (xq::upper(e.path().stem().string()) == "LF_ADR") fs::remove(e.path());
+    const std::string missing = "LF_ADR.DBF  not found !";
+    std::string log = root.run(handover::argv(
+        handover::orderDocumentsHome("GER", "100001", numbers(root, "100001", {"00A01", "00A02"}), 1, false, "DE 1")));
+    EXPECT_FALSE(contains(log, missing)) << log;
+    EXPECT_TRUE(contains(log, "document ")) << log;
+    log = root.run(handover::argv(handover::orderOverview("GER", "100001", {"00A01", "00A02"}, false)));
+    EXPECT_FALSE(contains(log, missing)) << log;
+    log = root.run(handover::argv(
+        handover::orderDocumentsHome("XQ", "100001", numbers(root, "100001", {"00A01", "00A02"}), 1, false, "DE 1")));
+    EXPECT_TRUE(contains(log, missing)) << log;
+}
 
 TEST(OrderOverview, PerBranch) {
     Root root;

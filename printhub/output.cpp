@@ -33,8 +33,14 @@ Result printList(PrintHub& h, const print::Document& doc) {
     return printWithPreview(h, doc);
 }
 
+std::string printerAdvice(const PrintHub& h) {
+    return "Bitte einen Standarddrucker im System einrichten oder dem Benutzer " + h.user +
+           " einen Drucker zuweisen: Einstellung [" + kUserPrinters.section() + "] " + kUserPrinters.key() + " = " +
+           h.user + " = <Drucker>";
+}
+
 Result printWithPreview(PrintHub& h, const print::Document& doc) {
-    return fromPrint(print::previewDocument(doc, h.printer, h.parent), doc);
+    return fromPrint(print::previewDocument(doc, h.printer, h.parent, printerAdvice(h)), doc);
 }
 
 }  // namespace xq::printhub

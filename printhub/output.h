@@ -14,6 +14,8 @@ void askPdf(PrintHub& h, Language lang = Language::German);
 
 // Prints the list where the PDF flag says. A job that cannot be written or printed is an error.
 Result printList(PrintHub& h, const print::Document& doc);
+// What the preview tells a user whose printer cannot be used: a default printer or the user's own.
+std::string printerAdvice(const PrintHub& h);
 // The normal printer with preview, whatever the PDF answer was.
 Result printWithPreview(PrintHub& h, const print::Document& doc);
 

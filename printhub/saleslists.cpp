@@ -191,6 +191,7 @@ Result APRVERTRLIST(PrintHub& h) {
     f.priceX = 170, f.pricePicture = "@E 99,999.99";
     f.valueX = 190, f.valuePicture = "@E 9,999,999.99";
     f.totalRuleCount = 90;
+    f.totalQty = false;
     f.totalValuePicture = "@E 99,999,999.99";
     print::Document doc = printStock(h, f, rows);
     wait.reset();

@@ -67,6 +67,8 @@ TEST(RepresentativesList, StockOrMarkedCodes) {
     EXPECT_TRUE(contains(log, "\"G-1\"")) << log;
     EXPECT_FALSE(contains(log, "\"Z-1\"")) << log;   // no stock, an ordinary code
     EXPECT_FALSE(contains(log, "\"A-003\"")) << log;   // negative stock
+    // The totals line holds the value total only.
+    expectGolden("representatives_list.txt", log);
 }
 
 TEST(DeletionNote, ContactLinesGoOnToPageTwo) {

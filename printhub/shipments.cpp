@@ -124,14 +124,12 @@ std::optional<xq::Date> askDispatchDate(PrintHub& h) {
             return today;
         }
         winui::Dialog dlg(QStringLiteral("Editieren Datum"), h.parent);
-        dlg.addLabel(1, QStringLiteral("Ausliefer-Datum"), dlg.dlu(8, 10, 70, 10));
-        winui::DateEdit* edit = dlg.addDateEdit(2, dlg.dlu(80, 8, 60, 12), fmt);
+        dlg.addLabel(kDispatchPrompt, QStringLiteral("Ausliefer-Datum"), dlg.dlu(8, 10, 70, 10));
+        winui::DateEdit* edit = dlg.addDateEdit(kDispatchDate, dlg.dlu(80, 8, 60, 12), fmt);
         edit->setDate(today);
-        dlg.addButton(QDialog::Accepted, QStringLiteral("OK"), dlg.dlu(30, 30, 50, 14), true);
-        dlg.addButton(QDialog::Rejected, QStringLiteral("Abbruch"), dlg.dlu(90, 30, 50, 14));
-        dlg.onClick(QDialog::Accepted, [&dlg] { dlg.end(QDialog::Accepted); });
-        dlg.onClick(QDialog::Rejected, [&dlg] { dlg.end(QDialog::Rejected); });
-        if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+        dlg.addButton(winui::kIdOk, QStringLiteral("OK"), dlg.dlu(30, 30, 50, 14), true);
+        dlg.addButton(winui::kIdCancel, QStringLiteral("Abbruch"), dlg.dlu(90, 30, 50, 14));
+        if (dlg.exec() != winui::kIdOk) return std::nullopt;
         if (dispatchDateAccepted(edit->date(), today)) return edit->date();
     }
 }

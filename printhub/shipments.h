@@ -13,6 +13,9 @@ Result APRAUSGLIST(PrintHub& h);
 
 // The dispatch date is a day of the current year up to today.
 bool dispatchDateAccepted(xq::Date date, xq::Date today);
+// The controls of the date box beside OK and Cancel (winui::kIdOk, winui::kIdCancel).
+inline constexpr int kDispatchPrompt = 10;
+inline constexpr int kDispatchDate = 20;
 // Asks for the dispatch date until an accepted one is given; nothing when the user cancels.
 std::optional<xq::Date> askDispatchDate(PrintHub& h);
 

@@ -59,7 +59,7 @@ print::Document printStock(const PrintHub& h, const StockForm& f, const std::vec
                  kNormal);
     if (articles) {
         double y = pager.next();
-        doc.text(y, f.qtyX, pic(totalQty, f.totalQtyPicture), print::HAlign::Right, kNormal);
+        if (f.totalQty) doc.text(y, f.qtyX, pic(totalQty, f.totalQtyPicture), print::HAlign::Right, kNormal);
         if (!f.totalValuePicture.empty() && f.valueX > 0)
             doc.text(y, f.valueX, pic(totalValue, f.totalValuePicture), print::HAlign::Right, kNormal);
     }

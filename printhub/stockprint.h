@@ -65,6 +65,7 @@ struct StockForm {
     double totalRuleX = 15;
     int totalRuleCount = 88;
     bool totalRuleWhenEmpty = false;
+    bool totalQty = true;              // false: the totals line has no quantity
     std::string totalQtyPicture;
     std::string totalValuePicture;     // empty: no value total
     print::Paper paper = print::Paper::A4;

@@ -1,6 +1,7 @@
 #include "printhub/tables.h"
 
 #include <exception>
+#include <fstream>
 #include <vector>
 
 #include "common/catalogue.h"
@@ -10,6 +11,7 @@
 #include "common/orders.h"
 #include "platform/values/text.h"
 #include "platform/winui/msgbox.h"
+#include "platform/xbase/dbf.h"
 #include "platform/xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -47,6 +49,22 @@ fs::path locate(const PrintHub& h, std::string_view name) {
     return settings::findNoCase(h.workDir, name);
 }
 
+bool readable(const std::vector<fs::path>& files) {
+    for (const fs::path& p : files) {
+        std::ifstream in(p, std::ios::binary);
+        if (!in) return false;
+        char buf[1 << 14];
+        while (in.read(buf, sizeof buf)) {
+        }
+        if (in.bad()) return false;
+    }
+    return true;
+}
+
+std::string damaged(const Opening& o) {
+    return " Table '" + (o.netName.empty() ? o.table : o.netName) + "'  -  Datei beschädigt oder unvollständig !";
+}
+
 Result openOne(PrintHub& h, const Opening& o) {
     std::vector<fs::path> files;
     for (const std::string* name = &o.table; name;) {
@@ -77,8 +95,17 @@ Result openOne(PrintHub& h, const Opening& o) {
             t.setOrder(files.size() > 1 ? 1 : 0);
         }
         h.session.area(o.alias).goTop();
+        // A count in the header beyond the records the file holds: the file was cut short (the
+        // engine reads what is there, which would print part of the list without a word).
+        if (xbase::DbfFile::open(files[0], false).countRepaired()) {
+            h.session.close(o.alias);
+            return Result::error(damaged(o));
+        }
     } catch (const std::exception&) {
         if (h.session.find(o.alias)) h.session.close(o.alias);
+        // Files that read to their end but do not open are damaged (a broken header, a cut
+        // record); "NetError" stays for files the share could not deliver.
+        if (readable(files)) return Result::error(damaged(o));
         return Result::error(" Table '" + (o.netName.empty() ? o.table : o.netName) + "'  -  NetError !");
     }
     return Result::done();
@@ -137,7 +164,28 @@ Result AOPEN_AGDBF(PrintHub& h) {
     return open(h, "ag", p + "ATGRPNEU.DBF", {p + "ATGRPNEU.NTX"}, "atgrpneu");
 }
 
+Result handOverName(const PrintHub& h, std::string_view name) {
+    const std::string norm = settings::PathMap::normalize(name);
+    bool climbs = false;
+    for (size_t at = 0; at <= norm.size();) {
+        size_t end = norm.find('/', at);
+        if (end == std::string::npos) end = norm.size();
+        if (norm.compare(at, end - at, "..") == 0) climbs = true;
+        at = end + 1;
+    }
+    constexpr std::string_view kTemp = "c:/temp/";
+    const bool userFolder =
+        norm.size() > kTemp.size() && settings::equalsNoCase(std::string_view(norm).substr(0, kTemp.size()), kTemp);
+    const bool allowed = !climbs && (!rooted(name) || userFolder || h.paths.tryMap(name));
+    if (allowed) return Result::done();
+    return Result::error(" " + std::string(name) +
+                         "  -  Übergabe-Datei nicht zugelassen !\n\nÜbergabe-Dateien liegen im Datenverzeichnis "
+                         "oder im Benutzerverzeichnis C:\\TEMP\\ (ohne '..').");
+}
+
 Result AOPEN_HITDBF(PrintHub& h, std::string_view table, std::string_view index) {
+    for (std::string_view n : {table, index})
+        if (Result r = handOverName(h, n); !r.ok()) return r;
     std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
     return open(h, "hit", p + std::string(table), {p + std::string(index)});
 }
@@ -166,10 +214,15 @@ Result AOPEN_DVDBF(PrintHub& h) { return open(h, "dv", x(h, "FAKT_DV.DBF"), {xl(
 Result AOPEN_AUFTXTDBF(PrintHub& h) { return open(h, "autxt", x(h, "AUFTXT.DBF"), {xl(h, "autxt.ntx")}, x(h, "auftxt")); }
 
 Result AOPEN_BOTMPDBF(PrintHub& h, std::string_view table, std::string_view index) {
+    for (std::string_view n : {table, index})
+        if (Result r = handOverName(h, n); !r.ok()) return r;
     return open(h, "botmp", std::string(table), {std::string(index)});
 }
 
-Result AOPEN_TMPDBF(PrintHub& h, std::string_view table) { return open(h, "tmp", std::string(table), {}); }
+Result AOPEN_TMPDBF(PrintHub& h, std::string_view table) {
+    if (Result r = handOverName(h, table); !r.ok()) return r;
+    return open(h, "tmp", std::string(table), {});
+}
 
 Result readLineTable(PrintHub& h, std::string_view table, std::vector<std::string>& lines) {
     Result r = AOPEN_TMPDBF(h, table);

@@ -31,6 +31,10 @@ Folders ASET_DIR_DBFNTX(std::string_view branch);
 
 Result AOPEN_ARTDBF(PrintHub& h);    // art: order 1, for branch XQ order 4 (pr_artnr.ntx)
 Result AOPEN_AGDBF(PrintHub& h);     // ag
+// A file the desk hands over by name (hit, backorder and line tables) lies in the data folder or
+// in a mapped folder (C:\TEMP\ is the user's own); a name that climbs out with ".." or a rooted
+// path no mapping knows is refused with one message, before anything is read.
+Result handOverName(const PrintHub& h, std::string_view name);
 Result AOPEN_HITDBF(PrintHub& h, std::string_view table, std::string_view index);   // hit
 Result AOPEN_CNFDBF(PrintHub& h);    // cnf
 Result AOPEN_AUFDBF(PrintHub& h);    // auf

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/handover.h"
 #include "platform/values/text.h"
 #include "platform/xbase/table.h"
 #include "printhub/printhub_testsupport.h"
@@ -9,6 +10,7 @@
 using namespace xq::printhub;
 using namespace xq::printhub::testing;
 namespace fs = std::filesystem;
+namespace handover = xq::common::handover;
 
 namespace {
 
@@ -72,6 +74,42 @@ TEST(Tables, OpeningFailuresNameTheFile) {
         EXPECT_EQ(r.text, c.text);
         EXPECT_TRUE(h.session.aliases().empty());
     }
+}
+
+// A hand-over table that reads to its end but is cut short is damaged, not a network error.
+TEST(Tables, ATruncatedHandOverTableIsReportedAsDamaged) {
+    Root root;
+    fs::path folder = root.path() / "temp" / "MKL";
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 40; ++i) lines.push_back("Zeile " + std::to_string(i));
+    ASSERT_TRUE(handover::writeLineTable(folder / "MKL_UMDE.DBF", lines));
+    fs::resize_file(folder / "MKL_UMDE.DBF", fs::file_size(folder / "MKL_UMDE.DBF") / 2);
+    std::string log = root.run(handover::argv(handover::lineTable("GER", handover::lineTableName("MKL", "_UMDE.DBF"), 4)));
+    EXPECT_NE(log.find("beschädigt"), std::string::npos) << log;
+    EXPECT_EQ(log.find("NetError"), std::string::npos) << log;
+    EXPECT_EQ(log.find("document "), std::string::npos) << log;
+}
+
+// Hand-over names stay in the data folder or in a mapped folder: a relative name that climbs out
+// is refused like a rooted one that no mapping knows, with the same message, and nothing is read.
+TEST(Tables, HandOverNamesOutsideTheFoldersAreRefused) {
+    Root root;
+    fs::path outside = root.path().parent_path() / (root.path().filename().string() + "_outside");
+    fs::create_directories(outside);
+    ASSERT_TRUE(handover::writeLineTable(outside / "X_UMDE.DBF", {"a", "b", "c", "d", "e"}));
+    const std::string relative = "../" + outside.filename().string() + "/X_UMDE.DBF";
+    const std::string rooted = (outside / "X_UMDE.DBF").string();
+    for (const std::string& name : {relative, rooted, std::string("c:\\temp\\..\\..\\X_UMDE.DBF")}) {
+        SCOPED_TRACE(name);
+        std::string log = root.run(handover::argv(handover::lineTable("GER", name, 4)));
+        EXPECT_NE(log.find("Übergabe-Datei nicht zugelassen"), std::string::npos) << log;
+        EXPECT_EQ(log.find("document "), std::string::npos) << log;
+    }
+    fs::remove_all(outside);
+    // The user's own folder is fine.
+    ASSERT_TRUE(handover::writeLineTable(root.path() / "temp" / "MKL" / "MKL_UMDE.DBF", {"a", "b", "c", "d", "e"}));
+    std::string log = root.run(handover::argv(handover::lineTable("GER", handover::lineTableName("MKL", "_UMDE.DBF"), 4)));
+    EXPECT_NE(log.find("document "), std::string::npos) << log;
 }
 
 TEST(Tables, Lookups) {

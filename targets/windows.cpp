@@ -44,6 +44,28 @@ double parseAmount(const QString& text) {
     return t.toDouble();
 }
 
+// The largest values the entry pictures hold: "@E 9999999.99" when a target is changed,
+// "@E 9999999" when one is added. A larger value would be cut in the grid, the footer and the
+// workbook, so it is refused in the dialog.
+constexpr double kMaxChangedTarget = 9999999.99;
+constexpr double kMaxNewTarget = 9999999;
+
+// OK of a target dialog: ends it only for a value from 0 up to `max`; otherwise says what is
+// allowed and keeps the dialog open for a correction.
+void checkTargetOnOk(winui::Dialog& d, QLineEdit* edit, double max, const QString& maxText) {
+    d.onClick(winui::kIdOk, [&d, edit, max, maxText] {
+        double value = parseAmount(edit->text());
+        if (value < 0 || value > max) {
+            winui::msgStop(QStringLiteral("Das Target muss zwischen 0 und ") + maxText + QStringLiteral(" liegen !"),
+                           QStringLiteral(" Eingabe"), &d);
+            edit->setFocus();
+            edit->selectAll();
+            return;
+        }
+        d.end(winui::kIdOk);
+    });
+}
+
 }  // namespace
 
 QString euros(double v) { return groupDigits(std::llround(v)); }
@@ -139,6 +161,7 @@ void MainWindow::editTarget(int r) {
     g->addWidget(neu, 1, 1);
     g->addWidget(d.addButton(winui::kIdOk, QString::fromUtf8("&Übernehmen"), {}, true), 2, 0);
     g->addWidget(d.addButton(winui::kIdCancel, QStringLiteral("A&bbruch")), 2, 1);
+    checkTargetOnOk(d, neu, kMaxChangedTarget, QStringLiteral("9.999.999,99"));
     if (d.exec() != winui::kIdOk) return;
     double value = parseAmount(neu->text());
     if (value < 0) return;
@@ -173,6 +196,7 @@ void MainWindow::addTarget() {
         gl->addWidget(value, 1, 0, 1, 2);
         gl->addWidget(g.addButton(winui::kIdOk, QString::fromUtf8("&Übernehmen"), {}, true), 2, 0);
         gl->addWidget(g.addButton(winui::kIdCancel, QStringLiteral("A&bbruch")), 2, 1);
+        checkTargetOnOk(g, value, kMaxNewTarget, QStringLiteral("9.999.999"));
         if (g.exec() != winui::kIdOk) {
             winui::msgInfo(winui::messageText(" Target-Update für\r\n" + label + "  abgebrochen !"), QStringLiteral(" Info"), &d);
             return;

@@ -159,7 +159,11 @@ void CustomerScreen::draw() {
     tui::Screen& s = d.screen();
     drawMenu(d, menuOf(d), menuPos);
     s.select(window);
-    browse->column(1).heading = filter.heading(kNameWidth);
+    // A new heading (a filter set or cleared) lays the browse out anew; a move does not.
+    if (const std::string heading = filter.heading(kNameWidth); heading != shownHeading) {
+        browse->column(1).heading = heading;
+        shownHeading = heading;
+    }
     browse->stabilize();
     // the column title in red while a filter is on (a long one takes two heading lines)
     int headRows = filter.heading(kNameWidth).find(';') == std::string::npos ? 1 : 2;

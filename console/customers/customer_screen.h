@@ -35,6 +35,7 @@ struct CustomerScreen {
     void refusedView();
     int window = 0;
     std::unique_ptr<tui::Browse> browse;
+    std::string shownHeading;            // the browse's heading as last set
 
     void open();                         // the window, the browse in order 1, the first display
     void close();

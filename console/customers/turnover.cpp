@@ -132,12 +132,14 @@ public:
             if (auto c = common::readConfigRecord(*cnf)) rates_ = common::statisticsRatesOf(*c);
         }
     }
-    // Swiss francs are converted as well: a line in SFR counts in EUR like every other.
+    // Swiss francs stay francs: the view of a franc customer is shown in francs, beside the two
+    // earlier years that invoicing keeps in francs, and its total becomes the customer's revenue
+    // of the year, which invoicing raises in francs as well.
     double euro(double amount, std::string_view currency) {
         xbase::Table* cnf = d_.session.find("CNF");
         if (!cnf) return amount;
         common::KeepPosition keep(*cnf);
-        return common::NCOMPEURO(amount, currency, true, *cnf, rates_, table_);
+        return common::NCOMPEURO(amount, currency, false, *cnf, rates_, table_);
     }
 
 private:

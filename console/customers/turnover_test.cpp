@@ -56,7 +56,7 @@ struct Fixture {
         addRecord(ag, {{"ARTGRP", "005"}, {"NAME", "E-Bässe"}, {"SFELD", "020"}});
         addRecord(ag, {{"ARTGRP", "030"}, {"NAME", "Drums"}, {"SFELD", "050"}});
         t->d().groupMap = {{"001", "100", "Gitarren und Bässe", "A10"}, {"005", "100", "Gitarren und Bässe", "A10"}};
-        testing::setFields(t->d().session.area("CNF"), {{"CONST_SFR", "1.05"}});
+        testing::setFields(t->d().session.area("CNF"), {{"CONST_SFR", "1.05"}, {"USD_KURS", "2"}});
         if (!t->d().profile.catalogue.findAlias("KDU")) return;   // the export data set has none
         xbase::Table& kdu = freshTable(*t, "KDU");
         addRecord(kdu, {{"KDNR", "100001"}, {"ARTGRP", "001"}, {"UMS_VVJ", "1000"}, {"UMS_VORJ", "2000"},
@@ -69,8 +69,8 @@ struct Fixture {
         xbase::Table& auf = freshTable(*t, table);
         addRecord(auf, {{"KDNR", "100001"}, {"ARTGRP", "005"}, {"ARTNR", "EB-1"}, {"ANZ", "1"}, {"GESAMT", "300"},
                         {"CURR", "EUR"}, {"FAKT_NR", "R00001"}, {"FAKT_DATUM", "20261110"}});
-        addRecord(auf, {{"KDNR", "100001"}, {"ARTGRP", "001"}, {"ARTNR", "EG-1"}, {"ANZ", "2"}, {"GESAMT", "105"},
-                        {"CURR", "SFR"}, {"FAKT_NR", "R00002"}, {"FAKT_DATUM", "20261201"}});
+        addRecord(auf, {{"KDNR", "100001"}, {"ARTGRP", "001"}, {"ARTNR", "EG-1"}, {"ANZ", "2"}, {"GESAMT", "50"},
+                        {"CURR", "USD"}, {"FAKT_NR", "R00002"}, {"FAKT_DATUM", "20261201"}});
         addRecord(auf, {{"KDNR", "100001"}, {"ARTGRP", "077"}, {"ARTNR", "XX-1"}, {"ANZ", "1"}, {"GESAMT", "50"},
                         {"CURR", "EUR"}, {"FAKT_NR", "R00003"}, {"FAKT_DATUM", "20260301"}});
         addRecord(auf, {{"KDNR", "100001"}, {"ARTGRP", "001"}, {"ARTNR", "EG-2"}, {"ANZ", "9"}, {"GESAMT", "999"},
@@ -81,7 +81,7 @@ struct Fixture {
     }
 };
 
-TEST(Turnover, HomeRowsMergeAMasterGroupConvertFrancsAndTellUnknownGroups) {
+TEST(Turnover, HomeRowsMergeAMasterGroupConvertToEuroAndTellUnknownGroups) {
     Fixture f("deskhome");
     f.invoicedLines("auftrag");
     auto rows = f.rows();
@@ -95,12 +95,31 @@ TEST(Turnover, HomeRowsMergeAMasterGroupConvertFrancsAndTellUnknownGroups) {
     EXPECT_EQ(rows[2].flag, '1');
     EXPECT_DOUBLE_EQ(rows[2].y2, 1000);
     EXPECT_DOUBLE_EQ(rows[2].y1, 2000);
-    EXPECT_NEAR(rows[2].y0, 400, 1e-9);   // 300 EUR + 105 SFR / 1.05
+    EXPECT_NEAR(rows[2].y0, 400, 1e-9);   // 300 EUR + 50 USD x 2
     EXPECT_EQ(rows[2].latest, Date::fromYmd(2026, 12, 1));
     EXPECT_EQ(desk::rowName(f.t->d(), rows[2]), "Gitarren und");
     EXPECT_NEAR(rows[3].y0, 450, 1e-9);
     EXPECT_DOUBLE_EQ(rows[3].y2, 1500);
     EXPECT_EQ(f.told, (std::vector<std::string>{"2-Die Artikelgruppe 077 nicht gefunden !"}));
+}
+
+// A franc customer (price list 7) sees francs: its lines in SFR count as stored, beside the two
+// earlier years that invoicing keeps in francs, and the year's total is stored in francs too.
+TEST(Turnover, AFrancCustomersViewKeepsFrancs) {
+    Fixture f("deskhome");
+    testing::setFields(f.t->kd(), {{"PREISLISTE", "7"}});
+    xbase::Table& auf = freshTable(*f.t, "auftrag");
+    addRecord(auf, {{"KDNR", "100001"}, {"ARTGRP", "030"}, {"ARTNR", "DR-1"}, {"ANZ", "1"}, {"GESAMT", "210"},
+                    {"CURR", "SFR"}, {"FAKT_NR", "R00004"}, {"FAKT_DATUM", "20261105"}});
+    auto rows = f.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].group, "030");
+    EXPECT_DOUBLE_EQ(rows[0].y0, 210);   // not 200 EUR at the franc's rate of 1.05
+    EXPECT_DOUBLE_EQ(rows[2].y0, 210);
+    f.t->backend.feed(key::kEsc);
+    desk::KDUMS(f.t->d());
+    EXPECT_DOUBLE_EQ(common::fieldNum(f.t->kd(), "UMSATZLFDJ"), 210);
+    EXPECT_EQ(desk::turnoverCurrency(f.t->d(), true), "SFR");   // the view's title says so
 }
 
 TEST(Turnover, GroupViewWritesTheTotalAndPrintsTheLineTable) {
@@ -173,7 +192,7 @@ TEST(Turnover, DetailViewListsTheLinesOfEveryGroupOfTheMasterGroup) {
     ASSERT_EQ(printed.size(), 3u);
     EXPECT_EQ(printed[0].substr(0, 4), "EB-1");
     EXPECT_EQ(printed[1].substr(0, 4), "EG-1");
-    EXPECT_NE(printed[1].find("105.00"), std::string::npos) << printed[1];   // as stored
+    EXPECT_NE(printed[1].find(" 50.00"), std::string::npos) << printed[1];   // as stored
     EXPECT_EQ(printed[2], "Gitarren und Bässe|EUR|2026");
 }
 

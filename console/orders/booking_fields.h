@@ -18,11 +18,12 @@ struct GroupRevenueFields {
 
 // The parcel service's entry of an invoice (fakt2gls, alias GLS).
 struct ParcelFields {
-    int FAKT_NR, KDNR, NAME1, NAME2, STRASSE, PLZ, ORT, LKZ, SONDADR, DISTRIB, TIMEST_ANG, TIMEST_GLS, GEWAEHLT,
+    int FAKT_NR, KDNR, NAME1, NAME2, NAME3, STRASSE, PLZ, ORT, LKZ, SONDADR, DISTRIB, TIMEST_ANG, TIMEST_GLS, GEWAEHLT,
         ANFORDERN, ANZ2GLS;
     explicit ParcelFields(const xbase::Table& t) : ParcelFields(common::FieldResolver(t)) {}
     explicit ParcelFields(const common::FieldResolver& f)
-        : FAKT_NR(f("FAKT_NR")), KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), STRASSE(f("STRASSE")),
+        : FAKT_NR(f("FAKT_NR")), KDNR(f("KDNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), NAME3(f("NAME3")),
+          STRASSE(f("STRASSE")),
           PLZ(f("PLZ")), ORT(f("ORT")), LKZ(f("LKZ")), SONDADR(f("SONDADR")), DISTRIB(f("DISTRIB")),
           TIMEST_ANG(f("TIMEST_ANG")), TIMEST_GLS(f("TIMEST_GLS")), GEWAEHLT(f("GEWAEHLT")),
           ANFORDERN(f("ANFORDERN")), ANZ2GLS(f("ANZ2GLS")) {}

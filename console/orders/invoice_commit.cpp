@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <ctime>
@@ -122,6 +123,130 @@ std::string postcodeOf(std::string_view plz, bool country) {
     return dash == std::string::npos ? p : p.substr(dash + 1);
 }
 
+// The document number the line carried when the run copied it (trimmed; empty when open).
+std::string copiedFaktNr(const DraftLine& dl) {
+    for (const auto& f : dl.image)
+        if (f.field == "FAKT_NR") return xq::alltrim(f.raw);
+    return {};
+}
+
+// Documents whose lines may lie on a depot invoice already: the sale from the depot and the depot
+// credit note.
+bool onDepotDocument(DocKind k) { return k == DocKind::DepotSale || k == DocKind::DepotCredit; }
+
+// The order-line tables of a document's plan and their handles.
+struct LineTables {
+    Table& lines;   // the lines the document takes (auftrag, or au_depot for depot documents)
+    const LineFields& lf;
+    Table& auf;     // the order lines a sale from the depot copies its lines to
+    const LineFields& auff;
+    const TableIfAny<OrderTextFields>& txt;
+    Table* av;
+    const std::optional<DispatchFields>& avf;
+};
+
+// AUFABGLEICH: the order lines of the document. Each line gets the document's number, date and
+// currency (a split line keeps the quantity invoiced and leaves an open rest line with a new
+// number and its text); a credit note stores quantity and total negative whatever sign the line
+// was entered with; a sale from the depot moves its lines, invoiced, from the depot to the order
+// lines. Returns the split list {order number, invoiced, left} for the partial-delivery notice.
+std::vector<std::array<std::string, 3>> AUFABGLEICH(Desk& d, const InvoiceDraft& dr, const LineTables& t,
+                                                    const std::string& now, JournalPlan& plan) {
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    const bool credit = isCredit(dr.kind);
+    const bool sale = dr.kind == DocKind::DepotSale;
+    const bool depotTable = dr.kind == DocKind::DepotInvoice || dr.kind == DocKind::DepotCredit || sale;
+    const Date today = d.today;
+    Table* lines = &t.lines;
+    Table* auf = &t.auf;
+    const LineFields& lf = t.lf;
+    const LineFields& auff = t.auff;
+    const TableIfAny<OrderTextFields>& txt = t.txt;
+    Table* av = t.av;
+    const std::optional<DispatchFields>& avf = t.avf;
+    const std::string lineTable = lines->path().stem().string();
+    size_t rest = 0;
+    std::vector<std::array<std::string, 3>> split;
+    for (const DraftLine& dl : dr.lines) {
+        const MarkedLine& l = dl.line;
+        Image src(*lines);
+        for (const auto& f : dl.image) src.raw(f);
+        uint32_t recno = 0;
+        lines->setOrder(depotTable ? common::orders::DEPOT_ORDER_NO : common::orders::AUF_ORDER_NO);
+        if (lines->seek(Value(l.aufNr))) recno = lines->recno();
+        const double q = quantityInvoiced(l);
+        const double u = l.anz == 0 ? 0 : l.gesamt / l.anz;
+        const double sign = credit ? -1.0 : 1.0;
+        const double anz = l.toInvoice ? sign * std::fabs(q) : (credit ? -std::fabs(l.anz) : l.anz);
+        const double ges = l.toInvoice ? sign * std::fabs(money(q * u)) : (credit ? -std::fabs(l.gesamt) : l.gesamt);
+        if (sale) {
+            // The sold depot line comes over to the order lines, invoiced, before it leaves the depot.
+            Image copy(*auf);
+            for (const auto& f : dl.image) copy.raw(f);
+            copy.set(auff.ANZ, Value(anz, 5, 0)).num(auff.GESAMT, ges).set(auff.MARKIERT, Value(false));
+            copy.set(auff.AN_MGR, Value(Date())).set(auff.FAKT_DATUM, Value(dr.date)).set(auff.FAKT_NR, Value(dr.number));
+            copy.set(auff.CURR, Value(dr.currency));
+            copy.set(auff.TIMESTAMP, Value(xq::right(xq::dtos(today), 6) + " " + now.substr(0, 2) + now.substr(3, 2) + now.substr(6, 2)));
+            plan.steps.push_back(appendStep("auftrag", copy.fields(), {copy.of(auff.AUF_NR), copy.of(auff.FAKT_NR)},
+                                            "Auftragszeile " + l.aufNr));
+            JournalStep del;
+            del.kind = StepKind::Delete;
+            del.table = lineTable;
+            del.recno = recno;
+            del.key = {src.of(lf.AUF_NR), src.of(lf.KDNR)};
+            del.label = "Depotzeile " + l.aufNr;
+            plan.steps.push_back(del);
+        } else {
+            std::vector<FieldChange> ch = {setTo(*lines, lf.FAKT_DATUM, Value(dr.date)),
+                                           setTo(*lines, lf.FAKT_NR, Value(dr.number)),
+                                           setTo(*lines, lf.CURR, Value(dr.currency)),
+                                           setTo(*lines, lf.ANZ, Value(anz, 5, 0)),
+                                           setTo(*lines, lf.GESAMT, Value(ges, 12, 2))};
+            if (dr.kind == DocKind::TransCredit) ch.push_back(setTo(*lines, lf.GSART, Value(9.0, 1, 0)));
+            JournalStep st = updateStep(lineTable, recno, {src.of(lf.AUF_NR)}, ch, "Auftragszeile " + l.aufNr);
+            // The number goes only on a line as the run copied it: open, or for a depot credit note
+            // on its depot invoice (or already ours after a crash).
+            const std::string carried = onDepotDocument(dr.kind) ? copiedFaktNr(dl) : std::string();
+            st.expect = {rawValue(*lines, nameOf(*lines, lf.FAKT_NR), Value(carried))};
+            plan.steps.push_back(st);
+        }
+        if (l.toInvoice) {
+            const double b = l.anz - q;
+            const std::string nr = dr.restNumbers.at(rest++);
+            split.push_back({l.aufNr, xq::alltrim(xq::str(q, 5)), xq::alltrim(xq::str(b, 5))});
+            Image r(*lines);
+            for (int f : {lf.KDNR, lf.AUF_VOM, lf.AUF_ART, lf.VKNR, lf.ARTNR, lf.RABATT, lf.M_RABATT, lf.CURR, lf.LFTERMIN,
+                          lf.VERTR, lf.PROVISION, lf.BEARB, lf.ARTGRP, lf.SKONTO, lf.GSART, lf.FAX, lf.EKNAME, lf.AUFNRKD,
+                          lf.PAKETBEARB, lf.REMIND, lf.AN_MGR, lf.RAB_ALARM, lf.TIMESTAMP, lf.LF_ADR, lf.PREIS, lf.NETTO})
+                if (f >= 0) r.raw(src.of(f));   // the unit prices where the table has them
+            const bool adjusted = dr.deductionApplied || dr.surchargeApplied;
+            r.set(lf.AUF_NR, Value(nr)).set(lf.ANZ, Value(sign * std::fabs(b), 5, 0)).num(lf.GESAMT, sign * std::fabs(money(b * u)));
+            r.set(lf.ZZ1, Value(double(dr.terms.zz1), 3, 0));
+            r.set(lf.ZZ2, Value(adjusted ? 0.0 : double(l.zz2), 3, 0)).set(lf.ZZ3, Value(adjusted ? 0.0 : double(l.zz3), 3, 0));
+            r.set(lf.MARKIERT, Value(false));
+            plan.steps.push_back(appendStep(lineTable, r.fields(), {r.of(lf.AUF_NR)}, "Restzeile " + nr));
+            if (txt) {
+                const OrderTextFields& tf = *txt.f;
+                Image t(*txt.table);
+                t.set(tf.KDNR, Value(dr.kdnr)).set(tf.AUF_NR, Value(nr));
+                t.set(tf.TEXT, Value(ip.restText + l.aufNr + ip.restDate + xq::dtoc(l.aufVom, d.kit.entry.dateFormat)));
+                plan.steps.push_back(appendStep("auftxt", t.fields(), {t.of(tf.KDNR), t.of(tf.AUF_NR)}, "Text " + nr));
+            }
+            // The rest keeps the line's direct-dispatch address.
+            if (av) {
+                av->setOrder(common::orders::AV_ORDER_NO);
+                if (av->seek(Value(l.aufNr))) {
+                    Image a(*av);
+                    for (const auto& f : common::recordImage(*av)) a.raw(f);
+                    a.set(avf->NUMBER, Value(nr));
+                    plan.steps.push_back(appendStep("auf_dv", a.fields(), {a.of(avf->NUMBER)}, "Direktversand " + nr));
+                }
+            }
+        }
+    }
+    return split;
+}
+
 }  // namespace
 
 bool movesStock(const InvoiceDraft& draft) {
@@ -216,18 +341,28 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
                 adr.table->setOrder(common::orders::ADR_CUSTOMER);
                 found = adr.table->seek(Value(dr.kdnr + xq::padr(dr.lfAdr, 2)));
             }
-            // A delivery address that is gone stops the booking before anything is written.
-            if (!found) throw std::runtime_error("Lieferadresse '" + dr.kdnr + "' / '" + dr.lfAdr + "' nicht gefunden !");
-            const Table& a = *adr.table;
-            const common::AddressFields& af2 = *adr.f;
-            std::string n1 = a.str(af2.NAME1), n2 = a.str(af2.NAME2);
-            parcel->set(g.NAME1, Value(n1)).set(g.NAME2, Value(n2)).set(g.STRASSE, Value(a.str(af2.ADR1)));
-            std::string zip = a.str(af2.ZIP);
-            if (ip.ownCountryPrefix) zip = CGETPLZ(zip, a.str(af2.NAT));
-            parcel->set(g.PLZ, Value(zip)).set(g.ORT, Value(a.str(af2.CITY)));
-            parcel->set(g.LKZ, Value(a.str(af2.NAT))).set(g.SONDADR, Value(std::string("LF_Adr")));
-            gpBem1 = "ADR " + dr.lfAdr + " OK   " + xq::alltrim(n1) + "; " + xq::alltrim(n2);
-            gpBem2 = xq::alltrim(a.str(af2.ADR1)) + "; " + xq::alltrim(a.str(af2.ZIP)) + " " + xq::alltrim(a.str(af2.CITY));
+            if (!found) {
+                // A delivery address that is gone does not hold the invoice up: the parcel record
+                // carries an address the parcel program cannot take for a real one, and the register
+                // names the missing address, so that dispatch sorts it out by hand.
+                const std::string x30(30, 'X');
+                parcel->set(g.NAME1, Value(x30)).set(g.NAME2, Value(x30)).set(g.NAME3, Value(x30));
+                parcel->set(g.STRASSE, Value(x30)).set(g.PLZ, Value(std::string("9999999999")));
+                parcel->set(g.LKZ, Value(std::string("XXX"))).set(g.SONDADR, Value(std::string("LF_Adr")));
+                gpBem1 = "ADR   '" + dr.kdnr + "' / '" + dr.lfAdr + "' nicht gefunden !!!";
+                gpBem2 = std::string(128, 'X');
+            } else {
+                const Table& a = *adr.table;
+                const common::AddressFields& af2 = *adr.f;
+                std::string n1 = a.str(af2.NAME1), n2 = a.str(af2.NAME2);
+                parcel->set(g.NAME1, Value(n1)).set(g.NAME2, Value(n2)).set(g.STRASSE, Value(a.str(af2.ADR1)));
+                std::string zip = a.str(af2.ZIP);
+                if (ip.ownCountryPrefix) zip = CGETPLZ(zip, a.str(af2.NAT));
+                parcel->set(g.PLZ, Value(zip)).set(g.ORT, Value(a.str(af2.CITY)));
+                parcel->set(g.LKZ, Value(a.str(af2.NAT))).set(g.SONDADR, Value(std::string("LF_Adr")));
+                gpBem1 = "ADR " + dr.lfAdr + " OK   " + xq::alltrim(n1) + "; " + xq::alltrim(n2);
+                gpBem2 = xq::alltrim(a.str(af2.ADR1)) + "; " + xq::alltrim(a.str(af2.ZIP)) + " " + xq::alltrim(a.str(af2.CITY));
+            }
         } else {
             std::string nation = kd->str(kf.NATION);
             parcel->set(g.NAME1, Value(kd->str(kf.NAME1))).set(g.NAME2, Value(kd->str(kf.NAME2)));
@@ -292,84 +427,8 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     }
 
     // The order lines, the rest lines of split lines and their texts.
-    const std::string lineTable = lines->path().stem().string();
-    size_t rest = 0;
-    std::vector<std::array<std::string, 3>> split;
-    for (const DraftLine& dl : dr.lines) {
-        const MarkedLine& l = dl.line;
-        Image src(*lines);
-        for (const auto& f : dl.image) src.raw(f);
-        uint32_t recno = 0;
-        lines->setOrder(depotTable ? common::orders::DEPOT_ORDER_NO : common::orders::AUF_ORDER_NO);
-        if (lines->seek(Value(l.aufNr))) recno = lines->recno();
-        const double q = quantityInvoiced(l);
-        const double u = l.anz == 0 ? 0 : l.gesamt / l.anz;
-        const double sign = credit ? -1.0 : 1.0;
-        const double anz = l.toInvoice ? sign * std::fabs(q) : (credit ? -std::fabs(l.anz) : l.anz);
-        const double ges = l.toInvoice ? sign * std::fabs(money(q * u)) : (credit ? -std::fabs(l.gesamt) : l.gesamt);
-        if (sale) {
-            // The sold depot line comes over to the order lines, invoiced, before it leaves the depot.
-            Image copy(*auf);
-            for (const auto& f : dl.image) copy.raw(f);
-            copy.set(auff.ANZ, Value(anz, 5, 0)).num(auff.GESAMT, ges).set(auff.MARKIERT, Value(false));
-            copy.set(auff.AN_MGR, Value(Date())).set(auff.FAKT_DATUM, Value(dr.date)).set(auff.FAKT_NR, Value(dr.number));
-            copy.set(auff.CURR, Value(dr.currency));
-            copy.set(auff.TIMESTAMP, Value(xq::right(xq::dtos(today), 6) + " " + now.substr(0, 2) + now.substr(3, 2) + now.substr(6, 2)));
-            plan.steps.push_back(appendStep("auftrag", copy.fields(), {copy.of(auff.AUF_NR), copy.of(auff.FAKT_NR)},
-                                            "Auftragszeile " + l.aufNr));
-            JournalStep del;
-            del.kind = StepKind::Delete;
-            del.table = lineTable;
-            del.recno = recno;
-            del.key = {src.of(lf.AUF_NR), src.of(lf.KDNR)};
-            del.label = "Depotzeile " + l.aufNr;
-            plan.steps.push_back(del);
-        } else {
-            std::vector<FieldChange> ch = {setTo(*lines, lf.FAKT_DATUM, Value(dr.date)),
-                                           setTo(*lines, lf.FAKT_NR, Value(dr.number)),
-                                           setTo(*lines, lf.CURR, Value(dr.currency)),
-                                           setTo(*lines, lf.ANZ, Value(anz, 5, 0)),
-                                           setTo(*lines, lf.GESAMT, Value(ges, 12, 2))};
-            if (dr.kind == DocKind::TransCredit) ch.push_back(setTo(*lines, lf.GSART, Value(9.0, 1, 0)));
-            JournalStep st = updateStep(lineTable, recno, {src.of(lf.AUF_NR)}, ch, "Auftragszeile " + l.aufNr);
-            // The number goes only on a line still open (or already ours after a crash).
-            st.expect = {rawValue(*lines, nameOf(*lines, lf.FAKT_NR), Value(std::string()))};
-            plan.steps.push_back(st);
-        }
-        if (l.toInvoice) {
-            const double b = l.anz - q;
-            const std::string nr = dr.restNumbers.at(rest++);
-            split.push_back({l.aufNr, xq::alltrim(xq::str(q, 5)), xq::alltrim(xq::str(b, 5))});
-            Image r(*lines);
-            for (int f : {lf.KDNR, lf.AUF_VOM, lf.AUF_ART, lf.VKNR, lf.ARTNR, lf.RABATT, lf.M_RABATT, lf.CURR, lf.LFTERMIN,
-                          lf.VERTR, lf.PROVISION, lf.BEARB, lf.ARTGRP, lf.SKONTO, lf.GSART, lf.FAX, lf.EKNAME, lf.AUFNRKD,
-                          lf.PAKETBEARB, lf.REMIND, lf.AN_MGR, lf.RAB_ALARM, lf.TIMESTAMP, lf.LF_ADR, lf.PREIS, lf.NETTO})
-                r.raw(src.of(f));
-            const bool adjusted = dr.deductionApplied || dr.surchargeApplied;
-            r.set(lf.AUF_NR, Value(nr)).set(lf.ANZ, Value(sign * std::fabs(b), 5, 0)).num(lf.GESAMT, sign * std::fabs(money(b * u)));
-            r.set(lf.ZZ1, Value(double(dr.terms.zz1), 3, 0));
-            r.set(lf.ZZ2, Value(adjusted ? 0.0 : double(l.zz2), 3, 0)).set(lf.ZZ3, Value(adjusted ? 0.0 : double(l.zz3), 3, 0));
-            r.set(lf.MARKIERT, Value(false));
-            plan.steps.push_back(appendStep(lineTable, r.fields(), {r.of(lf.AUF_NR)}, "Restzeile " + nr));
-            if (txt) {
-                const OrderTextFields& tf = *txt.f;
-                Image t(*txt.table);
-                t.set(tf.KDNR, Value(dr.kdnr)).set(tf.AUF_NR, Value(nr));
-                t.set(tf.TEXT, Value(ip.restText + l.aufNr + ip.restDate + xq::dtoc(l.aufVom, d.kit.entry.dateFormat)));
-                plan.steps.push_back(appendStep("auftxt", t.fields(), {t.of(tf.KDNR), t.of(tf.AUF_NR)}, "Text " + nr));
-            }
-            // The rest keeps the line's direct-dispatch address.
-            if (av) {
-                av->setOrder(common::orders::AV_ORDER_NO);
-                if (av->seek(Value(l.aufNr))) {
-                    Image a(*av);
-                    for (const auto& f : common::recordImage(*av)) a.raw(f);
-                    a.set(avf->NUMBER, Value(nr));
-                    plan.steps.push_back(appendStep("auf_dv", a.fields(), {a.of(avf->NUMBER)}, "Direktversand " + nr));
-                }
-            }
-        }
-    }
+    const std::vector<std::array<std::string, 3>> split =
+        AUFABGLEICH(d, dr, {*lines, lf, *auf, auff, txt, av, avf}, now, plan);
 
     // The customer: revenue and balance, last sale.
     {
@@ -400,8 +459,12 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
         if (art->seek(Value(l.artnr))) {
             std::vector<FieldChange> ch = {setTo(*art, af.LETZT_VK, Value(dr.date))};
             if (!sale) {
-                if (boCounter >= 0) ch.push_back(add(*art, boCounter, -q));
-                if (vkCounter >= 0) ch.push_back(add(*art, vkCounter, q));
+                // The backorder counter takes back what entry added, with the line's own sign; a line
+                // already on a depot invoice had it taken back by that invoice.
+                if (boCounter >= 0 && copiedFaktNr(dl).empty()) ch.push_back(add(*art, boCounter, -q));
+                // Sold pieces move in the document's direction whatever sign the line was entered
+                // with: a credit note over an ordinary line takes them back.
+                if (vkCounter >= 0) ch.push_back(add(*art, vkCounter, credit ? -std::fabs(q) : q));
             }
             const double move = credit ? std::fabs(q) : -q;
             if (stock) ch.push_back(add(*art, af.AKTBESTAND, move));
@@ -434,7 +497,11 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
                 }
             }
         }
-        if (depotInv(dr.kind) != 1 && ip.revenuePerGroup) perGroup[l.artgrp].first += customerEuro(d, amountInvoiced(l), l.curr);
+        if (depotInv(dr.kind) != 1 && ip.revenuePerGroup) {
+            // The revenue per group falls with a credit note whatever sign its lines carry.
+            const double v = credit ? -std::fabs(amountInvoiced(l)) : amountInvoiced(l);
+            perGroup[l.artgrp].first += customerEuro(d, v, l.curr);
+        }
     }
     // Revenue per group (not for depot invoices and depot credit notes).
     if (kdu) {
@@ -525,7 +592,10 @@ std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr) {
             why = "wird gerade bearbeitet";
         else {
             t->skip(0);
-            bool open = xq::alltrim(t->str(f.FAKT_NR)).empty();
+            // A sale from the depot and a depot credit note take lines that lie on a depot invoice:
+            // such a line must still carry the number it had when the run copied it.
+            const std::string expected = onDepotDocument(dr.kind) ? copiedFaktNr(dl) : std::string();
+            bool open = xq::alltrim(t->str(f.FAKT_NR)) == expected;
             bool same = std::fabs(t->num(f.ANZ) - dl.line.anz) < 0.5 && std::fabs(t->num(f.GESAMT) - dl.line.gesamt) < 0.005;
             t->unlock();
             if (!open) why = "wurde inzwischen fakturiert";

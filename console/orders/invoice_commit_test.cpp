@@ -132,16 +132,26 @@ InvoiceDraft creditDraft(InvoiceDesk& x) {
     return dr;
 }
 
-// Two lines placed at the customer's depot, now sold: they come over to auftrag with the number.
-void seedDepotLines(InvoiceDesk& x) {
+// Two open lines of the customer's depot (entered in depot mode).
+void seedOpenDepotLines(InvoiceDesk& x) {
     auto depot = Table::open(x.d().dataDir / "au_depot");
     auto line = [&](const char* nr, const char* art, const char* grp, const char* anz, const char* ges) {
         addRecord(*depot, {{"KDNR", "100001"}, {"AUF_NR", nr}, {"ARTNR", art}, {"ARTGRP", grp}, {"ANZ", anz},
-                           {"GESAMT", ges}, {"CURR", "EUR"}, {"AUF_VOM", "20261101"}, {"AUF_ART", "TEL"},
+                           {"GESAMT", ges}, {"CURR", "EUR"}, {"AUF_VOM", "20261101"}, {"AUF_ART", "DEP"},
                            {"ZZ1", "30"}, {"VKNR", "11"}, {"BEARB", "DEM"}});
     };
     line("00301", "EG 100", "001", "2", "20");
     line("00302", "STR 1", "050", "1", "4");
+}
+
+// The two depot lines placed at the customer by a depot invoice, as the booking leaves them: in
+// the depot, carrying the depot invoice's number (003001).
+void seedDepotLines(InvoiceDesk& x) {
+    seedOpenDepotLines(x);
+    InvoiceDraft placed = draftOf(x, DocKind::DepotInvoice, "au_depot", {"00301", "00302"}, false);
+    CommitResult r = commitInvoice(x.d(), placed);
+    ASSERT_TRUE(r.booked) << r.message;
+    ASSERT_EQ(placed.number, "003001");
 }
 
 InvoiceDraft depotSaleDraft(InvoiceDesk& x) {
@@ -254,7 +264,7 @@ TEST_F(Commit, ReferenceInvoiceBooksEveryRecordOnce) {
 // table and the field.
 TEST(CommitFields, ATableLackingAFieldOfTheBookingStopsItNamingTableAndField) {
     const std::pair<const char*, const char*> cases[] = {
-        {"faktsys", "GP_BEM2"},     {"kunden", "NAME2"},   {"auftrag", "NETTO"},  {"artikel", "MWST_SATZ"},
+        {"faktsys", "GP_BEM2"},     {"kunden", "NAME2"},   {"auftrag", "LFTERMIN"}, {"artikel", "MWST_SATZ"},
         {"fakt2gls", "NAME1"}, {"fakt_dv", "ANREDE"}, {"sk_lager", "BEARB"}, {"kdumsgrp", "ZULETZT"},
         {"auftxt", "TEXT"},    {"inv_pool", "ZZ1"}};
     for (auto [table, field] : cases) {
@@ -293,20 +303,87 @@ TEST_F(Commit, ALineInvoicedMeanwhileRefusesTheWholeDocument) {
     EXPECT_EQ(books(dir.path()), before);
 }
 
-TEST_F(Commit, AGoneDeliveryAddressStopsBeforeAnythingIsWritten) {
+// Goods placed at the customer by a depot invoice are sold from the depot later: the sale takes
+// the lines that carry the depot invoice's number and moves them, invoiced, to the order lines;
+// stock and counters stay as the depot invoice left them. A line sold meanwhile by another sale is
+// gone from the depot and refuses the whole document.
+TEST_F(Commit, ADepotInvoiceThenASaleFromTheDepot) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    seedDepotLines(x);
+    EXPECT_EQ(rows(dir / "au_depot", {"AUF_NR", "ANZ", "FAKT_NR"}),
+              (std::vector<std::string>{"00301|2|003001", "00302|1|003001"}));
+    const std::vector<std::string> placed = {"EG 100|8|5|2|20261216", "STR 1|49|1|1|20261216"};
+    EXPECT_EQ(books(dir.path()).art, placed);
+
+    InvoiceDraft both = draftOf(x, DocKind::DepotSale, "au_depot", {"00301", "00302"}, false);
+    InvoiceDraft one = draftOf(x, DocKind::DepotSale, "au_depot", {"00302"}, false);
+    CommitResult r = commitInvoice(x.d(), one);
+    ASSERT_TRUE(r.booked) << r.message;
+    EXPECT_EQ(one.number, "003002");
+    // 00302 is sold: the sale of both is refused as a whole.
+    Books before = books(dir.path());
+    r = commitInvoice(x.d(), both);
+    EXPECT_FALSE(r.booked);
+    EXPECT_NE(r.message.find("00302"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("gibt es nicht mehr"), std::string::npos) << r.message;
+    EXPECT_EQ(books(dir.path()), before);
+
+    InvoiceDraft rest = draftOf(x, DocKind::DepotSale, "au_depot", {"00301"}, false);
+    r = commitInvoice(x.d(), rest);
+    ASSERT_TRUE(r.booked) << r.message;
+    EXPECT_EQ(rest.number, "003003");
+    EXPECT_TRUE(rows(dir / "au_depot", {"AUF_NR"}).empty());
+    std::vector<std::string> sold;
+    for (const auto& row : rows(dir / "auftrag", {"AUF_NR", "ANZ", "GESAMT", "FAKT_NR"}))
+        if (row.rfind("003", 0) == 0) sold.push_back(row);
+    EXPECT_EQ(sold, (std::vector<std::string>{"00302|1|4.00|003002", "00301|2|20.00|003003"}));
+    EXPECT_EQ(books(dir.path()).art, placed);   // the depot invoice moved the stock already
+    EXPECT_EQ(rows(dir / "faktsys", {"BELEGNUM", "BELEGART", "DEPOTINV", "RDY2PRINT"}),
+              (std::vector<std::string>{"003001|R|1|T", "003002|R|2|T", "003003|R|2|T"}));
+    EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+}
+
+// A depot credit note takes back goods of a depot invoice: the lines keep their place in the depot
+// with the credit note's number and negative quantity and total; stock and sales counter return
+// to where they were before the depot invoice, and the backorder counter, which the depot invoice
+// took the lines off, is not lowered a second time.
+TEST_F(Commit, ADepotCreditNoteOverLinesOfADepotInvoice) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    const std::vector<std::string> start = books(dir.path()).art;
+    seedDepotLines(x);
+    InvoiceDraft back = draftOf(x, DocKind::DepotCredit, "au_depot", {"00301"}, false);
+    back.versandart = "";
+    CommitResult r = commitInvoice(x.d(), back);
+    ASSERT_TRUE(r.booked) << r.message;
+    EXPECT_EQ(rows(dir / "au_depot", {"AUF_NR", "ANZ", "GESAMT", "FAKT_NR"}),
+              (std::vector<std::string>{"00301|-2|-20.00|003001", "00302|1|4.00|003001"}));
+    EXPECT_EQ(rows(dir / "faktsys", {"BELEGNUM", "BELEGART", "DEPOTINV"}),
+              (std::vector<std::string>{"003001|R|1", "003001|G|1"}));
+    EXPECT_EQ(books(dir.path()).art, (std::vector<std::string>{"EG 100|10|5|0|20261216", "STR 1|49|1|1|20261216"}));
+    EXPECT_EQ(start.front(), "EG 100|10|7|0|");
+}
+
+// A delivery address that is gone does not hold the invoice up: it is booked, the parcel record
+// carries an address of "X" and "9" that the parcel program cannot take for a real one, and the
+// register's remark names the missing address.
+TEST_F(Commit, AGoneDeliveryAddressIsBookedWithAnAddressNobodyTakesForReal) {
     InvoiceDesk x(dir.path());
     seed(x);
     InvoiceDraft dr = referenceDraft(x);
     dr.directDispatch = false;
     dr.dispatch.reset();
     dr.lfAdr = "03";
-    Books before = books(dir.path());
-    const std::string numbers = counters(x);
     CommitResult r = commitInvoice(x.d(), dr);
-    EXPECT_FALSE(r.booked);
-    EXPECT_NE(r.message.find("nicht gefunden"), std::string::npos) << r.message;
-    EXPECT_EQ(books(dir.path()), before);
-    EXPECT_EQ(counters(x), numbers) << "a number was drawn for a booking that was refused";
+    ASSERT_TRUE(r.booked) << r.message;
+    EXPECT_EQ(r.message, "");
+    const std::string x30(30, 'X');
+    EXPECT_EQ(rows(dir / "fakt2gls", {"FAKT_NR", "KDNR", "NAME1", "NAME2", "NAME3", "STRASSE", "PLZ", "ORT", "LKZ", "SONDADR"}),
+              (std::vector<std::string>{"003001|100001|" + x30 + "|" + x30 + "|" + x30 + "|" + x30 + "|9999999999||XXX|LF_Adr"}));
+    EXPECT_EQ(rows(dir / "faktsys", {"BELEGNUM", "LF_ADR", "GP_BEM1", "GP_BEM2", "RDY2PRINT"}),
+              (std::vector<std::string>{"003001|03|ADR   '100001' / '03' nicht gefunden !!!|" + std::string(128, 'X') + "|T"}));
+    EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
 }
 
 // A line without a group (or with a group that is the start of another) gets a revenue record of
@@ -485,7 +562,7 @@ protected:
         recoverInvoiceJournals(y.d());
         Books b = books(folder.path(), c.program);
         std::vector<std::string> depot = depotRows(folder.path());
-        if (b.fakt.empty()) {
+        if (b.fakt.size() == untouched.fakt.size()) {
             EXPECT_EQ(b, untouched);   // no document: a gap
             EXPECT_EQ(depot, untouchedDepot);
         } else {
@@ -498,7 +575,8 @@ protected:
             std::string nr = d.substr(0, d.find('|'));
             bool inDepot = std::any_of(depot.begin(), depot.end(), [&](const std::string& r) { return r.rfind(nr + "|", 0) == 0; });
             bool invoiced = std::any_of(b.auf.begin(), b.auf.end(), [&](const std::string& r) {
-                return r.rfind(nr + "|", 0) == 0 && !b.fakt.empty() && r.find("|" + b.fakt.front().substr(0, 6) + "|") != std::string::npos;
+                return r.rfind(nr + "|", 0) == 0 && b.fakt.size() > untouched.fakt.size() &&
+                       r.find("|" + b.fakt.back().substr(0, 6) + "|") != std::string::npos;
             });
             EXPECT_TRUE(inDepot != invoiced) << nr;
         }

@@ -133,6 +133,42 @@ TEST_F(Register, DeletingTheCreditNoteLeavesTheInvoiceOfTheSameNumber) {
     EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
 }
 
+// A credit note over an ordinary line (entered with a positive quantity): the line is stored
+// negative with the credit note's number, the credited pieces come back to stock and leave the
+// sales counter, the customer's revenue and the revenue per group fall, and the backorder counter
+// takes back what the entry added. Deleting the credit note in the register restores every counter.
+TEST_F(Register, ACreditNoteOverAnOrdinaryLineAndItsDeletion) {
+    InvoiceDesk x(dir.path());
+    addRecord(x.t("KD"), {{"KDNR", "100001"}, {"NAME1", "Musikhaus Demo"}, {"ORT", "Köln"}, {"UMSATZLFDJ", "1000"},
+                          {"SALDO", "500"}});
+    addRecord(x.t("ART"), {{"ARTCODE", "EG 100"}, {"ARTGRP", "001"}, {"AKTBESTAND", "10"}, {"ANZ_VK_GER", "5"}});
+    addRecord(x.t("KDU"), {{"KDNR", "100001"}, {"ARTGRP", "001"}, {"UMS_LFDJ", "400"}});
+    const std::vector<std::string> nrs = enterLine(x, "EG 100", "001", 4, 12.5);
+    ASSERT_EQ(nrs.size(), 1u);
+    auto counters = [&] {
+        return std::vector<std::vector<std::string>>{
+            rows(dir.path() / "artikel", {"ARTCODE", "AKTBESTAND", "ANZ_BO_GER", "ANZ_VK_GER"}),
+            rows(dir.path() / "kunden", {"KDNR", "UMSATZLFDJ", "SALDO"}), rows(dir.path() / "kdumsgrp", {"ARTGRP", "UMS_LFDJ"})};
+    };
+    using Rows = std::vector<std::vector<std::string>>;
+    EXPECT_EQ(counters(), (Rows{{"EG 100|10|4|5"}, {"100001|1000.00|500.00"}, {"001|400.00"}}));
+
+    InvoiceDraft dr = draftOfLines(x, DocKind::CreditNote, nrs);
+    CommitResult r = commitInvoice(x.d(), dr);
+    ASSERT_TRUE(r.booked) << r.message;
+    EXPECT_EQ(rows(dir.path() / "auftrag", {"AUF_NR", "ANZ", "GESAMT", "FAKT_NR"}),
+              (std::vector<std::string>{nrs.front() + "|-4|-50.00|003001"}));
+    EXPECT_EQ(rows(dir.path() / "faktsys", {"BELEGNUM", "BELEGART", "WARENWERT"}), (std::vector<std::string>{"003001|G|50.00"}));
+    EXPECT_EQ(counters(), (Rows{{"EG 100|14|0|1"}, {"100001|950.00|450.00"}, {"001|350.00"}}));
+
+    deleteDocument(x, "003001", 'G');
+    EXPECT_TRUE(rows(dir.path() / "auftrag", {"AUF_NR"}).empty());
+    EXPECT_EQ(rows(dir.path() / "logaudel", {"AUF_NR", "ANZ"}), (std::vector<std::string>{nrs.front() + "|-4"}));
+    // SALDO is accounting's: the deletion leaves it.
+    EXPECT_EQ(counters(), (Rows{{"EG 100|10|0|5"}, {"100001|1000.00|450.00"}, {"001|400.00"}}));
+    EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+}
+
 // Each kind of document, deleted: what changes on the articles, the customer and the revenue per
 // group. SALDO never changes (accounting books the reversal).
 TEST_F(Register, DeletionTable) {

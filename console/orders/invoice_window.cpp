@@ -100,6 +100,31 @@ bool totalsWindow(Desk& d, InvoiceDraft& dr, TotalsInput& in) {
     };
     tui::Get& date = read.add(0, 50, Value(dr.date), "@D");
     date.valid = [&d](tui::Read&, tui::Get& g) { return g.value().isDate() && !(g.value().date() < d.today); };
+    // The payment terms, where row 1 shows them: the first unless the document is a credit note
+    // (whose terms are 0), the second and third each only after a term that is set, and neither
+    // of them when a currency adjustment applies. A term left at 0 clears those after it.
+    const int termCol = 1 + tui::textWidth(cur + tx.goods + money(depotInv(kind) == 1 ? 1.0 : dr.goodsValue) + tx.terms);
+    const auto adjusted = [&in, &dr] {
+        return (in.deduction && dr.totals.currMinus != 0) || (in.surcharge && dr.totals.currPlus != 0);
+    };
+    int* const terms[3] = {&dr.terms.zz1, &dr.terms.zz2, &dr.terms.zz3};
+    tui::Get* termGets[3] = {nullptr, nullptr, nullptr};
+    if (!credit) {
+        for (int i = 0; i < 3; ++i) {
+            tui::Get& g = read.add(1, termCol + 4 * i, Value(double(*terms[i]), 3, 0), "999");
+            termGets[i] = &g;
+            if (i > 0) g.when = [&, i](tui::Read&, tui::Get&) { return *terms[i - 1] != 0 && !adjusted(); };
+            g.valid = [&, i](tui::Read&, tui::Get& self) {
+                *terms[i] = self.value().isNum() ? std::max(0, int(self.value().dbl())) : 0;
+                if (*terms[i] == 0)
+                    for (int j = i + 1; j < 3; ++j) {
+                        *terms[j] = 0;
+                        termGets[j]->setValue(Value(0.0, 3, 0));
+                    }
+                return drawTotals();
+            };
+        }
+    }
     moneyGet(3, tx.chargeCol, dr.charges.verpack);
     tui::Get& skonto = read.add(3, 61, Value(dr.skonto, 1, 0), "9");
     if (ip.carbonShippingRow) moneyGet(4, tx.chargeCol, dr.charges.klneuVers);

@@ -206,18 +206,14 @@ std::optional<std::string> invoiceRefusal(Desk& d, double markedSum, bool hasBag
 }
 
 std::optional<std::string> kindRefusal(const std::vector<DraftLine>& marked, DocKind kind, bool english) {
-    bool credit = isCredit(kind);
+    // A credit note takes any line: the booking stores quantity and total negative. An invoice
+    // takes no credit-note line.
+    if (isCredit(kind)) return std::nullopt;
     for (const auto& l : marked) {
-        double q = l.line.anz;
-        bool fits = credit ? q < 0 : q > 0;
-        if (!fits) {
-            std::string code = xq::alltrim(l.line.artnr);
-            if (english)
-                return "The position " + l.line.aufNr + " (" + code + ");" +
-                       (credit ? "is no credit-note line !" : "has a negative quantity !");
-            return "Die Position " + l.line.aufNr + " (" + code + ");" +
-                   (credit ? "ist keine Gutschriftsposition !" : "hat eine negative Menge !") + ";Der Beleg wird nicht erstellt.";
-        }
+        if (l.line.anz > 0) continue;
+        std::string code = xq::alltrim(l.line.artnr);
+        if (english) return "The position " + l.line.aufNr + " (" + code + ");has a negative quantity !";
+        return "Die Position " + l.line.aufNr + " (" + code + ");hat eine negative Menge !;Der Beleg wird nicht erstellt.";
     }
     return std::nullopt;
 }

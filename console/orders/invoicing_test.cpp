@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "common/catalogue.h"
 #include "common/fields_testsupport.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
@@ -109,6 +110,75 @@ TEST_F(Invoicing, MarkedLinesBecomeOneInvoice) {
     EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
 }
 
+// The payment terms are entered in the totals window: the edited terms go to the register, the
+// print pool and (term 1) the rest line of a split line. A first term of 0 leaves the others
+// closed and at 0.
+TEST_F(Invoicing, PaymentTermsAreEditedInTheTotalsWindow) {
+    struct Case {
+        const char* name;
+        std::vector<int> typed;   // keys typed in the window after its date
+        const char* register_;
+        const char* pool;
+        const char* restZz1;
+    } cases[] = {
+        {"three terms", {'1', '4', key::kEnter, '2', '1', key::kEnter, '2', '8', key::kEnter}, "14|21|28|T", "14", "14"},
+        {"no first term", {'0', key::kEnter}, "0|0|0|F", "0", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testkit::TempFolder here{"invoicingterms"};
+        InvoiceDesk x(here.path());
+        seed(x);
+        Table& auf = x.t("AUF");
+        auf.setOrder(common::orders::AUF_ORDER_NO);
+        ASSERT_TRUE(auf.seek(Value(std::string("00102"))));
+        setFields(auf, {{"ZZ2", "45"}});   // the second line's terms: 30, 45
+        x.backend.feed({key::kDown, ' '});  // the second line: 2 ordered, 1 in stock
+        x.backend.feed(key::kEnter);        // "Teilfakturierung"
+        x.backend.feed({key::kEnter, key::kEnter});
+        x.backend.feed({key::kEnd, key::kEnter, key::kEnter, key::kEnter});   // invoice, with VAT, EUR
+        x.backend.feed(key::kEnter);        // the date
+        for (int k : c.typed) x.backend.feed(k);
+        x.backend.feed({key::kPgDn, key::kEnter});
+        try {
+            FAKTFUNCS(x.d(), false);
+        } catch (const tui::ScriptExhausted&) {
+            FAIL() << "waiting for a key:\n" << x.text();
+        }
+        EXPECT_EQ(rows(here.path() / "faktsys", {"ZZ1", "ZZ2", "ZZ3", "TEILZAHLG"}), (std::vector<std::string>{c.register_}));
+        EXPECT_EQ(rows(here.path() / "inv_pool", {"ZZ1"}), (std::vector<std::string>{c.pool}));
+        auto lines = rows(here.path() / "auftrag", {"AUF_NR", "ZZ1", "FAKT_NR"});
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2].substr(5), std::string("|") + c.restZz1 + "|");   // the rest of the split line
+    }
+}
+
+// A data set whose order lines lack the fields beyond the order line's layout (the unit prices
+// PREIS and NETTO): lines are invoiced, a split line leaves its rest, as anywhere else.
+TEST_F(Invoicing, LinesWithoutTheUnitPriceFieldsAreInvoiced) {
+    common::TableLayout layout = *common::tableLayout("auftrag");
+    std::erase_if(layout.fields, [](const xbase::FieldDef& f) { return f.name == "PREIS" || f.name == "NETTO"; });
+    for (auto& f : layout.fields) f.offset = 0;
+    common::createTable(dir.path() / "auftrag.dbf", layout);
+    InvoiceDesk x(dir.path());
+    ASSERT_LT(x.t("AUF").fieldIndex("PREIS"), 0);
+    seed(x);
+    x.backend.feed({' ', key::kDown, ' '});
+    x.backend.feed({key::kEnter, key::kEnter, key::kEnter});   // 1 of the 2 pieces of STR 1 now
+    x.backend.feed({key::kEnd, key::kEnter, key::kEnter, key::kEnter, key::kPgDn, key::kEnter});
+    try {
+        FAKTFUNCS(x.d(), false);
+    } catch (const tui::ScriptExhausted&) {
+        FAIL() << "waiting for a key:\n" << x.text();
+    }
+    EXPECT_EQ(rows(dir.path() / "faktsys", {"BELEGNUM", "WARENWERT", "RDY2PRINT"}), (std::vector<std::string>{"003001|54.00|T"}));
+    auto lines = rows(dir.path() / "auftrag", {"AUF_NR", "ANZ", "GESAMT", "FAKT_NR"});
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "00102|1|4.00|003001");
+    EXPECT_EQ(lines[2].substr(5), "|1|4.00|");
+    EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+}
+
 // Every record of a table, field by field as stored (the table's order and record kept).
 std::string contents(Table& t) {
     common::KeepPosition keep(t);
@@ -189,7 +259,8 @@ TEST_F(Invoicing, RefusalsBeforeTheDocument) {
         bool refused;
     };
     const Case cases[] = {{DocKind::Invoice, {plus}, false},     {DocKind::Invoice, {plus, minus}, true},
-                          {DocKind::CreditNote, {minus}, false}, {DocKind::CreditNote, {plus}, true},
+                          {DocKind::CreditNote, {minus}, false}, {DocKind::CreditNote, {plus}, false},
+                          {DocKind::CreditNote, {plus, minus}, false},
                           {DocKind::DepotCredit, {minus}, false}, {DocKind::DepotSale, {minus}, true}};
     for (const auto& c : cases) {
         auto why = kindRefusal(c.lines, c.kind, false);
@@ -339,11 +410,12 @@ TEST_F(Invoicing, ExportInsuranceIsAtLeastOneForInsuredCustomers) {
 
 TEST_F(Invoicing, TheUsTotalsWindowTakesATaxPercentageAndSpeaksEnglish) {
     // marks the first line, "Create Invoice?" yes; no VAT and no currency question: the totals
-    // window, Enter through to the tax field, 8.25 %
+    // window, Enter through to the tax field (past the date, the two payment terms open for the
+    // line's terms 30 / 0 and the charges), 8.25 %
     auto toTheTax = [](InvoiceDesk& x) {
         seed(x, "Invoice", "USD");
         x.backend.feed({' ', key::kEnd, key::kEnter});
-        for (int i = 0; i < 10; ++i) x.backend.feed(key::kEnter);
+        for (int i = 0; i < 12; ++i) x.backend.feed(key::kEnter);
         x.backend.feed({'8', '.', '2', '5', key::kEnter});
     };
     {

@@ -3,6 +3,10 @@
 #include <stdexcept>
 
 #include "common/catalogue.h"
+#include "common/orders.h"
+#include "console/orders/invoicing.h"
+#include "console/orders/order_save.h"
+#include "console/orders/order_screen.h"
 #include "console/core/buildprofile.h"
 #include "common/tableopen.h"
 #include "console/orders/invoice_profile.h"
@@ -24,7 +28,7 @@ const std::vector<std::pair<const char*, const char*>> kTables = {
     {"auftrag", "AUF"},    {"faktsys", "FAKT"}, {"fakt_dv", "DV"},     {"fakt2gls", "GLS"},
     {"kdumsgrp", "KDU"},   {"sk_lager", "SKP"}, {"logaudel", "AUDEL"}, {"auftxt", "AUTXT"},
     {"lf_adr", "ADR"},     {"auf_dv", "AV"},    {"au_depot", ""},      {"inv_pool", ""},
-    {"w_houses", "WH"},
+    {"w_houses", "WH"},    {"updprot", "PROT"},
 };
 
 }  // namespace
@@ -111,6 +115,58 @@ std::string InvoiceDesk::text() const {
     std::string out;
     for (int r = 0; r < screen.rows(); ++r) out += screen.rowText(r) + "\n";
     return out;
+}
+
+std::vector<std::string> enterLine(InvoiceDesk& x, std::string_view artnr, std::string_view artgrp, double quantity,
+                                   double net, bool creditNote, int reason, bool rebook) {
+    Table& kd = x.t("KD");
+    kd.setOrder(common::orders::KD_NUMBER);
+    if (!kd.seek(Value(std::string("100001")))) throw std::runtime_error("customer 100001 missing");
+    OrderVisit v;
+    resetVisit(x.d(), v);
+    v.kdnr = "100001";
+    EntryPass p;
+    p.creditNote = creditNote;
+    p.reason = reason;
+    p.aufVom = x.d().today;
+    p.lfTermin = x.d().today;
+    p.artnr = std::string(artnr);
+    p.artgrp = std::string(artgrp);
+    p.buyer = "Frau Demo";
+    p.zz1 = 30;
+    p.price.quantity = quantity;
+    p.price.net = net;
+    p.price.total = quantity * net;
+    p.price.currency = "EUR";
+    p.askRebook = [rebook] { return rebook; };
+    SaveResult r = saveLines(x.d(), p, v);
+    if (r.stopped) throw std::runtime_error("entry stopped");
+    return r.lines;
+}
+
+InvoiceDraft draftOfLines(InvoiceDesk& x, DocKind kind, const std::vector<std::string>& numbers) {
+    InvoiceDraft dr;
+    dr.kind = kind;
+    dr.date = x.d().today;
+    dr.kdnr = "100001";
+    dr.customerName = "Musikhaus Demo";
+    dr.customerTown = "Köln";
+    dr.zahlart = "Rechnung";
+    Table& auf = x.t("AUF");
+    std::vector<MarkedLine> ml;
+    for (const std::string& nr : numbers) {
+        auf.setOrder(common::orders::AUF_ORDER_NO);
+        if (!auf.seek(Value(nr))) throw std::runtime_error("no order line " + nr);
+        dr.lines.push_back(AUF2TMP(x.d()).draft);
+        ml.push_back(dr.lines.back().line);
+    }
+    for (const auto& l : ml) dr.goodsValue += lineAmount(l);
+    dr.goodsValue = xq::round(dr.goodsValue, 2);
+    TotalsInput in;
+    in.kind = kind;
+    dr.totals = COMPTOTAL(dr.goodsValue, dr.charges, in);
+    dr.terms = PUTZAHLZIEL(isCredit(kind), ml);
+    return dr;
 }
 
 }  // namespace xq::orders::invoicetest

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/core/desk.h"
+#include "console/orders/invoice_commit.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/memory_backend.h"
 #include "platform/textui/screen.h"
@@ -43,5 +44,15 @@ public:
     xbase::Table& t(std::string_view alias) { return desk->session.area(alias); }
     std::string text() const;   // the whole screen, rows joined with '\n'
 };
+
+// Enters an order line of customer 100001 for the article as the entry pass saves it (quantity
+// and net unit price; a credit-note pass makes both negative; `rebook` answers the question of
+// reasons 5-7), with the customer current in KD. The numbers of the lines written.
+std::vector<std::string> enterLine(InvoiceDesk& x, std::string_view artnr, std::string_view artgrp, double quantity,
+                                   double net, bool creditNote = false, int reason = 0, bool rebook = false);
+
+// A document of the kind over the order lines with these numbers (as the invoicing run copies
+// them), in EUR without VAT or charges, numbers not yet drawn.
+InvoiceDraft draftOfLines(InvoiceDesk& x, DocKind kind, const std::vector<std::string>& numbers);
 
 }  // namespace xq::orders::invoicetest

@@ -20,13 +20,12 @@ LineFields::LineFields(const xbase::Table& t) : LineFields(common::FieldResolver
 
 LineFields::LineFields(const common::FieldResolver& f)
     : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), AUF_VOM(f("AUF_VOM")), AUF_ART(f("AUF_ART")), VKNR(f("VKNR")),
-      BEARB(f("BEARB")), ARTNR(f("ARTNR")), ARTGRP(f("ARTGRP")), ANZ(f("ANZ")), PREIS(f("PREIS")), NETTO(f("NETTO")),
-      RABATT(f("RABATT")), M_RABATT(f("M_RABATT")), GESAMT(f("GESAMT")), CURR(f("CURR")), ZZ1(f("ZZ1")), ZZ2(f("ZZ2")),
+      BEARB(f("BEARB")), ARTNR(f("ARTNR")), ARTGRP(f("ARTGRP")), ANZ(f("ANZ")), RABATT(f("RABATT")), M_RABATT(f("M_RABATT")), GESAMT(f("GESAMT")), CURR(f("CURR")), ZZ1(f("ZZ1")), ZZ2(f("ZZ2")),
       ZZ3(f("ZZ3")), SKONTO(f("SKONTO")), GSART(f("GSART")), LFTERMIN(f("LFTERMIN")), VERTR(f("VERTR")),
       PROVISION(f("PROVISION")), EKNAME(f("EKNAME")), AUFNRKD(f("AUFNRKD")), PAKETBEARB(f("PAKETBEARB")),
       LF_ADR(f("LF_ADR")), MARKIERT(f("MARKIERT")), FAKT_NR(f("FAKT_NR")), FAKT_DATUM(f("FAKT_DATUM")),
       TIMESTAMP(f("TIMESTAMP")), ANPROD(f("ANPROD")), AN_MGR(f("AN_MGR")), FAX(f("FAX")), REMIND(f("REMIND")),
-      RAB_ALARM(f("RAB_ALARM")), ENDOID(f.optional("ENDOID")) {}
+      RAB_ALARM(f("RAB_ALARM")), PREIS(f.optional("PREIS")), NETTO(f.optional("NETTO")), ENDOID(f.optional("ENDOID")) {}
 
 DispatchFields::DispatchFields(const xbase::Table& t, std::string_view number) {
     common::FieldResolver f(t);
@@ -154,17 +153,18 @@ std::string backorderField(const desk::BuildProfile& p, std::string_view kdnr) {
     return {};
 }
 
-bool addToArticle(xbase::Table& art, std::string_view artnr, std::string_view field, double delta) {
-    return addToArticle(art, artnr, common::FieldResolver(art)(field), delta);
+bool addToArticle(xbase::Table& art, std::string_view artnr, std::string_view field, double delta, CounterFloor floor) {
+    return addToArticle(art, artnr, common::FieldResolver(art)(field), delta, floor);
 }
 
-bool addToArticle(xbase::Table& art, std::string_view artnr, int f, double delta) {
+bool addToArticle(xbase::Table& art, std::string_view artnr, int f, double delta, CounterFloor floor) {
     common::KeepPosition keep(art);
     art.setOrder(common::orders::ART_CODE);
     if (!art.seek(xq::Value(std::string(artnr)), false)) return false;
     while (!common::RECLOCK(0, art)) {
     }
-    art.putNum(f, std::max(0.0, art.num(f) + delta));
+    const double value = art.num(f) + delta;
+    art.putNum(f, floor == CounterFloor::Zero ? std::max(0.0, value) : value);
     art.commit();
     art.unlock();
     return true;

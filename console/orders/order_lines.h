@@ -19,17 +19,19 @@ namespace xq::orders {
 using desk::Desk;
 
 // The fields of an order-line table (auftrag, au_depot, their twins and the user's work table of
-// the same structure), resolved once per open table; an unknown field fails at once with
-// common::UnknownFieldError naming the table and the field.
+// the same structure), resolved once per open table; an unknown field of the order line's layout
+// fails at once with common::UnknownFieldError naming the table and the field.
 struct LineFields {
     explicit LineFields(const xbase::Table& t);
     explicit LineFields(const common::FieldResolver& f);
-    int KDNR, AUF_NR, AUF_VOM, AUF_ART, VKNR, BEARB, ARTNR, ARTGRP, ANZ, PREIS, NETTO, RABATT, M_RABATT, GESAMT, CURR,
+    int KDNR, AUF_NR, AUF_VOM, AUF_ART, VKNR, BEARB, ARTNR, ARTGRP, ANZ, RABATT, M_RABATT, GESAMT, CURR,
         ZZ1, ZZ2, ZZ3, SKONTO, GSART, LFTERMIN, VERTR, PROVISION, EKNAME, AUFNRKD, PAKETBEARB, LF_ADR, MARKIERT,
         FAKT_NR, FAKT_DATUM, TIMESTAMP, ANPROD, AN_MGR, FAX, REMIND, RAB_ALARM;
-    // The endorser of an export line; -1 in order-line tables of data sets from before the
-    // endorsers (only the export entry writes it, and refuses an endorser such a table cannot hold).
-    int ENDOID;
+    // Fields beyond the order line's layout that some data sets carry; -1 where the table lacks
+    // them. Nothing needs them: they are read as empty and copied with a line where present. The
+    // unit prices (gross, net) of the tables this project creates; the endorser of an export line
+    // (only the export entry writes it, and refuses an endorser such a table cannot hold).
+    int PREIS, NETTO, ENDOID;
 };
 
 // The fields of a direct-dispatch address of order lines (auf_dv, alias AV) or of documents
@@ -86,12 +88,19 @@ std::string backorderField(const Desk& d, std::string_view kdnr);
 std::string backorderField(const desk::BuildProfile& profile, std::string_view kdnr);
 std::string backorderField(std::string_view program, std::string_view kdnr);
 
-// Adds `delta` to a numeric field of the article `artnr` (never below 0) under the article's record
-// lock, waited for without a way to give up: the change it belongs to is written already. The
-// article table's order and record are kept. False when there is no such article.
-bool addToArticle(xbase::Table& art, std::string_view artnr, std::string_view field, double delta);
+// How a change of an article counter is written: as it is (the counters of open and sold pieces,
+// whose changes must add up to nothing when a line is entered and taken back), or kept at or
+// above 0 (a reservation, which the end of a run may have cleared before its own release).
+enum class CounterFloor { None, Zero };
+
+// Adds `delta` to a numeric field of the article `artnr` under the article's record lock, waited
+// for without a way to give up: the change it belongs to is written already. The article table's
+// order and record are kept. False when there is no such article.
+bool addToArticle(xbase::Table& art, std::string_view artnr, std::string_view field, double delta,
+                  CounterFloor floor = CounterFloor::None);
 // The same on a field handle of the article table.
-bool addToArticle(xbase::Table& art, std::string_view artnr, int field, double delta);
+bool addToArticle(xbase::Table& art, std::string_view artnr, int field, double delta,
+                  CounterFloor floor = CounterFloor::None);
 // The same on the build's backorder counter for a line of the customer (nothing where the build
 // counts none).
 void addToBackorder(Desk& d, std::string_view artnr, std::string_view kdnr, double delta);

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "common/fields_testsupport.h"
 
+#include "common/orders.h"
+#include "console/orders/deletion.h"
+#include "console/orders/invoicing_testsupport.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
 
@@ -87,6 +92,58 @@ TEST(OrderLines, ATextTableLackingAFieldStopsNamingTableAndField) {
         testing::addRecord(od.area("AUF"), {{"KDNR", "100001"}, {"AUF_NR", "00001"}});
         common::testing::expectUnknownField([&] { take(od.d()); }, "AUTXT", "TEXT");
         EXPECT_EQ(od.area("AUTXT").lastRec(), 0u);
+    }
+}
+
+// The backorder counter is a plain sum of what entry, deletion and invoicing add: from 0, a
+// credit-note line (-4) and whatever takes it back end at 0 again; only the reservation of an
+// invoicing run is kept at or above 0.
+TEST(OrderLines, TheBackorderCounterEndsWhereItBeganFromZero) {
+    using invoicetest::InvoiceDesk;
+    struct Case {
+        const char* name;
+        int reason;
+        bool rebook;
+        // after entry: takes back the lines the entry wrote
+        std::function<void(InvoiceDesk&, const std::vector<std::string>&)> after;
+        double afterEntry;
+    };
+    auto deleteLines = [](InvoiceDesk& x, const std::vector<std::string>& nrs) {
+        for (const auto& nr : nrs) {
+            xbase::Table& auf = x.t("AUF");
+            auf.setOrder(common::orders::AUF_ORDER_NO);
+            ASSERT_TRUE(auf.seek(xq::Value(nr)));
+            ASSERT_TRUE(removeOrderLine(x.d(), false, ""));
+        }
+    };
+    auto creditNote = [](InvoiceDesk& x, const std::vector<std::string>& nrs) {
+        InvoiceDraft dr = invoicetest::draftOfLines(x, DocKind::CreditNote, {nrs.front()});
+        CommitResult r = commitInvoice(x.d(), dr);
+        ASSERT_TRUE(r.booked) << r.message;
+    };
+    const Case cases[] = {
+        {"credit line entered, then deleted", 1, false, deleteLines, -4},
+        {"credit line entered, then credited", 1, false, creditNote, -4},
+        {"credit line put back on backorder (reason 7)", 7, true, nullptr, 0},
+        {"both lines of reason 7 deleted", 7, true, deleteLines, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        xq::testkit::TempFolder dir{"counters"};
+        InvoiceDesk x(dir.path());
+        testing::addRecord(x.t("KD"), {{"KDNR", "100001"}, {"NAME1", "Musikhaus Demo"}, {"ORT", "Köln"}});
+        testing::addRecord(x.t("ART"), {{"ARTCODE", "EG 100"}, {"ARTGRP", "001"}, {"AKTBESTAND", "10"}});
+        auto counter = [&] {
+            xbase::Table& art = x.t("ART");
+            art.setOrder(common::orders::ART_CODE);
+            EXPECT_TRUE(art.seek(xq::Value(std::string("EG 100"))));
+            art.skip(0);
+            return art.num(art.field("ANZ_BO_GER"));
+        };
+        std::vector<std::string> nrs = invoicetest::enterLine(x, "EG 100", "001", 4, 12.5, true, c.reason, c.rebook);
+        EXPECT_DOUBLE_EQ(counter(), c.afterEntry);
+        if (c.after) c.after(x, nrs);
+        EXPECT_DOUBLE_EQ(counter(), 0);
     }
 }
 

@@ -239,6 +239,7 @@ double lineTotal(Desk& d, std::string_view kdnr) {
     auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
     const TotalAmount amount(d);
     double sum = 0;
+    const xbase::Table::ReadRun run(auf);   // one lock for all the customer's lines
     for (auf.seek(xq::Value(std::string(kdnr)), false); !auf.eof() && auf.str(f.KDNR) == kdnr; auf.skip())
         sum += amount(auf.num(f.GESAMT), auf.str(f.CURR));
     return sum;

@@ -9,6 +9,8 @@
 #include "common/fields.h"
 #include "common/orders.h"
 #include "console/orders/article_search.h"
+#include "console/orders/deletion.h"
+#include "console/orders/order_save.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
@@ -235,6 +237,41 @@ TEST(OrderScreenTables, ATableLackingAFieldFailsWhenTaken) {
             EXPECT_EQ(e.field, c.field);
         }
     }
+}
+
+// A data set whose order lines lack the fields beyond the order line's layout (the unit prices
+// PREIS and NETTO): entry saves a line, the screen shows the lines, deletion removes one.
+TEST(OrderScreenTables, LinesWithoutTheUnitPriceFieldsAreEnteredShownAndDeleted) {
+    OrderDesk od;
+    od.dropField("AUF", "PREIS");
+    od.dropField("AUF", "NETTO");
+    od.addCustomer({{"KDNR", "100001"}, {"NAME1", "Musikhaus Knapp"}, {"ORT", "Köln"}, {"NATION", "D"}});
+    od.addArticle({{"ARTCODE", "GIT-100"}, {"ARTGRP", "010"}, {"AKTBESTAND", "50"}});
+    od.selectCustomer("100001");
+    OrderVisit v;
+    resetVisit(od.d(), v);
+    v.kdnr = "100001";
+    EntryPass p;
+    p.aufVom = p.lfTermin = od.d().today;
+    p.artnr = "GIT-100";
+    p.artgrp = "010";
+    p.buyer = "Frau Knapp";
+    p.price.quantity = 3;
+    p.price.net = 10;
+    p.price.total = 30;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(saveLines(od.d(), p, v).lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(od.articleNum("GIT-100", "ANZ_BO_GER"), 6);
+
+    od.screen.keyboard(std::vector<int>{});
+    ASSERT_TRUE(od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); }));
+    EXPECT_NE(od.text().find("60,00 EUR"), std::string::npos) << od.text();
+
+    xbase::Table& auf = od.area("AUF");
+    auf.setOrder(common::orders::AUF_ORDER_NO);
+    ASSERT_TRUE(auf.seek(xq::Value(v.confirmation.front())));
+    ASSERT_TRUE(removeOrderLine(od.d(), false, ""));
+    EXPECT_DOUBLE_EQ(od.articleNum("GIT-100", "ANZ_BO_GER"), 3);
+    EXPECT_EQ(od.area("AUDEL").lastRec(), 1u);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ constexpr uint64_t kWhole = 0;
 
 // TMP_STOCK of an article + delta under its record lock (waited for); never below 0.
 void addToReserved(xbase::Table& art, int tmpStock, const std::string& artnr, double delta) {
-    addToArticle(art, artnr, tmpStock, delta);
+    addToArticle(art, artnr, tmpStock, delta, CounterFloor::Zero);
 }
 
 }  // namespace

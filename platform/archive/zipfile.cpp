@@ -4,7 +4,9 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <set>
+#include <thread>
 #include <system_error>
 
 namespace xq::archive {
@@ -76,12 +78,15 @@ std::string checkEntries(const std::vector<ZipEntry>& entries) {
     return {};
 }
 
-// Builds the archive under `tmp`; empty on success, else what failed (and nothing left under tmp).
-std::string build(const fs::path& tmp, const std::vector<ZipEntry>& entries) {
+// Builds the archive under `tmp` from the entries `pick` names (indexes into `entries`), each
+// deflated at `level`; empty on success, else what failed (and nothing left under tmp).
+std::string build(const fs::path& tmp, const std::vector<ZipEntry>& entries, const std::vector<size_t>& pick,
+                  int level) {
     int code = 0;
     zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z) return "cannot create: " + openError(code);
-    for (const ZipEntry& e : entries) {
+    for (size_t i : pick) {
+        const ZipEntry& e = entries[i];
         zip_source_t* src = e.data ? zip_source_buffer(z, e.data->data(), e.data->size(), 0)
                                    : zip_source_file(z, e.file.c_str(), 0, -1);
         if (!src) {
@@ -96,7 +101,7 @@ std::string build(const fs::path& tmp, const std::vector<ZipEntry>& entries) {
             zip_discard(z);
             return why;
         }
-        if (zip_set_file_compression(z, zip_uint64_t(at), ZIP_CM_DEFLATE, 9) != 0) {
+        if (zip_set_file_compression(z, zip_uint64_t(at), ZIP_CM_DEFLATE, zip_uint32_t(level)) != 0) {
             std::string why = "cannot deflate entry '" + e.name + "': " + zip_strerror(z);
             zip_discard(z);
             return why;
@@ -112,6 +117,93 @@ std::string build(const fs::path& tmp, const std::vector<ZipEntry>& entries) {
     return {};
 }
 
+// The entries' sizes, to share them out among the workers.
+uint64_t sizeOf(const ZipEntry& e) {
+    if (e.data) return e.data->size();
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(e.file, ec);
+    return ec ? 0 : uint64_t(n);
+}
+
+// Builds the archive under `tmp` with several workers: each deflates its share of the entries
+// into an archive of its own beside `tmp` (the largest entries first, each to the worker with the
+// least to do), then the shares are copied into `tmp` in the entries' order as they stand,
+// compressed (libzip copies an entry taken whole from another archive without inflating it).
+std::string buildParallel(const fs::path& tmp, const std::vector<ZipEntry>& entries, const ZipOptions& options) {
+    const size_t workers = std::min(entries.size(), size_t(std::max(1, options.threads)));
+    std::vector<size_t> bySize(entries.size());
+    std::vector<uint64_t> sizes(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        bySize[i] = i;
+        sizes[i] = sizeOf(entries[i]);
+    }
+    std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    std::vector<std::vector<size_t>> shares(workers);
+    std::vector<uint64_t> load(workers, 0);
+    std::vector<std::pair<size_t, zip_uint64_t>> where(entries.size());   // worker, index in its archive
+    for (size_t i : bySize) {
+        const size_t w = size_t(std::min_element(load.begin(), load.end()) - load.begin());
+        where[i] = {w, zip_uint64_t(shares[w].size())};
+        shares[w].push_back(i);
+        load[w] += sizes[i] + 1;
+    }
+    std::vector<fs::path> parts(workers);
+    std::vector<std::string> errors(workers);
+    for (size_t w = 0; w < workers; ++w) parts[w] = fs::path(tmp.string() + "." + std::to_string(w));
+    {
+        std::vector<std::thread> threads;
+        for (size_t w = 1; w < workers; ++w)
+            threads.emplace_back([&, w] { errors[w] = build(parts[w], entries, shares[w], options.level); });
+        errors[0] = build(parts[0], entries, shares[0], options.level);
+        for (auto& t : threads) t.join();
+    }
+    auto removeParts = [&] {
+        std::error_code ec;
+        for (const fs::path& p : parts) fs::remove(p, ec);
+    };
+    for (const std::string& e : errors)
+        if (!e.empty()) {
+            removeParts();
+            return e;
+        }
+
+    int code = 0;
+    std::vector<zip_t*> opened;
+    auto closeParts = [&] {
+        for (zip_t* p : opened) zip_discard(p);
+        removeParts();
+    };
+    for (const fs::path& p : parts) {
+        zip_t* part = zip_open(p.c_str(), ZIP_RDONLY, &code);
+        if (!part) {
+            closeParts();
+            return "cannot read back a share: " + openError(code);
+        }
+        opened.push_back(part);
+    }
+    zip_t* z = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!z) {
+        closeParts();
+        return "cannot create: " + openError(code);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        zip_source_t* src = zip_source_zip(z, opened[where[i].first], where[i].second, 0, 0, -1);
+        zip_int64_t at = src ? zip_file_add(z, entries[i].name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
+        if (at < 0) {
+            std::string why = "cannot add entry '" + entries[i].name + "': " + zip_strerror(z);
+            if (src) zip_source_free(src);
+            zip_discard(z);
+            closeParts();
+            return why;
+        }
+    }
+    const bool closed = zip_close(z) == 0;
+    std::string why = closed ? std::string() : std::string("cannot write: ") + zip_strerror(z);
+    if (!closed) zip_discard(z);
+    closeParts();
+    return why;
+}
+
 }  // namespace
 
 bool isBareName(const std::string& name) {
@@ -119,7 +211,7 @@ bool isBareName(const std::string& name) {
     return name.find_first_of("/\\:") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-ZipResult writeZip(const fs::path& archive, const std::vector<ZipEntry>& entries) {
+ZipResult writeZip(const fs::path& archive, const std::vector<ZipEntry>& entries, const ZipOptions& options) {
     const std::string shown = "archive '" + archive.string() + "': ";
     if (std::string why = checkEntries(entries); !why.empty()) return {shown + why};
     std::error_code ec;
@@ -130,7 +222,13 @@ ZipResult writeZip(const fs::path& archive, const std::vector<ZipEntry>& entries
     fs::path tmp = archive;
     tmp += "." + std::to_string(::getpid()) + ".tmp";
     fs::remove(tmp, ec);
-    if (std::string why = build(tmp, entries); !why.empty()) {
+    std::vector<size_t> all(entries.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const int level = std::clamp(options.level, 1, 9);
+    const std::string why = options.threads > 1 && entries.size() > 1
+                                ? buildParallel(tmp, entries, ZipOptions{level, options.threads})
+                                : build(tmp, entries, all, level);
+    if (!why.empty()) {
         fs::remove(tmp, ec);
         return {shown + why};
     }

@@ -1,7 +1,8 @@
 #pragma once
 // Zip archives: a writer and a reader over libzip.
 //
-// The writer stores every entry deflated at the strongest level under a bare name (no folder part:
+// The writer stores every entry deflated (at the strongest level unless told otherwise; with
+// several threads the entries are deflated side by side) under a bare name (no folder part:
 // the receiving programs unpack into one folder and must not be steered elsewhere by a name). The
 // archive is built under a temporary name beside the final one and renamed into place only when
 // libzip has closed it without error and it reads back with every entry, so the final name either
@@ -48,12 +49,20 @@ struct ZipResult {
 // True for a name the writer accepts: not empty, no '/', '\\' or ':', not "." or "..".
 bool isBareName(const std::string& name);
 
+// How the entries are deflated: the level (1 fastest .. 9 smallest) and how many threads deflate
+// entries side by side (an entry is deflated by one thread).
+struct ZipOptions {
+    int level = 9;
+    int threads = 1;
+};
+
 // Writes `archive` (its folder must exist) from the entries, in their order, each deflated at
-// level 9. Refused before anything is written: no entries, a name that is not bare, a name given
+// the options' level. Refused before anything is written: no entries, a name that is not bare, a name given
 // twice (case-insensitively: the receiving side may not tell them apart), a source file that is
 // missing or not a regular file. A file that exists under the final name is replaced only by a
 // complete archive.
-ZipResult writeZip(const std::filesystem::path& archive, const std::vector<ZipEntry>& entries);
+ZipResult writeZip(const std::filesystem::path& archive, const std::vector<ZipEntry>& entries,
+                   const ZipOptions& options = {});
 
 // An entry as read back.
 struct ZipItem {

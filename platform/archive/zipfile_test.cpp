@@ -73,6 +73,33 @@ TEST_F(ZipFileTest, WritesDeflatedEntriesUnderBareNamesInOrder) {
     EXPECT_EQ(folderNames(out), std::vector<std::string>{"XQ_20261217.zip"});
 }
 
+// Deflated side by side at the fastest level: the same entries in the same order, each deflated,
+// and nothing but the archive left in its folder.
+TEST_F(ZipFileTest, SideBySideAtTheFastestLevelWritesTheEntriesInOrder) {
+    writeAll(src / "BIG.DBF", noise(300000) + std::string(300000, 'b'));
+    writeAll(src / "MID.DBF", std::string(100000, 'm'));
+    const fs::path zip = out / "XQ_20261218.zip";
+    const std::vector<ZipEntry> entries = {
+        ZipEntry::fromFile("KUNDEN.DBF", src / "KUNDEN.DBF"), ZipEntry::fromFile("BIG.DBF", src / "BIG.DBF"),
+        ZipEntry::fromData("note.txt", "in memory"), ZipEntry::fromFile("MID.DBF", src / "MID.DBF"),
+        ZipEntry::fromFile("empty.txt", src / "empty.txt")};
+    for (int threads : {2, 3, 8}) {
+        ZipResult r = writeZip(zip, entries, ZipOptions{1, threads});
+        ASSERT_TRUE(r.ok()) << r.error;
+        std::string error;
+        std::vector<ZipItem> items = readZip(zip, &error);
+        EXPECT_EQ(error, "");
+        ASSERT_EQ(items.size(), entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(items[i].name, entries[i].name) << threads;
+            EXPECT_EQ(items[i].data, entries[i].data ? *entries[i].data : readAll(entries[i].file)) << entries[i].name;
+            EXPECT_TRUE(items[i].deflated) << entries[i].name;
+        }
+        EXPECT_LT(fs::file_size(zip), 320000u);
+        EXPECT_EQ(folderNames(out), std::vector<std::string>{"XQ_20261218.zip"});
+    }
+}
+
 TEST_F(ZipFileTest, ReplacesAPreviousArchiveWhole) {
     const fs::path zip = out / "bs.zip";
     ASSERT_TRUE(writeZip(zip, {ZipEntry::fromData("A.DBF", "old"), ZipEntry::fromData("B.DBF", "old")}));
@@ -133,6 +160,11 @@ TEST_F(ZipFileTest, FailedCloseKeepsThePreviousArchiveAndLeavesNoTemporaryFile) 
         ZipResult r = writeZip(zip, {ZipEntry::fromFile("BIG.DBF", src / "BIG.DBF")});
         if (r.ok()) return 11;
         if (r.error.rfind("archive '" + zip.string() + "': cannot write: ", 0) != 0) return 12;
+        // Side by side: the share that cannot be written is reported the same way.
+        r = writeZip(zip, {ZipEntry::fromFile("BIG.DBF", src / "BIG.DBF"), ZipEntry::fromData("A", "a")},
+                     ZipOptions{1, 2});
+        if (r.ok()) return 13;
+        if (r.error.rfind("archive '" + zip.string() + "': cannot write: ", 0) != 0) return 14;
         return 0;
     });
     EXPECT_EQ(rc, 0);

@@ -63,19 +63,27 @@ void PreviewDialog::updatePageLabel() {
     pageLabel_->setText(QStringLiteral("Seite %1 von %2").arg(view_->currentPage()).arg(view_->pageCount()));
 }
 
+QString PreviewDialog::failureText(const QString& what) const {
+    QString name = printer_.printerName();
+    QString text = name.isEmpty() ? QStringLiteral("Kein Drucker: das System hat keinen Standarddrucker.")
+                                  : QStringLiteral("%1: \"%2\"").arg(what, name);
+    QString advice = advice_.isEmpty() ? QStringLiteral("Bitte einen Standarddrucker im System einrichten.") : advice_;
+    return text + QStringLiteral("\n\n") + advice;
+}
+
 void PreviewDialog::printNow() {
     // Straight to the dialog's printer, without a printer dialog; a job that cannot be started or
     // finished is reported here and the preview stays open.
     QString failure;
-    if (printer_.outputFormat() == QPrinter::NativeFormat && !printer_.isValid()) {
-        failure = QStringLiteral("Drucker nicht verfügbar: %1").arg(printer_.printerName());
+    if (printer_.outputFormat() == QPrinter::NativeFormat && (printer_.printerName().isEmpty() || !printer_.isValid())) {
+        failure = failureText(QStringLiteral("Drucker nicht verfügbar"));
     } else {
         QPainter painter;
         if (!painter.begin(&printer_)) {
-            failure = QStringLiteral("Druck auf %1 nicht möglich").arg(printer_.printerName());
+            failure = failureText(QStringLiteral("Druck nicht möglich auf"));
         } else {
             renderPages(doc_, painter, printer_);
-            if (!painter.end()) failure = QStringLiteral("Druck auf %1 fehlgeschlagen").arg(printer_.printerName());
+            if (!painter.end()) failure = failureText(QStringLiteral("Druck fehlgeschlagen auf"));
         }
     }
     if (!failure.isEmpty()) {

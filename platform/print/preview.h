@@ -20,8 +20,13 @@ public:
     PreviewDialog(const Document& doc, QPrinter& printer, QWidget* parent = nullptr);
     ~PreviewDialog() override;
 
-    // Prints every page on the dialog's printer and closes the dialog with Accepted.
+    // Prints every page on the dialog's printer and closes the dialog with Accepted. A printer that
+    // cannot be used is reported by name (or as the missing default printer) with `advice`: what
+    // to set so that the next try prints.
     void printNow();
+    void setPrinterAdvice(const QString& advice) { advice_ = advice; }
+    // The message printNow shows for a printer that cannot be used.
+    QString failureText(const QString& what) const;
     bool printed() const { return printed_; }
     int pageCount() const;
 
@@ -37,6 +42,7 @@ private:
     QPushButton* printButton_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     bool printed_ = false;
+    QString advice_;
 };
 
 }  // namespace xq::print

@@ -239,7 +239,8 @@ PrintResult printToPdfPrinter(const Document& doc, const settings::Settings& s) 
     return res;
 }
 
-PrintResult previewDocument(const Document& doc, std::string_view printerName, QWidget* parent) {
+PrintResult previewDocument(const Document& doc, std::string_view printerName, QWidget* parent,
+                            std::string_view advice) {
     PrintResult res;
     if (!scriptLogPath().empty()) {
         logDocument("preview", printerName, doc);
@@ -249,6 +250,7 @@ PrintResult previewDocument(const Document& doc, std::string_view printerName, Q
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer, doc, printerName);
     PreviewDialog dlg(doc, printer, parent);
+    if (!advice.empty()) dlg.setPrinterAdvice(q(advice));
     dlg.exec();
     // A print that failed was reported in the preview; closing it afterwards prints nothing.
     res.ok = true;

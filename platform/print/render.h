@@ -62,8 +62,10 @@ PrintResult writePdf(const Document& doc, const std::filesystem::path& file, dou
 PrintResult printToPdfPrinter(const Document& doc, const settings::Settings& s);
 
 // Our preview: shows the pages; its "Drucken" button prints to `printerName` (empty: default)
-// without asking for a printer, "Schließen" closes. Modal.
-PrintResult previewDocument(const Document& doc, std::string_view printerName, QWidget* parent = nullptr);
+// without asking for a printer, "Schließen" closes. Modal. A printer that cannot be used is named
+// in a box with `advice` (what to set; empty: set up a default printer).
+PrintResult previewDocument(const Document& doc, std::string_view printerName, QWidget* parent = nullptr,
+                            std::string_view advice = {});
 
 // The route of the lists: the PDF printer name goes to printToPdfPrinter, any other printer
 // through the preview (preview true) or straight to the printer.

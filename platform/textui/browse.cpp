@@ -310,19 +310,34 @@ void Browse::fill() {
 }
 
 bool Browse::stabilize() {
+  // A move of the highlight to the next row up or down within the rows shown redraws only the
+  // two rows it leaves and enters; anything else draws every row anew.
+  const bool drawn = configured_ && drawn_;
   if (!configured_) configure();
+  // The rows of one stabilize() are read in one run of the source (one lock of a table's order).
+  const std::shared_ptr<void> run = src_.hold ? src_.hold() : nullptr;
   const Move m = pending_;
   pending_ = Move::None;
   bool redraw = refreshAll_ || m != Move::None;
+  const int before = rowPos_;
+  bool twoRows = false;
   switch (m) {
     case Move::None: break;
     case Move::Down:
-      if (src_.atEnd() || src_.skip(1) == 0) hitBottom_ = true;
-      else rowPos_ = std::min(rowPos_ + 1, rowCount_ - 1);
+      if (src_.atEnd() || src_.skip(1) == 0) {
+        hitBottom_ = true;
+      } else {
+        rowPos_ = std::min(rowPos_ + 1, rowCount_ - 1);
+        twoRows = rowPos_ == before + 1;
+      }
       break;
     case Move::Up:
-      if (src_.atEnd() || src_.skip(-1) == 0) hitTop_ = true;
-      else rowPos_ = std::max(rowPos_ - 1, 0);
+      if (src_.atEnd() || src_.skip(-1) == 0) {
+        hitTop_ = true;
+      } else {
+        rowPos_ = std::max(rowPos_ - 1, 0);
+        twoRows = rowPos_ == before - 1;
+      }
       break;
     case Move::PageDown: {
       long n = src_.atEnd() ? 0 : src_.skip(rowCount_);
@@ -345,7 +360,14 @@ bool Browse::stabilize() {
       rowPos_ = rowCount_ - 1;
       break;
   }
-  if (redraw) {
+  if (redraw && twoRows && drawn && !refreshAll_) {
+    const long back = before - rowPos_;   // from the row entered to the row left
+    if (src_.skip(back) == back) {
+      drawRow(before);
+      src_.skip(-back);
+    }
+    drawRow(rowPos_);
+  } else if (redraw) {
     // Columns without a width take it from their first row shown.
     if (!src_.atEnd())
       for (size_t c = 0; c < columns_.size(); ++c)
@@ -354,6 +376,7 @@ bool Browse::stabilize() {
     layout();
     drawFrame();
     fill();
+    drawn_ = true;
   } else if (refreshCurrent_ && !src_.atEnd()) {
     src_.skip(0);
     drawRow(rowPos_);

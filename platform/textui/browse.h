@@ -20,6 +20,7 @@
 // block a cell uses entries 1 and 2. Headings and separators use entry 1.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ struct BrowseSource {
   std::function<long(long)> skip;
   std::function<bool()> atEnd;
   std::function<uint64_t()> position;  // identity of the current row (record number, index)
+  // Optional: begins a run of moves and reads (one stabilize()) that ends when the token goes.
+  std::function<std::shared_ptr<void>()> hold;
 };
 
 // A source over a list of `count()` rows; `index` is the current row (0-based), owned by the caller
@@ -145,6 +148,7 @@ class Browse {
   bool refreshAll_ = true;
   bool refreshCurrent_ = false;
   bool stable_ = false;
+  bool drawn_ = false;   // every row was drawn since the layout was made
   bool hitTop_ = false, hitBottom_ = false;
   int rowPos_ = 0, colPos_ = 0;
   int rowsShown_ = 0;

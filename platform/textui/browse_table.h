@@ -6,6 +6,7 @@
 // Kept to this header so that the text screen's library itself does not depend on the engine:
 // only a program that browses a table (and links the engine anyway) compiles it.
 #include <functional>
+#include <memory>
 
 #include "platform/textui/browse.h"
 #include "platform/textui/table_skip.h"
@@ -22,6 +23,7 @@ inline BrowseSource tableSource(xbase::Table& table, std::function<long(long)> s
   else s.skip = [&table](long n) { return skipRecords(table, n); };
   s.atEnd = [&table] { return table.eof(); };
   s.position = [&table] { return static_cast<uint64_t>(table.recno()); };
+  s.hold = [&table] { return std::static_pointer_cast<void>(std::make_shared<xbase::Table::ReadRun>(table)); };
   return s;
 }
 

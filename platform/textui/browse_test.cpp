@@ -115,6 +115,42 @@ TEST_F(TuiBrowse, MovesScrollAndReportHits) {
   EXPECT_EQ(index, 0u);
 }
 
+// A move of the highlight to the next row within the rows shown draws only the row it leaves and
+// the row it enters; a move that scrolls, a page and a refresh draw every row.
+TEST_F(TuiBrowse, AMoveWithinTheRowsShownRedrawsOnlyItsTwoRows) {
+  int drawn = 0;
+  Browse b(s, 0, 0, 5, 19, arraySource(index, [this] { return items.size(); }));
+  b.setHeadSep("─");
+  b.addColumn({"Name", [&] { ++drawn; return items[index]; }, 8, {}, {}});
+  b.stabilize();
+  struct Step {
+    void (Browse::*move)();
+    int rowsDrawn;
+    const char* current;
+  } steps[] = {{&Browse::down, 2, "two"},   {&Browse::down, 2, "three"}, {&Browse::up, 2, "two"},
+               {&Browse::down, 2, "three"}, {&Browse::down, 2, "four"},  {&Browse::down, 4, "five"},
+               {&Browse::pageUp, 4, "one"}};
+  for (const Step& st : steps) {
+    drawn = 0;
+    (b.*st.move)();
+    b.stabilize();
+    EXPECT_EQ(drawn, st.rowsDrawn) << st.current;
+    EXPECT_EQ(items[index], st.current);
+    // rowPos() counts from 1; the data rows start on screen row 2.
+    EXPECT_EQ(row(1 + b.rowPos()), xq::padr(st.current, 8));
+    EXPECT_EQ(s.attrAt(1 + b.rowPos(), 0), attr("W+/N")) << st.current;
+    for (int r = 1; r <= 4; ++r) {
+      if (r != b.rowPos()) {
+        EXPECT_EQ(s.attrAt(1 + r, 0), attr("N/W")) << st.current << " row " << r;
+      }
+    }
+  }
+  drawn = 0;
+  b.refreshAll();
+  b.stabilize();
+  EXPECT_EQ(drawn, 4);
+}
+
 TEST_F(TuiBrowse, ColourBlocksPerCell) {
   Browse b = make();
   b.setColours("N/W,W+/N,R+/W,W+/R");

@@ -8,8 +8,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
+#include <cmath>
 #include <QVBoxLayout>
 
 namespace xq::winui {
@@ -204,7 +207,30 @@ private:
     GridModel* model_;
 };
 
+// The head of one part of a grid. The frozen and the scrolling part each size their head to their
+// own titles; a grid whose scrolling columns carry two-line titles beside one-line frozen ones would
+// then start its rows lower on the right than on the left, and every row would stand beside the
+// figures of another. So each head is as high as the higher of the two.
+class PartHead : public QHeaderView {
+public:
+    explicit PartHead(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+        setSectionsClickable(true);
+        setHighlightSections(false);
+    }
+    void pairWith(PartHead* other) { other_ = other; }
+    QSize ownSizeHint() const { return QHeaderView::sizeHint(); }
+    QSize sizeHint() const override {
+        QSize s = ownSizeHint();
+        if (other_) s.setHeight(std::max(s.height(), other_->ownSizeHint().height()));
+        return s;
+    }
+
+private:
+    PartHead* other_ = nullptr;
+};
+
 void setupView(QTableView* v, GridModel* m) {
+    v->setHorizontalHeader(new PartHead(v));
     v->setItemDelegate(new SelectionColours(m, v));
     v->setModel(m);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -213,7 +239,6 @@ void setupView(QTableView* v, GridModel* m) {
     v->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
     v->verticalHeader()->hide();
     v->setWordWrap(false);
-    v->horizontalHeader()->setHighlightSections(false);
     v->setTabKeyNavigation(false);
 }
 }  // namespace
@@ -272,6 +297,7 @@ GridView::GridView(GridModel* model, QWidget* parent) : QWidget(parent), model_(
     connect(left_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur) { emit currentRowChanged(cur.row()); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { applyColumns(); });
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] { relayoutParts(); });
     connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
         footLeft_->update();
         footRight_->update();
@@ -294,6 +320,12 @@ void GridView::applyColumns() {
     }
     bool hasFrozen = frozen_ > 0 && n > 0;
     left_->setVisible(hasFrozen);
+    // Both parts under one head height while both show.
+    auto* leftHead = static_cast<PartHead*>(left_->horizontalHeader());
+    auto* rightHead = static_cast<PartHead*>(right_->horizontalHeader());
+    leftHead->pairWith(hasFrozen ? rightHead : nullptr);
+    rightHead->pairWith(hasFrozen ? leftHead : nullptr);
+    relayoutParts();
     left_->setFixedWidth(frozenWidth + 2 * left_->frameWidth());
     superLeft_->setFixedWidth(left_->width());
     footLeft_->setFixedWidth(left_->width());
@@ -305,6 +337,11 @@ void GridView::applyColumns() {
     for (QWidget* b : {static_cast<QWidget*>(superLeft_), static_cast<QWidget*>(superRight_),
                        static_cast<QWidget*>(footLeft_), static_cast<QWidget*>(footRight_)})
         b->update();
+}
+
+void GridView::relayoutParts() {
+    // A head's height follows the other part's titles too: both parts lay out again.
+    for (QTableView* v : {left_, right_}) v->doItemsLayout();
 }
 
 void GridView::setFrozenColumns(int n) {
@@ -333,6 +370,27 @@ void GridView::setRowHeightExtra(int extra) {
     for (QTableView* v : {left_, right_}) {
         v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + extra);
+    }
+}
+
+void GridView::setRowLines(int lines) {
+    for (QTableView* v : {left_, right_}) {
+        // A cell shows a line only while the lines above it and that line fit its height (the
+        // last one that does not is cut short with an ellipsis), so the row holds the lines as the
+        // text layout sets them, the grid line and a little air.
+        QTextLayout layout(QStringList(std::max(1, lines), QStringLiteral("Xg")).join(QChar::LineSeparator), v->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::ManualWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal height = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(1e6);
+            height += line.height();
+        }
+        layout.endLayout();
+        v->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        v->verticalHeader()->setDefaultSectionSize(int(std::ceil(height)) + 1 + 4);
     }
 }
 

@@ -119,6 +119,8 @@ public:
     bool footerVisible() const;
     // Rows taller than the font by `extra` pixels.
     void setRowHeightExtra(int extra);
+    // Rows as high as `lines` lines of text need (cells whose text holds line breaks).
+    void setRowLines(int lines);
 
     // Typing letters moves to the first row whose text in `col` starts with what was typed so far.
     // A seek function replaces the linear search (for example an index seek); it returns a row or -1.
@@ -157,6 +159,7 @@ protected:
 
 private:
     void applyColumns();
+    void relayoutParts();
 
     GridModel* model_;
     QTableView* left_;

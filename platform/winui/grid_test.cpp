@@ -1,4 +1,5 @@
 #include "platform/winui/grid.h"
+#include "platform/winui/gridcheck_testsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -231,3 +232,71 @@ TEST(GridEdit, ValidatedCellsPicturesAndBold) {
 }
 
 }  // namespace
+
+namespace {
+
+// A proposal-like grid: three frozen columns with one-line heads beside scrolling columns with
+// two-line heads under super headers, more rows than fit.
+struct WideGrid {
+    GridModel model;
+    WideGrid() {
+        model.setRowCount(60);
+        model.addColumn(gridColumn("", 24, [](int) { return QString(); }));
+        model.addColumn(gridColumn("Artikel", 120, [](int r) { return QStringLiteral("ART-%1").arg(r); }));
+        model.addColumn(gridColumn("Bestand", 60, [](int r) { return QString::number(r * 10); }));
+        for (int c = 0; c < 12; ++c)
+            model.addColumn(gridColumn(QStringLiteral("Spalte\n%1").arg(c), 70, [c](int r) { return QString::number(r * 100 + c); }));
+    }
+};
+
+}  // namespace
+
+// Reading across, each row of the frozen part stands beside the same row of the scrolling part:
+// one header height, one row geometry, the same number of rows, also after scrolling to the end.
+TEST(WinGrid, FrozenAndScrollingRowsStandSideBySide) {
+    WideGrid g;
+    GridView view(&g.model);
+    view.setFrozenColumns(3);
+    view.addSuperHeader(5, 8, QStringLiteral("Verkäufe"));
+    view.addSuperHeader(9, 14, QStringLiteral("Kunden-Rückstände"));
+    view.setRowHeightExtra(4);
+    view.resize(520, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(xq::winui::testing::frozenRowsFault(view).toStdString(), "");
+    // The article of row 7 and its figures share one y.
+    QTableView* l = view.frozenView();
+    QTableView* r = view.scrollView();
+    auto y = [&](QTableView* v, int row, int col) { return v->viewport()->mapTo(&view, v->visualRect(g.model.index(row, col)).topLeft()).y(); };
+    EXPECT_EQ(y(l, 7, 1), y(r, 7, 3));
+
+    view.setCurrentRow(59);
+    QTest::qWait(1);
+    EXPECT_EQ(xq::winui::testing::frozenRowsFault(view).toStdString(), "");
+    EXPECT_EQ(y(l, 59, 1), y(r, 59, 3));
+
+    // A head changed later (a sorted column marked) keeps the parts together.
+    g.model.setColumnHead(1, QStringLiteral("Artikel *"));
+    QTest::qWait(1);
+    EXPECT_EQ(xq::winui::testing::frozenRowsFault(view).toStdString(), "");
+    int checked = 0;
+    EXPECT_EQ(xq::winui::testing::frozenGridFaults(view, &checked).join('\n').toStdString(), "");
+    EXPECT_EQ(checked, 1);
+}
+
+// Cells of two lines (a name and its second line) are shown whole: the row is as high as the
+// cells measure themselves, in both parts of a grid with a frozen column.
+TEST(WinGrid, TwoLineRowsShowBothLines) {
+    GridModel model;
+    model.setRowCount(3);
+    model.addColumn(gridColumn("Nr.", 40, [](int r) { return QString::number(r); }));
+    model.addColumn(gridColumn(" Name", 200, [](int r) { return QStringLiteral("Shenzhen Strings %1\nGuitar Parts Ltd.").arg(r); }));
+    GridView view(&model);
+    view.setFrozenColumns(1);
+    view.setRowLines(2);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(xq::winui::testing::cutCellsFault(view).toStdString(), "");
+    EXPECT_EQ(xq::winui::testing::frozenRowsFault(view).toStdString(), "");
+}

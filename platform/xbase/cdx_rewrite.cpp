@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/xbase/buildtemp.h"
 #include "platform/xbase/cdx_file.h"
 
 namespace xq::xbase::cdx {
@@ -274,9 +275,8 @@ uint32_t copyTree(Appender& out, CdxFile& f, const TagHeader& h) {
 
 // `held`: a descriptor of the file under the name that holds its index lock already.
 void writeNewFile(const fs::path& path, std::vector<TagSource>& tags, OsFile* held = nullptr) {
-    static std::atomic<unsigned> seq{0};
-    fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(seq++);
+    removeLeftoverBuildTemps(path);
+    fs::path tmp;
     const bool replacing = fs::exists(path);
     // The file replaced, to move its counter once the new one is in place (see lock.h).
     OsFile opened;
@@ -286,7 +286,8 @@ void writeNewFile(const fs::path& path, std::vector<TagSource>& tags, OsFile* he
         }
     OsFile& old = held ? *held : opened;
     try {
-        OsFile f = OsFile::create(tmp, true);
+        OsFile f = createBuildTemp(path);
+        tmp = f.path();
         Appender out(f, 0);
         out.skip(kFileHeaderSize / kPageSize);
         std::vector<std::pair<std::string, uint32_t>> dir;
@@ -321,16 +322,13 @@ void writeNewFile(const fs::path& path, std::vector<TagSource>& tags, OsFile* he
         // of the engine, the new file reaches the disk when the system writes it back), and the
         // wait for the disk would be most of the build.
         if (replacing) f.sync();
+        // Its flock ends only once the file has the index's name (see buildtemp.h).
+        f.renameTo(path);
         f.close();
-        fs::rename(tmp, path);
         if (old.isOpen()) markReplaced(old, 8, 4);
-    } catch (const fs::filesystem_error& e) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
-        fail(path, std::string("cannot replace the index file: ") + e.what());
     } catch (...) {
         std::error_code ec;
-        fs::remove(tmp, ec);
+        if (!tmp.empty()) fs::remove(tmp, ec);
         throw;
     }
 }

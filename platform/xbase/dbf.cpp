@@ -10,7 +10,8 @@ namespace xq::xbase {
 
 namespace {
 
-constexpr size_t kWindowBytes = 256 * 1024;
+constexpr size_t kWindowBytes = 256 * 1024;     // the most a sequential scan reads at once
+constexpr size_t kFirstWindowBytes = 8 * 1024;  // its first read
 constexpr size_t kHeldBytes = 128 * 1024;   // new records of an exclusive table written at once
 constexpr char kTypesReadWrite[] = "CNFDLM";
 constexpr size_t kMaxFields = (65535 - 32 - 2) / 32;   // 2046: the header length is 16 bits
@@ -276,7 +277,13 @@ const char* DbfFile::windowRecord(uint32_t recno) {
     if (recno >= winFirst_ && recno < winFirst_ + winCount_)
         return window_.data() + size_t(recno - winFirst_) * recordLength_;
     writeHeldRecords();
-    size_t per = std::max<size_t>(1, kWindowBytes / recordLength_);
+    // Where the mapping shows the record, it is the window: no copy and no buffer to fill.
+    if (const uint8_t* v = file_.view(recordOffset(recno), recordLength_)) return reinterpret_cast<const char*>(v);
+    // Else a window that starts small (most scans of a desk read a few records) and doubles while
+    // the scan goes on where the last window ended.
+    const bool goesOn = winBytes_ != 0 && recno == winFirst_ + winCount_;
+    winBytes_ = goesOn ? std::min(kWindowBytes, winBytes_ * 2) : kFirstWindowBytes;
+    size_t per = std::max<size_t>(1, winBytes_ / recordLength_);
     if (window_.size() < per * recordLength_) window_.resize(per * recordLength_);
     size_t want = per;
     if (recno <= count_) want = std::min<size_t>(per, count_ - recno + 1);

@@ -72,8 +72,9 @@ public:
 
     // Reads record `recno` (1-based) straight from the file.
     void readRecord(uint32_t recno, char* buf) const;
-    // Reads through the read-ahead window: for sequential scans. The window is dropped by
-    // dropWindow() and whenever this object writes.
+    // Reads for sequential scans: through the file's mapping where it shows the record, else
+    // through a read-ahead window that grows while the scan goes on. The window is dropped by
+    // dropWindow() and whenever this object writes; the pointer holds until the next call.
     const char* windowRecord(uint32_t recno);
     void dropWindow() { winCount_ = 0; }
 
@@ -145,6 +146,7 @@ private:
     std::vector<char> window_;
     uint32_t winFirst_ = 0;
     uint32_t winCount_ = 0;
+    size_t winBytes_ = 0;           // the size of the last window read
     std::vector<char> appendBuf_;   // record and end-of-file byte of appendRecord()
     bool tailChecked_ = false;      // appendRecord() looked at the file's size since the open
     bool countPending_ = false;     // count_ is ahead of the header (appendRecordAlone())

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/xbase/index.h"
 #include "platform/xbase/osfile.h"
@@ -55,7 +57,8 @@ public:
     explicit RecordSort(size_t w)
         : w_(w), tmp_(w), local_(std::max<size_t>(64, kLocalBytes / w)), next_(65536), end_(65536) {}
 
-    void sort(uint8_t* base, size_t n, size_t depth) {
+    // `helpers`: how many other threads may sort the buckets of the first split beside this one.
+    void sort(uint8_t* base, size_t n, size_t depth, unsigned helpers = 0) {
         for (;;) {
             if (n < 2 || depth >= w_) return;
             if (n <= local_ || depth + 1 >= w_) {
@@ -89,13 +92,45 @@ public:
                     ++next_[b];
                 }
             }
-            for (const auto& [start, count] : buckets) sort(base + start * w_, count, depth + 2);
+            if (helpers == 0 || n < kParallelRecords) {
+                for (const auto& [start, count] : buckets) sort(base + start * w_, count, depth + 2);
+                return;
+            }
+            sortBuckets(base, buckets, depth + 2, helpers);
             return;
         }
     }
 
 private:
     static constexpr size_t kLocalBytes = size_t(1) << 20;
+    // Below this many records one thread sorts faster than several can be started.
+    static constexpr size_t kParallelRecords = 100'000;
+
+    // The buckets are independent: this thread and up to `helpers` others take them one by one,
+    // the largest first, until none is left. This thread never waits for a helper to start, so on
+    // a machine whose cores are busy the sort takes no longer than this thread alone would.
+    void sortBuckets(uint8_t* base, std::vector<std::pair<size_t, size_t>>& buckets, size_t depth, unsigned helpers) {
+        std::sort(buckets.begin(), buckets.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::atomic<size_t> next{0};
+        auto work = [&](RecordSort& by) {
+            for (size_t i; (i = next++) < buckets.size();) by.sort(base + buckets[i].first * w_, buckets[i].second, depth);
+        };
+        std::vector<std::thread> threads;
+        const unsigned n = unsigned(std::min<size_t>(helpers, buckets.size() - 1));
+        for (unsigned t = 0; t < n; ++t) {
+            try {
+                threads.emplace_back([&] {
+                    RecordSort own(w_);
+                    work(own);
+                });
+            } catch (const std::system_error&) {
+                break;   // no thread to be had: this one does the rest
+            }
+        }
+        work(*this);
+        for (auto& t : threads) t.join();
+    }
+
     static constexpr size_t kSmall = 16;
     struct Item {
         uint64_t prefix;
@@ -187,7 +222,8 @@ void sortRecords(uint8_t* base, size_t n, size_t w) {
         while (d < common && r[d] == base[d]) ++d;
         common = d;
     }
-    RecordSort(w).sort(base, n, common);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    RecordSort(w).sort(base, n, common, std::min(cores, 8u) - 1);
 }
 
 uint8_t* mapAnonymous(size_t bytes) {

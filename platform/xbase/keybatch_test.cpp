@@ -172,6 +172,23 @@ TEST(KeyBatch, ManyKeysSortLikeTheReference) {
     EXPECT_EQ(drain(std::move(b)), expected(in, false, false, false));
 }
 
+TEST(KeyBatch, EnoughKeysForSeveralThreadsSortLikeTheReference) {
+    // Beyond the size from which the buckets of the first split are sorted side by side: keys of
+    // uneven spread (many in a few buckets, few in many), equal keys among them.
+    std::vector<Got> in;
+    std::mt19937 rng(11);
+    for (uint32_t r = 1; r <= 110000; ++r) {
+        char k[24];
+        const unsigned v = rng() % 4 == 0 ? unsigned(rng() % 900000) : unsigned(rng() % 3000);
+        std::snprintf(k, sizeof k, "%c%c-%06u", char('A' + rng() % 3), char('A' + rng() % 26), v);
+        in.push_back({std::string(k) + std::string(20 - std::strlen(k), ' '), r});
+    }
+    std::shuffle(in.begin(), in.end(), rng);
+    KeyBatch b(20, ' ');
+    for (const Got& g : in) b.push(g.key, g.recno);
+    EXPECT_EQ(drain(std::move(b)), expected(in, false, false, false));
+}
+
 TEST(KeyBatch, GoesOnInMemoryWhereNoFileCanBeMade) {
     KeyBatch b(4, ' ');
     b.limitMemory(1, "/nonexistent/folder");

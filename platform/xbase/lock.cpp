@@ -29,6 +29,13 @@ namespace {
 // is held by anyone (reads lock one by one then), so a waiting writer gets its turn.
 constexpr int64_t kLeasePeriodNs = 1'000'000;
 constexpr int64_t kLeaseHoldNs = 900'000;
+// A writer of the classic engine does not wait in the lock list: it tries without waiting and
+// sleeps a moment between tries, so the tenth of a millisecond above is a window it seldom hits.
+// Leases are therefore renewed for at most the first 2 ms of every 8 ms; the 6 ms after that,
+// longer than such a writer sleeps between tries, no lease is taken by any process of ours (the
+// same clock everywhere) and the region is held only while a call works under it.
+constexpr int64_t kLeaseCycleNs = 8'000'000;
+constexpr int64_t kLeaseRunNs = 2'000'000;
 constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 // CLOCK_MONOTONIC is what steady_clock reads on Linux, and the same in every process of the
@@ -156,6 +163,7 @@ void IndexRegionLock::startLease(int64_t now) {
     if (local_ != 1) return;
     const int64_t phase = now % kLeasePeriodNs;
     if (phase >= kLeaseHoldNs) return;  // the moment of the period that belongs to writers
+    if (now % kLeaseCycleNs >= kLeaseRunNs) return;  // the stretch left to writers that try and sleep
     LeaseKeeper& k = LeaseKeeper::get();
     if (!k.ensureThread()) return;
     leased_ = true;

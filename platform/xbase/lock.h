@@ -98,6 +98,9 @@ constexpr uint64_t kFollowerMark = 0x100000001;
 //     read as they did before leases (a lease that runs out under a read ends when the read does).
 //     Since every process's leases end together, several readers never hand the region on to each
 //     other with a writer waiting behind them all the time;
+//   - leases are taken only in the first 2 ms of every 8 ms of that clock: a writer that does not
+//     queue in the lock list but tries and sleeps between tries (the classic engine's way) finds
+//     the region free between our calls for 6 ms in every 8, longer than it sleeps;
 //   - a lease nobody works under is ended at its end by a thread of the engine (started with the
 //     first lease), so a program that goes idle after a read or change holds the region no longer;
 //   - before this process waits for any lock of another process (an index write lock, a record,

@@ -3,13 +3,16 @@
 #include "platform/xbase/lock.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
 
+#include "platform/values/text.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_testsupport.h"
 
@@ -483,6 +486,30 @@ TEST_P(Leases, AReaderWaitingForARecordLockDoesNotHoldTheIndexAgainstItsHolder) 
     ::close(go[1]);
 }
 
+// A read run holds the order's read lock from its start to its end: the moves inside it read in
+// order, a writer of another process stays out meanwhile and gets in after it.
+TEST_P(Leases, AReadRunHoldsTheOrderForItsMovesAndLetsGoAtItsEnd) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, GetParam());
+    auto t = openIndexed(f);
+    t->setOrder(1);
+    auto writerGetsIn = [&] {
+        return inChild([&] {
+            OsFile o = OsFile::open(f.index, OsFile::Mode::ReadWrite);
+            return o.tryLock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength, LockKind::Exclusive) ? 1 : 0;
+        });
+    };
+    {
+        Table::ReadRun run(*t);
+        t->goTop();
+        for (int i = 1; i <= 20; ++i, t->skip()) ASSERT_EQ(t->str(0), xq::padr(nameOf(i), 10));
+        ::usleep(10'000);   // past any lease: only the run holds the lock now
+        EXPECT_EQ(writerGetsIn(), 0);
+    }
+    IndexRegionLock::endIdleLeases();
+    EXPECT_EQ(writerGetsIn(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, Leases, ::testing::ValuesIn(kLeaseKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -575,4 +602,101 @@ TEST(IndexRegionLease, NoneWithoutOsLocks) {
     lock.set(IndexRegionLock::State::Shared);
     lock.set(IndexRegionLock::State::None);
     EXPECT_FALSE(lock.leased());
+}
+
+// A writer that takes the index region the classic engine's way (a try that does not wait, a short
+// sleep when it is refused) keeps at least half the appends it makes alone while one of ours
+// appends without pause beside it: the leases leave it room.
+namespace {
+
+// Tries the region for `ms` milliseconds like that writer: refused, it sleeps 1 ms; let in, it
+// holds the region for its change and then works 1 ms before its next append. Returns its appends.
+int classicWayAppends(const fs::path& index, int ms) {
+    OsFile f = OsFile::open(index, OsFile::Mode::ReadWrite);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    int appends = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        if (!f.tryLock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength, LockKind::Exclusive)) {
+            ::usleep(1000);
+            continue;
+        }
+        ::usleep(20);
+        f.unlock(lockscheme::kIndexRegion, lockscheme::kIndexRegionLength);
+        ++appends;
+        ::usleep(1000);
+    }
+    return appends;
+}
+
+// The count of a function run in a child process (through a pipe: it may pass 255).
+int countInChild(const std::function<int()>& f) {
+    int p[2];
+    if (::pipe(p) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int n = f();
+        (void)!::write(p[1], &n, sizeof n);
+        ::_exit(0);
+    }
+    ::close(p[1]);
+    int n = -1;
+    if (::read(p[0], &n, sizeof n) != sizeof n) n = -1;
+    ::close(p[0]);
+    ::waitpid(pid, nullptr, 0);
+    return n;
+}
+
+}  // namespace
+
+// One measurement: the writer alone before and after (the mean of the two, so that a change in
+// the machine's load while it runs weighs on both sides alike) and beside one of ours.
+struct Appends {
+    int alone = 0, beside = 0;
+};
+
+Appends measureBesideOurs(const LeaseFiles& f) {
+    Appends a;
+    const int aloneBefore = countInChild([&] { return classicWayAppends(f.index, 600); });
+    int stop[2];
+    if (::pipe(stop) != 0) return a;
+    pid_t ours = ::fork();
+    if (ours == 0) {
+        ::close(stop[1]);
+        ::alarm(60);
+        int rc = 0;
+        try {
+            auto t = openIndexed(f);
+            ::fcntl(stop[0], F_SETFL, O_NONBLOCK);
+            char c;
+            for (int i = 0; ::read(stop[0], &c, 1) != 0; ++i) {
+                if (!t->append()) continue;
+                t->putStr(0, nameOf(i % 5000));
+                t->unlock();
+            }
+        } catch (...) {
+            rc = 1;
+        }
+        ::_exit(rc);
+    }
+    ::close(stop[0]);
+    ::usleep(50'000);  // ours is under way
+    a.beside = countInChild([&] { return classicWayAppends(f.index, 600); });
+    ::close(stop[1]);
+    xq::testkit::expectChildrenSucceed({ours});
+    a.alone = (aloneBefore + countInChild([&] { return classicWayAppends(f.index, 600); })) / 2;
+    return a;
+}
+
+TEST(IndexRegionLease, AWriterThatTriesAndSleepsKeepsHalfItsAppendsBesideOurs) {
+    TempDir d("lease");
+    LeaseFiles f = makeIndexedTable(d, kLeaseKinds[0]);
+    // A starved writer keeps about a quarter; a machine busy with other work can spoil one
+    // measurement, so the best of three counts.
+    Appends best;
+    for (int round = 0; round < 3 && best.beside * 2 < best.alone + (round == 0 ? 1 : 0); ++round) {
+        const Appends a = measureBesideOurs(f);
+        ASSERT_GT(a.alone, 50);
+        if (round == 0 || a.beside * best.alone > best.beside * a.alone) best = a;
+    }
+    EXPECT_GE(best.beside * 2, best.alone) << "alone " << best.alone << ", beside ours " << best.beside;
 }

@@ -74,6 +74,19 @@ public:
         }
     }
 
+    std::string fault(uint32_t block) override {
+        if (block == 0) return {};
+        const uint64_t size = file_.size();
+        uint64_t at = uint64_t(block) * kDbtBlock;
+        if (at >= size)
+            return "block " + std::to_string(block) + " lies past the end of the file (" +
+                   std::to_string((size + kDbtBlock - 1) / kDbtBlock) + " blocks)";
+        char buf[kDbtBlock];
+        for (size_t n; (n = file_.readAt(at, buf, sizeof buf)) > 0; at += n)
+            if (std::memchr(buf, 0x1A, n)) return {};
+        return "block " + std::to_string(block) + ": the text has no end mark before the end of the file";
+    }
+
     uint32_t write(uint32_t oldBlock, std::string_view text) override {
         if (text.empty()) return 0;
         std::vector<char> data(text.begin(), text.end());
@@ -126,6 +139,24 @@ public:
         std::string out(len, '\0');
         file_.readExact(at + 8, out.data(), len);
         return out;
+    }
+
+    std::string fault(uint32_t b) override {
+        if (b == 0) return {};
+        const uint64_t size = file_.size();
+        const uint64_t at = uint64_t(b) * block;
+        const std::string where = "block " + std::to_string(b);
+        if (at < kFptHeader) return where + " lies in the file header";
+        unsigned char h[8];
+        if (at + 8 > size || file_.readAt(at, h, 8) != 8)
+            return where + " lies past the end of the file (" + std::to_string((size + block - 1) / block) +
+                   " blocks)";
+        // 0: picture (binary), 1: text, 2: object.
+        const uint32_t type = be32(h);
+        if (type > 2) return where + ": no block header (type " + std::to_string(type) + ")";
+        const uint32_t len = be32(h + 4);
+        if (at + 8 + len > size) return where + ": the length " + std::to_string(len) + " runs past the end of the file";
+        return {};
     }
 
     uint32_t blocksFor(uint64_t len) const { return uint32_t((len + 8 + block - 1) / block); }

@@ -41,6 +41,10 @@ public:
     // The text starting at `block`; block 0 is the empty text. A block outside the file or a
     // damaged block header throws XbaseError naming the file and block.
     virtual std::string read(uint32_t block) = 0;
+    // What is wrong with `block` as the start of a text (empty: nothing): it lies outside the
+    // file, or its text has no end within the file (DBT: no end mark; FPT: a block header of no
+    // known type or a length past the end of the file). For checks: reads as far as the text goes.
+    virtual std::string fault(uint32_t block) = 0;
     // Stores `text` and returns its block number (0 for the empty text). oldBlock is the text being
     // replaced (0: none); its blocks are reused when the new text fits in them.
     virtual uint32_t write(uint32_t oldBlock, std::string_view text) = 0;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/xbase/buildtemp.h"
 #include "platform/xbase/ntx.h"
 #include "platform/xbase/ntx_format.h"
 #include "platform/xbase/osfile.h"
@@ -26,12 +27,6 @@ struct Level {
     std::vector<uint32_t> pageNo;  // file page number of each page
     bool shared = false;           // the last two pages shared their items at the end
 };
-
-std::filesystem::path tempNameFor(const std::filesystem::path& path) {
-    static std::atomic<unsigned> serial{0};
-    return path.parent_path() / (path.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
-                                 std::to_string(serial++));
-}
 
 // Takes the finished pages of the file being built and writes them in runs: pages come mostly in
 // rising page numbers (a page is finished when the entry after it arrives, the order in which the
@@ -252,14 +247,16 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
     if (totalPages * fmt::kPageSize > 0xFFFFFFFFULL) throw XbaseError(path.string() + ": the index would exceed 4 GB");
 
     // A reader never sees a half-written index: the file appears complete under its name or not.
-    const std::filesystem::path tmp = tempNameFor(path);
+    removeLeftoverBuildTemps(path);
+    std::filesystem::path tmp;
     OsFile old;
     try {
         old = OsFile::open(path, OsFile::Mode::ReadWrite);
     } catch (const XbaseError&) {
     }
     try {
-        OsFile out = OsFile::create(tmp, true);
+        OsFile out = createBuildTemp(path);
+        tmp = out.path();
         PageSink sink(out);
         TreeWriter tree(levels, kl, maxItems, sink);
         while (sorted.next()) tree.add(sorted.keyData(), sorted.recno());
@@ -288,16 +285,13 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
         // engine, the new file reaches the disk when the system writes it back; an index lost in a
         // crash before that is built again), and the wait for the disk would be most of the build.
         if (old.isOpen()) out.sync();
+        // Its flock ends only once the file has the index's name (see buildtemp.h).
+        out.renameTo(path);
         out.close();
-        std::filesystem::rename(tmp, path);
         if (old.isOpen()) markReplaced(old, fmt::kOffVersion, 2);
-    } catch (const std::filesystem::filesystem_error& e) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        throw XbaseError(path.string() + ": cannot put the new index in place: " + e.code().message());
     } catch (...) {
         std::error_code ec;
-        std::filesystem::remove(tmp, ec);
+        if (!tmp.empty()) std::filesystem::remove(tmp, ec);
         throw;
     }
     return open(path, opt);

@@ -1,12 +1,14 @@
 #include "platform/xbase/osfile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -16,6 +18,20 @@
 namespace xq::xbase {
 
 namespace {
+
+// The crash harness (see stopAtStep()), counted over every thread of the process.
+std::atomic<uint64_t> stopAt{0};
+std::atomic<uint64_t> steps{0};
+
+// Counts one step and ends the process at the one it was told to.
+void step() {
+    const uint64_t n = steps.fetch_add(1, std::memory_order_relaxed) + 1;
+    const uint64_t at = stopAt.load(std::memory_order_relaxed);
+    if (at != 0 && n >= at) {
+        ::kill(::getpid(), SIGKILL);
+        ::pause();
+    }
+}
 
 [[noreturn]] void fail(const std::filesystem::path& p, const std::string& what, int err) {
     throw XbaseError(p.string() + ": " + what + ": " + std::strerror(err));
@@ -79,6 +95,13 @@ filelock::Mode modeOf(LockKind kind) { return kind == LockKind::Shared ? fileloc
 
 }  // namespace
 
+void stopAtStep(uint64_t n) {
+    steps.store(0);
+    stopAt.store(n);
+}
+
+uint64_t stepsTaken() { return steps.load(); }
+
 OsFile::OsFile(OsFile&& o) noexcept
     : fd_(o.fd_), writable_(o.writable_), path_(std::move(o.path_)), seen_(o.seen_), map_(o.map_),
       mapFailed_(o.mapFailed_), mapWritable_(o.mapWritable_), solidTo_(o.solidTo_), holeSeen_(o.holeSeen_) {
@@ -119,6 +142,7 @@ OsFile OsFile::open(const std::filesystem::path& path, Mode mode) {
 }
 
 OsFile OsFile::create(const std::filesystem::path& path, bool exclusive) {
+    step();
     OsFile f;
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
     f.fd_ = ::open(path.c_str(), flags, 0666);
@@ -151,6 +175,7 @@ void OsFile::readExact(uint64_t offset, void* buf, size_t n) const {
 
 void OsFile::writeAt(uint64_t offset, const void* buf, size_t n) {
     if (!writable_) throw XbaseError(path_.string() + ": file is open read-only");
+    step();
     size_t done = 0;
     auto* p = static_cast<const char*>(buf);
     while (done < n) {
@@ -169,6 +194,7 @@ void OsFile::writeAt(uint64_t offset, const void* buf, size_t n) {
 
 void OsFile::overwrite(uint64_t offset, const void* buf, size_t n) {
     if (overwritesMapped(offset, n)) {
+        step();
         std::memcpy(const_cast<uint8_t*>(map_) + offset, buf, n);
         return;
     }
@@ -204,6 +230,7 @@ uint64_t OsFile::size() const {
 }
 
 void OsFile::truncate(uint64_t size) {
+    step();
     if (::ftruncate(fd_, static_cast<off_t>(size)) < 0) fail(path_, "cannot truncate", errno);
     seen_ = size;
     solidTo_ = std::min(solidTo_, size);  // a file grown by truncating has a hole behind
@@ -243,6 +270,7 @@ void OsFile::unmap() const {
 }
 
 void OsFile::sync() {
+    step();
     if (::fdatasync(fd_) < 0) fail(path_, "cannot sync", errno);
 }
 
@@ -257,10 +285,38 @@ void OsFile::close() {
 }
 
 void OsFile::renameTo(const std::filesystem::path& to) {
+    step();
     std::error_code ec;
     std::filesystem::rename(path_, to, ec);
     if (ec) throw XbaseError(path_.string() + ": cannot rename to " + to.string() + ": " + ec.message());
     path_ = to;
+}
+
+bool OsFile::renamePath(const std::filesystem::path& from, const std::filesystem::path& to) {
+    step();
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    fail(from, "cannot rename to " + to.string(), errno);
+}
+
+bool OsFile::removePath(const std::filesystem::path& path) {
+    step();
+    if (::unlink(path.c_str()) == 0) return true;
+    if (errno == ENOENT) return false;
+    fail(path, "cannot remove", errno);
+}
+
+void OsFile::syncFolder(const std::filesystem::path& dir) {
+    step();
+    const std::filesystem::path d = dir.empty() ? std::filesystem::path(".") : dir;
+    const int fd = ::open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail(d, "cannot open the folder", errno);
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    // Some file systems (network shares among them) cannot sync a folder: their names are as
+    // durable as they make them.
+    if (rc < 0 && err != EINVAL && err != ENOTSUP) fail(d, "cannot sync the folder", err);
 }
 
 bool OsFile::tryLock(uint64_t offset, uint64_t len, LockKind kind) {

@@ -56,6 +56,14 @@ public:
     // Renames the file (within its file system) and keeps this descriptor and its locks.
     void renameTo(const std::filesystem::path& to);
 
+    // Names in a folder, for changes that span files: renames `from` to `to` (replacing it);
+    // removes a file. Both return false when `from` (the file) does not exist, as when another
+    // process did the same a moment before.
+    static bool renamePath(const std::filesystem::path& from, const std::filesystem::path& to);
+    static bool removePath(const std::filesystem::path& path);
+    // Makes the names of a folder durable (the renames, creations and removals done in it).
+    static void syncFolder(const std::filesystem::path& dir);
+
     // Byte-range locks. tryLock returns false when another holder conflicts; lock waits.
     bool tryLock(uint64_t offset, uint64_t len, LockKind kind);
     void lock(uint64_t offset, uint64_t len, LockKind kind);
@@ -98,6 +106,19 @@ private:
     uint64_t solidTo_ = 0;              // the bytes before hold no hole
     bool holeSeen_ = false;             // a hole lies at solidTo_: overwrite() stops there
 };
+
+// The crash harness of the tests: a forked child that calls stopAtStep(n) ends at its n-th step,
+// as if killed (SIGKILL) just before that step. A step is each call of this layer that changes a
+// file, its name or what of it is durable: create, writeAt, overwrite (a store into the mapping
+// too), truncate, sync, renameTo, renamePath, removePath and syncFolder, counted over every file of
+// the process from the call of stopAtStep on. What the steps before did stays (in the page cache,
+// as after a kill -9; a power cut would also lose what was not synced). A writer that must survive
+// a kill is run with n = 1, 2, ... until it completes (see killAtEachStep in table_testsupport.h),
+// and its files are checked after each kill. Never called outside tests; n = 0 stops nowhere.
+void stopAtStep(uint64_t n);
+// The steps taken since the last stopAtStep() (for a test that wants to know how many a writer
+// needs).
+uint64_t stepsTaken();
 
 // Finds `name` inside `dir` ignoring case (legacy shares hold VKFAKTOR.DBF beside Country.dbf).
 // `name` may carry a relative folder part and '\' separators; each part is matched without case.

@@ -45,6 +45,7 @@ void Table::openFiles(const fs::path& given, const TableOptions& opt) {
     takeOpenLock(dbf_.file(), "table");
     locks_.attach(&dbf_.file());
     locks_.setExclusive(exclusive_);
+    settleCutPack(p, dbf_.hasMemoFields() ? dbf_.memoKind() : MemoKind::None, readOnly_);
     if (dbf_.hasMemoFields()) {
         fs::path mp = MemoFile::pathFor(p, dbf_.memoKind());
         memo_ = MemoFile::open(mp, dbf_.memoKind(), !readOnly_);

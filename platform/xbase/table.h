@@ -160,6 +160,9 @@ public:
     bool logical(int f) const;
     std::string memo(int f);                      // UTF-8
     std::string memoRaw(int f);                   // stored bytes
+    // What is wrong with the current record's pointer into the memo file in memo field f (empty:
+    // nothing; see MemoFile::fault()), named by table, record and field. For checks.
+    std::string memoFault(int f) const;
     xq::Value value(int f) const;                 // C as UTF-8; M as its UTF-8 text
     xq::Value rawValue(int f) const;              // C as stored bytes (what keys see)
     const char* recordData() const { return rec_.data(); }
@@ -237,6 +240,10 @@ public:
     // tables and ".cdx" for FPT tables). Returns the number of orders added. A last record missing
     // from an order (its appending process died before the index entries) is entered on the way.
     int attachIndex(const std::filesystem::path& file);
+    // Attaches an index whose orders are about to be built anew (pack, reindex) as attachIndex()
+    // does, but reads only its header (NTX) or tag directory (CDX), none of its trees: a damaged
+    // tree does not stand in the way of its rebuild. Nothing reads or changes its orders before.
+    int attachToRebuild(const std::filesystem::path& file);
     // Attaches an order implemented elsewhere (compiles its key and FOR texts).
     void attachOrder(std::unique_ptr<IndexOrder> order);
     void closeIndexes();
@@ -248,6 +255,21 @@ public:
     IndexOrder& orderAt(int n);                   // 1-based
     // The file beside the table that an index name refers to ("kdsuch" -> kdsuch.ntx).
     std::filesystem::path indexPath(const std::filesystem::path& file) const;
+
+    // Holds the current order's read lock for a run of moves and reads (a page of a browse, a sum
+    // over a customer's lines): one lock call for the run instead of one or two per move. Writers
+    // of other processes wait for the run's end, so a run stays short and only reads. Nothing in
+    // natural order or on an exclusive table.
+    class ReadRun {
+    public:
+        explicit ReadRun(Table& t);
+        ~ReadRun();
+        ReadRun(const ReadRun&) = delete;
+        ReadRun& operator=(const ReadRun&) = delete;
+
+    private:
+        IndexOrder* order_ = nullptr;
+    };
 
     // Seeks in the current order; returns found(). A miss with soft seeking lands on the next
     // higher key, else on eof(). last=true takes the last record of the key. Without `soft` the
@@ -299,6 +321,9 @@ private:
 
     Table() = default;
     void openFiles(const std::filesystem::path& path, const TableOptions& opt);
+    // Finishes or undoes a pack of this table that a kill or power cut cut short (see
+    // table_pack.cpp); called under the table's open lock, before the memo file is opened.
+    static void settleCutPack(const std::filesystem::path& table, MemoKind memoKind, bool readOnly);
     std::string_view fieldBytes(int f) const;
     void checkField(int f) const;
     void requireWritable(int f);
@@ -327,6 +352,7 @@ private:
     OsFile holdFlock(const std::filesystem::path& file);
     void mayReplaceIndexFile(const std::filesystem::path& file);
     void repairTail(Slot& s);
+    int attachIndexFile(const std::filesystem::path& file, bool repair);
     std::vector<std::unique_ptr<IndexOrder>> openCdx(const std::filesystem::path& file) const;
     void rebuildOne(size_t i);
     IndexInfo indexInfoFor(const IndexSpec& want, const std::filesystem::path& file, bool cdx) const;

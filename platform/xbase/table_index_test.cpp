@@ -294,3 +294,30 @@ TEST(TableIndexes, PaddedNumberKeysAreTheNumbersText) {
     for (t->goTop(); !t->eof(); t->skip()) byStr.push_back(t->recno());
     EXPECT_EQ(byPad, byStr);
 }
+
+// Keys of character fields joined by "+" are built from the fields' bytes without evaluating each
+// record: the same keys, in the same order, as the same key evaluated record by record (a key text
+// the copy does not take: a literal joined on), NTX and CDX alike; the copy takes names without
+// regard to case and blanks around "+".
+TEST(TableIndexes, JoinedFieldKeysAreTheEvaluatedKeys) {
+    TempDir d("tidx");
+    auto t = openCustomers(d, OpenMode::Exclusive);
+    t->createIndex(IndexSpec{"joined.ntx", "", "plz + name1+KDNR", "", false, false});
+    t->createIndex(IndexSpec{"evaluated.ntx", "", "plz + name1 + kdnr + ''", "", false, false});
+    t->createIndex(IndexSpec{"cust.cdx", "joined", "PLZ+Name1", "", false, false});
+    t->createIndex(IndexSpec{"cust.cdx", "evaluated", "plz + name1 + ''", "", false, false});
+    ASSERT_EQ(t->orderCount(), 4);
+    for (uint32_t r = 1; r <= t->lastRec(); ++r) {
+        t->goTo(r);
+        ASSERT_EQ(t->currentKey(1), t->currentKey(2)) << "record " << r;
+        ASSERT_EQ(t->currentKey(3), t->currentKey(4)) << "record " << r;
+    }
+    std::vector<uint32_t> order[4];
+    for (int o = 0; o < 4; ++o) {
+        t->setOrder(o + 1);
+        order[o] = walk(*t);
+    }
+    EXPECT_EQ(order[0], order[1]);
+    EXPECT_EQ(order[2], order[3]);
+    EXPECT_EQ(order[0].size(), size_t(t->lastRec()));
+}

@@ -87,7 +87,11 @@ void Table::attachOrder(std::unique_ptr<IndexOrder> order) {
     if (first && current_ == 0) setOrder(1);
 }
 
-int Table::attachIndex(const fs::path& file) {
+int Table::attachIndex(const fs::path& file) { return attachIndexFile(file, true); }
+
+int Table::attachToRebuild(const fs::path& file) { return attachIndexFile(file, false); }
+
+int Table::attachIndexFile(const fs::path& file, bool repair) {
     flush();  // a pending new record gets its entries in the orders it had, not twice
     fs::path p = indexPath(file);
     holdIndexFile(p);
@@ -105,7 +109,8 @@ int Table::attachIndex(const fs::path& file) {
         orders_.push_back(makeSlot(std::move(o), p, false));
         added = 1;
     }
-    for (size_t i = orders_.size() - size_t(added); i < orders_.size(); ++i) repairTail(*orders_[i]);
+    if (repair)
+        for (size_t i = orders_.size() - size_t(added); i < orders_.size(); ++i) repairTail(*orders_[i]);
     if (first && current_ == 0 && !orders_.empty()) setOrder(1);
     return added;
 }
@@ -163,6 +168,22 @@ bool Table::setOrder(std::string_view name) {
             return true;
         }
     return false;
+}
+
+Table::ReadRun::ReadRun(Table& t) {
+    if (t.exclusive_ || t.current_ == 0) return;
+    IndexOrder* o = t.currentOrder();
+    o->lockRead();
+    order_ = o;
+}
+
+Table::ReadRun::~ReadRun() {
+    if (!order_) return;
+    try {
+        order_->unlock();
+    } catch (...) {
+        // A read lock let go cannot fail in a way the reader could mend.
+    }
 }
 
 IndexOrder* Table::currentOrder() { return current_ > 0 ? orders_[size_t(current_ - 1)]->order.get() : nullptr; }

@@ -2,8 +2,8 @@
 // The parts of Table that its modules share (not part of the engine's interface). The modules:
 // table.cpp (opening, closing, creating, expressions), table_record.cpp (fields, records and
 // position), table_lock.cpp (locks and record changes), table_order.cpp (orders, seeks and index
-// maintenance), table_repair.cpp (the tail repair of an order), table_reindex.cpp (building,
-// reindexing, pack and zap).
+// maintenance), table_repair.cpp (the tail repair of an order), table_reindex.cpp (building and
+// reindexing), table_pack.cpp (pack and zap, and finishing a pack that was cut short).
 #include <algorithm>
 #include <cctype>
 #include <cstring>

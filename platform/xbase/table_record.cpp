@@ -77,6 +77,17 @@ std::string Table::memoAt(const char* record, uint32_t recno, const FieldDef& f)
 
 std::string Table::memo(int f) { return decode(memoRaw(f)); }
 
+std::string Table::memoFault(int f) const {
+    const FieldDef& d = fieldDef(f);
+    if (d.type != 'M' || !memo_) return {};
+    const std::optional<uint32_t> block = decodeMemoRef(rec_.data(), d);
+    const std::string where = path_.filename().string() + ": record " + std::to_string(recno_) + ", memo field " +
+                              d.name + ": ";
+    if (!block) return where + "no block number";
+    const std::string fault = memo_->fault(*block);
+    return fault.empty() ? fault : where + memo_->path().filename().string() + ": " + fault;
+}
+
 xq::Value Table::rawValue(int f) const { return fieldValueRaw(rec_.data(), fieldDef(f)); }
 
 xq::Value Table::value(int f) const {

@@ -1,4 +1,4 @@
-// Tables: building indexes from the records, reindexing, pack and zap.
+// Tables: building indexes from the records and reindexing.
 #include <sys/mman.h>
 #include <sys/statfs.h>
 
@@ -57,6 +57,38 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The fields (offset and length in the record) of a key text that names character fields of this
+// table joined by "+" and whose lengths add up to the key's length; empty for any other key.
+std::vector<std::pair<uint32_t, uint32_t>> plainFieldKey(const IndexInfo& info, const Expr& key) {
+    std::vector<std::pair<uint32_t, uint32_t>> parts;
+    if (info.keyType != 'C') return {};
+    const auto& used = key.fieldsUsed();
+    uint32_t total = 0;
+    size_t from = 0;
+    const std::string& text = info.keyExpr;
+    for (;;) {
+        const size_t plus = text.find('+', from);
+        std::string name = text.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
+            return {};
+        const std::string upper = upperName(name);
+        auto f = std::find_if(used.begin(), used.end(), [&](const auto& u) { return u.area == 0 && u.def.name == upper; });
+        if (f == used.end() || f->def.type != 'C') return {};
+        parts.emplace_back(f->def.offset, f->def.length);
+        total += f->def.length;
+        if (plus == std::string::npos) break;
+        from = plus + 1;
+    }
+    if (total != info.keyLength) return {};
+    return parts;
+}
+
+}  // namespace
+
 KeyBatch Table::scanKeys(const IndexOrder& encoder) {
     return scanKeys(encoder.info(), [&encoder](const xq::Value& v) { return encoder.encodeKey(v); }, {}, false);
 }
@@ -74,16 +106,26 @@ KeyBatch Table::scanKeys(const IndexInfo& info, const std::function<std::string(
     uint32_t n = lastRec();
     out.reserve(n);
     RecordScan scan(dbf_, n);
-    // A key that is one character field as long as the key is that field's bytes as they stand.
-    const auto& used = key.fieldsUsed();
-    std::string text(info.keyExpr);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    if (!hasCond && info.keyType == 'C' && used.size() == 1 && used[0].area == 0 && used[0].def.type == 'C' &&
-        used[0].def.length == info.keyLength && upperName(text) == used[0].def.name &&
-        encode(xq::Value(std::string(info.keyLength, 'x'))) == std::string(info.keyLength, 'x')) {
-        const uint32_t at = used[0].def.offset;
-        for (uint32_t r = 1; r <= n; ++r) out.push({scan.record(r) + at, info.keyLength}, r);
+    // A key that is a character field, or character fields joined by "+", as long as the key is
+    // those fields' bytes as they stand, one after the other: copied, not evaluated.
+    const std::vector<std::pair<uint32_t, uint32_t>> parts = hasCond ? std::vector<std::pair<uint32_t, uint32_t>>{}
+                                                                     : plainFieldKey(info, key);
+    if (!parts.empty() && encode(xq::Value(std::string(info.keyLength, 'x'))) == std::string(info.keyLength, 'x')) {
+        if (parts.size() == 1) {
+            const uint32_t at = parts[0].first;
+            for (uint32_t r = 1; r <= n; ++r) out.push({scan.record(r) + at, info.keyLength}, r);
+            return out;
+        }
+        std::string k(info.keyLength, ' ');
+        for (uint32_t r = 1; r <= n; ++r) {
+            const char* rec = scan.record(r);
+            size_t to = 0;
+            for (const auto& [at, len] : parts) {
+                std::memcpy(k.data() + to, rec + at, len);
+                to += len;
+            }
+            out.push(k, r);
+        }
         return out;
     }
     for (uint32_t r = 1; r <= n; ++r) {
@@ -306,109 +348,6 @@ void Table::reindex() {
     }
     if (took) locks_.unlockAll();
     if (current_ > 0 && !eof_) posKey_ = keyFor(*orders_[size_t(current_ - 1)], rec_.data(), recno_);
-}
-
-// ---------------------------------------------------------------- pack and zap
-
-void Table::pack() {
-    if (readOnly_ || !exclusive_) throw XbaseError(path_.string() + ": pack needs the table opened exclusive");
-    flush();
-    const uint16_t hl = dbf_.headerLength();
-    const uint16_t rl = dbf_.recordLength();
-    std::vector<char> header(hl);
-    dbf_.file().readExact(0, header.data(), hl);
-
-    fs::path tmp = path_;
-    tmp += ".pack";
-    OsFile out = OsFile::create(tmp);
-    std::unique_ptr<MemoFile> newMemo;
-    fs::path memoTmp;
-    if (memo_) {
-        memoTmp = memo_->path();
-        memoTmp += ".pack";
-        MemoFile::create(memoTmp, memo_->kind(), memo_->blockSize());
-        newMemo = MemoFile::open(memoTmp, memo_->kind(), true);
-    }
-    try {
-        out.writeAt(0, header.data(), hl);
-        std::vector<char> buf;
-        buf.reserve(size_t(rl) * 1024);
-        uint64_t at = hl;
-        uint32_t kept = 0;
-        uint32_t n = dbf_.recordCount();
-        dbf_.dropWindow();
-        for (uint32_t r = 1; r <= n; ++r) {
-            const char* rec = dbf_.windowRecord(r);
-            if (rec[0] == '*') continue;
-            size_t pos = buf.size();
-            buf.insert(buf.end(), rec, rec + rl);
-            if (newMemo) {
-                for (const auto& f : dbf_.fields()) {
-                    if (f.type != 'M') continue;
-                    const std::string text = memoAt(buf.data() + pos, r, f);
-                    uint32_t nb = text.empty() ? 0 : newMemo->write(0, text);
-                    encodeMemoRef(nb, f, buf.data() + pos);
-                }
-            }
-            ++kept;
-            if (buf.size() >= size_t(rl) * 1024) {
-                out.writeAt(at, buf.data(), buf.size());
-                at += buf.size();
-                buf.clear();
-            }
-        }
-        buf.push_back(0x1A);
-        out.writeAt(at, buf.data(), buf.size());
-        unsigned char cnt[4] = {uint8_t(kept), uint8_t(kept >> 8), uint8_t(kept >> 16), uint8_t(kept >> 24)};
-        out.writeAt(4, cnt, 4);
-        out.sync();
-        if (newMemo) newMemo->file().sync();
-        // The new files carry our exclusive open before they take the table's names.
-        out.lock(lockscheme::kOpenMode, 1, LockKind::Exclusive);
-        if (!out.tryLockWhole(LockKind::Exclusive) || (newMemo && !newMemo->file().tryLockWhole(LockKind::Exclusive)))
-            throw TableInUseError(tmp.string() + ": the packed files are in use by another process");
-    } catch (...) {
-        std::error_code ec;
-        out.close();
-        fs::remove(tmp, ec);
-        if (newMemo) {
-            newMemo.reset();
-            fs::remove(memoTmp, ec);
-        }
-        throw;
-    }
-    if (newMemo) {
-        fs::path mp = memo_->path();
-        newMemo->file().renameTo(mp);
-        memo_ = std::move(newMemo);
-    }
-    out.renameTo(path_);
-    dbf_ = DbfFile::fromFile(std::move(out));
-    dbf_.touchDate();
-    locks_.attach(&dbf_.file());
-    modified_ = true;
-    reindex();
-    goTop();
-}
-
-void Table::zap() {
-    if (readOnly_ || !exclusive_) throw XbaseError(path_.string() + ": zap needs the table opened exclusive");
-    flush();
-    dbf_.writeCount(0);
-    dbf_.writeEof(0);
-    if (memo_) {
-        fs::path mp = memo_->path();
-        MemoKind k = memo_->kind();
-        uint32_t bs = memo_->blockSize();
-        memo_.reset();
-        MemoFile::create(mp, k, bs);
-        memo_ = MemoFile::open(mp, k, true);
-        takeOpenLock(memo_->file(), "memo file");
-    }
-    modified_ = true;
-    setEof();
-    reindex();
-    goTop();
 }
 
 }  // namespace xq::xbase

@@ -1,6 +1,7 @@
 #include "platform/xbase/table_testsupport.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/xbase/osfile.h"
 
 namespace xq::xbase::testing {
 
@@ -27,6 +30,40 @@ TempDir::TempDir(const std::string& tag) {
 TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+}
+
+uint64_t killAtEachStep(const std::function<void(uint64_t n)>& prepare, const std::function<void()>& work,
+                        const std::function<void(uint64_t n)>& afterKill, uint64_t limit) {
+    for (uint64_t n = 1; n <= limit; ++n) {
+        prepare(n);
+        if (::testing::Test::HasFatalFailure()) return n - 1;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            int rc = 0;
+            try {
+                stopAtStep(n);
+                work();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "the work failed at step %llu: %s\n", static_cast<unsigned long long>(n), e.what());
+                rc = 2;
+            } catch (...) {
+                rc = 2;
+            }
+            std::fflush(stderr);
+            ::_exit(rc);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return n - 1;
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+            ADD_FAILURE() << "the child stopped at step " << n << " ended with status " << status;
+            return n - 1;
+        }
+        afterKill(n);
+        if (::testing::Test::HasFatalFailure()) return n;
+    }
+    ADD_FAILURE() << "the work did not complete within " << limit << " steps";
+    return limit;
 }
 
 const fs::path& fixtureDir() {

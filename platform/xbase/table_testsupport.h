@@ -11,6 +11,7 @@
 //   - every cursor call and change happens between lockRead()/lockWrite() and unlock().
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -53,6 +54,16 @@ std::vector<ManifestOrder> manifestOrders(const std::string& table);
 
 // Waits for child processes of a test; each must have ended by itself with status 0.
 using testkit::expectChildrenSucceed;
+
+// The crash harness's driver (see stopAtStep() in osfile.h): runs `work` in a forked child that
+// is stopped at its 1st file step, then in one stopped at its 2nd, and so on, until a child
+// completes `work` (returns; the child exits 0) without being stopped. Before each child
+// `prepare(n)` sets the files up (e.g. copies the state to start from), after each stopped child
+// `afterKill(n)` checks what the kill left (gtest assertions belong there, never in `work`).
+// Returns the number of kills; a test fails when a child throws or ends otherwise, or when
+// `work` has not completed after `limit` steps.
+uint64_t killAtEachStep(const std::function<void(uint64_t n)>& prepare, const std::function<void()>& work,
+                        const std::function<void(uint64_t n)>& afterKill, uint64_t limit = 100000);
 
 class MemOrder : public IndexOrder {
 public:

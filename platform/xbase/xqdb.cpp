@@ -34,7 +34,7 @@ struct Args {
     std::string command;
     std::vector<std::string> positional;
     std::vector<std::string> indexes;
-    std::optional<std::string> key, cond, tag, dateFormat;
+    std::optional<std::string> key, cond, tag, dateFormat, alias;
     std::optional<int> epoch;
     bool csv = false, recno = false, deleted = false, fpt = false, dbt = false, unique = false, descending = false,
          replace = false;
@@ -67,6 +67,8 @@ Args parse(const std::vector<std::string>& argv) {
             a.tag = value();
         else if (s == "--date-format")
             a.dateFormat = value();
+        else if (s == "--alias")
+            a.alias = value();
         else if (s == "--epoch") {
             std::string v = value();
             try {
@@ -130,9 +132,17 @@ std::string orderLabel(IndexOrder& o) {
     return ext(o.file()) == ".cdx" ? f + ":" + o.info().name : f;
 }
 
+// How the commands attach an index: to read and keep it, or to build it anew (reindex, pack), when
+// its trees are not read at all, so that a damaged one is no obstacle.
+enum class Attach { Use, Rebuild };
+
+int attachFile(Table& t, const fs::path& file, Attach how) {
+    return how == Attach::Rebuild ? t.attachToRebuild(file) : t.attachIndex(file);
+}
+
 // Attaches an --index argument; returns the order number to select (the first order it added, or
 // the named tag).
-int attachArg(Table& t, const std::string& arg, const std::optional<std::string>& tag) {
+int attachArg(Table& t, const std::string& arg, const std::optional<std::string>& tag, Attach how = Attach::Use) {
     fs::path p = arg;
     std::string tagName = tag.value_or("");
     if (!p.has_extension()) {
@@ -143,7 +153,7 @@ int attachArg(Table& t, const std::string& arg, const std::optional<std::string>
             for (const auto& o : cdx::open(*cdx, IndexOpenOptions{true, false}))
                 if (upper(o->info().name) == upper(arg)) {
                     int first = t.orderCount() + 1;
-                    t.attachIndex(*cdx);
+                    attachFile(t, *cdx, how);
                     for (int n = first; n <= t.orderCount(); ++n)
                         if (upper(t.orderAt(n).info().name) == upper(arg)) return n;
                 }
@@ -157,7 +167,7 @@ int attachArg(Table& t, const std::string& arg, const std::optional<std::string>
             return n;
     if (!fs::exists(resolved)) throw XbaseError(arg + ": no such index file or tag of the table");
     int first = t.orderCount() + 1;
-    t.attachIndex(p);
+    attachFile(t, p, how);
     if (!tagName.empty()) {
         for (int n = first; n <= t.orderCount(); ++n)
             if (upper(t.orderAt(n).info().name) == upper(tagName)) return n;
@@ -166,11 +176,11 @@ int attachArg(Table& t, const std::string& arg, const std::optional<std::string>
     return first;
 }
 
-void attachOwnCdx(Table& t) {
+void attachOwnCdx(Table& t, Attach how = Attach::Use) {
     if (auto cdx = ownCdx(t)) {
         for (int n = 1; n <= t.orderCount(); ++n)
             if (t.orderAt(n).file() == *cdx) return;
-        t.attachIndex(*cdx);
+        attachFile(t, *cdx, how);
     }
 }
 
@@ -196,7 +206,7 @@ Table& openTable(const Args& a, OpenMode mode, bool readOnly = false) {
     fs::path found = fs::absolute(resolveNoCase(p.string()));
     if (!fs::exists(found)) throw XbaseError(p.string() + ": no such table");
     if (fs::is_directory(found)) throw XbaseError(p.string() + ": is a folder, not a table");
-    o.alias = "T";
+    o.alias = a.alias.value_or("T");
     return session(a).open(found, o);
 }
 
@@ -508,10 +518,56 @@ int cmdImport(const Args& a, std::ostream& out) {
     return 0;
 }
 
+// The index file an --index argument names, as attachArg() finds it.
+fs::path indexFileOf(const Table& t, const std::string& arg) {
+    fs::path p = arg;
+    if (!p.has_extension()) {
+        if (auto cdx = ownCdx(t)) return *cdx;   // a tag of the table's own compound file
+        p += ".ntx";
+    }
+    if (p.has_parent_path()) p = fs::absolute(p);
+    return t.indexPath(p);
+}
+
+// Whether an index file cannot be read at all (its header or tag directory is damaged), as
+// opposed to one that reads but does not fit the table or whose trees are damaged.
+bool unreadable(const fs::path& file) {
+    try {
+        const IndexOpenOptions ro{true, false};
+        if (ext(file) == ".cdx")
+            cdx::open(file, ro);
+        else
+            ntx::open(file, ro);
+        return false;
+    } catch (const XbaseError&) {
+        return true;
+    }
+}
+
+// What rebuilds an index whose header or tag directory cannot be read: the keys it held are
+// known only to whoever made it.
+std::string wayOut(const Table& t, const fs::path& file) {
+    const bool cdx = ext(file) == ".cdx";
+    return std::string(cdx ? "its tag directory" : "its header") + " cannot be read; `xqdb reindex " +
+           t.path().filename().string() + " --index " + file.filename().string() +
+           (cdx ? " --key ... --tag ... --for ...` builds it anew with one tag as it was (the others follow with "
+                  "`xqdb index`)"
+                : " --key ... --for ...` builds it anew as it was");
+}
+
 int cmdPack(const Args& a, std::ostream& out) {
     Table* t = &openTable(a, OpenMode::Exclusive);
-    attachOwnCdx(*t);
-    for (const auto& i : a.indexes) attachArg(*t, i, std::nullopt);
+    // Every attached order is built anew after the pack: none of the old trees is read.
+    const auto attach = [&](const fs::path& file, const std::function<void()>& attachIt) {
+        try {
+            attachIt();
+        } catch (const XbaseError& e) {
+            if (!fs::exists(file) || !unreadable(file)) throw;
+            throw XbaseError(std::string(e.what()) + " (" + wayOut(*t, file) + ")");
+        }
+    };
+    if (auto cdx = ownCdx(*t)) attach(*cdx, [&] { attachOwnCdx(*t, Attach::Rebuild); });
+    for (const auto& i : a.indexes) attach(indexFileOf(*t, i), [&] { attachArg(*t, i, std::nullopt, Attach::Rebuild); });
     uint32_t before = t->lastRec();
     t->pack();
     uint32_t after = t->lastRec();
@@ -554,32 +610,6 @@ int cmdIndex(const Args& a, std::ostream& out) {
     return 0;
 }
 
-// The index file an --index argument names, as attachArg() finds it.
-fs::path indexFileOf(const Table& t, const std::string& arg) {
-    fs::path p = arg;
-    if (!p.has_extension()) {
-        if (auto cdx = ownCdx(t)) return *cdx;   // a tag of the table's own compound file
-        p += ".ntx";
-    }
-    if (p.has_parent_path()) p = fs::absolute(p);
-    return t.indexPath(p);
-}
-
-// Whether an index file cannot be read at all (its header or tag directory is damaged), as
-// opposed to one that reads but does not fit the table.
-bool unreadable(const fs::path& file) {
-    try {
-        const IndexOpenOptions ro{true, false};
-        if (ext(file) == ".cdx")
-            cdx::open(file, ro);
-        else
-            ntx::open(file, ro);
-        return false;
-    } catch (const XbaseError&) {
-        return true;
-    }
-}
-
 int cmdReindex(const Args& a, std::ostream& out) {
     Table* t = &openTable(a, OpenMode::Exclusive);
     // An index file that cannot be read is built anew from --key (and the options with it); the
@@ -590,15 +620,14 @@ int cmdReindex(const Args& a, std::ostream& out) {
             attachIt();
         } catch (const XbaseError& e) {
             if (!fs::exists(file) || !unreadable(file)) throw;
-            if (!a.key)
-                throw XbaseError(std::string(e.what()) +
-                                 " (reindex --key, with --tag and --for as the index had them, builds it anew)");
+            if (!a.key) throw XbaseError(std::string(e.what()) + " (" + wayOut(*t, file) + ")");
             if (rebuilt && *rebuilt != file) throw XbaseError(std::string(e.what()) + " (--key builds one file anew)");
             rebuilt = file;
         }
     };
-    if (auto cdx = ownCdx(*t)) attach(*cdx, [&] { attachOwnCdx(*t); });
-    for (const auto& i : a.indexes) attach(indexFileOf(*t, i), [&] { attachArg(*t, i, std::nullopt); });
+    if (auto cdx = ownCdx(*t)) attach(*cdx, [&] { attachOwnCdx(*t, Attach::Rebuild); });
+    for (const auto& i : a.indexes)
+        attach(indexFileOf(*t, i), [&] { attachArg(*t, i, std::nullopt, Attach::Rebuild); });
     if (rebuilt) {
         fs::remove(*rebuilt);
         IndexSpec s;
@@ -633,6 +662,21 @@ int cmdCheck(const Args& a, std::ostream& out) {
     if (a.indexes.empty()) throw UsageError("check needs --index");
     Table* t = &openTable(a, OpenMode::Shared, true);
     t->setDeletedHidden(false);
+    // Every live record's memo pointers lead to a text of the memo file.
+    std::vector<int> memos;
+    for (int f = 0; f < t->fieldCount(); ++f)
+        if (t->fieldDef(f).type == 'M') memos.push_back(f);
+    if (!memos.empty()) {
+        const uint32_t last = t->lastRec();
+        for (uint32_t r = 1; r <= last; ++r) {
+            t->goTo(r);
+            if (t->deleted()) continue;
+            for (int f : memos) {
+                const std::string fault = t->memoFault(f);
+                if (!fault.empty() && !t->lockedByOther(r)) throw Mismatch(fault);
+            }
+        }
+    }
     for (const auto& i : a.indexes) attachArg(*t, i, std::nullopt);
     std::vector<fs::path> structureDone;
     for (int n = 1; n <= t->orderCount(); ++n) {

@@ -50,7 +50,10 @@ commands
       built anew from --key and the options after it (a CDX file with the one tag --tag names);
       without --key it is refused. Prints "rebuilt <file>[:<tag>]: <n> keys" per order.
   check <table> --index <file>...
-      Every record (deleted ones included) whose condition holds must be in each order under its
+      First the memo pointers: every memo field of a record not deleted must name a block inside
+      the memo file where a text starts and ends (DBT: its end mark; FPT: a block header of a
+      known type and a length within the file); a wrong one is reported as a mismatch. Then every
+      record (deleted ones included) whose condition holds must be in each order under its
       key and record number, and every entry must match its record; the file structure is checked
       too. Prints "ok <file>[:<tag>]: <n> keys" per order; on the first mismatch prints
       "<file>[:<tag>]: record <n>: <what>" on stderr and exits with status 1. Other processes may
@@ -71,6 +74,9 @@ options of every command
   --date-format <pattern>  --epoch <year>
       The date format and epoch under which key and condition expressions run (dtoc(), ctod());
       default "dd.mm.yy" and 1924. Keys must be evaluated as the program that built them did.
+  --alias <name>
+      The name the table is opened under (default T), for keys that name their table by the alias
+      its programs give it ("sec->usr_name" needs --alias sec).
 
 Another process's file lock is waited for ten seconds at most (import, index).
 

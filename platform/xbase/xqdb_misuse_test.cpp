@@ -63,6 +63,12 @@ fs::path copyCustomers(const TempDir& d) {
 
 TableOptions shared() { return TableOptions{}; }
 
+TableOptions exclusive() {
+    TableOptions o;
+    o.mode = OpenMode::Exclusive;
+    return o;
+}
+
 }  // namespace
 
 TEST(XqdbMisuse, CreateRefusesAnExistingTableAndReplacesOnlyWhenNoOneHasItOpen) {
@@ -256,7 +262,12 @@ TEST(XqdbMisuse, ReindexBuildsAnUnreadableIndexAnewFromItsKey) {
     Outcome refused = xqdb(with({"reindex", gls}, kGlsDates));
     EXPECT_EQ(refused.rc, 1);
     EXPECT_TRUE(contains(refused.err, "cdxgls.cdx")) << refused.err;
-    EXPECT_TRUE(contains(refused.err, "reindex --key")) << refused.err;
+    EXPECT_TRUE(contains(refused.err, "its tag directory cannot be read; `xqdb reindex cdxgls.dbf --index cdxgls.cdx "
+                                      "--key ... --tag ... --for ...`"))
+        << refused.err;
+    Outcome packRefused = xqdb(with({"pack", gls}, kGlsDates));
+    EXPECT_EQ(packRefused.rc, 1);
+    EXPECT_TRUE(contains(packRefused.err, "its tag directory cannot be read; `xqdb reindex")) << packRefused.err;
     Outcome rebuilt = xqdb(with({"reindex", gls, "--tag", "fakt_nr", "--key", "fakt_nr"}, kGlsDates));
     ASSERT_EQ(rebuilt.rc, 0) << rebuilt.err;
     EXPECT_EQ(rebuilt.out, "rebuilt cdxgls.cdx:FAKT_NR: 400 keys\n");
@@ -318,4 +329,118 @@ TEST(XqdbMisuse, AnEntryForARecordThatDoesNotExistNamesTheIndex) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_TRUE(contains(r.err, "ntx_kdnr.ntx: order NTX_KDNR: an entry for record 9999, which the table does not have"))
         << r.err;
+}
+
+// A node past the end of an index file (a writer killed as it grew the file wrote the pointer to
+// a new node but not the node) is found by the check; reindex and pack build every order anew from
+// the keys and conditions its header or tag directory names, without reading the old trees.
+TEST(XqdbMisuse, ReindexAndPackRebuildAnIndexWithANodePastItsEnd) {
+    const auto putLe32 = [](std::string& bytes, size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) bytes[at + i] = char(v >> (8 * i));
+    };
+    const auto le = [](const std::string& bytes, size_t at, size_t n) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < n; ++i) v |= uint32_t(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+        return v;
+    };
+    for (const char* command : {"reindex", "pack"}) {
+        TempDir d("xqdbm");
+        const std::string gls = copyGls(d).string();
+        const std::string cust = copyCustomers(d).string();
+        // Every child of FAKT_NR's root (the node at 0xE00 over the leaves 0xA00 to 0x1400) lies past
+        // the end; an interior entry ends in its child's offset, big-endian.
+        std::string cdx = readAll(d / "cdxgls.cdx");
+        for (const std::string child : {"\x0a", "\x0c", "\x10", "\x12", "\x14"}) {
+            const std::string be = std::string(2, '\0') + child + std::string(1, '\0');
+            const size_t at = cdx.find(be, 0xe0c);
+            ASSERT_LT(at, 0x1000u);
+            cdx.replace(at, 4, std::string("\0\x08\x7a\0", 4));
+        }
+        writeAll(d / "cdxgls.cdx", cdx);
+        // Every child of the NTX's root lies past the end.
+        std::string ntx = readAll(copyFixture(d, "ntx_kdnr.ntx"));
+        const uint32_t root = le(ntx, 4, 4);
+        for (uint32_t i = 0; i <= le(ntx, root, 2); ++i) putLe32(ntx, root + le(ntx, root + 2 + 2 * i, 2), 0x87a00);
+        writeAll(d / "ntx_kdnr.ntx", ntx);
+        for (const auto& [table, index, extra] :
+             std::vector<std::tuple<std::string, std::string, std::vector<std::string>>>{
+                 {gls, "cdxgls.cdx", kGlsDates}, {cust, "ntx_kdnr.ntx", {}}}) {
+            const fs::path file = d / index;
+            const auto check = with({"check", table, "--index", file.string()}, extra);
+            Outcome damaged = xqdb(check);
+            ASSERT_EQ(damaged.rc, 1) << index;
+            EXPECT_TRUE(contains(damaged.err, index)) << damaged.err;
+            Outcome rebuilt = xqdb(with({command, table, "--index", file.string()}, extra));
+            EXPECT_EQ(rebuilt.rc, 0) << command << " " << index << ": " << rebuilt.err;
+            Outcome ok = xqdb(check);
+            EXPECT_EQ(ok.rc, 0) << command << " " << index << ": " << ok.err;
+        }
+    }
+}
+
+// A memo file put back from an older copy or taken from another table leaves records pointing
+// past its end or into the middle of another text: the check reports the record and field, never
+// "ok".
+TEST(XqdbMisuse, CheckReportsMemoPointersThatLeadNowhere) {
+    struct Case {
+        const char* name;
+        MemoKind kind;
+        const char* memoFile;
+        const char* fault;
+    };
+    const auto fill = [](const fs::path& table, MemoKind kind, const std::vector<std::string>& memos) {
+        Table::create(table, "NR,N,4,0;NOTE,M,10,0", kind);
+        auto t = Table::open(table);
+        for (const auto& m : memos) {
+            ASSERT_TRUE(t->append());
+            t->putNum(0, t->recno());
+            t->putMemo(1, m);
+            t->unlock();
+        }
+    };
+    for (const Case& c :
+         {Case{"dbt", MemoKind::Dbt, "t.dbt", "t.dbf: record 2, memo field NOTE: t.dbt: block 2 lies past the end"},
+          Case{"fpt", MemoKind::Fpt, "t.fpt", "t.dbf: record 2, memo field NOTE: t.fpt: block 9 lies past the end"},
+          Case{"fpt of another table", MemoKind::Fpt, "t.fpt",
+               "t.dbf: record 2, memo field NOTE: t.fpt: block 9: no block header"}}) {
+        TempDir d("xqdbm");
+        const fs::path t = d / "t.dbf";
+        if (std::string(c.name) == "fpt of another table") {
+            // The other table's first text runs over many blocks where this table's texts start.
+            fill(d / "o.dbf", c.kind, {std::string(2000, 'x')});
+            fill(t, c.kind, {"one", "two", "three"});
+            fs::copy_file(d / "o.fpt", d / c.memoFile, fs::copy_options::overwrite_existing);
+        } else {
+            // The memo file as it was after the first record.
+            fill(t, c.kind, {"one"});
+            fs::copy_file(d / c.memoFile, d / "older");
+            {
+                auto tab = Table::open(t);
+                for (const char* m : {"two", "three"}) {
+                    ASSERT_TRUE(tab->append());
+                    tab->putNum(0, tab->recno());
+                    tab->putMemo(1, m);
+                    tab->unlock();
+                }
+            }
+            fs::copy_file(d / "older", d / c.memoFile, fs::copy_options::overwrite_existing);
+        }
+        auto tab = Table::open(t, exclusive());
+        tab->createIndex({"nr.ntx", "", "nr", "", false, false});
+        tab.reset();
+        Outcome r = xqdb({"check", t.string(), "--index", "nr.ntx"});
+        EXPECT_EQ(r.rc, 1) << c.name;
+        EXPECT_TRUE(contains(r.err, c.fault)) << c.name << ": " << r.err;
+        EXPECT_FALSE(contains(r.out, "ok")) << c.name << ": " << r.out;
+        // Deleted, the record's pointer is no longer the table's concern.
+        {
+            auto del = Table::open(t, exclusive());
+            for (uint32_t rec : {2u, 3u}) {
+                del->goTo(rec);
+                del->deleteRecord();
+                del->commit();
+            }
+        }
+        EXPECT_EQ(xqdb({"check", t.string(), "--index", "nr.ntx"}).rc, 0) << c.name;
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <cstdlib>
 #include <fstream>
 
@@ -15,6 +16,7 @@
 #include "platform/values/golden_testsupport.h"
 #include "platform/values/text.h"
 #include "platform/values/temp_folder_testsupport.h"
+#include "platform/winui/gridcheck_testsupport.h"
 #include "platform/winui/grid.h"
 #include "stats/grandtally/workbook.h"
 
@@ -257,6 +259,12 @@ TEST_F(GrandTallyRun, StartWithComparisonShowsTriplesAndWritesWorkbookAndLog) {
     w.start(false);
     ResultWindow* r = w.lastResult();
     ASSERT_TRUE(r);
+    // The group column stands beside its figures, row for row.
+    r->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
+    int grids = 0;
+    EXPECT_EQ(winui::testing::frozenGridFaults(*r, &grids).join('\n').toStdString(), "");
+    EXPECT_EQ(grids, 1);
     EXPECT_EQ(r->windowTitle(), QStringLiteral(" Faktura von 28.02.2026 bis 31.03.2026"));
     EXPECT_EQ(r->rows().size(), 3u);
     auto* model = r->view()->model();

@@ -215,7 +215,9 @@ print::Document PRINTSTAT(const ResultGrid& g, std::string_view market, const st
                           const PrintMetrics& m) {
     print::Document doc("Druck VK-Statistik");
     doc.setLandscape(true);
-    doc.setFont("Courier New", 8);
+    // 6.5 pt rather than 8: at 72 rows a page the row pitch is 2.4 mm, and the ink of an 8 pt line
+    // (ascenders to descenders) is deeper than that, so no rule could pass between two lines.
+    doc.setFont("Courier New", 6.5);
     const int ncols = int(g.cols.size());
     const int nrows = int(g.rows.size());
     if (ncols == 0 || nrows == 0) return doc;
@@ -243,10 +245,13 @@ print::Document PRINTSTAT(const ResultGrid& g, std::string_view market, const st
             for (int c = c0; c < c1; ++c)
                 doc.text(7.3 * h, (35 + 14 * (c - c0)) * w, padLeft(trimmed(g.cols[size_t(c)].title) + "    ", 11));
             const double right = (35 + 13.5 * n) * w;
-            // The rules lie a little lower than the old positions: a text run's y is the top of its
-            // line, and 8 pt text is taller than the row pitch of 72 rows a page.
-            const double drop = 0.3 * h;
-            doc.line(5 * w, 8.3 * h + drop, right, 8.3 * h + drop);
+            // The rules run in the gaps between lines of text (a text run's y is the top of its
+            // line): a 6.5 pt line's descenders end about 1.2 h below its top and the next row's
+            // letters begin about 1.32 h below it, so a row's rule lies 1.26 h below its top, and
+            // it is a thin one.
+            const double under = 1.26 * h;
+            auto rule = [&doc](double x1, double y1, double x2, double y2) { doc.line(x1, y1, x2, y2, 0.12); };
+            rule(5 * w, 7.3 * h + under, right, 7.3 * h + under);
             // The rows; the totals under the last row of the grid.
             double y = 8.5 * h;
             auto values = [&](const std::vector<double>* row, bool footer) {
@@ -263,20 +268,21 @@ print::Document PRINTSTAT(const ResultGrid& g, std::string_view market, const st
             for (int r = r0; r < r1; ++r) {
                 doc.text(y, 5 * w, g.labels[size_t(r)]);
                 values(&g.rows[size_t(r)], false);
-                doc.line(5 * w, y + 1.0 * h + drop, right, y + 1.0 * h + drop);
+                rule(5 * w, y + under, right, y + under);
                 y += 1.2 * h;
             }
             if (rp == rowPages - 1) {
                 doc.text(y, 5 * w, "Totals ->");
                 values(nullptr, true);
-                doc.line(5 * w, y + 1.0 * h + drop, right, y + 1.0 * h + drop);
+                rule(5 * w, y + under, right, y + under);
                 y += 1.2 * h;
             }
-            const double bottom = y - 0.2 * h + drop;
+            const double bottom = y - 1.2 * h + under;
             for (int k = 0; k <= n; ++k) {
                 const int c = c0 + k;
                 const bool tripleStart = supers && (k == n || g.cols[size_t(c)].tripleStart);
-                doc.line((32 + 14 * k) * w, (tripleStart ? 6 : 7.2) * h, (32 + 14 * k) * w, bottom);
+                // The rules inside a triple begin under the descenders of its super heading.
+                rule((32 + 14 * k) * w, (tripleStart ? 6 : 7.4) * h, (32 + 14 * k) * w, bottom);
             }
         }
     }

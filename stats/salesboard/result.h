@@ -64,7 +64,8 @@ ResultGrid exportGrid(const Aggregation& sums, const common::GroupLookups& group
 std::string marketTitle(std::string_view market, const Criteria& c);
 std::string exportTitle(std::string_view label, ChainMode chain, const Criteria& c);
 
-// Character width and line height of the printout's font (Courier New 8 pt) in millimetres.
+// Character width and line height of the printout in millimetres: the positions of the old 8 pt
+// layout (the text itself is 6.5 pt, see PRINTSTAT).
 struct PrintMetrics {
     double w = 1.6933;   // 0.6 em of 8 pt
     double h = 2.0;      // chosen so that 72 rows and the head fit a landscape A4 page

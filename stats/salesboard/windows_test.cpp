@@ -10,6 +10,7 @@
 
 #include "common/catalogue.h"
 #include "common/tableopen.h"
+#include "platform/winui/gridcheck_testsupport.h"
 #include "platform/winui/msgbox.h"
 #include "stats/salesboard/salesboard_testsupport.h"
 
@@ -121,6 +122,7 @@ TEST_F(SalesWindows, MarketRunShowsTriplesPerSalesperson) {
     w.setChecked(MarketCriteria::kComparison, true);
     screenshot(w, "salesboard_criteria");
     std::optional<ResultGrid> shown;
+    std::string gridFaults = "not looked at";
     // The result window is modal: a timer looks for it, takes its grid, prints and closes it.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -128,6 +130,9 @@ TEST_F(SalesWindows, MarketRunShowsTriplesPerSalesperson) {
             poll.stop();
             shown = r->result();
             screenshot(*r, "salesboard_result");
+            int grids = 0;
+            gridFaults = winui::testing::frozenGridFaults(*r, &grids).join('\n').toStdString();
+            if (grids == 0) gridFaults = "no grid with frozen columns";
             r->click(ResultWindow::kPrint);
             r->end(ResultWindow::kBack);
         }
@@ -136,6 +141,7 @@ TEST_F(SalesWindows, MarketRunShowsTriplesPerSalesperson) {
     w.start();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->cols.size(), 12u);   // 01 and 11 ticked, "99", totals: 1 + 3 x 4 with the label
+    EXPECT_EQ(gridFaults, "");   // the label column stands beside its figures
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].name(), "Druck VK-Statistik");
     EXPECT_TRUE(messages.empty()) << messages.front();

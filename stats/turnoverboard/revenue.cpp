@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 #include <system_error>
 
 #include "common/catalogue.h"
@@ -48,6 +51,13 @@ std::string GETKURSE(RevenueList& list) {
     return {};
 }
 
+namespace {
+
+// The work table's order: area, date, document number.
+xbase::IndexSpec workIndex(const fs::path& cdx) { return {cdx, "nat", "s_nat + dtos( datum ) + docno", "", false, false}; }
+
+}  // namespace
+
 fs::path workTablePath(const fs::path& folder, std::string_view userCode) {
     return folder / ("ums_" + xq::lower(userCode) + ".dbf");
 }
@@ -72,7 +82,7 @@ std::string openWorkTable(RevenueList& list, std::string_view userCode) {
                              "KDNR,C,6,0;KUNDE,C,50,0;NAT,C,2,0;S_NAT,C,2,0;DOCNO,C,6,0;VALUE,N,10,2;CURR,C,3,0;"
                              "EURO,N,10,2;DATUM,D,8,0");
         xbase::Table& t = list.session.open(dbf, o);
-        t.createIndex({cdx, "nat", "s_nat + dtos( datum ) + docno", "", false, false});
+        t.createIndex(workIndex(cdx));
         t.setOrder(std::string_view("nat"));
         return {};
     } catch (const xbase::TableInUseError&) {
@@ -109,18 +119,34 @@ std::string cutChars(const std::string& s, size_t n) {
 
 }  // namespace
 
-int NKDNAT(xbase::Table* customers, std::string_view kdnr) {
-    if (!seekCustomer(customers, kdnr)) return 1;
-    std::string nation = xq::upper(fieldText(*customers, "NATION"));
+namespace {
+
+// What the list needs of a customer: its area by nation and the text of the KUNDE column.
+struct CustomerFacts {
+    int area = 1;
+    std::string text;
+};
+
+int areaOfNation(const std::string& nation) {
     if (nation == "CH") return 2;
     if (nation == "AT") return 3;
     return 1;
 }
 
-std::string CFINDKD(xbase::Table* customers, std::string_view kdnr) {
-    if (!seekCustomer(customers, kdnr)) return "Kunde Nr. " + std::string(kdnr) + " nicht zu finden !";
-    return cutChars(fieldText(*customers, "NAME1") + ", " + fieldText(*customers, "ORT"), 50);
+CustomerFacts customerFacts(xbase::Table* customers, std::string_view kdnr) {
+    if (!seekCustomer(customers, kdnr)) return {1, "Kunde Nr. " + std::string(kdnr) + " nicht zu finden !"};
+    return {areaOfNation(xq::upper(fieldText(*customers, "NATION"))),
+            cutChars(fieldText(*customers, "NAME1") + ", " + fieldText(*customers, "ORT"), 50)};
 }
+
+}  // namespace
+
+int NKDNAT(xbase::Table* customers, std::string_view kdnr) {
+    if (!seekCustomer(customers, kdnr)) return 1;
+    return areaOfNation(xq::upper(fieldText(*customers, "NATION")));
+}
+
+std::string CFINDKD(xbase::Table* customers, std::string_view kdnr) { return customerFacts(customers, kdnr).text; }
 
 std::string zeroRateMessage(std::string_view currency) {
     return "XQ_Kurse - Kurs für " + std::string(currency) + " prüfen !";
@@ -175,18 +201,29 @@ struct Row {
     Date datum;
 };
 
-void append(xbase::Table& w, const Row& r) {
-    w.append();
-    w.putStr(w.field("KDNR"), r.kdnr);
-    w.putStr(w.field("KUNDE"), r.kunde);
-    w.putStr(w.field("NAT"), kAreas[r.area].code);
-    w.putStr(w.field("S_NAT"), kAreas[r.area].sortKey);
-    w.putStr(w.field("DOCNO"), r.docno);
-    w.putNum(w.field("VALUE"), xq::round(r.value, 2));
-    w.putStr(w.field("CURR"), r.curr);
-    w.putNum(w.field("EURO"), xq::round(r.euro, 2));
-    w.putDate(w.field("DATUM"), r.datum);
+// Writes the rows into the emptied work table at once: its order is set aside while they are
+// appended and built once from them at the end (one sort instead of an index change per row).
+void writeRows(xbase::Table& w, const std::vector<Row>& rows) {
+    const fs::path cdx = w.indexPath(fs::path(w.path()).replace_extension(".cdx"));
+    w.closeIndexes();
+    const int kdnr = w.field("KDNR"), kunde = w.field("KUNDE"), nat = w.field("NAT"), snat = w.field("S_NAT"),
+              docno = w.field("DOCNO"), value = w.field("VALUE"), curr = w.field("CURR"), euro = w.field("EURO"),
+              datum = w.field("DATUM");
+    for (const Row& r : rows) {
+        w.append();
+        w.putStr(kdnr, r.kdnr);
+        w.putStr(kunde, r.kunde);
+        w.putStr(nat, kAreas[r.area].code);
+        w.putStr(snat, kAreas[r.area].sortKey);
+        w.putStr(docno, r.docno);
+        w.putNum(value, xq::round(r.value, 2));
+        w.putStr(curr, r.curr);
+        w.putNum(euro, xq::round(r.euro, 2));
+        w.putDate(datum, r.datum);
+    }
     w.commit();
+    w.createIndex(workIndex(cdx));
+    w.setOrder(std::string_view("nat"));
 }
 
 class Runner {
@@ -201,17 +238,19 @@ public:
         const int fNum = f.field("BELEGNUM"), fArt = f.field("BELEGART"), fKd = f.field("KDNR"),
                   fDat = f.field("DATUM"), fCur = f.field("CURRENCY"),
                   fVal = f.field(in_.goodsOnly ? "WARENWERT" : "GESBETRAG");
+        customers_.clear();
         f.seek(Value(in_.from), true);
         for (; !f.eof() && f.date(fDat) <= in_.to; f.skip()) {
             Row r;
             r.kdnr = f.str(fKd);
-            r.area = area >= 0 ? area : NKDNAT(&k, r.kdnr) - 1;
+            const CustomerFacts& c = customer(k, r.kdnr);
+            r.area = area >= 0 ? area : c.area - 1;
             if (!in_.on[r.area]) continue;
             const double sign = xq::trim(f.str(fArt)) == "R" ? 1 : -1;
             r.curr = f.str(fCur);
             r.value = f.num(fVal) * sign;
             r.euro = euro(f.num(fVal), r.curr) * sign;
-            r.kunde = CFINDKD(&k, r.kdnr);
+            r.kunde = c.text;
             r.docno = f.str(fNum);
             r.datum = f.date(fDat);
             add(r);
@@ -226,13 +265,14 @@ public:
         const int fCust = h.field("CUST_ID"), fNo = h.field("INV_NO"), fDat = h.field("INV_DATE"),
                   fCur = h.field("CURRENCY"), fGoods = h.field("VAL_GOODS"), fEuro = h.field("VAL_EURO"),
                   fCredit = h.field("CREDITNOTE");
+        customers_.clear();
         h.seek(Value(in_.from), true);
         for (; !h.eof() && h.date(fDat) <= in_.to; h.skip()) {
             Row r;
             const double sign = h.logical(fCredit) ? -1 : 1;
             r.kdnr = h.str(fCust);
             r.area = 8;
-            r.kunde = CFINDKD(&k, r.kdnr);
+            r.kunde = customer(k, r.kdnr).text;
             r.docno = h.str(fNo);
             r.value = h.num(fGoods) * sign;
             r.curr = h.str(fCur);
@@ -244,7 +284,17 @@ public:
         list_.session.close(k.alias());
     }
 
+    // The rows found, in the order they were read: written by writeRows() when every source is read.
+    const std::vector<Row>& rows() const { return rows_; }
+
 private:
+    // A customer of the source being read, looked up once however many documents name it.
+    const CustomerFacts& customer(xbase::Table& k, const std::string& kdnr) {
+        auto it = customers_.find(kdnr);
+        if (it == customers_.end()) it = customers_.emplace(kdnr, customerFacts(&k, kdnr)).first;
+        return it->second;
+    }
+
     double euro(double amount, const std::string& curr) {
         std::optional<double> e = toEuro(amount, curr, list_.rates);
         if (!e) throw Stop{zeroRateMessage(xq::trim(curr))};
@@ -252,7 +302,7 @@ private:
     }
 
     void add(const Row& r) {
-        append(*list_.work(), r);
+        rows_.push_back(r);
         res_.areaTotals[r.area] += r.euro;
         res_.grandTotal += r.euro;
         if (changed_) changed_(r.area, res_.areaTotals[r.area]);
@@ -262,6 +312,8 @@ private:
     const RunInput& in_;
     const std::function<void(int, double)>& changed_;
     RunResult& res_;
+    std::vector<Row> rows_;
+    std::unordered_map<std::string, CustomerFacts> customers_;
 };
 
 }  // namespace
@@ -304,6 +356,7 @@ RunResult NGETFKTVALS(RevenueList& list, const RunInput& in, const std::function
             started(8);
             run.chainSales();
         }
+        writeRows(*w, run.rows());
     } catch (const Stop& s) {
         for (const char* a : {"FAKT", "KD", "FAKTCZ", "KDCZ", "FAKTPL", "KDPL", "FAKTUK", "KDUK", "FAKTBN", "KDBN",
                               "XFAKT", "XKD", "FXH"})

@@ -310,6 +310,17 @@ void addDemoChainSales(const fs::path& rootIn, Date today) {
         km.putMemo(km.field("FX_TEXT"), "Ships in 40 Ft. HC containers only.<br>Call Mr. Dupont before the vessel sails.");
         km.commit();
         km.unlock();
+        // The chain invoice and credit-note counters hold the last numbers the demo's chain orders
+        // carry, so that the first new chain invoice gets a number of its own.
+        Table& cf = common::openTable(m, place, common::catalogueOf("deskhome").table("xq_cnf"));
+        cf.goTop();
+        if (!cf.eof()) {
+            if (!cf.lockRecord()) throw std::runtime_error("xq_cnf is locked");
+            if (cf.num(cf.field("LASTWBGRG")) < invoiceNo) put(cf, "LASTWBGRG", invoiceNo);
+            if (cf.num(cf.field("LASTWBGGS")) < creditNo) put(cf, "LASTWBGGS", creditNo);
+            cf.commit();
+            cf.unlock();
+        }
         // Salutation and closing lines of the supplier mails where the suppliers have none yet; the
         // first supplier's mails also go to the partner firm, the third one's buyer gets a copy of
         // each workbook without prices.

@@ -65,6 +65,27 @@ struct DbfRow {
     std::vector<IdxRow> indexes;
 };
 
+// Opens a table with the indexes the dictionary lists for it: the tags of its compound index, or
+// the NTX files the catalogue names for it that lie beside it.
+std::unique_ptr<Table> openWithIndexes(const fs::path& dbf, xbase::TableOptions o) {
+    const std::string stem = dbf.stem().string();
+    const common::TableDef* def = deskDef(lower(stem));
+    const fs::path cdx = settings::findNoCase(dbf.parent_path(), stem + ".cdx");
+    const bool compound = fs::exists(cdx) || (def && def->driver == common::Driver::Cdx);
+    // Some keys name the table by the alias the programs give it ("sec->usr_name").
+    if (def) o.alias = def->alias;
+    auto t = Table::open(dbf, o);
+    if (compound) {
+        if (fs::exists(cdx)) t->attachIndex(cdx);
+    } else if (def) {
+        for (const auto& i : def->indexes) {
+            fs::path ntx = settings::findNoCase(dbf.parent_path(), i.name + ".ntx");
+            if (fs::exists(ntx)) t->attachIndex(ntx);
+        }
+    }
+    return t;
+}
+
 // What the dictionary says of one table, from its files: the tags of its compound index, or the
 // NTX files the catalogue names for it that lie beside it. Nothing when the dictionary cannot
 // describe it (a descending order, an expression longer than its field).
@@ -75,20 +96,10 @@ std::optional<DbfRow> describe(const fs::path& dbf) {
     DbfRow row{stem, fs::exists(cdx) || (def && def->driver == common::Driver::Cdx), false, {}};
     xbase::TableOptions o;
     o.readOnly = true;
-    // Some keys name the table by the alias the programs give it ("sec->usr_name").
-    if (def) o.alias = def->alias;
-    auto t = Table::open(dbf, o);
+    auto t = openWithIndexes(dbf, o);
     row.memo = t->memoKind() != xbase::MemoKind::None;
     // The backup takes the memo file by the driver (.DBT for NTX, .FPT for CDX).
     if (row.memo && (t->memoKind() == xbase::MemoKind::Fpt) != row.cdx) return std::nullopt;
-    if (row.cdx) {
-        if (fs::exists(cdx)) t->attachIndex(cdx);
-    } else if (def) {
-        for (const auto& i : def->indexes) {
-            fs::path ntx = settings::findNoCase(dbf.parent_path(), i.name + ".ntx");
-            if (fs::exists(ntx)) t->attachIndex(ntx);
-        }
-    }
     for (int n = 1; n <= t->orderCount(); ++n) {
         const xbase::IndexInfo& info = t->orderAt(n).info();
         if (info.descending || info.keyExpr.size() > 120 || info.forExpr.size() > 120) return std::nullopt;
@@ -151,9 +162,13 @@ void writeDemoDictionary(const fs::path& dir, Date today) {
 
 namespace {
 
-// Appends a copy of the table's first record and marks it deleted (nothing when it is empty).
+// Appends a copy of the table's first record and marks it deleted (nothing when it is empty). The
+// indexes the dictionary lists take the record too: a deleted record stays in every index.
 void addDeletedCopy(const fs::path& table) {
-    auto t = openExclusive(table);
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    auto t = openWithIndexes(table, o);
+    t->setOrder(0);
     t->goTop();
     if (t->eof()) return;
     std::vector<std::string> values;

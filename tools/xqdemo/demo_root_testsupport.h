@@ -44,7 +44,8 @@ inline std::string buildStamp() {
 
 inline std::string optionsKey(const DemoOptions& o) {
     return std::to_string(o.customers) + "c_" + std::to_string(o.articles) + "a_" + dtos(o.today) +
-           (o.birthdaysSoon ? "_b_" : "_") + std::to_string(o.seed);
+           (o.birthdaysSoon ? "_b_" : "_") + std::to_string(o.seed) +
+           (o.lines ? "_l" + std::to_string(o.lines) : std::string());
 }
 
 }  // namespace detail

@@ -31,6 +31,7 @@
 #include "tools/xqdemo/demo_vendorstats.h"
 #include "tools/xqdemo/demo_revenue.h"
 #include "tools/xqdemo/demo_salesstats.h"
+#include "tools/xqdemo/demo_volume.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/number.h"
 #include "platform/xbase/table.h"
@@ -224,12 +225,17 @@ void groups(Table& t, Ctx&, bool usa) {
     }
 }
 
+// The merge map of the statistics: every group of a family goes under the family's first article
+// group, so that a master group is itself an article group and its name is found in atgrpneu
+// (the family's number stays the sort key).
 void groupMap(Table& t) {
     for (const auto& g : kGroups) {
-        std::string descr;
+        std::string descr, master;
         for (const auto& m : kMasters)
             if (std::string(m.first) == g.master) descr = m.second;
-        Rec(t).s("ARTGRP", g.nr).s("MASTER_GRP", g.master).s("DESCR", descr).s("SFELD", g.master);
+        for (const auto& first : kGroups)
+            if (master.empty() && std::string(first.master) == g.master) master = first.nr;
+        Rec(t).s("ARTGRP", g.nr).s("MASTER_GRP", master).s("DESCR", descr).s("SFELD", g.master);
     }
 }
 
@@ -499,6 +505,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     if (ds.kind != Set::Usa) addRevenueDemo(t, n, ds.code, c.opt.today);
     addSalesHistory(t, n, ds.code, c.opt.today,
                     settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
+    if (ds.kind == Set::Root) addVolume(t, n, ds.code, c.opt, settings::findNoCase(tg.file.parent_path(), "artikel.dbf"));
 }
 
 DataSet dataSetOf(const desk::BuildProfile& p, const DemoOptions& o, bool parent) {

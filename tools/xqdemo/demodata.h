@@ -24,6 +24,7 @@ namespace xq::demo {
 struct DemoOptions {
     int customers = 300;        // home customers; the other data sets get a share of this
     int articles = 3000;
+    int lines = 0;              // grown order lines of the home data set (0: the small demo; see demo_volume.h)
     Date today = Date::today(); // reorganisation date and the birthdays around it
     bool birthdaysSoon = true;  // a few contacts whose birthday lies within the next days
     unsigned seed = 4711;

@@ -1,4 +1,5 @@
-// xqdemo <folder> [--customers N] [--articles N] [--handover]: creates the demo data root in <folder>;
+// xqdemo <folder> [--customers N] [--articles N] [--lines N] [--handover]: creates the demo data root in
+// <folder> (--lines grows the home data set's order lines and history to N, see demo_volume.h);
 // --handover (re)writes the hand-over files of the print program for DEM (creating the root first
 // when it is missing).
 #include <cstdio>
@@ -11,7 +12,7 @@
 #include "tools/xqdemo/demodata.h"
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: xqdemo <folder> [--customers N] [--articles N] [--handover]\n";
+    const char* usage = "usage: xqdemo <folder> [--customers N] [--articles N] [--lines N] [--handover]\n";
     // The folder comes first; an option in its place is never taken for a folder name.
     if (argc < 2 || argv[1][0] == '-') {
         const std::string first = argc < 2 ? "" : argv[1];
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
             o.customers = v;
         } else if (opt == "--articles" && v > 0) {
             o.articles = v;
+        } else if (opt == "--lines" && v > 0) {
+            o.lines = v;
         } else {
             std::fprintf(stderr, "xqdemo: unknown option %s\n", opt.c_str());
             return 2;
