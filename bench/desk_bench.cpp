@@ -84,7 +84,7 @@ struct Run {
         for (int k : keys) backend.feed(k);
         backend.start();
         d = std::make_unique<desk::Desk>(*p, screen);
-        desk::prepareDesk(*d, settings::Settings(settings::IniFile::parse(ini)), root);
+        desk::prepareDesk(*d, settings::Settings(settings::IniFile::parse(ini, settings::Charset::Utf8, root / "xq.ini")), root);
         d->login = "bench";
         d->env = [](const char* name) -> std::optional<std::string> {
             if (std::string(name) == "XQ_NAME") return std::string("DEM");

@@ -32,7 +32,7 @@ namespace {
 settings::Settings settingsOf(const fs::path& root) {
     std::ifstream f(root / "xq.ini", std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(f)), {});
-    return settings::Settings(settings::IniFile::parse(text));
+    return settings::Settings(settings::IniFile::parse(text, settings::Charset::Utf8, root / "xq.ini"));
 }
 
 void removeArchives(const fs::path& root) {

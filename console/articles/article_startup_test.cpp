@@ -37,7 +37,7 @@ struct Start {
         d = std::make_unique<desk::Desk>(*desk::buildProfile(program), screen);
         std::ifstream f(root / "xq.ini");
         std::string ini((std::istreambuf_iterator<char>(f)), {});
-        desk::prepareDesk(*d, settings::Settings(settings::IniFile::parse(ini)), root);
+        desk::prepareDesk(*d, settings::Settings(settings::IniFile::parse(ini, settings::Charset::Utf8, root / "xq.ini")), root);
         d->today = kToday;
         d->login = "tester";
         d->env = [](const char* name) -> std::optional<std::string> {

@@ -92,7 +92,7 @@ struct DeskRun {
             std::ifstream f(root.dir() / "xq.ini");
             ini.assign(std::istreambuf_iterator<char>(f), {});
         }
-        settings::Settings s(settings::IniFile::parse(ini + "\n" + extraIni));
+        settings::Settings s(settings::IniFile::parse(ini + "\n" + extraIni, settings::Charset::Utf8, root.dir() / "xq.ini"));
         prepareDesk(*desk, std::move(s), root.dir());
         desk->today = kToday;
         desk->login = "tester";

@@ -126,8 +126,9 @@ IniFile::Line IniFile::classify(std::string text) {
     return l;
 }
 
-IniFile IniFile::parse(std::string_view bytes, Charset cs) {
+IniFile IniFile::parse(std::string_view bytes, Charset cs, std::filesystem::path origin) {
     IniFile f(cs);
+    f.path_ = std::move(origin);
     if (cs == Charset::Utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     size_t firstLf = bytes.find('\n');
     if (firstLf != npos) f.eol_ = (firstLf > 0 && bytes[firstLf - 1] == '\r') ? "\r\n" : "\n";

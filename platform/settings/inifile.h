@@ -30,8 +30,9 @@ public:
     // Reads a file. A missing file gives an empty IniFile with exists() false; an unreadable one
     // the same, with error() set.
     static IniFile load(const std::filesystem::path& path, Charset cs = Charset::Utf8);
-    // Parses text already in memory (bytes in the given charset).
-    static IniFile parse(std::string_view bytes, Charset cs = Charset::Utf8);
+    // Parses text already in memory (bytes in the given charset). `origin` names the file the text
+    // stands for (relative folders in it count from that file's folder); it is not read.
+    static IniFile parse(std::string_view bytes, Charset cs = Charset::Utf8, std::filesystem::path origin = {});
 
     bool exists() const { return exists_; }
     const std::string& error() const { return error_; }
