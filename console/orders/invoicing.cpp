@@ -632,8 +632,10 @@ void FAKTFUNCS(Desk& d, bool depot) {
         else if (k == key::kEnd) item = 2;
         else if (k == key::kEnter) item = selected;
         else if (k > 0 && k < 256) {
+            // A hot letter only moves the highlight: Enter takes the item (a typed "r" must not
+            // write an invoice).
             size_t pos = xq::upper(hot).find(char(std::toupper(k)));
-            if (pos != std::string::npos) item = selected = int(pos) + 1;
+            if (pos != std::string::npos) selected = int(pos) + 1;
         }
         if (item == 1) mark();
         if (item == 2 && invoice()) break;

@@ -553,7 +553,10 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         ws.say(1, 1, m.en ? "Disc1  Disc2  Disc3" : "Rab.1  Rab.2  Rab.3");
         double maximum = (!m.en && p.kind == "END") ? 100 : 99.99;
         tui::Read rr(ws, d.kit.entry);
-        auto& a1 = rr.add(2, 1, xq::Value(0.0, 6, 2), maximum >= 100 ? "@E 999.99" : "@E 99.99");
+        // The window opens on the line's discount 1 (a table discount read with the price), so a
+        // pass with Enter keeps the price; the further discounts fold into it, discount 2 stays its
+        // own field.
+        auto& a1 = rr.add(2, 1, xq::Value(p.price.r1, 6, 2), maximum >= 100 ? "@E 999.99" : "@E 99.99");
         auto& a2 = rr.add(2, 8, xq::Value(0.0, 5, 2), "@E 99.99");
         auto& a3 = rr.add(2, 15, xq::Value(0.0, 5, 2), "@E 99.99");
         auto limit = [maximum](tui::Read&, tui::Get& x) {

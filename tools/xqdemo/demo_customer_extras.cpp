@@ -180,7 +180,7 @@ void addCustomerExtras(Table& t, std::string_view table, std::string_view first,
             const char* country;
         } ws[] = {{"400001", "PL", "02-001", "Warszawa", "Poland"},  {"500001", "BE", "2000", "Antwerpen", "Belgium"},
                   {"300001", "GB", "RM18 7", "Tilbury", "United Kingdom"}, {"200001", "CZ", "110 00", "Praha", "Czech Republic"},
-                  {"700001", "US", "10001", "New York", "USA"}};
+                  {"001001", "US", "10001", "New York", "USA"}};
         for (const W& w : ws) {
             if (first != w.first) continue;
             append(t);

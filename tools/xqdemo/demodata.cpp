@@ -518,7 +518,8 @@ DataSet dataSetOf(const desk::BuildProfile& p, const DemoOptions& o, bool parent
         ds.code = "US";
         ds.customers = std::max(5, o.customers / 4);
         ds.articles = std::max(20, o.articles / 5);
-        ds.firstKdnr = "700001";
+        // Dealers' numbers: the US desk books their orders on the dealers' counter by number range.
+        ds.firstKdnr = "001001";
     } else {
         ds.customers = p.kind == desk::BuildKind::Export ? std::max(5, o.customers / 3) : o.customers;
         ds.firstKdnr = p.kind == desk::BuildKind::Export ? "600001" : "100001";
