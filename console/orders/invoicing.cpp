@@ -134,10 +134,11 @@ void DISPLMARKAU(Desk& d, const RunTables& t, const RunLine* line) {
         return;
     }
     const MarkedLine& l = line->draft.line;
+    const TotalsTexts& tx = totalsTexts(invoiceProfile(d.profile).english);
     row(2, kindLabel(d, l.aufArt) + " " + xq::dtoc(l.aufVom, d.kit.entry.dateFormat) + "  Nr. " + l.aufNr +
-               "  Rg-Nr. " + line->faktNr + "  VK " + line->vknr + "/" + line->bearb + "  Skonto " +
+               tx.lineInvoice + line->faktNr + tx.lineSeller + line->vknr + "/" + line->bearb + tx.lineSkonto +
                xq::alltrim(xq::str(l.skonto, 1)) + "%");
-    row(3, "Bemerkung : " + xq::alltrim(CGETAUFTXT(d, line->kdnr, l.aufNr)));
+    row(3, tx.lineRemark + xq::alltrim(CGETAUFTXT(d, line->kdnr, l.aufNr)));
 }
 
 // The current order line as the run keeps it, appended to the work table when the desk has one.

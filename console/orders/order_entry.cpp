@@ -16,6 +16,7 @@
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
+#include "console/customers/delivery_addresses.h"
 #include "console/orders/endorsers.h"
 #include "console/orders/export_entry.h"
 #include "console/orders/export_pricing.h"
@@ -41,16 +42,8 @@ bool english(const Desk& d) { return desk::englishTexts(d); }
 
 std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view adrNo) {
     if (orderHooks().CGETLFADR) return orderHooks().CGETLFADR(d, kdnr, adrNo);
-    std::string no = xq::alltrim(adrNo);
-    if (no.empty() || xq::val(no) == 0) return "Hauptadresse";
-    if (xbase::Table* adr = d.session.find("ADR")) {
-        const common::AddressFields f(*adr);
-        common::KeepPosition keep(*adr);
-        adr->setOrder(common::orders::ADR_CUSTOMER);
-        if (adr->seek(xq::Value(std::string(kdnr) + xq::padr(adrNo, 2)), false))
-            return xq::trim(adr->str(f.ADR1)) + " " + xq::trim(adr->str(f.ZIP)) + " " + xq::trim(adr->str(f.CITY));
-    }
-    return "Lieferadresse Nr. " + no + " nicht gefunden";
+    // The delivery addresses own the text, in the build's language ("Main shipping Address").
+    return desk::CGETLFADR(d, kdnr, adrNo);
 }
 
 // ---- the mask ------------------------------------------------------------------------------------------------

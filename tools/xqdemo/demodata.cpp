@@ -308,7 +308,12 @@ void customers(Table& t, Ctx& c, const DataSet& ds, bool exportTwin) {
         r.l("DRUM", c.chance(40)).l("KEYBOARD", c.chance(30)).s("VKBNR", ds.kind == Set::Root ? (c.chance(50) ? "11" : "12") : "");
         r.n("KD_CLASS", i < 5 || c.chance(85) ? c.pick(8) : 8 + c.pick(2)).n("PREISLISTE", 1 + c.pick(3));
         // The payment kind as last saved too: the first save of a debtor page tells accounting nothing.
-        std::string zahlart = c.chance(50) ? "Lastschrift" : "Überweisung";
+        // in the language of the desk that keeps the data set (the branch and US payment kinds)
+        bool debit = c.chance(50);
+        std::string zahlart = ds.kind == Set::Branch ? (debit ? "Inkasso" : "Remittance")
+                              : ds.kind == Set::Usa  ? (debit ? "direct debit" : "Swift Payment")
+                              : debit                ? "Lastschrift"
+                                                     : "Überweisung";
         r.s("ZAHLART", zahlart).s("SICZAHLART", zahlart).n("ZZ1", 30).n("SKONTO", 2).n("LIMIT", 5000);
         r.s("VERSANDPER", "01").l("KDSPERRE", i >= 5 && c.chance(5)).l("AUSBLENDEN", i >= 5 && c.chance(5));
         r.s("DEPO_TYPE", c.chance(5) ? "K" : "").d("ERFASSTAM", Date::fromYmd(2015 + c.pick(10), 1 + c.pick(12), 1));

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/textui/e2e/tmux_session.h"
@@ -120,6 +121,89 @@ public:
                 ADD_FAILURE() << "step '" << name << "': \"" << t << "\" still shown";
                 return false;
             }
+        return true;
+    }
+    // Answers the boxes of `answers` (shown text -> keys) as they come, each once, until the pane
+    // shows `target`; false (with a failure naming the step) when it did not come.
+    bool answerUntil(const std::string& name, const std::string& target,
+                     const std::vector<std::pair<std::string, std::string>>& answers) {
+        std::vector<bool> done(answers.size(), false);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        std::string screen;
+        while (std::chrono::steady_clock::now() < deadline) {
+            screen = tmux_.capture();
+            if (screen.find(target) != std::string::npos) {
+                screens_.push_back({name, screen});
+                return true;
+            }
+            for (size_t i = 0; i < answers.size(); ++i)
+                if (!done[i] && screen.find(answers[i].first) != std::string::npos) {
+                    done[i] = true;
+                    screens_.push_back({name + ": " + answers[i].first, screen});
+                    tmux_.keys(answers[i].second);
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        screens_.push_back({name, screen});
+        ADD_FAILURE() << "step '" << name << "': \"" << target << "\" not shown";
+        return false;
+    }
+    // Presses `key` until the pane shows `shown` (at most `times` presses, each awaited briefly).
+    bool pressUntil(const std::string& name, const std::string& key, const std::string& shown, int times) {
+        for (int i = 0; i < times; ++i) {
+            tmux_.keys(key);
+            // A press moves one field on: the text comes at once or not for this press.
+            std::string screen;
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            do {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                screen = tmux_.capture();
+            } while (screen.find(shown) == std::string::npos && std::chrono::steady_clock::now() < until);
+            if (screen.find(shown) != std::string::npos) {
+                screens_.push_back({name, screen});
+                return true;
+            }
+        }
+        screens_.push_back({name, tmux_.capture()});
+        ADD_FAILURE() << "step '" << name << "': \"" << shown << "\" not shown";
+        return false;
+    }
+    // The cursor as "row,col" of the pane.
+    std::string cursor() { return tmux_.paneValue("#{cursor_y},#{cursor_x}"); }
+    // Presses Enter, each time waiting until the cursor has moved, until the cursor stands at
+    // `rowCol` ("20,61"): the way through a mask whose fields open by what was entered.
+    bool enterUntilCursor(const std::string& name, const std::string& rowCol, int times) {
+        for (int i = 0; i <= times; ++i) {
+            std::string at = cursor();
+            if (at == rowCol) {
+                screens_.push_back({name, tmux_.capture()});
+                return true;
+            }
+            if (i == times) break;
+            tmux_.keys("Enter");
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (cursor() == at && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        screens_.push_back({name, tmux_.capture()});
+        ADD_FAILURE() << "step '" << name << "': the cursor did not reach " << rowCol << " (at " << cursor() << ")";
+        return false;
+    }
+    // Presses `key` `times` times, each time waiting until the cursor has moved.
+    bool pressMoving(const std::string& name, const std::string& key, int times) {
+        for (int i = 0; i < times; ++i) {
+            std::string at = cursor();
+            tmux_.keys(key);
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (cursor() == at && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (cursor() == at) {
+                screens_.push_back({name, tmux_.capture()});
+                ADD_FAILURE() << "step '" << name << "': the cursor stayed at " << at;
+                return false;
+            }
+        }
+        screens_.push_back({name, tmux_.capture()});
         return true;
     }
     // Sends keys without waiting (the next step's texts tell when the desk is through).
