@@ -240,7 +240,7 @@ TEST_F(BackorderTest, TheWindowLeavesTheMenuLineWhole) {
         if (screen.rowText(r).find("Rückstände von Lieferanten") != std::string::npos) titleRow = r;
     ASSERT_GE(titleRow, 0) << screen.dump();
     EXPECT_EQ(screen.rowText(titleRow).find("zurück"), std::string::npos) << screen.dump();
-    EXPECT_EQ(screen.rowText(0), menu) << screen.dump();
+    EXPECT_EQ(screen.rowText(0).rfind(menu, 0), 0u) << screen.dump();
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST_F(GoodsIssueTest, LabelsCarryOneSsccEachAndTheNextRunGoesOn) {
 // its lower border stay as they were while the list is shown.
 TEST_F(GoodsIssueTest, TheWayPickListLeavesTheWindowWhole) {
     ASSERT_TRUE(seekInvoice(fakt(), "000123"));
-    g.backend.feed(std::vector<int>{});
+
     ASSERT_TRUE(g.runUntilWaiting([&] { PUTRAUSDATE(g.d(), true); }));
     std::string screen = g.text();
     int captionRow = -1, listRow = -1;

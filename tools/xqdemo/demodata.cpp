@@ -306,7 +306,12 @@ void customers(Table& t, Ctx& c, const DataSet& ds, bool exportTwin) {
         r.s("EMAIL", c.chance(80) ? "info@" + kdnr + ".shop.example" : "*").n("VERTR", c.pick(7));
         r.l("EINZELHDL", c.chance(70)).l("GROSSHDL", c.chance(30)).l("WERKSTATT", c.chance(20)).l("GITBASS", c.chance(60));
         r.l("DRUM", c.chance(40)).l("KEYBOARD", c.chance(30)).s("VKBNR", ds.kind == Set::Root ? (c.chance(50) ? "11" : "12") : "");
-        r.n("KD_CLASS", i < 5 || c.chance(85) ? c.pick(8) : 8 + c.pick(2)).n("PREISLISTE", 1 + c.pick(3));
+        // The first customer of a branch or US set buys on list 1 (its open lines are in that
+        // list's currency: pounds in the UK).
+        int kdClass = i < 5 || c.chance(85) ? c.pick(8) : 8 + c.pick(2);
+        int priceList = 1 + c.pick(3);
+        if (i == 0 && ds.kind != Set::Root && !exportTwin) priceList = 1;
+        r.n("KD_CLASS", kdClass).n("PREISLISTE", priceList);
         // The payment kind as last saved too: the first save of a debtor page tells accounting nothing.
         // in the language of the desk that keeps the data set (the branch and US payment kinds)
         bool debit = c.chance(50);

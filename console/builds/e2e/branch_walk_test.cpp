@@ -3,6 +3,7 @@
 // the customer's open lines in the build's currency, the tables read afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,15 @@ std::string orderLine(DeskWalk& w, const BranchCase& c) {
     if (!w.step("search window", "Enter", {"Please enter Searchkey"})) return {};
     if (!w.step("customer number field", "Down", {"Please enter Searchkey"})) return {};
     if (!w.pressMoving("customer number", std::string("'") + c.customer + "'", 1)) return {};
+    if (!w.pressMoving("to the postcode", "Enter", 1)) return {};
     if (!w.step("customer found", "Enter", {c.customer, "Data of"}, {"Please enter Searchkey"})) return {};
     if (!w.step("orders item", "O", {"Creating / Reporting of Orders for this Customer"})) return {};
     if (!w.step("order screen", "Enter", {"Invoicing", "Create new Order for this Customer"})) return {};
     if (!w.step("order mask", "Enter", {"please enter order data"})) return {};
-    if (!w.step("article search", "EG", {"Item EG-"})) return {};
+    // the first article from "E" on (the US data set has no "EG" articles)
+    if (!w.step("article search", "E", {"│      E "})) return {};
     std::string screen = w.last();
-    size_t at = screen.find("Item EG-");
+    size_t at = screen.find("Item ");
     std::string article = screen.substr(at + 5, screen.find(' ', at + 5) - (at + 5));
     if (!w.step("article taken", "Enter", {"Save order for later"})) return {};
     if (!w.step("as an invoice", "Enter", {"O-Type"}, {"Save order for later"})) return {};
@@ -43,10 +46,9 @@ std::string orderLine(DeskWalk& w, const BranchCase& c) {
     if (!w.pressMoving("to the buyer", "Enter", 4)) return {};
     if (!w.step("buyer", "'Mr Smith' Enter", {"Mr Smith"})) return {};
     if (!w.pressMoving("main address", "Enter", 1)) return {};
-    if (!w.step("quantity, discount window", "Enter", {"Please enter Discounts", "Disc1  Disc2  Disc3"})) return {};
-    if (!w.pressMoving("discount 1", "Enter", 1)) return {};
-    if (!w.step("discounts taken", "Enter", {"Settlem.%"}, {"Please enter Discounts"})) return {};
-    if (!w.enterUntilCursor("to the cash discount", "20,61", 8)) return {};
+    // quantity, the discount window where the article allows discounts (Enter keeps what the
+    // line has), the terms
+    if (!w.enterUntilCursor("to the cash discount", "20,61", 14)) return {};
     if (!w.step("cash discount", "Enter", {"is OK ?"})) return {};
     if (!w.step("cash discount agreed", "Enter", {"Order # of Customer"}, {"is OK ?"})) return {};
     if (!w.step("remark question", "Enter", {"Write a remark for"})) return {};
@@ -70,8 +72,12 @@ bool invoice(DeskWalk& w, const BranchCase& c, const std::string& currency, int 
     if (c.asksCurrency) answers.push_back({"Document Currency is '" + currency + "'.", "Enter"});
     if (!w.answerUntil("document questions", "Brutto-Total", answers)) return false;
     std::string totals = w.last();
-    if (!c.asksCurrency) EXPECT_EQ(totals.find("Document Currency"), std::string::npos);
-    if (!inTotals.empty()) EXPECT_NE(totals.find(inTotals), std::string::npos) << inTotals;
+    if (!c.asksCurrency) {
+        EXPECT_EQ(totals.find("Document Currency"), std::string::npos);
+    }
+    if (!inTotals.empty()) {
+        EXPECT_NE(totals.find(inTotals), std::string::npos) << inTotals;
+    }
     if (!w.step("totals as computed", "PgDn", {"OK to proceed ?"})) return false;
     return w.step("booked", "Enter", {"Create an Invoice from selected Orders"}, {"Brutto-Total"});
 }
@@ -81,6 +87,7 @@ TEST(BranchWalks, OrderThenInvoiceInTheBuildsCurrencyToTheWarehouse) {
     const BranchCase cases[] = {
         {"deskbritain", "300001", true},
         {"deskczech", "200001", false},
+        {"deskbenelux", "500001", true},
     };
     for (const BranchCase& c : cases) {
         SCOPED_TRACE(c.build);
@@ -95,6 +102,8 @@ TEST(BranchWalks, OrderThenInvoiceInTheBuildsCurrencyToTheWarehouse) {
         int openBefore = 0;
         for (const auto& r : root.rows(set + "auftrag", {"KDNR", "FAKT_NR"}))
             if (r == std::string(c.customer) + "|") ++openBefore;
+        const std::vector<std::string> register0 =
+            root.rows(set + "faktsys", {"KDNR", "BELEGART", "CURRENCY", "WH_SHIP", "BELEGNUM"});
         DeskWalk w(root, c.build);
         ASSERT_TRUE(w.started());
         std::string article = orderLine(w, c);
@@ -104,10 +113,9 @@ TEST(BranchWalks, OrderThenInvoiceInTheBuildsCurrencyToTheWarehouse) {
         // The register: one invoice of the customer in the list's currency, to the warehouse.
         std::vector<std::string> docs;
         for (const auto& r : root.rows(set + "faktsys", {"KDNR", "BELEGART", "CURRENCY", "WH_SHIP", "BELEGNUM"}))
-            if (r.rfind(std::string(c.customer) + "|R|", 0) == 0 && r.find(price.currency) != std::string::npos)
-                docs.push_back(r);
+            if (std::find(register0.begin(), register0.end(), r) == register0.end()) docs.push_back(r);
         ASSERT_EQ(docs.size(), 1u) << (docs.empty() ? "" : docs.front());
-        EXPECT_NE(docs.front().find("|" + price.currency + "|T|"), std::string::npos) << docs.front();
+        EXPECT_EQ(docs.front().rfind(std::string(c.customer) + "|R|" + price.currency + "|T|", 0), 0u) << docs.front();
         std::string number = docs.front().substr(docs.front().rfind('|') + 1);
         int invoiced = 0, open = 0;
         for (const auto& r : root.rows(set + "auftrag", {"KDNR", "FAKT_NR", "ARTNR"})) {
