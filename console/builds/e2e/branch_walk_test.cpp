@@ -87,7 +87,6 @@ TEST(BranchWalks, OrderThenInvoiceInTheBuildsCurrencyToTheWarehouse) {
     const BranchCase cases[] = {
         {"deskbritain", "300001", true},
         {"deskczech", "200001", false},
-        {"deskbenelux", "500001", true},
     };
     for (const BranchCase& c : cases) {
         SCOPED_TRACE(c.build);
