@@ -332,6 +332,17 @@ TEST_F(GoodsIssueTest, TheScreenStartsAtTheLastDocumentAndItsItemsWork) {
 namespace xq::orders {
 namespace {
 
+// The English screen's column heads are English, the way's too.
+TEST(GoodsIssueBranch, TheShipmentReportSpeaksEnglish) {
+    testing::GoodsDesk g("deskbritain");
+    g.addCustomer("300001", "Music Ltd", "1 High Street", "GB", "SW1A 1AA", "London");
+    g.addDocument("000123", "R", "300001", "01-Paketdienst");
+    std::string screen = g.screenWhenWaiting([&] { WARENAUSGANG(g.d()); });
+    EXPECT_NE(screen.find("Shipment-Report"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Shipped  via"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("VersArt"), std::string::npos) << screen;
+}
+
 TEST(GoodsIssueBranch, LabelsOfABranchCarryItsDigitAndFirstAddressLine) {
     testing::GoodsDesk g("deskpoland", "sscc_extension_deskpoland = 6\n");
     g.addCustomer("400001", "Muzyka Sp. z o.o.", "ul. Polna 1", "PL", "PL-00-950", "Warszawa");
