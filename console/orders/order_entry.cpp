@@ -42,7 +42,17 @@ bool english(const Desk& d) { return desk::englishTexts(d); }
 
 std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view adrNo) {
     if (orderHooks().CGETLFADR) return orderHooks().CGETLFADR(d, kdnr, adrNo);
-    // The delivery addresses own the text, in the build's language ("Main shipping Address").
+    std::string no = xq::alltrim(adrNo);
+    // The delivery addresses own the texts of the main address and of a number not found, in the
+    // build's language ("Main shipping Address").
+    if (no.empty() || xq::val(no) == 0) return desk::CGETLFADR(d, kdnr, adrNo);
+    if (xbase::Table* adr = d.session.find("ADR")) {
+        const common::AddressFields f(*adr);
+        common::KeepPosition keep(*adr);
+        adr->setOrder(common::orders::ADR_CUSTOMER);
+        if (adr->seek(xq::Value(std::string(kdnr) + xq::padr(adrNo, 2)), false))
+            return xq::trim(adr->str(f.ADR1)) + " " + xq::trim(adr->str(f.ZIP)) + " " + xq::trim(adr->str(f.CITY));
+    }
     return desk::CGETLFADR(d, kdnr, adrNo);
 }
 
