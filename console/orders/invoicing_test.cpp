@@ -177,6 +177,8 @@ TEST_F(Invoicing, LinesWithoutTheUnitPriceFieldsAreInvoiced) {
     EXPECT_EQ(lines[1], "00102|1|4.00|003001");
     EXPECT_EQ(lines[2].substr(5), "|1|4.00|");
     EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
+}
+
 // The menu's letters only move the highlight: a typed "r" (or "m") writes no invoice and marks
 // nothing; Enter takes the highlighted item.
 TEST_F(Invoicing, AMenuLetterSelectsAndEnterTakes) {
