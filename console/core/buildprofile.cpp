@@ -114,6 +114,35 @@ BuildProfile base(std::string program, BuildKind kind, std::string code) {
     return p;
 }
 
+// The customer panel's captions in English: the wording of the English customer masks where they
+// name the same value ("Paymenttype", "Pay Days", "Web-Site", "Fax-No.", "Searchkey"), else plain.
+CustomerPanelTexts englishPanel() {
+    CustomerPanelTexts t;
+    t.dataOf = "Data of ";
+    t.customerNo = "Cust-No.";
+    t.blocked = "!!! LOCKED !!!";
+    t.balance = "Balance";
+    t.discountsKey = "Discounts with F2";
+    t.kinds = {"Retailer", "Manufacturer", "Music School", "Workshop", "End Customer", "Endorser", "DJ Customer"};
+    t.paymentKind = "Paymenttype ";
+    t.skonto = "Skonto ";
+    t.terms = "Pay Days";
+    t.rateCorrection = "Curr.Ded.";
+    t.website = "Web-Site";
+    t.mailLock = "Mail Lock ";
+    t.nosPassword = "PW for NOS";
+    t.owner = "Owner";
+    t.moreNumbers = "more phone and fax numbers with key 'F8'";
+    t.lastSale = "last Sale ";
+    t.turnover = "Turnover ";
+    t.difference = "Difference";
+    t.noPermission = "no permission to view";
+    t.memoNew = " Info - New -> F3";
+    t.memoChange = " Info - Change F3";
+    t.searchWord = "Searchkey ";
+    return t;
+}
+
 BuildProfile english(BuildProfile p) {
     p.german = false;
     p.dateFormat = DateFormat{"dd/mm/yy", 1990};
@@ -133,6 +162,7 @@ BuildProfile english(BuildProfile p) {
     p.customerScreen.filters = FilterForm::Branch;
     p.customerScreen.nameMark = NameMark::None;
     p.customerScreen.countryInAddress = true;
+    p.customerScreen.panel = englishPanel();
     return p;
 }
 
@@ -427,6 +457,7 @@ std::vector<BuildProfile> makeProfiles() {
     us.customerScreen.quickEdits = {{'M', 'I', 'M'}, {'P', 'T', 'p'}, {'F', 'F', 'F'}};
     us.customerScreen.ordersCheckView = false;
     us.customerScreen.editNeedsEditRight = false;   // the edit menu asks for the right itself
+    us.customerScreen.panel.kinds.clear();          // the customer types stand in the descriptor area
     us.greeting = englishList(germanGreeting());
     us.greeting.subject = "Happy Birthday";
     us.greeting.salutation = "Hello {name},";

@@ -63,8 +63,40 @@ enum class NameMark {
     DisplayColour,   // "-" in the customer's display colour (DISP_COLOR 1..6)
 };
 
+// The captions of the customer screen's data panel: the home build's German ones, English in the
+// branch and US builds.
+struct CustomerPanelTexts {
+    std::string dataOf = "Daten von ";
+    std::string customerNo = "Kd-Nr.";
+    std::string blocked = "!!! gesperrt !!!";
+    std::string balance = "Saldo";
+    std::string discountsKey = "Rabatt-Anzeige mit F2";
+    // The customer-kind texts of the flags EINZELHDL, HERSTELL, SCHULE, WERKSTATT, ENDKD, ENDORS,
+    // DJ; empty: no kind line (the US build shows its customer types below instead).
+    std::vector<std::string> kinds{"Einzelhändler", "Hersteller", "Musikschule", "Werkstatt",
+                                   "Endkunden",     "Endorser",   "DJ-Kunde"};
+    std::string paymentKind = "Zahl.-Art ";
+    std::string skonto = "Skonto ";
+    std::string terms = "Z-Ziele";
+    std::string rateCorrection = "KursKorr.";
+    std::string website = "Webseite";
+    std::string mailLock = "Mailsperre ";
+    std::string nosPassword = "PW für NOS";
+    std::string owner = "Inhaber";
+    std::string fax = "Telefax";
+    std::string moreNumbers = "weitere Telefon-, Fax-Nummern mit Taste 'F8'";
+    std::string lastSale = "letzt. VK ";
+    std::string turnover = "Ums. ";
+    std::string difference = "Differenz";
+    std::string noPermission = "keine Anzeigeberechtigung";
+    std::string memoNew = " Info - Neu -> F3";
+    std::string memoChange = " Info - Ändern F3";
+    std::string searchWord = "Suchwort ";
+};
+
 // The customer screen of a build where the builds differ (the screen's table of build variants).
 struct CustomerScreenProfile {
+    CustomerPanelTexts panel;
     std::vector<CustomerMenuItem> menu;
     FilterForm filters = FilterForm::Home;
     NameMark nameMark = NameMark::None;

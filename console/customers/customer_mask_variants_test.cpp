@@ -386,8 +386,9 @@ TEST(CustomerMaskVariants, BranchPanelShowsTheBuildsCurrencyAndLetters) {
         for (int r = 0; r < 43; ++r) {
             std::string line = rowText(t, r);
             if (line.find("Limit") != std::string::npos) limit = line.find(c.currency) != std::string::npos;
-            if (size_t at = line.find("KursKorr."); at != std::string::npos)
-                kurs = line.substr(at + 10, 1) == c.yes;
+            const std::string& label = t.d().profile.customerScreen.panel.rateCorrection;
+            if (size_t at = line.find(label); at != std::string::npos)
+                kurs = line.substr(at + label.size() + 1, 1) == c.yes;
         }
         EXPECT_TRUE(limit) << t.text();
         EXPECT_TRUE(kurs) << t.text();

@@ -113,12 +113,12 @@ void CustomerScreen::drawPanel() {
     s.fill(0, kPanel - 1, s.maxRow(), right, U' ', A(kPanelColour));
     if (kd.eof()) return;
     const PanelFields pf(kd);
-    bool en = englishTexts(d);
+    const CustomerPanelTexts& tx = d.profile.customerScreen.panel;
     std::string kdnr = xq::trim(kd.str(pf.KDNR));
     bool visible = customerVisible(d);
 
     // title
-    std::string title = padChars((en ? "Data of " : "Daten von ") + xq::trim(kd.str(pf.NAME1)), right - kPanel + 2);
+    std::string title = padChars(tx.dataOf + xq::trim(kd.str(pf.NAME1)), right - kPanel + 2);
     static const char* kDisplayColours[] = {"W+/B", "GR+/B", "G+/B", "R+/B", "BG+/B", "RB+/B"};
     const bool displayColour = d.profile.customerScreen.displayColour;
     // The display colour is a field of the export build's customers only.
@@ -145,11 +145,10 @@ void CustomerScreen::drawPanel() {
         s.say(5, 66, std::to_string(pf.DISP_COLOR >= 0 ? int(kd.num(pf.DISP_COLOR)) : 0), A(kLabelColour));
     }
     if (blocked) {
-        std::string b = en ? "!!! LOCKED !!!" : "!!! gesperrt !!!";
-        s.say(row, kPanel + (30 - charCount(b)) / 2, b, A("W+/R"));
+        s.say(row, kPanel + (30 - charCount(tx.blocked)) / 2, tx.blocked, A("W+/R"));
     }
     // number and head-office role
-    s.say(2, 60, en ? "Cust-No." : "Kd-Nr.", A(kLabelColour));
+    s.say(2, 60, tx.customerNo, A(kLabelColour));
     s.say(3, 60, kdnr, A(kPanelColour));
     // Customer tables without head-office links (the export twins) show no role.
     switch (bossRole(kdnr, pf.PARENT_NO >= 0 ? kd.str(pf.PARENT_NO) : std::string())) {
@@ -165,28 +164,28 @@ void CustomerScreen::drawPanel() {
     auto money = [&](double v) { return xq::transform(xq::Value(showCredit ? v : 0.0), "@E 9,999,999"); };
     s.say(9, kPanel, "Limit", A(kLabelColour));
     s.say(9, kPanel + 8, money(limit) + " " + cur, A(kPanelColour));
-    s.say(10, kPanel, "Saldo", A(kLabelColour));
+    s.say(10, kPanel, tx.balance, A(kLabelColour));
     s.say(10, kPanel + 8, money(saldo) + " " + cur, A(kPanelColour));
     s.say(11, kPanel, "====> ", A(kLabelColour));
     s.say(11, kPanel + 8, money(limit - saldo), A(cc.credit));
     s.say(11, kPanel + 18, " " + cur, A(kPanelColour));
 
     // kind and descriptor cells
-    s.say(12, kPanel, xq::trim(CKDTYP(kd)), A("GR+/B"));
-    s.say(12, 58, "Rabatt-Anzeige mit F2", A(kLabelColour));
+    s.say(12, kPanel, xq::trim(CKDTYP(kd, tx.kinds)), A("GR+/B"));
+    s.say(12, 58, tx.discountsKey, A(kLabelColour));
     auto descr = customerHooks().descriptorLines ? customerHooks().descriptorLines(d) : AGETKDDESCR(d);
     for (size_t i = 0; i < descr.size() && i < 12; ++i)
         s.say(13 + int(i % 4), kPanel + int(i / 4) * 17, padChars(descr[i], 16), A("N/BG"));
 
     // terms
-    s.say(17, kPanel, "Zahl.-Art " + cutChars(kd.str(pf.ZAHLART), 19), A(kLabelColour));
-    s.say(17, 60, "Skonto " + xq::alltrim(xq::str(xq::Number{kd.num(pf.SKONTO), 1, 0})) + "%", A(kLabelColour));
-    std::string terms = "Z-Ziele";
+    s.say(17, kPanel, tx.paymentKind + cutChars(kd.str(pf.ZAHLART), 19), A(kLabelColour));
+    s.say(17, 60, tx.skonto + xq::alltrim(xq::str(xq::Number{kd.num(pf.SKONTO), 1, 0})) + "%", A(kLabelColour));
+    std::string terms = tx.terms;
     for (int z : pf.ZZ) terms += " " + xq::transform(xq::Value(kd.num(z)), "999");
     s.say(18, kPanel, terms, A(kLabelColour));
     // Values the build's customer table lacks are not shown.
     if (pf.KURS_KORR >= 0) {
-        sayLabel(d, s, 18, 53, "KursKorr.", 'K');
+        sayLabel(d, s, 18, 53, tx.rateCorrection, 'K');
         bool kurs = kd.logical(pf.KURS_KORR);
         s.say(18, 63, yn(d, kurs), A(kurs ? "R+/B" : kPanelColour));
     }
@@ -199,25 +198,25 @@ void CustomerScreen::drawPanel() {
     std::string mail = xq::trim(kd.str(pf.EMAIL));
     sayLabel(d, s, 19, kPanel, "E-Mail", 'I');
     s.say(19, charCount(mail) > 40 ? kPanel + 6 : kPanel + 10, mail, A(kPanelColour));
-    s.say(20, kPanel, "Webseite", A(kLabelColour));
+    s.say(20, kPanel, tx.website, A(kLabelColour));
     s.say(20, kPanel + 10, urlShown(kd.str(pf.URL)), A(kPanelColour));
-    s.say(21, kPanel, "Mailsperre " + yn(d, kd.logical(pf.MAILSPERRE)), A(kLabelColour));
+    s.say(21, kPanel, tx.mailLock + yn(d, kd.logical(pf.MAILSPERRE)), A(kLabelColour));
     if (pf.PW4NOS >= 0) {
-        s.say(21, 53, "PW für NOS", A(kLabelColour));
+        s.say(21, 53, tx.nosPassword, A(kLabelColour));
         s.say(21, 64, xq::trim(kd.str(pf.PW4NOS)).empty() ? std::string(8, ' ') : std::string(8, '*'), A(kPanelColour));
     }
-    s.say(22, kPanel, "Inhaber", A(kLabelColour));
+    s.say(22, kPanel, tx.owner, A(kLabelColour));
     s.say(22, kPanel + 10, xq::trim(kd.str(pf.INHABER)), A(kPanelColour));
     sayLabel(d, s, 23, kPanel, "Telephone", 'T');
     s.say(23, kPanel + 10, xq::trim(kd.str(pf.VORWAHL)) + "-" + xq::trim(kd.str(pf.TELEFON)), A(kPanelColour));
     std::string call = pf.LAST_CALL >= 0 ? kd.str(pf.LAST_CALL) : std::string();
     s.say(23, 64, xq::trim(call).empty() ? "    ----    " : padChars(call, 12), A(kPanelColour));
-    sayLabel(d, s, 24, kPanel, "Telefax", 'F');
+    sayLabel(d, s, 24, kPanel, tx.fax, 'F');
     s.say(24, kPanel + 10, xq::trim(kd.str(pf.VORWAHL)) + "-" + xq::trim(kd.str(pf.TELEFAX)), A(kPanelColour));
-    s.say(25, kPanel, "weitere Telefon-, Fax-Nummern mit Taste 'F8'", A(kLabelColour));
+    s.say(25, kPanel, tx.moreNumbers, A(kLabelColour));
 
     // last sale
-    s.say(26, kPanel, "letzt. VK " + xq::dtoc(kd.date(pf.LETZTVK), d.profile.dateFormat) + "  " +
+    s.say(26, kPanel, tx.lastSale + xq::dtoc(kd.date(pf.LETZTVK), d.profile.dateFormat) + "  " +
                           xq::trim(kd.str(pf.LETZTARTNR)), A(kLabelColour));
 
     // turnover
@@ -226,28 +225,28 @@ void CustomerScreen::drawPanel() {
         double t0 = kd.num(pf.UMSATZLFDJ), t1 = kd.num(pf.UMSLAST_Y), t2 = kd.num(pf.UMSLLAST_Y);
         double v[3] = {t0, t1, t2};
         for (int i = 0; i < 3; ++i) {
-            s.say(27 + i, kPanel, "Ums. " + std::to_string(year - i) + " " +
+            s.say(27 + i, kPanel, tx.turnover + std::to_string(year - i) + " " +
                                       xq::transform(xq::Value(v[i]), "@E 9,999,999.99") + " " + cur, A(kLabelColour));
             if (i < 2) {
                 double p = common::DIFFPROZ(v[i], v[i + 1]);
-                s.say(27 + i, 60, "Differenz", A(kLabelColour));
+                s.say(27 + i, 60, tx.difference, A(kLabelColour));
                 s.say(27 + i, 70, xq::transform(xq::Value(p), "@E 9999.9") + "%", A(v[i] < v[i + 1] ? "R+/B" : "G+/B"));
             }
         }
     } else {
         s.say(27, kPanel, std::string(50, '-'), A(kLabelColour));
-        s.say(28, kPanel + 13, "keine Anzeigeberechtigung", A("R+/B"));
+        s.say(28, kPanel + (51 - charCount(tx.noPermission)) / 2, tx.noPermission, A("R+/B"));
         s.say(29, kPanel, std::string(50, '-'), A(kLabelColour));
     }
 
     // memo
     auto memo = wrapMemo(memoOf(d, kdnr));
-    std::string head = memo.empty() ? " Info - Neu -> F3" : " Info - Ändern F3";
+    std::string head = memo.empty() ? tx.memoNew : tx.memoChange;
     if (memo.size() > 7) head = "▼" + head.substr(1);
     s.say(31, kPanel, padChars(head, 50), A("N/W"));
     for (size_t i = 0; i < memo.size() && i < 7; ++i) s.say(32 + int(i), kPanel, memo[i], A(kPanelColour));
 
-    s.say(40, kPanel, "Suchwort " + cutChars(kd.str(pf.SUCHWORT), 16), A(kLabelColour));
+    s.say(40, kPanel, tx.searchWord + cutChars(kd.str(pf.SUCHWORT), 16), A(kLabelColour));
 }
 
 // ---- quick edits -----------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "console/customers/customer_rules.h"
 
 #include <cctype>
+#include <iterator>
 
 #include "common/valuehelpers.h"
 #include "platform/values/codepage.h"
@@ -59,18 +60,17 @@ std::string searchWordChangedMessage(std::string_view oldWord, std::string_view 
 
 // ---- kind --------------------------------------------------------------------------------------------
 
-std::string CKDTYP(const xbase::Table& kd) {
-    static const std::pair<std::string_view, std::string_view> kKinds[] = {
-        {"EINZELHDL", "Einzelhändler"}, {"HERSTELL", "Hersteller"}, {"SCHULE", "Musikschule"},
-        {"WERKSTATT", "Werkstatt"},     {"ENDKD", "Endkunden"},     {"ENDORS", "Endorser"},
-        {"DJ", "DJ-Kunde"}};
+std::string CKDTYP(const xbase::Table& kd, const std::vector<std::string>& names) {
+    static const std::string_view kKinds[] = {"EINZELHDL", "HERSTELL", "SCHULE", "WERKSTATT", "ENDKD", "ENDORS", "DJ"};
     // The export twins have no retailer flag (GROSSHDL stands there) and no DJ flag: those kinds
     // are optional and count as not set there.
     common::FieldResolver fields(kd);
-    for (auto [field, text] : kKinds)
-        if (int f = fields.optional(field); f >= 0 && kd.logical(f)) return padChars(text, 50);
+    for (size_t i = 0; i < std::size(kKinds) && i < names.size(); ++i)
+        if (int f = fields.optional(kKinds[i]); f >= 0 && kd.logical(f)) return padChars(names[i], 50);
     return padChars("", 50);
 }
+
+std::string CKDTYP(const xbase::Table& kd) { return CKDTYP(kd, xq::desk::CustomerPanelTexts{}.kinds); }
 
 // ---- view check ---------------------------------------------------------------------------------------
 

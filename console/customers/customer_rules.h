@@ -45,6 +45,8 @@ std::string searchWordChangedMessage(std::string_view oldWord, std::string_view 
 // ---- customer kind -------------------------------------------------------------------------------------
 // The text of the first kind flag set (EINZELHDL "Einzelhändler" .. DJ "DJ-Kunde"), padded to 50.
 std::string CKDTYP(const xbase::Table& kd);
+// The same with the build's texts of the seven kinds (empty: blanks).
+std::string CKDTYP(const xbase::Table& kd, const std::vector<std::string>& names);
 
 // ---- who may see a customer's figures -------------------------------------------------------------
 using desk::ViewCheckForm;   // each build's form is in its profile

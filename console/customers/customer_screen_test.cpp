@@ -459,6 +459,37 @@ TEST(CustomerScreenBuilds, PanelsMarkTheBuildsOwnKeysAndShowOnlyTheirTablesField
     }
 }
 
+// The branch and US panels speak English: none of the home build's German captions is left, the
+// kind of a retailer is named in English (the US build shows its customer types instead).
+TEST(CustomerScreenBuilds, BranchAndUsPanelsHaveNoGermanCaptions) {
+    const char* german[] = {"Daten von", "Saldo", "Rabatt-Anzeige", "Zahl.-Art", "Z-Ziele", "Webseite", "Mailsperre",
+                            "Inhaber", "weitere Telefon", "letzt. VK", "Ums. ", "Differenz", "Anzeigeberechtigung",
+                            "Info - Neu", "Suchwort", "Einzelhändler", "KursKorr."};
+    struct Case {
+        const char* program;
+        const char* kind;   // the kind line's text
+    };
+    for (const Case& c : {Case{"deskbritain", "Retailer"}, Case{"deskusa", nullptr}}) {
+        TestDesk t(c.program);
+        addRecord(t.kd(), {{"KDNR", "100001"}, {"SUCHWORT", "A"}, {"NAME1", "Laden"}, {"ZAHLART", "Remittance"},
+                           {"EINZELHDL", "J"}, {"LIMIT", "1000"}});
+        t.kd().setOrder(common::orders::KD_SEARCH);
+        t.kd().goTop();
+        CustomerScreen cs(t.d());
+        cs.open();
+        cs.draw();
+        std::string text = t.text();
+        for (const char* word : german) EXPECT_EQ(text.find(word), std::string::npos) << c.program << " " << word << "\n" << text;
+        EXPECT_NE(t.screen.rowText(R(17)).find("Paymenttype Remittance"), std::string::npos) << c.program << "\n" << text;
+        EXPECT_NE(t.screen.rowText(R(18)).find("Pay Days"), std::string::npos) << c.program;
+        EXPECT_NE(t.screen.rowText(R(10)).find("Balance"), std::string::npos) << c.program;
+        EXPECT_NE(t.screen.rowText(R(31)).find(" Info - New -> F3"), std::string::npos) << c.program;
+        std::string kindRow = t.screen.rowText(R(12));
+        if (c.kind) EXPECT_NE(kindRow.find(c.kind), std::string::npos) << c.program << " " << kindRow;
+        else EXPECT_EQ(kindRow.substr(28, 20), std::string(20, ' ')) << c.program << " " << kindRow;
+    }
+}
+
 TEST(CustomerScreenBuilds, ExportMenuWritesEditAndBackInSmallLetters) {
     TestDesk t("deskexport");
     addRecord(t.kd(), {{"KDNR", "100001"}, {"SUCHWORT", "A"}, {"NAME1", "Laden"}});

@@ -48,6 +48,18 @@ bool searchArticle(Desk& d, int row, int col, int width, bool swiss, bool isn) {
     if (art.eof()) art.goTop();
     auto rights = desk::currentRights(d);
     bool en = desk::englishTexts(d);
+    // The builds that price by a named field show the price of the customer's list in its own
+    // currency (GBP or EUR in the UK); the others the euro price, or the franc price for the Swiss.
+    struct {
+        int field = -1;
+        std::string currency;
+    } listPrice;
+    if (!d.profile.orders.firstListPrice.field.empty()) {
+        const auto& lp = int(kd.num(common::CustomerFields(kd).PREISLISTE)) <= 1 ? d.profile.orders.firstListPrice
+                                                                                 : d.profile.orders.otherListPrice;
+        listPrice.field = common::FieldResolver(art)(lp.field);
+        listPrice.currency = lp.currency;
+    }
     std::u32string typed;
     size_t cursor = 0;
     bool insert = false;
@@ -76,9 +88,10 @@ bool searchArticle(Desk& d, int row, int col, int width, bool swiss, bool isn) {
         }
         s.say(row + 1, 63, xq::str(art.num(af.AKTBESTAND), 6));
         if (rights.lgFmShow) s.say(row + 2, 63, xq::str(art.num(af.EXPSTOCK), 6));
-        double price = art.num(swiss ? af.CH_SFR : af.EURO_GER);
+        double price = listPrice.field >= 0 ? art.num(listPrice.field) : art.num(swiss ? af.CH_SFR : af.EURO_GER);
+        std::string currency = listPrice.field >= 0 ? listPrice.currency : swiss ? "SFR" : "EUR";
         double vpe = std::max(1.0, art.num(af.VPE));
-        s.say(row + 3, 8, std::string(swiss ? "SFR " : "EUR ") + xq::transform(xq::Value(price, 10, 2), "@E 999999.99"));
+        s.say(row + 3, 8, xq::padr(currency, 3) + " " + xq::transform(xq::Value(price, 10, 2), "@E 999999.99"));
         s.say(row + 3, 30, xq::str(art.num(af.MINVKANZ), 4));
         s.say(row + 3, 41, xq::str(art.num(af.PACKSIZE), 5));
         s.say(row + 3, 51, xq::str(vpe, 5));

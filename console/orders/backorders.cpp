@@ -277,7 +277,9 @@ void DISPATSTATUS(Desk& d) {
     tui::Screen& s = d.screen();
     int previous = s.selected();
     int height = rows.size() > 16 ? 22 : 15;
-    desk::MWIN(d.kit, {0, 0, height, 68,
+    // At the top left below the menu line: a window on the menu's row would leave the menu's
+    // last items beside its title.
+    desk::MWIN(d.kit, {1, 0, height, 68,
                        std::string(english ? "Supplier and Customer Backorders ( without Dispo )"
                                            : "Rückstände von Lieferanten und Kunden (ohne Dispo)"),
                        std::string("n/w,w+/n,,,n/w*"), true, std::nullopt});

@@ -229,5 +229,19 @@ TEST_F(BackorderTest, TheWindowShowsTheRowsAndCloses) {
     EXPECT_TRUE(screen.windows().empty());
 }
 
+// The window opens below the menu line: no piece of the menu is left on the window's title row.
+TEST_F(BackorderTest, TheWindowLeavesTheMenuLineWhole) {
+    desk->kit.entry.dateFormat = desk->profile.dateFormat;
+    const std::string menu = " Neu   Druck   Löschen   Fertig   Fakturieren   Storno   Liste   Prod.   zurück";
+    screen.say(0, 0, menu);
+    ASSERT_TRUE(tui::runUntilWaiting([&] { DISPATSTATUS(*desk); }));
+    int titleRow = -1;
+    for (int r = 0; r < 43 && titleRow < 0; ++r)
+        if (screen.rowText(r).find("Rückstände von Lieferanten") != std::string::npos) titleRow = r;
+    ASSERT_GE(titleRow, 0) << screen.dump();
+    EXPECT_EQ(screen.rowText(titleRow).find("zurück"), std::string::npos) << screen.dump();
+    EXPECT_EQ(screen.rowText(0).rfind(menu, 0), 0u) << screen.dump();
+}
+
 }  // namespace
 }  // namespace xq::orders

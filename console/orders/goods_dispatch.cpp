@@ -91,8 +91,16 @@ bool PICKVERSART(Desk& d, std::string& way, bool pseudo, int row, int col, std::
     if (ways.empty()) return false;
     std::vector<std::string> items;
     for (const auto& w : ways) items.push_back(w.text);
-    tui::Rect u = d.screen().usable();
-    int chosen = desk::pickListAt(d.kit, u.top + row, u.left + col, items, way);
+    // The list opens below the field's window (beneath its lower border), else above it, so that it
+    // covers neither the border nor the window's other captions and fields; under the field only
+    // when the screen has room on neither side.
+    tui::Screen& s = d.screen();
+    tui::Rect u = s.usable();
+    const int height = int(items.size());
+    int listTop = u.top + row + 1;
+    if (u.bottom + 2 + height <= s.rows()) listTop = u.bottom + 2;
+    else if (u.top - 1 - height >= 0) listTop = u.top - 1 - height;
+    int chosen = desk::pickListAt(d.kit, listTop - 1, u.left + col, items, way);
     if (chosen == 0) return false;
     if (pseudo && chosen == int(items.size())) {
         std::string other = askOtherInvoice(d, document);

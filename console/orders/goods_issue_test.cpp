@@ -83,6 +83,29 @@ TEST_F(GoodsIssueTest, LabelsCarryOneSsccEachAndTheNextRunGoesOn) {
     EXPECT_NE(readWhole(g.labels()).find(ssccOf('3', "1234567", 2, "000123")), std::string::npos);
 }
 
+// The way pick list of the booking window opens beneath the window: the window's captions and
+// its lower border stay as they were while the list is shown.
+TEST_F(GoodsIssueTest, TheWayPickListLeavesTheWindowWhole) {
+    ASSERT_TRUE(seekInvoice(fakt(), "000123"));
+
+    ASSERT_TRUE(g.runUntilWaiting([&] { PUTRAUSDATE(g.d(), true); }));
+    std::string screen = g.text();
+    int captionRow = -1, listRow = -1;
+    for (int r = 0; r < 43; ++r) {
+        std::string row = g.screen.rowText(r);
+        if (row.find("Bearbeiter") != std::string::npos) captionRow = r;
+        if (row.find("97-Gutschrift") != std::string::npos && listRow < 0) listRow = r;
+    }
+    ASSERT_GE(captionRow, 0) << screen;
+    // the window's lower border, whole, and the list beneath it
+    int borderRow = -1;
+    for (int r = captionRow + 1; r < 43 && borderRow < 0; ++r)
+        if (g.screen.rowText(r).find("└") != std::string::npos) borderRow = r;
+    ASSERT_GT(borderRow, captionRow) << screen;
+    EXPECT_NE(g.screen.rowText(borderRow).find("┘"), std::string::npos) << screen;
+    EXPECT_GT(listRow, borderRow) << screen;
+}
+
 TEST_F(GoodsIssueTest, PenBooksTheInvoiceNotTheCreditNoteAndOnlyOnce) {
     g.backend.type("000123");
     g.backend.feed({key::kEnter, key::kEnter, key::kEnter, key::kEnter});
@@ -308,6 +331,17 @@ TEST_F(GoodsIssueTest, TheScreenStartsAtTheLastDocumentAndItsItemsWork) {
 
 namespace xq::orders {
 namespace {
+
+// The English screen's column heads are English, the way's too.
+TEST(GoodsIssueBranch, TheShipmentReportSpeaksEnglish) {
+    testing::GoodsDesk g("deskbritain");
+    g.addCustomer("300001", "Music Ltd", "1 High Street", "GB", "SW1A 1AA", "London");
+    g.addDocument("000123", "R", "300001", "01-Paketdienst");
+    std::string screen = g.screenWhenWaiting([&] { WARENAUSGANG(g.d()); });
+    EXPECT_NE(screen.find("Shipment-Report"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Shipped  via"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("VersArt"), std::string::npos) << screen;
+}
 
 TEST(GoodsIssueBranch, LabelsOfABranchCarryItsDigitAndFirstAddressLine) {
     testing::GoodsDesk g("deskpoland", "sscc_extension_deskpoland = 6\n");

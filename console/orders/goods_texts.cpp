@@ -67,7 +67,7 @@ const Texts kEnglish = {
     "Customer",
     "Date",
     "Shipped",
-    "VersArt",
+    "via",
     {"Shipment with invoice No. ", "", " is already booked out !!!"},
     "Shipping Data",
     "Label for Invoice ",

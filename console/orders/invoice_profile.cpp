@@ -135,7 +135,8 @@ const TotalsTexts& totalsTexts(bool english) {
         t.instrumentRates = true;
         return t;
     }();
-    static const TotalsTexts english_{" Value Goods ", "   Paymnt ", " Packing   ", "Skonto %", " Climate neutral shipping",
+    static const TotalsTexts english_ = [] {
+        TotalsTexts t{" Value Goods ", "   Paymnt ", " Packing   ", "Skonto %", " Climate neutral shipping",
                                       " Insurance   ", "DirectShipment", "Shipment via", " LQ-Surcharge",
                                       " Climate-neutral instruments ( ", " Additional printed invoice",
                                       " Curr.-Deduction", " Curr.-Surcharge", " Total Amount       ",
@@ -143,6 +144,15 @@ const TotalsTexts& totalsTexts(bool english) {
                                       "OK to proceed ?", "Use Currency Deduction ?;", "Use Currency Surcharge ?;",
                                       " yes ", " no ", {" ) Made in DE ", " ) DE / Pro S ", " ) Made in CN/KR "},
                                       41, 6, 47, 14};
+        t.lineInvoice = "  Inv-No. ";
+        t.lineSeller = "  SP ";
+        t.lineRemark = "Remarks : ";
+        t.lineBuyer = "Order by  ";
+        t.lineCustomerOrder = "  OrdNo Cust ";
+        t.lineRemarkHead = "Remarks";
+        t.lineDelivery = "Ship To   ";
+        return t;
+    }();
     return english ? english_ : german;
 }
 

@@ -32,6 +32,11 @@ struct TotalsTexts {
     // The instrument rows show the rate per piece ("( a 3,50 )"), not the count; the English labels
     // are too long for it.
     bool instrumentRates = false;
+    // The head of the invoicing run's current line: invoice number, seller, cash discount, remark.
+    std::string lineInvoice = "  Rg-Nr. ", lineSeller = "  VK ", lineSkonto = "  Skonto ", lineRemark = "Bemerkung : ";
+    // The head of an invoiced line in the list of invoiced orders.
+    std::string lineBuyer = "Einkäufer ", lineCustomerOrder = "  Auftr.NrKd ", lineRemarkHead = "Bemerkung",
+                lineDelivery = "LfAdresse ";
 };
 const TotalsTexts& totalsTexts(bool english);
 

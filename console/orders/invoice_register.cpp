@@ -573,14 +573,15 @@ void DISPKDAUFK(Desk& d) {
         for (int r = 2; r <= 5; ++r) line(r, "");
         return;
     }
+    const TotalsTexts& tx = totalsTexts(invoiceProfile(d.profile).english);
     std::string date = xq::dtoc(dateAt(auf, lf.AUF_VOM), d.kit.entry.dateFormat);
-    line(2, kindLabel(d, trimmedAt(auf, lf.AUF_ART)) + " " + date + "  Nr. " + stored(auf, lf.AUF_NR) + "  Rg-Nr. " +
+    line(2, kindLabel(d, trimmedAt(auf, lf.AUF_ART)) + " " + date + "  Nr. " + stored(auf, lf.AUF_NR) + tx.lineInvoice +
                 stored(auf, lf.FAKT_NR) + "  ZZ " + xq::str(numberAt(auf, lf.ZZ1), 3) + "," +
                 xq::str(numberAt(auf, lf.ZZ2), 3) + "," + xq::str(numberAt(auf, lf.ZZ3), 3) + "  Sk " +
                 xq::str(numberAt(auf, lf.SKONTO), 1));
-    line(3, "Einkäufer " + stored(auf, lf.EKNAME) + "  Auftr.NrKd " + stored(auf, lf.AUFNRKD));
-    line(4, "Bemerkung");
-    line(5, "LfAdresse " + stored(auf, lf.LF_ADR));
+    line(3, tx.lineBuyer + stored(auf, lf.EKNAME) + tx.lineCustomerOrder + stored(auf, lf.AUFNRKD));
+    line(4, tx.lineRemarkHead);
+    line(5, tx.lineDelivery + stored(auf, lf.LF_ADR));
 }
 
 void KDAUFAKTBROW(Desk& d) {

@@ -134,10 +134,11 @@ void DISPLMARKAU(Desk& d, const RunTables& t, const RunLine* line) {
         return;
     }
     const MarkedLine& l = line->draft.line;
+    const TotalsTexts& tx = totalsTexts(invoiceProfile(d.profile).english);
     row(2, kindLabel(d, l.aufArt) + " " + xq::dtoc(l.aufVom, d.kit.entry.dateFormat) + "  Nr. " + l.aufNr +
-               "  Rg-Nr. " + line->faktNr + "  VK " + line->vknr + "/" + line->bearb + "  Skonto " +
+               tx.lineInvoice + line->faktNr + tx.lineSeller + line->vknr + "/" + line->bearb + tx.lineSkonto +
                xq::alltrim(xq::str(l.skonto, 1)) + "%");
-    row(3, "Bemerkung : " + xq::alltrim(CGETAUFTXT(d, line->kdnr, l.aufNr)));
+    row(3, tx.lineRemark + xq::alltrim(CGETAUFTXT(d, line->kdnr, l.aufNr)));
 }
 
 // The current order line as the run keeps it, appended to the work table when the desk has one.
@@ -632,8 +633,10 @@ void FAKTFUNCS(Desk& d, bool depot) {
         else if (k == key::kEnd) item = 2;
         else if (k == key::kEnter) item = selected;
         else if (k > 0 && k < 256) {
+            // A hot letter only moves the highlight: Enter takes the item (a typed "r" must not
+            // write an invoice).
             size_t pos = xq::upper(hot).find(char(std::toupper(k)));
-            if (pos != std::string::npos) item = selected = int(pos) + 1;
+            if (pos != std::string::npos) selected = int(pos) + 1;
         }
         if (item == 1) mark();
         if (item == 2 && invoice()) break;

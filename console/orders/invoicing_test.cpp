@@ -179,6 +179,32 @@ TEST_F(Invoicing, LinesWithoutTheUnitPriceFieldsAreInvoiced) {
     EXPECT_TRUE(common::journalFiles(invoiceJournalFolder(x.d())).empty());
 }
 
+// The menu's letters only move the highlight: a typed "r" (or "m") writes no invoice and marks
+// nothing; Enter takes the highlighted item.
+TEST_F(Invoicing, AMenuLetterSelectsAndEnterTakes) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    x.backend.feed({'r', 'R', 'm'});
+    try {
+        FAKTFUNCS(x.d(), false);
+    } catch (const tui::ScriptExhausted&) {
+    }
+    std::string screen = x.text();
+    EXPECT_EQ(screen.find("Rechnung schreiben"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("* EG 100"), std::string::npos) << screen;
+    EXPECT_TRUE(rows(dir.path() / "faktsys", {"BELEGNUM"}).empty());
+    // "m" then Enter: the first line is marked
+    testkit::TempFolder other{"invoicing_letters"};
+    InvoiceDesk y(other.path());
+    seed(y);
+    y.backend.feed({'r', 'm', key::kEnter});
+    try {
+        FAKTFUNCS(y.d(), false);
+    } catch (const tui::ScriptExhausted&) {
+    }
+    EXPECT_NE(y.text().find("* EG 100"), std::string::npos) << y.text();
+}
+
 // Every record of a table, field by field as stored (the table's order and record kept).
 std::string contents(Table& t) {
     common::KeepPosition keep(t);

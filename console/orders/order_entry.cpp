@@ -16,6 +16,7 @@
 #include "console/core/kit_box.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/customer_rules.h"
+#include "console/customers/delivery_addresses.h"
 #include "console/orders/endorsers.h"
 #include "console/orders/export_entry.h"
 #include "console/orders/export_pricing.h"
@@ -42,7 +43,9 @@ bool english(const Desk& d) { return desk::englishTexts(d); }
 std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view adrNo) {
     if (orderHooks().CGETLFADR) return orderHooks().CGETLFADR(d, kdnr, adrNo);
     std::string no = xq::alltrim(adrNo);
-    if (no.empty() || xq::val(no) == 0) return "Hauptadresse";
+    // The delivery addresses own the texts of the main address and of a number not found, in the
+    // build's language ("Main shipping Address").
+    if (no.empty() || xq::val(no) == 0) return desk::CGETLFADR(d, kdnr, adrNo);
     if (xbase::Table* adr = d.session.find("ADR")) {
         const common::AddressFields f(*adr);
         common::KeepPosition keep(*adr);
@@ -50,7 +53,7 @@ std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view
         if (adr->seek(xq::Value(std::string(kdnr) + xq::padr(adrNo, 2)), false))
             return xq::trim(adr->str(f.ADR1)) + " " + xq::trim(adr->str(f.ZIP)) + " " + xq::trim(adr->str(f.CITY));
     }
-    return "Lieferadresse Nr. " + no + " nicht gefunden";
+    return desk::CGETLFADR(d, kdnr, adrNo);
 }
 
 // ---- the mask ------------------------------------------------------------------------------------------------
@@ -553,7 +556,10 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         ws.say(1, 1, m.en ? "Disc1  Disc2  Disc3" : "Rab.1  Rab.2  Rab.3");
         double maximum = (!m.en && p.kind == "END") ? 100 : 99.99;
         tui::Read rr(ws, d.kit.entry);
-        auto& a1 = rr.add(2, 1, xq::Value(0.0, 6, 2), maximum >= 100 ? "@E 999.99" : "@E 99.99");
+        // The window opens on the line's discount 1 (a table discount read with the price), so a
+        // pass with Enter keeps the price; the further discounts fold into it, discount 2 stays its
+        // own field.
+        auto& a1 = rr.add(2, 1, xq::Value(p.price.r1, 6, 2), maximum >= 100 ? "@E 999.99" : "@E 99.99");
         auto& a2 = rr.add(2, 8, xq::Value(0.0, 5, 2), "@E 99.99");
         auto& a3 = rr.add(2, 15, xq::Value(0.0, 5, 2), "@E 99.99");
         auto limit = [maximum](tui::Read&, tui::Get& x) {

@@ -350,6 +350,62 @@ TEST_F(EntryFixture, AScheduledOrderTypedIntoTheMask) {
     EXPECT_EQ(v.confirmation.size(), 3u);
 }
 
+// A line with the customer's table discount: passing the discount window with Enter keeps the
+// discount (and so the price); Esc keeps it too; a second window discount folds into discount 1.
+TEST(EntryDiscounts, TheDiscountWindowOpensOnTheLinesDiscount) {
+    struct Case {
+        const char* name;
+        std::vector<int> window;   // keys in the discount window
+        double wantR1, wantTotal;
+    };
+    const Case cases[] = {
+        {"Enter through", {key::kEnter, key::kEnter}, 8, 920},
+        {"Esc", {key::kEsc}, 8, 920},
+        {"a second discount of 10", {key::kEnter, '1', '0', key::kEnter, key::kEnter}, 17.2, 828},
+    };
+    for (const auto& c : cases) {
+        OrderDesk od;
+        testing::setFields(od.area("SEC"), {{"VKNR", "11"}});
+        od.addCustomer({{"KDNR", "100001"}, {"NAME1", "Musikhaus Knapp"}, {"VERTR", "3"}, {"PREISLISTE", "1"}});
+        od.addArticle({{"ARTCODE", "GIT-100"}, {"ARTGRP", "010"}, {"AKTBESTAND", "50"}, {"RABATT", "J"},
+                       {"QTY_RABATT", "J"}, {"EURO_BASIC", "500"}, {"EURO_GER", "1000"}});
+        testing::addRecord(od.area("CGD"), {{"CUST_ID", "100001"}, {"ARTGRP", "010"}, {"START", "20240101"},
+                                   {"END", "20241231"}, {"DISCOUNT1", "8"}, {"DISCOUNT2", "2"}});
+        od.selectCustomer("100001");
+        OrderVisit v;
+        resetVisit(od.d(), v);
+        v.kdnr = "100001";
+        std::vector<int> keys;
+        auto add = [&](std::vector<int> k) { keys.insert(keys.end(), k.begin(), k.end()); };
+        add(typed("GIT"));
+        add({key::kEnter, key::kEnter});          // the article, "Position übernehmen ?" ja
+        add({key::kEnter, key::kEnter});          // order date, kind as offered
+        add(typed("11"));
+        add({key::kEnter, key::kEnter});          // salesperson, commission
+        add(typed("Frau Knapp"));
+        add({key::kEnter, key::kEnter});          // buyer, main address
+        add({key::kEnter});                       // quantity 1
+        add(c.window);                            // the discount window
+        add({key::kEnter});                       // discount 2 as read
+        add({key::kEnter, key::kEnter, key::kEnter});   // delivery date, terms 1 and 2
+        add({key::kEnter, key::kEnter});          // cash discount and its question
+        add({key::kEnter});                       // customer's order number
+        add({key::kEnter});                       // text question: "nein"
+        add({key::kEnter});                       // "Auftrag speichern ?" ja
+        od.screen.keyboard(keys);
+        bool waited = od.runUntilWaiting([&] { AUFNEU(od.d(), v); });
+        ASSERT_FALSE(waited) << c.name << "\n" << od.text();
+        xbase::Table& auf = od.area("AUF");
+        LineFields f(auf);
+        auf.goTop();
+        ASSERT_FALSE(auf.eof()) << c.name << "\n" << od.text();
+        EXPECT_NEAR(auf.num(f.RABATT), c.wantR1, 0.005) << c.name;
+        EXPECT_NEAR(auf.num(f.M_RABATT), 2, 0.005) << c.name;
+        // 1000 less discount 1, less discount 2 of 2 %
+        EXPECT_NEAR(auf.num(f.GESAMT), c.wantTotal * 0.98, 0.01) << c.name;
+    }
+}
+
 TEST_F(EntryFixture, EscapeAnywhereSavesNothing) {
     const std::vector<std::vector<int>> scripts = {
         {key::kEsc},                                             // in the article search

@@ -89,6 +89,33 @@ TEST(OrderScreenBranch, TheBackordersTotalNamesThePriceListCurrency) {
     }
 }
 
+// The article search's price line shows the price of the customer's list in that list's currency.
+TEST(ArticleSearch, ThePriceLineShowsTheCustomersListAndItsCurrency) {
+    struct Case {
+        const char* program;
+        const char* list;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"deskbritain", "1", "GBP    327,06"},
+        {"deskbritain", "2", "EUR    380,30"},
+        {"deskhome", "1", "EUR    380,30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " list " + c.list);
+        OrderDesk od(c.program);
+        od.addCustomer({{"KDNR", "300001"}, {"NAME1", "Music Ltd"}, {"PREISLISTE", c.list}});
+        od.addArticle({{"ARTCODE", "GIT-100"}, {"ARTGRP", "010"}, {"EURO_GER", "380.30"}});
+        od.selectArticle("GIT-100");
+        if (od.area("ART").fieldIndex("GBP_ENGL") >= 0) testing::setFields(od.area("ART"), {{"GBP_ENGL", "327.06"}});
+        od.selectCustomer("300001");
+        od.screen.keyboard(std::vector<int>{'G'});
+        ASSERT_TRUE(od.runUntilWaiting([&] { SUCHGET(od.d(), 6, 6, 20, false); }));
+        std::string row = od.text();
+        EXPECT_NE(row.find(c.want), std::string::npos) << row;
+    }
+}
+
 // The export desk shows the line's fields in columns of their own, the amount with its millions.
 TEST(OrderScreenExport, TheBrowseHasItsOwnColumns) {
     OrderDesk od("deskexport");

@@ -39,6 +39,18 @@ const char* kMemo =
     "Reklamationen bitte direkt an den Außendienst.\r\n"
     "Nächster Besuch: Anfang des Quartals.";
 
+// The same note for the customers of the English desks (branch and US data sets).
+const char* kMemoEnglish =
+    "Customer since 1998, pays on time.\r\n"
+    "Contact in the shop: Mr Sound (mornings).\r\n"
+    "Deliveries Monday to Thursday only.\r\n"
+    "Ramp behind the house, entrance through the yard.\r\n"
+    "Always orders strings in packs of ten.\r\n"
+    "Fair discount 2026: 3 % on amplifiers.\r\n"
+    "No delivery to the branch without asking first.\r\n"
+    "Complaints please straight to the field sales team.\r\n"
+    "Next visit: start of the quarter.";
+
 // An invoiced order line of `kdnr`.
 void line(Table& t, std::string_view kdnr, const char* group, const char* artnr, int qty, double total, const char* curr,
           const char* invoice, Date date, const char* address = "") {
@@ -77,7 +89,9 @@ void addCustomerExtras(Table& t, std::string_view table, std::string_view first,
     if (table == "kd_memo" || table == "xkd_memo") {
         append(t);
         put(t, "KDNR", first);
-        t.putMemo(t.field("TEXT"), kMemo);
+        // The home and export desks speak German, the others English.
+        bool german = first == "100001" || exportSet;
+        t.putMemo(t.field("TEXT"), german ? kMemo : kMemoEnglish);
         t.commit();
     } else if (table == "kdumsgrp") {
         struct G {
@@ -180,7 +194,7 @@ void addCustomerExtras(Table& t, std::string_view table, std::string_view first,
             const char* country;
         } ws[] = {{"400001", "PL", "02-001", "Warszawa", "Poland"},  {"500001", "BE", "2000", "Antwerpen", "Belgium"},
                   {"300001", "GB", "RM18 7", "Tilbury", "United Kingdom"}, {"200001", "CZ", "110 00", "Praha", "Czech Republic"},
-                  {"700001", "US", "10001", "New York", "USA"}};
+                  {"001001", "US", "10001", "New York", "USA"}};
         for (const W& w : ws) {
             if (first != w.first) continue;
             append(t);

@@ -46,6 +46,9 @@ void customer(xbase::Table& t, const char* kdnr, const char* name, const char* o
     put(t, "PLZ", plz);
     put(t, "NATION", nation);
     put(t, "ZAHLART", "Überweisung");
+    put(t, "SICZAHLART", "Überweisung");
+    put(t, "ZZ1", 30);
+    put(t, "LIMIT", 20000);
     t.commit();
 }
 

@@ -171,7 +171,12 @@ void addCustomers(Table& t, std::string_view set) {
         put(t, "NATION", c.nation);
         put(t, "VKBNR", c.sellers.front());
         put(t, "KD_CLASS", 5);
+        // The payment kind as last saved too (the first save tells accounting nothing), terms
+        // and a limit that lets an invoice through.
         put(t, "ZAHLART", "Rechnung");
+        put(t, "SICZAHLART", "Rechnung");
+        put(t, "ZZ1", 30);
+        put(t, "LIMIT", 50000);
         t.commit();
     }
 }

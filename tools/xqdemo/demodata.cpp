@@ -307,9 +307,19 @@ void customers(Table& t, Ctx& c, const DataSet& ds, bool exportTwin) {
         r.s("EMAIL", c.chance(80) ? "info@" + kdnr + ".shop.example" : "*").n("VERTR", c.pick(7));
         r.l("EINZELHDL", c.chance(70)).l("GROSSHDL", c.chance(30)).l("WERKSTATT", c.chance(20)).l("GITBASS", c.chance(60));
         r.l("DRUM", c.chance(40)).l("KEYBOARD", c.chance(30)).s("VKBNR", ds.kind == Set::Root ? (c.chance(50) ? "11" : "12") : "");
-        r.n("KD_CLASS", i < 5 || c.chance(85) ? c.pick(8) : 8 + c.pick(2)).n("PREISLISTE", 1 + c.pick(3));
+        // The first customer of a branch or US set buys on list 1 (its open lines are in that
+        // list's currency: pounds in the UK).
+        int kdClass = i < 5 || c.chance(85) ? c.pick(8) : 8 + c.pick(2);
+        int priceList = 1 + c.pick(3);
+        if (i == 0 && ds.kind != Set::Root && !exportTwin) priceList = 1;
+        r.n("KD_CLASS", kdClass).n("PREISLISTE", priceList);
         // The payment kind as last saved too: the first save of a debtor page tells accounting nothing.
-        std::string zahlart = c.chance(50) ? "Lastschrift" : "Überweisung";
+        // in the language of the desk that keeps the data set (the branch and US payment kinds)
+        bool debit = c.chance(50);
+        std::string zahlart = ds.kind == Set::Branch ? (debit ? "Inkasso" : "Remittance")
+                              : ds.kind == Set::Usa  ? (debit ? "direct debit" : "Swift Payment")
+                              : debit                ? "Lastschrift"
+                                                     : "Überweisung";
         r.s("ZAHLART", zahlart).s("SICZAHLART", zahlart).n("ZZ1", 30).n("SKONTO", 2).n("LIMIT", 5000);
         r.s("VERSANDPER", "01").l("KDSPERRE", i >= 5 && c.chance(5)).l("AUSBLENDEN", i >= 5 && c.chance(5));
         r.s("DEPO_TYPE", c.chance(5) ? "K" : "").d("ERFASSTAM", Date::fromYmd(2015 + c.pick(10), 1 + c.pick(12), 1));
@@ -520,7 +530,8 @@ DataSet dataSetOf(const desk::BuildProfile& p, const DemoOptions& o, bool parent
         ds.code = "US";
         ds.customers = std::max(5, o.customers / 4);
         ds.articles = std::max(20, o.articles / 5);
-        ds.firstKdnr = "700001";
+        // Dealers' numbers: the US desk books their orders on the dealers' counter by number range.
+        ds.firstKdnr = "001001";
     } else {
         ds.customers = p.kind == desk::BuildKind::Export ? std::max(5, o.customers / 3) : o.customers;
         ds.firstKdnr = p.kind == desk::BuildKind::Export ? "600001" : "100001";

@@ -1,0 +1,118 @@
+// The home desk's main road in a real terminal: an order line with the customer's table discount,
+// then its invoice; and two desks on one customer, where the order mark keeps the second out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/builds/e2e/desk_walk_testsupport.h"
+
+namespace xq::e2e {
+namespace {
+
+// From the start screen to the customer's order screen.
+bool toOrders(DeskWalk& w, const std::string& customer, const std::string& user = "DEM") {
+    return w.step("start", "", {"Your XQ_NAME is " + user}) && w.step("customers", "Enter", {"Kd-Nr.", "Händler"}) &&
+           w.step("search window", "Enter", {"Bitte Suchbegriff eingeben"}) &&
+           w.step("customer number field", "Down", {"Bitte Suchbegriff eingeben"}) &&
+           w.pressMoving("customer number", "'" + customer + "'", 1) &&
+           w.pressMoving("to the postcode", "Enter", 1) && w.step("customer found", "Enter", {customer, "Daten von"}, {"Bitte Suchbegriff eingeben"}) &&
+           w.step("orders item", "A", {"Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden"});
+}
+
+TEST(DeskhomeWalks, AnOrderLineWithTheTableDiscountThenItsInvoice) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    DeskRoot root("deskhome");
+    const std::string customer = "100001";
+    int openBefore = 0;
+    for (const auto& r : root.rows("auftrag", {"KDNR", "FAKT_NR"}))
+        if (r == customer + "|") ++openBefore;
+    DeskWalk w(root, "deskhome");
+    ASSERT_TRUE(w.started());
+    ASSERT_TRUE(toOrders(w, customer));
+    ASSERT_TRUE(w.step("order screen", "Enter", {"fakturieren", "Rückstände"}));
+    ASSERT_TRUE(w.step("order mask", "Enter", {"bitte Auftrag ausfüllen"}));
+    ASSERT_TRUE(w.step("article search", "EG", {"Art. EG-"}));
+    std::string screen = w.last();
+    size_t at = screen.find("Art. EG-");
+    std::string article = screen.substr(at + 5, screen.find(' ', at + 5) - (at + 5));
+    ASSERT_TRUE(w.step("article taken", "Enter", {"Position übernehmen"}));
+    ASSERT_TRUE(w.step("as an invoice", "Enter", {"Auf-Art"}, {"Position übernehmen"}));
+    ASSERT_TRUE(w.pressMoving("to the buyer", "Enter", 4));
+    ASSERT_TRUE(w.step("buyer", "'Frau Klang' Enter", {"Frau Klang"}));
+    ASSERT_TRUE(w.pressMoving("main address", "Enter", 1));
+    // quantity and (with the price right) the gross price, then the discount window
+    for (int i = 0; i < 3 && w.screen().find("Bitte Rabatte eingeben") == std::string::npos; ++i)
+        ASSERT_TRUE(w.pressMoving("to the discounts", "Enter", 1));
+    ASSERT_TRUE(w.step("discount window", "", {"Bitte Rabatte eingeben", "Rab.1  Rab.2  Rab.3"}));
+    // the window opens on the line's table discount: Enter through it keeps it
+    std::string window = w.last();
+    ASSERT_TRUE(w.pressMoving("discount 1", "Enter", 1));
+    ASSERT_TRUE(w.step("discount window closed", "Enter", {"Skonto"}, {"Bitte Rabatte eingeben"}));
+    ASSERT_TRUE(w.enterUntilCursor("to the cash discount", "20,61", 8));
+    ASSERT_TRUE(w.step("cash discount", "Enter", {"übernehmen ?"}));
+    ASSERT_TRUE(w.step("cash discount agreed", "Enter", {"Auftrags-Nr. des Kunden"}, {"übernehmen ?"}));
+    ASSERT_TRUE(w.step("remark question", "Enter", {"Position schreiben ?"}));
+    ASSERT_TRUE(w.step("no remark", "Enter", {"Auftrag speichern ?"}));
+    ASSERT_TRUE(w.step("saved", "Enter", {"Einkäufer  Frau Klang"}, {"bitte Auftrag ausfüllen"}));
+
+    // The line: discount 1 as the table gives it, the total after it.
+    std::string line;
+    for (const auto& r : root.rows("auftrag", {"KDNR", "ARTNR", "RABATT", "GESAMT", "EKNAME"}))
+        if (r.rfind(customer + "|" + article + "|", 0) == 0 && r.find("Frau Klang") != std::string::npos) line = r;
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(line.find("|0.00|"), std::string::npos) << "no discount: " << line << "\n" << window;
+
+    // The invoice of the customer's open lines.
+    ASSERT_TRUE(w.step("invoicing item", "f", {"fakturieren"}));
+    ASSERT_TRUE(w.step("invoicing run", "Enter", {"zu fakturierender Warenwert :"}));
+    for (int i = 0; i < openBefore + 1; ++i) {
+        ASSERT_TRUE(w.step("mark", "Space", {"│* "}));
+        if (i < openBefore) {
+            ASSERT_TRUE(w.step("next line", "Down", {"zu fakturierender Warenwert :"}));
+        }
+    }
+    // "r" only selects the invoice item (it writes nothing); End takes it
+    ASSERT_TRUE(w.step("letter r", "r", {"Rechnung aus markierten Zeilen erstellen", "zu fakturierender Warenwert"}));
+    ASSERT_TRUE(w.step("invoice", "End", {"Gutschrift"}));
+    ASSERT_TRUE(w.answerUntil("document questions", "Brutto-Endbetrag",
+                              {{"Gutschrift", "Enter"}, {"Beleg mit MwSt ?", "Enter"}, {"Beleg-Währung ?", "Enter"}}));
+    ASSERT_TRUE(w.step("totals as computed", "PgDn", {"Eingaben OK ?"}));
+    ASSERT_TRUE(w.answerUntil("booked", "fakturieren", {{"Eingaben OK ?", "Enter"}}));
+    int invoiced = 0;
+    for (const auto& r : root.rows("auftrag", {"KDNR", "FAKT_NR"}))
+        if (r.rfind(customer + "|", 0) == 0 && r != customer + "|") ++invoiced;
+    EXPECT_GE(invoiced, openBefore + 1);
+}
+
+// Two desks on one customer: the first holds the order mark, the second is told who works on the
+// customer's orders and stays out; the mark goes when the first leaves.
+TEST(DeskhomeWalks, TwoDesksOnOneCustomerTheOrderMarkKeepsTheSecondOut) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    DeskRoot root("twodesks");
+    const std::string customer = "100002";
+    DeskWalk first(root, "deskhome", "DEM");
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(toOrders(first, customer));
+    ASSERT_TRUE(first.step("order screen", "Enter", {"fakturieren"}));
+    auto mark = [&] {
+        for (const auto& r : root.rows("kunden", {"KDNR", "AUFAKTVON"}))
+            if (r.rfind(customer + "|", 0) == 0) return r.substr(customer.size() + 1);
+        return std::string("?");
+    };
+    EXPECT_EQ(mark(), "DEM");
+    DeskWalk second(root, "deskhome", "BOS");
+    ASSERT_TRUE(second.started());
+    ASSERT_TRUE(toOrders(second, customer, "BOS"));
+    ASSERT_TRUE(second.step("refused", "Enter", {"Die Aufträge dieses Kunden werden gerade von"}));
+    ASSERT_TRUE(second.step("back to the customers", "Enter", {"Daten von"}, {"werden gerade von"}));
+    EXPECT_EQ(mark(), "DEM");
+    ASSERT_TRUE(first.step("leaves the orders", "Escape", {"Daten von"}, {"fakturieren"}));
+    EXPECT_EQ(mark(), "");
+    ASSERT_TRUE(second.step("orders item again", "A", {"Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden"}));
+    ASSERT_TRUE(second.step("now let in", "Enter", {"fakturieren"}));
+    EXPECT_EQ(mark(), "BOS");
+}
+
+}  // namespace
+}  // namespace xq::e2e
