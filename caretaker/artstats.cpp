@@ -99,7 +99,7 @@ public:
             o.readOnly = true;
             return Table::open(p, o);
         } catch (const std::exception& e) {
-            r = {1, shown(file, market) + openFailure(e)};
+            r = {1, shown(file, market) + "  -  " + openFailure(e, "NetError !")};
             return nullptr;
         }
     }
@@ -113,8 +113,12 @@ public:
             common::OpenOptions o;
             o.alias = table;
             return &common::openTable(session_, common::Place{folder, &ctx_.paths}, def, o);
+        } catch (const common::OpenError& e) {
+            r = {1, shown(file, market) + (e.kind == common::OpenError::Kind::Missing
+                                               ? "  nicht gefunden !"
+                                               : "  -  " + openFailure(e, "NetError !"))};
         } catch (const std::exception& e) {
-            r = {1, shown(file, market) + openFailure(e)};
+            r = {1, shown(file, market) + "  -  " + openFailure(e, "NetError !")};
         }
         return nullptr;
     }

@@ -1,11 +1,11 @@
 #include "caretaker/context.h"
 
+#include "common/tableopen.h"
+#include "platform/xbase/table.h"
+
 #include <cctype>
 #include <fstream>
 #include <system_error>
-
-#include "common/tableopen.h"
-#include "platform/xbase/table.h"
 
 namespace xq::caretaker {
 
@@ -83,23 +83,18 @@ std::filesystem::path RunContext::local(std::string_view belowProgram) const {
     return paths.map(programFolder + std::string(belowProgram));
 }
 
-std::string openFailure(const std::exception& e) {
-    if (dynamic_cast<const xbase::TableInUseError*>(&e)) return "  -  NetError !";
-    if (const auto* o = dynamic_cast<const common::OpenError*>(&e)) {
-        switch (o->kind) {
-            case common::OpenError::Kind::Missing: return "  nicht gefunden !";
-            case common::OpenError::Kind::Refused:
-                if (o->inUse) return "  -  NetError !";
-                return "  -  Datei beschädigt oder nicht lesbar: " + std::string(e.what()) + " !";
-            case common::OpenError::Kind::IndexMissing:
-            case common::OpenError::Kind::IndexDamaged:
-                return "  -  Index beschädigt oder nicht lesbar: " + std::string(e.what()) + " !";
-            case common::OpenError::Kind::NotAllIndexes: return "  -  NetError !";
-        }
+std::string openFailure(const std::exception& e, std::string_view otherwise) {
+    const std::string damaged = "Datei beschädigt oder nicht lesbar: ";
+    if (auto* lie = dynamic_cast<const xbase::DamagedTableError*>(&e)) return lie->reason();
+    if (auto* open = dynamic_cast<const common::OpenError*>(&e)) {
+        if (open->kind == common::OpenError::Kind::Damaged) return open->what();
+        // Refused by the engine for another reason than another program's open: the file itself.
+        if (open->kind == common::OpenError::Kind::Refused && !open->inUse) return damaged + e.what() + " !";
+        return std::string(otherwise);
     }
-    if (dynamic_cast<const xbase::XbaseError*>(&e))
-        return "  -  Datei beschädigt oder nicht lesbar: " + std::string(e.what()) + " !";
-    return "  -  NetError !";
+    if (dynamic_cast<const xbase::TableInUseError*>(&e)) return std::string(otherwise);
+    if (dynamic_cast<const xbase::XbaseError*>(&e)) return damaged + e.what() + " !";
+    return std::string(otherwise);
 }
 
 }  // namespace xq::caretaker

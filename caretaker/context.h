@@ -65,6 +65,12 @@ const Branch* branchOf(std::string_view code);
 // ("xq_bn\", "" the root itself, "..\prod\" beside it).
 std::string dataSetOf(const Branch& b);
 
+// What a step says when a table does not open: the contradiction where the engine refuses a table
+// whose header contradicts its file (packing or filling it would destroy its records); "Datei
+// beschädigt oder nicht lesbar: " and the engine's reason, which names the file, where the file
+// itself is at fault; else `otherwise` (another program holds the table: the old "NetError").
+std::string openFailure(const std::exception& e, std::string_view otherwise);
+
 struct RunContext {
     std::string programFolder;              // legacy form, upper case, ending with a backslash
     settings::PathMap paths;                // legacy folders to local ones
@@ -90,11 +96,5 @@ struct RunContext {
     // The local folder of a path below the program folder ("XQ93\XQ_BN\", "Frisch_LOG\").
     std::filesystem::path local(std::string_view belowProgram) const;
 };
-
-// The end of a run-log line for a table that could not be opened: "  -  NetError !" where another
-// program holds it (the old program's word for every failure), else what is wrong with the file in
-// the engine's words, which name it: a damaged table is not a network error, and the operator must
-// know which file to repair.
-std::string openFailure(const std::exception& e);
 
 }  // namespace xq::caretaker

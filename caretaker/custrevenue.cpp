@@ -117,7 +117,7 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
     const std::string& label = b->label;
     auto missing = [&](const std::string& f) { return Result{1, "Tabelle '" + f + "' / " + label + "  nicht gefunden !"}; };
     auto netError = [&](const std::string& f, const std::exception& e) {
-        return Result{1, "Tabelle '" + f + "' / " + label + openFailure(e)};
+        return Result{1, "Tabelle '" + f + "' / " + label + "  -  " + openFailure(e, "NetError !")};
     };
     ctx.log.log(head("KDUMSGRP.DBF", label) + "  -  NeuAufbau !\r\n");
 
@@ -320,7 +320,7 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
     try {
         kd = openForWriting(entryOf(*b, "kunden"), folder);
     } catch (const std::exception& e) {
-        return {1, "Tabelle 'KUNDEN.DBF' / " + label + openFailure(e)};
+        return {1, "Tabelle 'KUNDEN.DBF' / " + label + "  -  " + openFailure(e, "NetError !")};
     }
     ctx.log.log(head("KUNDEN.DBF", label) + " geöffnet !\r\n");
 
@@ -332,7 +332,7 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
         // telephone system's programs read the calls through them.
         tel = openForWriting(common::catalogueOf("caretaker").table("tausw_jj"), calls.parent_path());
     } catch (const std::exception& e) {
-        return {1, " Tabelle 'TAUSW_JJ.DBF'" + openFailure(e)};
+        return {1, " Tabelle 'TAUSW_JJ.DBF'  -  " + openFailure(e, "NetError !")};
     }
     ctx.log.log(" TAUSW_JJ.DBF   geöffnet !\r\n. \r\n");
     try {

@@ -70,7 +70,7 @@ Result readMailFolders(RunContext& ctx) {
             if (a >= 0) ctx.attachmentFolder = trim(t->str(a));
         }
     } catch (const std::exception& e) {
-        return {1, " Tabelle  'XQ_CNF.DBF' / GER" + openFailure(e)};
+        return {1, " Tabelle  'XQ_CNF.DBF' / GER  -  " + openFailure(e, "NetError !")};
     }
     return {0, ""};
 }
