@@ -129,9 +129,11 @@ DbfFile DbfFile::fromFile(OsFile file) {
     DbfFile d;
     d.file_ = std::move(file);
     const std::filesystem::path path = d.file_.path();
-    uint64_t size = d.file_.size();
     unsigned char h[32];
-    if (size < 32 || d.file_.readAt(0, h, 32) != 32) bad(path, "truncated table file (no complete header)");
+    if (d.file_.readAt(0, h, 32) != 32) bad(path, "truncated table file (no complete header)");
+    // The size is read after the count: another process's append writes its record before its
+    // count, so a count read first never promises more than the size read after it holds.
+    uint64_t size = d.file_.size();
     d.version_ = h[0];
     d.lastUpdate_ = {1900 + h[1], h[2], h[3]};
     d.headerCount_ = le32(h + 4);
@@ -147,9 +149,8 @@ DbfFile DbfFile::fromFile(OsFile file) {
     uint32_t offset = 1;
     size_t pos = 32;
     for (;;) {
-        if (pos >= hdr.size()) bad(path, "field descriptors run past the header length");
+        if (pos >= hdr.size() || (hdr[pos] != 0x0D && pos + 32 > hdr.size())) d.descriptorsPastHeader(size);
         if (hdr[pos] == 0x0D) break;
-        if (pos + 32 > hdr.size()) bad(path, "field descriptors run past the header length");
         const unsigned char* fd = hdr.data() + pos;
         FieldDef f;
         size_t n = 0;
@@ -185,6 +186,36 @@ DbfFile DbfFile::fromFile(OsFile file) {
     d.count_ = std::min(d.headerCount_, fits);
     d.repaired_ = d.headerCount_ > fits;
     return d;
+}
+
+uint32_t DbfFile::maxHeaderLength(uint8_t version, size_t fields) {
+    // The terminator and at most one byte after it (what the classic writers and create() leave),
+    // and the back-link block of 263 bytes of the Visual FoxPro versions.
+    const bool backLink = version == 0x30 || version == 0x31 || version == 0x32;
+    return 32 + 32 * uint32_t(fields) + 2 + (backLink ? 263 : 0);
+}
+
+std::string DbfFile::headerLie() const {
+    const uint32_t most = maxHeaderLength(version_, fields_.size());
+    if (headerLength_ > most)
+        return "header length " + std::to_string(headerLength_) + " but " + std::to_string(fields_.size()) +
+               " fields need at most " + std::to_string(most);
+    if (repaired_)
+        return "header says " + std::to_string(headerCount_) + " records, the file holds " + std::to_string(count_);
+    return {};
+}
+
+void DbfFile::descriptorsPastHeader(uint64_t size) {
+    // The descriptors go on past the header length: look for their terminator further on, so
+    // that the message says how many fields there are.
+    const uint64_t end = std::min<uint64_t>(size, 65536);
+    std::vector<unsigned char> buf(size_t(end), 0);
+    size_t got = end > 0 ? file_.readAt(0, buf.data(), buf.size()) : 0;
+    for (size_t pos = 32, n = 0; pos < got; pos += 32, ++n)
+        if (buf[pos] == 0x0D)
+            bad(path(), "header length " + std::to_string(headerLength_) + " but " + std::to_string(n) +
+                            " fields need at least " + std::to_string(32 + 32 * n + 1));
+    bad(path(), "field descriptors run past the header length");
 }
 
 uint32_t DbfFile::countThatFits(uint64_t size) const {

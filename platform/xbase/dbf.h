@@ -14,7 +14,7 @@
 //
 // An append writes the record first and the count after it, so a process killed in between leaves a
 // count that is at most one too small; a file whose count promises more records than it holds is
-// read with the count that fits (see DbfFile::countRepaired()).
+// read with the count that fits (see DbfFile::countRepaired()) and never written (headerLie()).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -69,6 +69,13 @@ public:
     // True when the header promised more records than the file holds (a damaged or cut file).
     bool countRepaired() const { return repaired_; }
     uint32_t headerCount() const { return headerCount_; }
+    // What the header says that the file contradicts, as a message ("header length 65520 but 49
+    // fields need at most 1602", "header says 344 records, the file holds 297"); empty when the
+    // header holds up. Such a table is read with the count that fits but never written: records
+    // written at the header's word would land where no reader finds them again.
+    std::string headerLie() const;
+    // The longest header the writers of a version leave for that many fields.
+    static uint32_t maxHeaderLength(uint8_t version, size_t fields);
 
     // Reads record `recno` (1-based) straight from the file.
     void readRecord(uint32_t recno, char* buf) const;
@@ -127,6 +134,7 @@ private:
         return headerLength_ + uint64_t(recno - 1) * recordLength_;
     }
     uint32_t countThatFits(uint64_t size) const;
+    [[noreturn]] void descriptorsPastHeader(uint64_t size);
 
     OsFile file_;
     uint8_t version_ = 0x03;

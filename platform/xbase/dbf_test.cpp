@@ -237,7 +237,7 @@ TEST(DbfBadFiles, RefusedWithTheFileName) {
         {"short.dbf", [](std::string s) { return s.substr(0, 20); }, "truncated"},
         {"cuthdr.dbf", [](std::string s) { return s.substr(0, 70); }, "truncated"},
         {"reclen.dbf", [](std::string s) { s[10] = 9; return s; }, "do not add up"},
-        {"hdrlen.dbf", [](std::string s) { s[8] = 80; s[9] = 0; return s; }, "past the header"},
+        {"hdrlen.dbf", [](std::string s) { s[8] = 80; s[9] = 0; return s; }, "header length 80 but 2 fields need at least 97"},
         {"type.dbf", [](std::string s) { s[32 + 11] = 'X'; return s; }, "unknown type"},
     };
     for (const auto& c : cases) {
@@ -264,23 +264,26 @@ TEST(DbfBadFiles, CountPastTheEndUsesWhatFits) {
     s[4] = 9;                                   // the header promises 9 records
     s.resize(s.size() - 1 - 5 - 2);             // cut the EOF byte, record 5 and part of record 4
     writeAll(d / "t.dbf", s);
-    auto t = Table::open(d / "t.dbf", {});
+    TableOptions readOnly;
+    readOnly.readOnly = true;
+    auto t = Table::open(d / "t.dbf", readOnly);
     EXPECT_TRUE(t->dbf().countRepaired());
     EXPECT_EQ(t->dbf().headerCount(), 9u);
     EXPECT_EQ(t->lastRec(), 3u);
+    EXPECT_EQ(t->dbf().headerLie(), "header says 9 records, the file holds 3");
     uint32_t n = 0;
     for (t->goTop(); !t->eof(); t->skip()) ++n;
     EXPECT_EQ(n, 3u);
-    // The next append writes a sound file again.
-    ASSERT_TRUE(t->append());
-    t->putStr(0, "new");
-    t->unlock();
-    EXPECT_EQ(t->recno(), 4u);
     t.reset();
-    auto u = Table::open(d / "t.dbf", {});
-    EXPECT_FALSE(u->dbf().countRepaired());
-    EXPECT_EQ(u->lastRec(), 4u);
-    EXPECT_EQ(fs::file_size(d / "t.dbf"), u->dbf().headerLength() + 4u * 5 + 1);
+    // Nothing writes into a file that lost records: an append would bury the cut behind a sound
+    // count.
+    for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+        TableOptions o;
+        o.mode = mode;
+        std::string msg = errorOf([&] { Table::open(d / "t.dbf", o); });
+        EXPECT_NE(msg.find("header says 9 records, the file holds 3"), std::string::npos) << msg;
+    }
+    EXPECT_EQ(readAll(d / "t.dbf"), s);
 }
 
 TEST(DbfRecordCodec, NumbersDatesLogicals) {

@@ -37,6 +37,8 @@ void Table::openFiles(const fs::path& given, const TableOptions& opt) {
     if (readOnly_ && exclusive_) throw XbaseError(p.string() + ": a read-only open cannot be exclusive");
 
     dbf_ = DbfFile::open(p, !readOnly_);
+    if (!readOnly_)
+        if (std::string lie = dbf_.headerLie(); !lie.empty()) throw DamagedTableError(p.string(), lie);
     bool ok = exclusive_ ? dbf_.file().tryLock(lockscheme::kOpenMode, 1, LockKind::Exclusive)
                          : dbf_.file().tryLock(lockscheme::kOpenMode, 1, LockKind::Shared);
     if (!ok)

@@ -68,6 +68,21 @@ public:
     using XbaseError::XbaseError;
 };
 
+// The table's header contradicts itself or its file (a header length beyond what its fields
+// need, a count of more records than the file holds): it is refused for writing. reason() is the
+// contradiction without the file name.
+class DamagedTableError : public XbaseError {
+public:
+    DamagedTableError(const std::string& file, std::string reason)
+        : XbaseError(file + ": " + reason + " (the table is not written; xqdb repair-header sets the header right "
+                                            "when the file shows for certain what it should say)"),
+          reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 enum class OpenMode { Shared, Exclusive };
 
 struct TableOptions {
@@ -93,7 +108,9 @@ struct IndexSpec {
 class Table {
 public:
     // Opens a table (name found without regard to case; ".dbf" added when there is no extension).
-    // Throws TableInUseError when the mode conflicts with another process, XbaseError otherwise.
+    // Throws TableInUseError when the mode conflicts with another process, DamagedTableError when
+    // a writable open finds a header that contradicts its file (a read-only open goes on with the
+    // records the file holds: dbf().headerLie() tells), XbaseError otherwise.
     static std::unique_ptr<Table> open(const std::filesystem::path& path, const TableOptions& opt = {},
                                        Session* session = nullptr);
     // Creates an empty table (and its memo file when it has memo fields), replacing existing files.

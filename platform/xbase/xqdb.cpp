@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/xbase/cdx.h"
+#include "platform/xbase/dbf_repair.h"
 #include "platform/xbase/ntx.h"
 #include "platform/xbase/record.h"
 #include "platform/xbase/session.h"
@@ -184,19 +185,47 @@ Session& session(const Args& a) {
     return *gSession;
 }
 
-Table& openTable(const Args& a, OpenMode mode, bool readOnly = false) {
+// The table file named first, resolved once from the current folder: index and memo names beside it
+// follow from there.
+fs::path tableFile(const Args& a) {
     if (a.positional.empty()) throw UsageError("no table named");
-    TableOptions o;
-    o.mode = mode;
-    o.readOnly = readOnly;
     fs::path p = a.positional[0];
     if (!p.has_extension()) p += ".dbf";
-    // Resolved once, from the current folder: index and memo names beside it follow from there.
     fs::path found = fs::absolute(resolveNoCase(p.string()));
     if (!fs::exists(found)) throw XbaseError(p.string() + ": no such table");
     if (fs::is_directory(found)) throw XbaseError(p.string() + ": is a folder, not a table");
+    return found;
+}
+
+// Read-only commands go on with a header that contradicts its file, reading the records the file
+// holds, and say so on the error stream.
+std::ostream* gWarnings = nullptr;
+
+Table& openTable(const Args& a, OpenMode mode, bool readOnly = false) {
+    TableOptions o;
+    o.mode = mode;
+    o.readOnly = readOnly;
     o.alias = "T";
-    return session(a).open(found, o);
+    Table& t = session(a).open(tableFile(a), o);
+    if (std::string lie = t.dbf().headerLie(); !lie.empty() && gWarnings)
+        *gWarnings << "xqdb: warning: " << t.path().string() << ": " << lie << "\n";
+    return t;
+}
+
+int cmdRepairHeader(const Args& a, std::ostream& out) {
+    const fs::path file = tableFile(a);
+    const HeaderRepair r = repairHeader(file);
+    out << "header length  " << r.oldLength << " -> " << r.newLength << "\n";
+    out << "records        " << r.oldCount << " -> " << r.newCount << "\n";
+    if (r.changed) {
+        out << "repaired " << file.string() << "\n";
+        return 0;
+    }
+    if (r.oldLength == r.newLength && r.oldCount == r.newCount && r.why == "the header already fits the file") {
+        out << "nothing to repair: " << r.why << "\n";
+        return 0;
+    }
+    throw XbaseError(file.string() + ": not repaired, nothing was changed: " + r.why);
 }
 
 std::string escapePlain(const std::string& s) {
@@ -261,8 +290,7 @@ int cmdInfo(const Args& a, std::ostream& out) {
     out << "version  " << ver << "\n";
     out << "updated  " << date << "\n";
     out << "records  " << t->lastRec() << "\n";
-    if (d.countRepaired())
-        out << "warning  the header says " << d.headerCount() << " records, the file holds " << t->lastRec() << "\n";
+    if (std::string lie = d.headerLie(); !lie.empty()) out << "warning  the " << lie << "\n";
     out << "header   " << d.headerLength() << " bytes\n";
     out << "record   " << d.recordLength() << " bytes\n";
     if (t->memoKind() == MemoKind::None)
@@ -710,8 +738,12 @@ int cmdCheck(const Args& a, std::ostream& out) {
 int xqdbRun(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Session run;
     gSession = &run;
+    gWarnings = &err;
     struct Reset {
-        ~Reset() { gSession = nullptr; }
+        ~Reset() {
+            gSession = nullptr;
+            gWarnings = nullptr;
+        }
     } reset;
     try {
         Args a = parse(args);
@@ -722,6 +754,7 @@ int xqdbRun(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         static const std::map<std::string, int (*)(const Args&, std::ostream&)> commands = {
             {"info", cmdInfo},   {"dump", cmdDump},   {"create", cmdCreate},   {"import", cmdImport},
             {"pack", cmdPack},   {"index", cmdIndex}, {"reindex", cmdReindex}, {"check", cmdCheck},
+            {"repair-header", cmdRepairHeader},
         };
         auto it = commands.find(a.command);
         if (it == commands.end()) throw UsageError("unknown command " + a.command);

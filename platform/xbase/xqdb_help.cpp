@@ -57,8 +57,21 @@ commands
       go on working: each order is checked under its read lock against the records as of that
       moment, and a record another process holds locked (it may be writing the record and its
       entries right now) is left out and counted in a note instead of being reported.
+  repair-header <table>
+      Opens the table alone and sets its header length and record count from the field
+      descriptors and the file's size, changing those two header fields and nothing else, and only
+      when the file leaves no doubt: exactly one of the header lengths the writers leave for the
+      fields (the end mark and at most one byte after it, plus 263 bytes in Visual FoxPro tables)
+      makes every record begin with a blank or '*' and leaves whole records up to the end-of-file
+      byte. Prints "header length  <old> -> <new>", "records        <old> -> <new>" and
+      "repaired <table>"; when it cannot be sure it changes nothing, says why and exits with
+      status 1. Nothing runs it by itself.
   help
       This text.
+
+A table whose header contradicts its file (a header length beyond what its fields need, a count of
+more records than the file holds) is never written: import, pack and reindex refuse it naming the
+contradiction. info, dump and check read the records the file holds and warn on stderr.
 
 options of every command
   --date-format <pattern>  --epoch <year>
