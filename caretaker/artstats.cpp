@@ -114,10 +114,11 @@ public:
             o.alias = table;
             return &common::openTable(session_, common::Place{folder, &ctx_.paths}, def, o);
         } catch (const common::OpenError& e) {
-            r = {1, shown(file, market) + (e.kind == common::OpenError::Kind::Missing ? "  nicht gefunden !"
-                                                                                     : "  -  NetError !")};
-        } catch (const std::exception&) {
-            r = {1, shown(file, market) + "  -  NetError !"};
+            r = {1, shown(file, market) + (e.kind == common::OpenError::Kind::Missing
+                                               ? "  nicht gefunden !"
+                                               : "  -  " + openFailure(e, "NetError !"))};
+        } catch (const std::exception& e) {
+            r = {1, shown(file, market) + "  -  " + openFailure(e, "NetError !")};
         }
         return nullptr;
     }

@@ -1,5 +1,8 @@
 #include "caretaker/context.h"
 
+#include "common/tableopen.h"
+#include "platform/xbase/table.h"
+
 #include <cctype>
 #include <fstream>
 #include <system_error>
@@ -78,6 +81,13 @@ std::string dataSetOf(const Branch& b) {
 
 std::filesystem::path RunContext::local(std::string_view belowProgram) const {
     return paths.map(programFolder + std::string(belowProgram));
+}
+
+std::string openFailure(const std::exception& e, std::string_view otherwise) {
+    if (auto* damaged = dynamic_cast<const xbase::DamagedTableError*>(&e)) return damaged->reason();
+    if (auto* open = dynamic_cast<const common::OpenError*>(&e); open && open->kind == common::OpenError::Kind::Damaged)
+        return open->what();
+    return std::string(otherwise);
 }
 
 }  // namespace xq::caretaker

@@ -2,6 +2,7 @@
 // The run of the maintenance program: its result pairs, the one log every step writes to, the
 // branch table and what a run keeps from its start to its end.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -63,6 +64,11 @@ const Branch* branchOf(std::string_view code);
 // The row's data set as the table catalogue names it: its folder below the data root "XQ93\"
 // ("xq_bn\", "" the root itself, "..\prod\" beside it).
 std::string dataSetOf(const Branch& b);
+
+// What a step says when a table does not open for writing: the contradiction where the engine
+// refuses a table whose header contradicts its file (packing or filling it would destroy its
+// records), else `otherwise` (the table is in use or cannot be opened).
+std::string openFailure(const std::exception& e, std::string_view otherwise);
 
 struct RunContext {
     std::string programFolder;              // legacy form, upper case, ending with a backslash

@@ -116,7 +116,9 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
     const fs::path folder = ctx.local(b->folder);
     const std::string& label = b->label;
     auto missing = [&](const std::string& f) { return Result{1, "Tabelle '" + f + "' / " + label + "  nicht gefunden !"}; };
-    auto netError = [&](const std::string& f) { return Result{1, "Tabelle '" + f + "' / " + label + "  -  NetError !"}; };
+    auto netError = [&](const std::string& f, const std::exception& e) {
+        return Result{1, "Tabelle '" + f + "' / " + label + "  -  " + openFailure(e, "NetError !")};
+    };
     ctx.log.log(head("KDUMSGRP.DBF", label) + "  -  NeuAufbau !\r\n");
 
     // The customers first and exclusive: nobody works in the data set from here on.
@@ -126,8 +128,8 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
     try {
         revenueDef = entryOf(*b, "kdumsgrp");
         kd = openForWriting(entryOf(*b, "kunden"), folder);
-    } catch (const std::exception&) {
-        return netError("KUNDEN.DBF");
+    } catch (const std::exception& e) {
+        return netError("KUNDEN.DBF", e);
     }
     ctx.log.log(head("KUNDEN.DBF", label) + "  geöffnet !\r\n");
     // The old revenue table must be free as well before anything is built.
@@ -136,8 +138,8 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
     if (Table::exists(oldTable)) {
         try {
             old = openExclusive(oldTable);
-        } catch (const std::exception&) {
-            return netError("KDUMSGRP.DBF");
+        } catch (const std::exception& e) {
+            return netError("KDUMSGRP.DBF", e);
         }
     }
 
@@ -196,8 +198,8 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
                 xbase::TableOptions o;
                 o.readOnly = true;
                 t = Table::open(folder / s.file, o);
-            } catch (const std::exception&) {
-                return netError(s.file);
+            } catch (const std::exception& e) {
+                return netError(s.file, e);
             }
             ctx.log.log(head(s.file, label) + "  geöffnet !\r\n");
             const int k = t->field("KDNR"), g = t->field("ARTGRP"), total = t->field("GESAMT"), inv = t->field("FAKT_DATUM");
@@ -317,8 +319,8 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
     std::unique_ptr<Table> kd;
     try {
         kd = openForWriting(entryOf(*b, "kunden"), folder);
-    } catch (const std::exception&) {
-        return {1, "Tabelle 'KUNDEN.DBF' / " + label + "  -  NetError !"};
+    } catch (const std::exception& e) {
+        return {1, "Tabelle 'KUNDEN.DBF' / " + label + "  -  " + openFailure(e, "NetError !")};
     }
     ctx.log.log(head("KUNDEN.DBF", label) + " geöffnet !\r\n");
 
@@ -329,8 +331,8 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
         // Its compound index is created with the catalogue's tags where it is missing: the
         // telephone system's programs read the calls through them.
         tel = openForWriting(common::catalogueOf("caretaker").table("tausw_jj"), calls.parent_path());
-    } catch (const std::exception&) {
-        return {1, " Tabelle 'TAUSW_JJ.DBF'  -  NetError !"};
+    } catch (const std::exception& e) {
+        return {1, " Tabelle 'TAUSW_JJ.DBF'  -  " + openFailure(e, "NetError !")};
     }
     ctx.log.log(" TAUSW_JJ.DBF   geöffnet !\r\n. \r\n");
     try {

@@ -110,6 +110,33 @@ TEST(CaretakerCommandLine, AbortedRunLogsAndMailsTheErrorWithoutABox) {
     EXPECT_NE(readAll(jobs[0]).find("@@BETREFF Reorg  -  XQ  -  Fehler@@"), std::string::npos);
 }
 
+// A customer table whose header length claims more than its fields need is neither filled nor
+// packed (the records would be rewritten from the wrong place): the run ends as for any failure,
+// naming the table and the contradiction, and the file stays byte for byte as it was.
+TEST(CaretakerCommandLine, TableWithALyingHeaderEndsTheRunAndStaysAsItWas) {
+    ProgramFolder pf;
+    pf.addMarketTables();
+    const fs::path kunden = pf.data() / "KUNDEN.DBF";
+    std::string bytes = readAll(kunden);
+    const unsigned length = uint8_t(bytes[8]) | (uint8_t(bytes[9]) << 8);
+    bytes[8] = char((length + 1) & 0xFF);
+    bytes[9] = char((length + 1) >> 8);
+    std::ofstream(kunden, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_EQ(runCommandLine({"XQ", "x"}, pf.settings(), quiet()), kAborted);
+    EXPECT_EQ(readAll(kunden), bytes);
+    auto logs = filesIn(pf.logs());
+    ASSERT_EQ(logs.size(), 1u);
+    const std::string log = readAll(logs[0]);
+    const std::string lie = "header length " + std::to_string(length + 1) + " but ";
+    EXPECT_NE(log.find("\r\n.\r\nTabelle 'KUNDEN.DBF' / GER/XP  -  " + lie), std::string::npos) << log;
+    EXPECT_EQ(log.find("Prgr-Ende - Reorg durchgeführt"), std::string::npos);
+    auto jobs = filesIn(pf.mail());
+    ASSERT_EQ(jobs.size(), 1u);
+    const std::string job = readAll(jobs[0]);
+    EXPECT_NE(job.find("@@BETREFF Reorg  -  XQ  -  Fehler@@"), std::string::npos);
+    EXPECT_NE(job.find(lie), std::string::npos) << job;
+}
+
 TEST(CaretakerCommandLine, PurchaseLinesWithoutHeadAreMailedAndTheRunEndsWithANotice) {
     ProgramFolder pf;
     pf.addMarketTables();

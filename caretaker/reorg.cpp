@@ -63,9 +63,10 @@ std::unique_ptr<Table> openExclusive(const fs::path& file) {
     return Table::open(file, o);
 }
 
-Result dictionaryError(std::string_view table, std::string_view code, bool missing) {
+Result dictionaryError(std::string_view table, std::string_view code, bool missing, const std::exception* e = nullptr) {
     std::string t = "Tabelle '" + std::string(table) + "' / " + std::string(code);
-    return {1, t + (missing ? "  nicht gefunden !" : "  -  NetError !")};
+    if (missing) return {1, t + "  nicht gefunden !"};
+    return {1, t + "  -  " + (e ? openFailure(*e, "NetError !") : std::string("NetError !"))};
 }
 
 int fieldOr(const Table& t, std::string_view name) { return t.fieldIndex(name); }
@@ -114,8 +115,10 @@ Result reorgTable(RunContext& ctx, const fs::path& dataFolder, std::string_view 
     std::unique_ptr<Table> t;
     try {
         t = openExclusive(file);
-    } catch (const std::exception&) {
-        return {1, prefix + "NetError / Exclusive !"};
+    } catch (const std::exception& e) {
+        // A table whose header contradicts its file is neither packed nor indexed: it is named
+        // with the contradiction and the run ends here, the tables before it packed.
+        return {1, prefix + openFailure(e, "NetError / Exclusive !")};
     }
 
     // What each index becomes, checked on the open table before anything is deleted.
@@ -223,6 +226,10 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
         if (!Table::exists(file)) return dictionaryError(name, code, true);
         try {
             *slot = openExclusive(file);
+        } catch (const std::exception& e) {
+            return dictionaryError(name, code, false, &e);
+        }
+        try {
             (*slot)->pack();
         } catch (const std::exception&) {
             return dictionaryError(name, code, false);

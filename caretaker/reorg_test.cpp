@@ -181,6 +181,59 @@ TEST_F(ReorgTest, TableHeldByAnotherProcessIsRefusedAndLeftAlone) {
     EXPECT_TRUE(idxDate(1).empty());
 }
 
+// The header as another writer leaves it: version byte and the bytes after the descriptors' end
+// mark (none: dBASE; 263: the Visual FoxPro back-link block).
+void asWrittenBy(const fs::path& file, char version, size_t extra) {
+    std::string s;
+    {
+        std::ifstream in(file, std::ios::binary);
+        s.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    size_t mark = 32;
+    while (s[mark] != 0x0D) mark += 32;
+    const size_t length = uint8_t(s[8]) | (uint8_t(s[9]) << 8);
+    std::string out = s.substr(0, mark + 1) + std::string(extra, '\0') + s.substr(length);
+    out[0] = version;
+    out[8] = char((mark + 1 + extra) & 0xFF);
+    out[9] = char((mark + 1 + extra) >> 8);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << out;
+}
+
+// Headers the classic writers leave are packed and indexed like our own.
+TEST_F(ReorgTest, TablesOfTheClassicWritersArePacked) {
+    asWrittenBy(pf.data() / "KUNDEN.DBF", 0x03, 0);
+    asWrittenBy(pf.data() / "ARTIKEL.DBF", 0x30, 263);
+    Result r = run();
+    ASSERT_EQ(r.code, 0) << r.text;
+    EXPECT_EQ(keysOf("KUNDEN.DBF", "kdnr.ntx", "KDNR"), (std::vector<std::string>{"200   ", "300   ", "400   "}));
+    EXPECT_EQ(testing::recordCount(pf.data() / "ARTIKEL.DBF"), 2u);
+}
+
+// A table the engine refuses for writing (its header promises more records than the file holds) is
+// not packed and keeps its index; the run stops there, the tables before it packed.
+TEST_F(ReorgTest, TableWithALyingCountIsNotPackedAndEndsTheStep) {
+    const fs::path art = pf.data() / "ARTIKEL.DBF";
+    std::string bytes;
+    {
+        std::ifstream in(art, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    bytes[4] = char(bytes[4] + 5);
+    std::ofstream(art, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(pf.data() / "ARTIKEL.cdx") << "old";
+    Result r = run();
+    EXPECT_EQ(r.code, 1);
+    const unsigned count = uint8_t(bytes[4]);
+    EXPECT_EQ(r.text, "Tabelle 'ARTIKEL' / BN  -  header says " + std::to_string(count) + " records, the file holds " +
+                          std::to_string(count - 5));
+    std::ifstream in(art, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    std::ifstream cdx(pf.data() / "ARTIKEL.cdx");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cdx), {}), "old");
+    EXPECT_EQ(testing::recordCount(pf.data() / "KUNDEN.DBF"), 3u);   // packed before
+    EXPECT_TRUE(idxDate(1).empty());
+}
+
 TEST_F(ReorgTest, LeftoversOfAKilledRunAreClearedAndNotUsed) {
     std::ofstream(pf.data() / "xqtmp_kdnr.ntx") << "half";
     ASSERT_EQ(run().code, 0);

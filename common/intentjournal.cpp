@@ -258,11 +258,20 @@ FieldRaw rawOf(const Table& t, std::string_view field) {
 }
 
 FieldRaw rawValue(const Table& t, std::string_view field, const xq::Value& v) {
-    const xbase::FieldDef& def = t.fieldDef(t.field(field));
+    const int f = t.field(field);
+    const xbase::FieldDef& def = t.fieldDef(f);
     std::string raw;
     switch (def.type) {
     case 'N':
-    case 'F': raw = xq::str(v.isNum() ? v.dbl() : 0.0, def.length, def.decimals); break;
+    case 'F': {
+        // Str() gives asterisks for a number that does not fit: the plan is refused here, before
+        // anything is written, as the table refuses such a number.
+        const double n = v.isNum() ? v.dbl() : 0.0;
+        t.requireFits(f, n);
+        raw = xq::str(n, def.length, def.decimals);
+        if (raw.find('*') != std::string::npos) t.refuseNumber(f, n);
+        break;
+    }
     case 'D': raw = v.isDate() ? xq::dtos(v.date()) : std::string(8, ' '); break;
     case 'L': raw = v.isLogical() && v.logical() ? "T" : "F"; break;
     default:

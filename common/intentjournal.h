@@ -217,6 +217,8 @@ FieldRaw rawOf(const xbase::Table& t, std::string_view field);
 std::vector<FieldRaw> recordImage(const xbase::Table& t);
 // The stored form of a value for a field of the table: text in the table's code page padded to the
 // width, numbers as Str() with the field's width and decimals, dates "YYYYMMDD", logicals "T"/"F".
+// A number too wide for its field is refused (XbaseError naming table, field and value, as
+// Table::putNum() gives it), so a plan that holds one is never written.
 FieldRaw rawValue(const xbase::Table& t, std::string_view field, const xq::Value& v);
 // Whether two raw field values are equal, trailing blanks ignored.
 bool sameRaw(std::string_view a, std::string_view b);

@@ -156,6 +156,31 @@ protected:
     testkit::TempFolder dir{"journal"};
 };
 
+// A number too wide for its field is refused while the plan is built, with the table's own message,
+// so that no journal and no record is written with asterisks in place of the number.
+TEST_F(Journal, ANumberTooWideForItsFieldRefusesThePlanBeforeAnythingIsWritten) {
+    const std::string before = [&] {
+        std::ifstream in(dir / "book.dbf", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    auto book = Table::open(dir / "book");
+    EXPECT_EQ(rawValue(*book, "AMOUNT", xq::Value(1234567.891)).raw, "1234567.89");
+    std::string refused;
+    try {
+        JournalPlan p = plan();
+        p.steps[0].image = {{"KEY", "B42"}, rawValue(*book, "AMOUNT", xq::Value(99999999999.0))};
+        auto j = IntentJournal::create(dir / "jrn", "GER-R-000042", p);
+    } catch (const xbase::XbaseError& e) {
+        refused = e.what();
+    }
+    EXPECT_NE(refused.find("book.dbf: value 99999999999.00 does not fit field AMOUNT (N 10,2)"), std::string::npos)
+        << refused;
+    EXPECT_TRUE(common::journalFiles(dir / "jrn").empty());
+    book.reset();
+    std::ifstream in(dir / "book.dbf", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
 TEST_F(Journal, PlanRoundTripsAndIsHeldWhileTheRunLives) {
     JournalPlan p = plan();
     p.steps[0].image.push_back({"TXT", std::string("M\xfc" "ller %\t\n", 11)});

@@ -138,6 +138,8 @@ xbase::Table& openTable(xbase::Session& s, const Place& where, const TableDef& d
     xbase::Table* t = nullptr;
     try {
         t = &s.open(p.path, p.options);
+    } catch (const xbase::DamagedTableError& e) {
+        throw OpenError(OpenError::Kind::Damaged, p.path.filename().string(), e.reason());
     } catch (const std::exception& e) {
         throw OpenError(OpenError::Kind::Refused, p.path.filename().string(), e.what());
     }
@@ -159,6 +161,8 @@ std::unique_ptr<xbase::Table> openOwnTable(const Place& where, const TableDef& d
     std::unique_ptr<xbase::Table> t;
     try {
         t = xbase::Table::open(p.path, p.options, context);
+    } catch (const xbase::DamagedTableError& e) {
+        throw OpenError(OpenError::Kind::Damaged, p.path.filename().string(), e.reason());
     } catch (const std::exception& e) {
         throw OpenError(OpenError::Kind::Refused, p.path.filename().string(), e.what());
     }

@@ -44,6 +44,7 @@ public:
         IndexMissing,   // an index file the entry lists is missing and may not be built here
         IndexDamaged,   // an index file cannot be opened or built
         NotAllIndexes,  // a write open asked to leave out one of the table's indexes
+        Damaged,        // a write open met a header that contradicts its file (what(): the contradiction)
     };
     OpenError(Kind k, std::string file, const std::string& what)
         : std::runtime_error(what), kind(k), file(std::move(file)) {}

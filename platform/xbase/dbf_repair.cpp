@@ -100,6 +100,7 @@ HeaderRepair repairHeader(const std::filesystem::path& table) {
     r.newLength = uint16_t(fitting[0]);
     r.newCount = uint32_t((end - r.newLength) / recordLength);
     if (r.newLength == r.oldLength && r.newCount == r.oldCount) {
+        r.alreadySound = true;
         r.why = "the header already fits the file";
         return r;
     }

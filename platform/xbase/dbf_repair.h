@@ -9,6 +9,7 @@ namespace xq::xbase {
 
 struct HeaderRepair {
     bool changed = false;
+    bool alreadySound = false;   // the header fits the file as it is: nothing to change
     uint16_t oldLength = 0, newLength = 0;
     uint32_t oldCount = 0, newCount = 0;
     std::string why;   // when nothing was changed: the reason

@@ -188,12 +188,31 @@ public:
     void putLogical(int f, bool b);
     void putMemo(int f, std::string_view utf8);
     void putMemoRaw(int f, std::string_view bytes);
-    void putRaw(int f, std::string_view bytes);   // stored bytes, cut or padded to the width
+    // Stored bytes, cut or padded to the width. A number field takes only a number that fits it
+    // (blanks, or digits with sign and point; asterisks are refused), set right-aligned when the
+    // bytes are not of the field's width.
+    void putRaw(int f, std::string_view bytes);
+    // The refusal of a number too wide for field f, as putNum() gives it (naming table, field and
+    // value); nothing when it fits. For writers that format numbers themselves.
+    void requireFits(int f, double v) const;
+    [[noreturn]] void refuseNumber(int f, double v) const;
 
     // --- changes ---
     // Appends a blank record and makes it current and locked. false: the record could not be
     // locked (another process holds the file lock); nothing was appended.
     bool append();
+    // Appends a record whose values are known before it goes in: `record` is the whole record as
+    // stored (blankRecord() filled by putInto()). It is written in place of the blank record under
+    // the same locks and in the same order (append lock, record lock, record, count), so a process
+    // killed on the way leaves the whole record or none. Otherwise as append(): the new record is
+    // current and locked, its index entries follow with its first write (commit, unlock, a move).
+    bool append(std::string_view record);
+    // A blank record of this table, for append(record).
+    std::string blankRecord() const { return std::string(blank_.begin(), blank_.end()); }
+    // Puts a value into record bytes that are not the current record, checked as the setters check
+    // (C and M values are UTF-8; a number too wide is refused). A memo text is stored in new blocks
+    // of the memo file at once: a record that never follows leaves them unused, nothing else.
+    void putInto(std::string& record, int f, const xq::Value& v);
     void deleteRecord();
     void recall();
     // Writes the current record and updates the orders when it was changed.
@@ -320,6 +339,7 @@ private:
     void checkField(int f) const;
     void requireWritable(int f);
     void requireRecordWrite();
+    bool appendBytes(const char* record);
     void markDirty() { dirty_ = true; }
     void flush();
     void updateOrders(const char* before, const char* after, uint32_t recno, bool isNew);

@@ -123,7 +123,18 @@ bool Table::lockedByOther(uint32_t recno) {
     return false;
 }
 
-bool Table::append() {
+bool Table::append() { return appendBytes(blank_.data()); }
+
+bool Table::append(std::string_view record) {
+    if (record.size() != blank_.size())
+        throw XbaseError(path_.string() + ": a record of " + std::to_string(record.size()) + " bytes for records of " +
+                         std::to_string(blank_.size()));
+    if (record[0] != ' ' && record[0] != '*')
+        throw XbaseError(path_.string() + ": a record must begin with a blank or '*'");
+    return appendBytes(record.data());
+}
+
+bool Table::appendBytes(const char* record) {
     if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
     flush();
     locks_.lockAppend();
@@ -147,11 +158,11 @@ bool Table::append() {
     if (exclusive_) {
         dbf_.reserveRecord(n);
     } else {
-        dbf_.appendRecord(n, blank_.data());
+        dbf_.appendRecord(n, record);
         dbf_.writeCount(n);
     }
     modified_ = true;
-    std::memcpy(rec_.data(), blank_.data(), rec_.size());
+    std::memcpy(rec_.data(), record, rec_.size());
     orig_ = rec_;
     recno_ = n;
     eof_ = bof_ = found_ = false;

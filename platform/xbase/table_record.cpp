@@ -101,9 +101,66 @@ void Table::requireWritable(int f) {
     requireRecordWrite();
 }
 
+void Table::requireFits(int f, double v) const {
+    const FieldDef& d = fieldDef(f);
+    std::vector<char> scratch(size_t(d.offset) + d.length);
+    if (!encodeNumber(v, d, scratch.data())) refuseNumber(f, v);
+}
+
+void Table::refuseNumber(int f, double v) const {
+    const FieldDef& d = fieldDef(f);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", int(d.decimals), v);
+    throw XbaseError(path_.string() + ": value " + buf + " does not fit field " + d.name + " (N " +
+                     std::to_string(d.length) + "," + std::to_string(d.decimals) + ")");
+}
+
+namespace {
+
+// Whether stored bytes of a number field hold a number: blanks, or an optional sign, digits and at
+// most one point, with blanks only around them (asterisks, the mark of a number that did not fit,
+// are none).
+bool numberText(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return true;
+    size_t e = s.find_last_not_of(' ');
+    std::string_view t = s.substr(b, e - b + 1);
+    if (t[0] == '-' || t[0] == '+') t.remove_prefix(1);
+    bool digit = false, point = false;
+    for (char c : t) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+}  // namespace
+
 void Table::putRaw(int f, std::string_view bytes) {
     requireWritable(f);
-    encodeText(bytes, fieldDef(f), rec_.data());
+    const FieldDef& d = fieldDef(f);
+    if (d.type == 'N' || d.type == 'F') {
+        // A number goes in only as a number that fits: cutting its text would change its value,
+        // and asterisks would be read back as nothing.
+        size_t b = bytes.find_first_not_of(' ');
+        std::string_view text = b == std::string_view::npos ? std::string_view() : bytes.substr(b);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        if (!numberText(bytes) || text.size() > d.length)
+            throw XbaseError(path_.string() + ": value " + std::string(text) + " does not fit field " + d.name +
+                             " (N " + std::to_string(d.length) + "," + std::to_string(d.decimals) + ")");
+        if (bytes.size() != d.length) {
+            std::string right(d.length - text.size(), ' ');
+            right += text;
+            encodeText(right, d, rec_.data());
+            markDirty();
+            return;
+        }
+    }
+    encodeText(bytes, d, rec_.data());
     markDirty();
 }
 
@@ -122,12 +179,7 @@ void Table::putNum(int f, double v) {
     if (d.type != 'N' && d.type != 'F')
         throw XbaseError(path_.string() + ": field " + d.name + " of type " + d.type + " takes no number");
     requireWritable(f);
-    if (!encodeNumber(v, d, rec_.data())) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", int(d.decimals), v);
-        throw XbaseError(path_.string() + ": value " + buf + " does not fit field " + d.name + " (N " +
-                         std::to_string(d.length) + "," + std::to_string(d.decimals) + ")");
-    }
+    if (!encodeNumber(v, d, rec_.data())) refuseNumber(f, v);
     markDirty();
 }
 
@@ -161,6 +213,48 @@ void Table::putMemoRaw(int f, std::string_view bytes) {
 }
 
 void Table::putMemo(int f, std::string_view utf8) { putMemoRaw(f, encode(utf8)); }
+
+void Table::putInto(std::string& record, int f, const xq::Value& v) {
+    const FieldDef& d = fieldDef(f);
+    if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
+    if (record.size() != blank_.size()) throw XbaseError(path_.string() + ": record bytes of the wrong length");
+    if (!std::strchr("CNFDLM", d.type))
+        throw XbaseError(path_.string() + ": field " + d.name + " of type " + d.type + " is read-only");
+    char* rec = record.data();
+    const auto refuse = [&](const char* what) {
+        throw XbaseError(path_.string() + ": field " + d.name + " of type " + d.type + " takes no " + what);
+    };
+    switch (v.type()) {
+        case xq::Value::Type::Nil:
+            if (d.type == 'M')
+                encodeMemoRef(0, d, rec);
+            else
+                std::memcpy(rec + d.offset, blank_.data() + d.offset, d.length);
+            return;
+        case xq::Value::Type::Character:
+            if (d.type == 'M') {
+                if (!memo_) throw XbaseError(path_.string() + ": field " + d.name + " is no memo field");
+                encodeMemoRef(memo_->write(0, encode(v.str())), d, rec);
+            } else if (d.type == 'C') {
+                encodeText(encode(v.str()), d, rec);
+            } else {
+                refuse("text");
+            }
+            return;
+        case xq::Value::Type::Numeric:
+            if (d.type != 'N' && d.type != 'F') refuse("number");
+            if (!encodeNumber(v.dbl(), d, rec)) refuseNumber(f, v.dbl());
+            return;
+        case xq::Value::Type::Date:
+            if (d.type != 'D') refuse("date");
+            encodeDate(v.date(), d, rec);
+            return;
+        case xq::Value::Type::Logical:
+            if (d.type != 'L') refuse("logical");
+            encodeLogical(v.logical(), d, rec);
+            return;
+    }
+}
 
 void Table::put(int f, const xq::Value& v) {
     const FieldDef& d = fieldDef(f);

@@ -160,6 +160,84 @@ TEST(TableFields, NumberTooWideIsRefusedNamingTheField) {
     EXPECT_EQ(std::string(t->raw(0)), "-99.99");
 }
 
+// Raw bytes into a number field: only a number that fits, never the asterisks of one that did not
+// (they would read back as nothing) and never a text cut short (it would read back as another number).
+TEST(TableFields, RawBytesIntoANumberFieldAreANumberThatFits) {
+    TempDir d("table");
+    Table::create(d / "t.dbf", "SALDO,N,6,2;NAME,C,4,0");
+    auto t = Table::open(d / "t.dbf", exclusive());
+    ASSERT_TRUE(t->append());
+    t->putRaw(0, "  1.50");
+    EXPECT_EQ(std::string(t->raw(0)), "  1.50");
+    t->putRaw(0, "-2.5");                     // shorter than the field: right-aligned
+    EXPECT_EQ(std::string(t->raw(0)), "  -2.5");
+    t->putRaw(0, "      ");
+    EXPECT_EQ(std::string(t->raw(0)), "      ");
+    t->putRaw(0, "    7.25");                  // longer, but the number fits
+    EXPECT_EQ(std::string(t->raw(0)), "  7.25");
+    for (const char* bad : {"******", "1234.56", "12a", "-", "1.2.3"}) {
+        try {
+            t->putRaw(0, bad);
+            FAIL() << bad;
+        } catch (const XbaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("does not fit field SALDO (N 6,2)"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(std::string(t->raw(0)), "  7.25") << bad;
+    }
+    t->putRaw(1, "****");                     // a text field takes any bytes
+    EXPECT_EQ(std::string(t->raw(1)), "****");
+    // Who formats a number himself asks the table first, and hears what putNum() says.
+    std::string fits, wide;
+    try {
+        t->requireFits(0, 999.99);
+        t->requireFits(0, 1000);
+    } catch (const XbaseError& e) {
+        wide = e.what();
+    }
+    try {
+        t->putNum(0, 1000);
+    } catch (const XbaseError& e) {
+        fits = e.what();
+    }
+    EXPECT_EQ(wide, fits);
+    EXPECT_NE(wide.find("t.dbf: value 1000.00 does not fit field SALDO (N 6,2)"), std::string::npos) << wide;
+}
+
+// An append with its values: the record is written in place of the blank one, whole.
+TEST(TableWrites, AppendWithTheRecordWritesItWhole) {
+    TempDir d("table");
+    fs::path p = d / "t.dbf";
+    Table::create(p, "KDNR,C,6,0;SALDO,N,8,2;SPERRE,L,1,0;NOTIZ,M,10,0");
+    for (OpenMode mode : {OpenMode::Shared, OpenMode::Exclusive}) {
+        TableOptions o;
+        o.mode = mode;
+        auto t = Table::open(p, o);
+        attachMem(*t, "kdnr");
+        std::string rec = t->blankRecord();
+        t->putInto(rec, 0, xq::Value("K1"));
+        t->putInto(rec, 1, xq::Value(12.5));
+        t->putInto(rec, 2, xq::Value(true));
+        t->putInto(rec, 3, xq::Value("Notiz"));
+        EXPECT_THROW(t->putInto(rec, 1, xq::Value(1e9)), XbaseError);
+        EXPECT_THROW(t->putInto(rec, 1, xq::Value("x")), XbaseError);
+        EXPECT_THROW(t->append(rec.substr(1)), XbaseError);
+        ASSERT_TRUE(t->append(rec));
+        EXPECT_TRUE(t->isLocked(t->recno()) || mode == OpenMode::Exclusive);
+        t->unlock();
+        t->setOrder(1);
+        ASSERT_TRUE(t->seek(xq::Value("K1    ")));
+        EXPECT_EQ(t->num(1), 12.5);
+        EXPECT_TRUE(t->logical(2));
+        EXPECT_EQ(t->memo(3), "Notiz");
+        t->close();
+        auto again = Table::open(p);
+        again->goBottom();
+        EXPECT_EQ(again->lastRec(), mode == OpenMode::Shared ? 1u : 2u);
+        EXPECT_EQ(trimmed(again->str(0)), "K1");
+        EXPECT_EQ(again->memo(3), "Notiz");
+    }
+}
+
 TEST(TableNavigation, NaturalOrderDeletedAndFilters) {
     TempDir d("table");
     auto p = makeCustomers(d, 10);

@@ -221,7 +221,7 @@ int cmdRepairHeader(const Args& a, std::ostream& out) {
         out << "repaired " << file.string() << "\n";
         return 0;
     }
-    if (r.oldLength == r.newLength && r.oldCount == r.newCount && r.why == "the header already fits the file") {
+    if (r.alreadySound) {
         out << "nothing to repair: " << r.why << "\n";
         return 0;
     }
@@ -517,17 +517,15 @@ int cmdImport(const Args& a, std::ostream& out) {
                 throw XbaseError(where + ", field " + t->fieldDef(cols[c]).name + ": " + e.what());
             }
         }
-        // The whole row goes into the new record, written once when it is unlocked.
-        waitForLock(*t, [&] { return t->append(); });
+        // The whole row goes in with the append itself, in place of the blank record: an import
+        // killed on the way leaves the whole record or none, never a blank one.
+        std::string record = t->blankRecord();
         try {
-            for (const Cell& c : cells) putCell(*t, c);
+            for (const Cell& c : cells) putCell(*t, record, c);
         } catch (const XbaseError& e) {
-            // The checks above leave only a failing file: the half-filled record is not kept as
-            // data but written deleted.
-            t->deleteRecord();
-            t->unlock();
             throw XbaseError(where + ": " + e.what());
         }
+        waitForLock(*t, [&] { return t->append(record); });
         t->unlock();
         ++n;
     }

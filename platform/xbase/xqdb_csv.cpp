@@ -112,18 +112,16 @@ Cell convertCell(const Table& t, int f, const std::string& v) {
     return c;
 }
 
-void putCell(Table& t, const Cell& c) {
+void putCell(Table& t, std::string& record, const Cell& c) {
     const char type = t.fieldDef(c.field).type;
-    if (type == 'C')
-        t.putStr(c.field, c.text);
-    else if (type == 'M')
-        t.putMemo(c.field, c.text);
+    if (type == 'C' || type == 'M')
+        t.putInto(record, c.field, xq::Value(c.text));
     else if (c.number)
-        t.putNum(c.field, *c.number);
+        t.putInto(record, c.field, xq::Value(*c.number));
     else if (c.date)
-        t.putDate(c.field, *c.date);
+        t.putInto(record, c.field, xq::Value(*c.date));
     else if (c.logical)
-        t.putLogical(c.field, *c.logical);
+        t.putInto(record, c.field, xq::Value(*c.logical));
 }
 
 }  // namespace xq::xbase

@@ -26,6 +26,7 @@ struct Cell {
 
 // Throws XbaseError naming the value when it does not suit the field.
 Cell convertCell(const Table& t, int f, const std::string& v);
-void putCell(Table& t, const Cell& c);
+// Puts the cell into the bytes of a record still to be appended (Table::putInto()).
+void putCell(Table& t, std::string& record, const Cell& c);
 
 }  // namespace xq::xbase
