@@ -211,6 +211,13 @@ void exportProbe(Desk& d) {
 
 }  // namespace
 
+std::string damagedTableMessage(const std::string& table, const std::string& reason) {
+    std::string r = reason;
+    std::replace(r.begin(), r.end(), ';', ',');
+    if (r.size() > 70) r = r.substr(0, 70);
+    return "Tabelle '" + table + "' ist beschädigt !;" + r + ";Bitte den Tabellenkopf prüfen lassen." + kAbort;
+}
+
 std::string damagedIndexMessage(const std::string& table, const std::string& reason) {
     std::string r = reason;
     std::replace(r.begin(), r.end(), ';', ',');
@@ -248,6 +255,10 @@ void DBOPEN(Desk& d) {
             switch (e.kind) {
                 case common::OpenError::Kind::Missing:
                     failTable(d, def.missingMessage.empty() ? def.failMessage : def.missingMessage);
+                case common::OpenError::Kind::Damaged:
+                    // The table's header contradicts its file: no program writes it until it is
+                    // set right, so the desk does not start on it (the engine's reason is shown).
+                    failTable(d, damagedTableMessage(def.table, e.what()));
                 case common::OpenError::Kind::Refused:
                 case common::OpenError::Kind::IndexMissing:
                     // A shared index file the data root lacks: the maintenance program or the

@@ -18,6 +18,8 @@ struct Desk;
 
 // The message of an index that cannot be opened or built, with the engine's reason.
 std::string damagedIndexMessage(const std::string& table, const std::string& reason);
+// The message of a table whose header contradicts its file, with the engine's reason.
+std::string damagedTableMessage(const std::string& table, const std::string& reason);
 
 // Opens every table of the desk's catalogue (see above). Ends the program (ENDE, or at once when
 // the reorganisation question is refused) on failure.
