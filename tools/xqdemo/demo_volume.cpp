@@ -63,7 +63,7 @@ void addLines(Table& t, int n, int back, const DemoOptions& o, const std::vector
         const double pieces = 1 + d.next(8);
         if (!t.append()) throw std::runtime_error("cannot append a grown order line");
         t.putStr(kd, inBig ? std::string(kBigOrderCustomer) : customerOf(d.next(o.customers)));
-        t.putStr(nr, inBig ? std::string(kBigOrderNumber) : "G" + xq::strZero((back * 200'000 + i / 8) % 100'000, 5));
+        t.putStr(nr, inBig ? std::string(kBigOrderNumber) : "G" + xq::strZero((back * 200'000 + i / 8) % 10'000, 4));
         t.putDate(vom, day);
         t.putStr(art, "TEL");
         t.putStr(vknr, xq::strZero(1 + d.next(19), 2));

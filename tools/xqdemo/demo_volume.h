@@ -19,7 +19,7 @@ struct DemoOptions;
 
 // The customer and the order number of the big open order (the first grown lines).
 inline constexpr const char* kBigOrderCustomer = "100001";
-inline constexpr const char* kBigOrderNumber = "W00001";
+inline constexpr const char* kBigOrderNumber = "W0001";   // order numbers are five characters
 inline constexpr int kBigOrderLines = 10'000;
 
 // Called for every table the demo fills (lower-case name, data set code "" for home). Adds the

@@ -2,6 +2,9 @@
 // then its invoice; and two desks on one customer, where the order mark keeps the second out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -83,6 +86,63 @@ TEST(DeskhomeWalks, AnOrderLineWithTheTableDiscountThenItsInvoice) {
     for (const auto& r : root.rows("auftrag", {"KDNR", "FAKT_NR"}))
         if (r.rfind(customer + "|", 0) == 0 && r != customer + "|") ++invoiced;
     EXPECT_GE(invoiced, openBefore + 1);
+}
+
+// An administrator copies a data root with its installation file to try something out and books an
+// invoice there: the copy's installation file names its folders relative to itself, so the booking
+// (register, order lines, mail jobs, logs) lands in the copy and the original stays byte for byte.
+TEST(DeskhomeWalks, AnInvoiceBookedInACopiedRootLeavesTheOriginalAsItWas) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    DeskRoot original("copysite");
+    DeskRoot copy("copied");
+    std::filesystem::remove_all(copy.path());
+    std::filesystem::copy(original.path(), copy.path(), std::filesystem::copy_options::recursive);   // as cp -a
+    auto snapshot = [](const std::filesystem::path& root) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            if (!e.is_regular_file()) continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            files[std::filesystem::relative(e.path(), root).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return files;
+    };
+    const auto before = snapshot(original.path());
+    const std::string customer = "100001";
+    int open = 0;
+    for (const auto& r : copy.rows("auftrag", {"KDNR", "FAKT_NR"}))
+        if (r == customer + "|") ++open;
+    ASSERT_GT(open, 0);
+    const size_t invoicesBefore = copy.rows("faktsys", {"BELEGNUM"}).size();
+    {
+        DeskWalk w(copy, "deskhome");
+        ASSERT_TRUE(w.started());
+        ASSERT_TRUE(toOrders(w, customer));
+        ASSERT_TRUE(w.step("order screen", "Enter", {"fakturieren", "Rückstände"}));
+        ASSERT_TRUE(w.step("invoicing item", "f", {"fakturieren"}));
+        ASSERT_TRUE(w.step("invoicing run", "Enter", {"zu fakturierender Warenwert :"}));
+        for (int i = 0; i < open; ++i) {
+            ASSERT_TRUE(w.step("mark", "Space", {"│* "}));
+            if (i + 1 < open) {
+                ASSERT_TRUE(w.step("next line", "Down", {"zu fakturierender Warenwert :"}));
+            }
+        }
+        ASSERT_TRUE(w.step("invoice", "End", {"Gutschrift"}));
+        ASSERT_TRUE(w.answerUntil("document questions", "Brutto-Endbetrag",
+                                  {{"Gutschrift", "Enter"}, {"Beleg mit MwSt ?", "Enter"}, {"Beleg-Währung ?", "Enter"}}));
+        ASSERT_TRUE(w.step("totals as computed", "PgDn", {"Eingaben OK ?"}));
+        ASSERT_TRUE(w.answerUntil("booked", "fakturieren", {{"Eingaben OK ?", "Enter"}}));
+    }
+    EXPECT_EQ(copy.rows("faktsys", {"BELEGNUM"}).size(), invoicesBefore + 1) << "no invoice booked in the copy";
+    const auto after = snapshot(original.path());
+    for (const auto& [name, bytes] : after) {
+        auto it = before.find(name);
+        if (it == before.end()) {
+            ADD_FAILURE() << "the booking in the copy wrote " << name << " into the original";
+        } else {
+            EXPECT_TRUE(it->second == bytes) << "the booking in the copy changed " << name << " in the original";
+        }
+    }
+    EXPECT_EQ(after.size(), before.size());
 }
 
 // Two desks on one customer: the first holds the order mark, the second is told who works on the
