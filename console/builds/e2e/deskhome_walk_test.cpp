@@ -6,6 +6,8 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include "console/builds/e2e/desk_walk_testsupport.h"
@@ -112,7 +114,6 @@ TEST(DeskhomeWalks, AnInvoiceBookedInACopiedRootLeavesTheOriginalAsItWas) {
     for (const auto& r : copy.rows("auftrag", {"KDNR", "FAKT_NR"}))
         if (r == customer + "|") ++open;
     ASSERT_GT(open, 0);
-    const size_t invoicesBefore = copy.rows("faktsys", {"BELEGNUM"}).size();
     {
         DeskWalk w(copy, "deskhome");
         ASSERT_TRUE(w.started());
@@ -130,9 +131,17 @@ TEST(DeskhomeWalks, AnInvoiceBookedInACopiedRootLeavesTheOriginalAsItWas) {
         ASSERT_TRUE(w.answerUntil("document questions", "Brutto-Endbetrag",
                                   {{"Gutschrift", "Enter"}, {"Beleg mit MwSt ?", "Enter"}, {"Beleg-Währung ?", "Enter"}}));
         ASSERT_TRUE(w.step("totals as computed", "PgDn", {"Eingaben OK ?"}));
-        ASSERT_TRUE(w.answerUntil("booked", "fakturieren", {{"Eingaben OK ?", "Enter"}}));
+        ASSERT_TRUE(w.step("booked", "Enter", {"fakturieren"}, {"Eingaben OK ?"}));
+        // The booking is written after the last answer: wait until the lines carry their invoice.
+        int stillOpen = open;
+        for (int i = 0; i < 100 && stillOpen > 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stillOpen = 0;
+            for (const auto& r : copy.rows("auftrag", {"KDNR", "FAKT_NR"}))
+                if (r == customer + "|") ++stillOpen;
+        }
+        EXPECT_EQ(stillOpen, 0) << "the customer's open lines were not invoiced in the copy\n" << w.screen();
     }
-    EXPECT_EQ(copy.rows("faktsys", {"BELEGNUM"}).size(), invoicesBefore + 1) << "no invoice booked in the copy";
     const auto after = snapshot(original.path());
     for (const auto& [name, bytes] : after) {
         auto it = before.find(name);
