@@ -59,13 +59,7 @@ void seed(InvoiceDesk& x) {
 // A draft of the given lines of one line table (auftrag, or au_depot for depot documents), the
 // first one split to 3 pieces when asked, with its totals for the kind.
 InvoiceDraft draftOf(InvoiceDesk& x, DocKind kind, const char* table, std::vector<std::string> nrs, bool splitFirst) {
-    InvoiceDraft dr;
-    dr.kind = kind;
-    dr.date = x.d().today;
-    dr.kdnr = "100001";
-    dr.customerName = "Musikhaus Demo";
-    dr.customerTown = "Köln";
-    dr.zahlart = "Rechnung";
+    InvoiceDraft dr = draftHead(x, kind);
     auto opened = Table::open(x.d().dataDir / invoiceProfile(x.d().profile).tableName(table));
     Table& auf = *opened;
     for (const std::string& nr : nrs) {

@@ -144,7 +144,7 @@ std::vector<std::string> enterLine(InvoiceDesk& x, std::string_view artnr, std::
     return r.lines;
 }
 
-InvoiceDraft draftOfLines(InvoiceDesk& x, DocKind kind, const std::vector<std::string>& numbers) {
+InvoiceDraft draftHead(InvoiceDesk& x, DocKind kind) {
     InvoiceDraft dr;
     dr.kind = kind;
     dr.date = x.d().today;
@@ -152,6 +152,11 @@ InvoiceDraft draftOfLines(InvoiceDesk& x, DocKind kind, const std::vector<std::s
     dr.customerName = "Musikhaus Demo";
     dr.customerTown = "Köln";
     dr.zahlart = "Rechnung";
+    return dr;
+}
+
+InvoiceDraft draftOfLines(InvoiceDesk& x, DocKind kind, const std::vector<std::string>& numbers) {
+    InvoiceDraft dr = draftHead(x, kind);
     Table& auf = x.t("AUF");
     std::vector<MarkedLine> ml;
     for (const std::string& nr : numbers) {

@@ -51,6 +51,10 @@ public:
 std::vector<std::string> enterLine(InvoiceDesk& x, std::string_view artnr, std::string_view artgrp, double quantity,
                                    double net, bool creditNote = false, int reason = 0, bool rebook = false);
 
+// The head of a document of the kind for the demo customer 100001 (date today, EUR, "Rechnung"),
+// without lines.
+InvoiceDraft draftHead(InvoiceDesk& x, DocKind kind);
+
 // A document of the kind over the order lines with these numbers (as the invoicing run copies
 // them), in EUR without VAT or charges, numbers not yet drawn.
 InvoiceDraft draftOfLines(InvoiceDesk& x, DocKind kind, const std::vector<std::string>& numbers);
