@@ -11,7 +11,7 @@ CustomerFields::CustomerFields(const FieldResolver& f)
       PRINT_INV(f.optional("PRINT_INV")), KURS_KORR(f.optional("KURS_KORR")), QK_DRUCK(f.optional("QK_DRUCK")),
       KDSPERRE(f("KDSPERRE")), DEPO_TYPE(f("DEPO_TYPE")), KD_CLASS(f("KD_CLASS")), VKBNR(f.optional("VKBNR")),
       WERKSTATT(f("WERKSTATT")), IS4USCA(f.optional("IS4USCA")),
-      LAND(f("LAND")), VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), INHABER(f("INHABER")),
+      LAND(f("LAND")), VORWAHL(f("VORWAHL")), TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), EMAIL(f("EMAIL")), INHABER(f("INHABER")),
       MAILSPERRE(f("MAILSPERRE")), DIC_NO(f.optional("DIC_NO")),
       AUFAKTVON(f("AUFAKTVON")), ERFASSTAM(f("ERFASSTAM")), PARENT_NO(f.optional("PARENT_NO")),
       ZZ1(f("ZZ1")),
@@ -50,11 +50,27 @@ ArticleFields::ArticleFields(const FieldResolver& f)
       D_EURO_GER(f("D_EURO_GER")), D_EURO_EXP(f("D_EURO_EXP")), D_USD_CHN(f("D_USD_CHN")), D_USA_DLR(f("D_USA_DLR")),
       STOCK2(f("STOCK2")), STOCK3(f("STOCK3")), REPSHOP_VK(f("REPSHOP_VK")),
       IS4PROD(f("IS4PROD")), VKLOCKGER(f("VKLOCKGER")),
-      MELD_BEST(f("MELD_BEST")), ZOLLTARIF(f("ZOLLTARIF")), DEKLARAT_1(f("DEKLARAT_1")), DEKLARAT_2(f("DEKLARAT_2")) {}
+      MELD_BEST(f("MELD_BEST")), ZOLLTARIF(f("ZOLLTARIF")), DEKLARAT_1(f("DEKLARAT_1")), DEKLARAT_2(f("DEKLARAT_2")),
+      LFBESTNR(f("LFBESTNR")), SINGLEVOL(f("SINGLEVOL")), MIN_BEST(f("MIN_BEST")), MIN_ORD(f("MIN_ORD")),
+      MAX_ORD(f("MAX_ORD")) {}
+
+SupplierFields::SupplierFields(const FieldResolver& f)
+    : LFNR(f("LFNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), STRASSE(f("STRASSE")), ZIP(f("ZIP")), ORT(f("ORT")),
+      LAND(f("LAND")), PHONE(f("PHONE")), FAX(f("FAX")), AP(f("AP")),
+      EMAIL{f("EMAIL1"), f("EMAIL2"), f("EMAIL3"), f("EMAIL4"), f("EMAIL5")},
+      ANREDE1(f("ANREDE1")), ANREDE2(f("ANREDE2")), ENDETXT1(f("ENDETXT1")), ENDETXT2(f("ENDETXT2")),
+      COPY2BUY(f("COPY2BUY")), COPY2CHN(f("COPY2CHN")), COPY2PTN(f("COPY2PTN")), HIDE_BUY(f("HIDE_BUY")) {}
+
+SupplierOrderFields::SupplierOrderFields(const FieldResolver& f)
+    : BESTNR(f("BESTNR")), LFNR(f("LFNR")), BESTAM(f("BESTAM")), ERLEDIGTAM(f("ERLEDIGTAM")), COMPLETE(f("COMPLETE")),
+      PARTIAL(f("PARTIAL")), DELIVERY(f("DELIVERY")) {}
 
 SupplierLineFields::SupplierLineFields(const FieldResolver& f)
     : ARTNR(f("ARTNR")), BESTANZ(f("BESTANZ")), BESTAM(f("BESTAM")), CONF_DATE(f("CONF_DATE")),
-      ERLEDIGTAM(f("ERLEDIGTAM")), FOR_EXP(f("FOR_EXP")) {}
+      ERLEDIGTAM(f("ERLEDIGTAM")), FOR_EXP(f("FOR_EXP")), BESTNR(f("BESTNR")), LFNR(f("LFNR")),
+      LFBESTNR(f("LFBESTNR")), EK_SINGLE(f("EK_SINGLE")), EK_CURR(f("EK_CURR")), GET_ANZ(f("GET_ANZ")),
+      QTY_MISS(f("QTY_MISS")), LF_TERMIN(f("LF_TERMIN")), ENTREEDONE(f("ENTREEDONE")), AKTBESTAND(f("AKTBESTAND")),
+      TIMESTAMP(f("TIMESTAMP")), HANDLE_BY(f("HANDLE_BY")) {}
 
 CustomerDiscountFields::CustomerDiscountFields(const FieldResolver& f, std::string_view itemField)
     : CUST_ID(f("CUST_ID")), item(f(itemField)), START(f("START")), END(f("END")), DISCOUNT1(f("DISCOUNT1")),

@@ -36,8 +36,8 @@ struct CustomerFields {
     int WERKSTATT;
     // Export table only: the customer in the USA or Canada who orders by US article code as well.
     int IS4USCA;
-    // The country, telephone, fax, owner and the mailing block (every table).
-    int LAND, VORWAHL, TELEFON, TELEFAX, INHABER, MAILSPERRE;
+    // The country, telephone, fax, mail address, owner and the mailing block (every table).
+    int LAND, VORWAHL, TELEFON, TELEFAX, EMAIL, INHABER, MAILSPERRE;
     // The tax number of the US table only (documents of other customers print none).
     int DIC_NO;
     // The desk holding the customer for order work and the day the customer was entered.
@@ -111,14 +111,38 @@ struct ArticleFields {
     int STOCK2, STOCK3, REPSHOP_VK, IS4PROD, VKLOCKGER;
     // The stock-alarm level and the customs box.
     int MELD_BEST, ZOLLTARIF, DEKLARAT_1, DEKLARAT_2;
+    // What the buyers order by: the supplier's reference, the master box's volume, the minimum
+    // stock and the order quantity limits.
+    int LFBESTNR, SINGLEVOL, MIN_BEST, MIN_ORD, MAX_ORD;
 
     explicit ArticleFields(const xbase::Table& art) : ArticleFields(FieldResolver(art)) {}
     explicit ArticleFields(const FieldResolver& f);
 };
 
-// The supplier-order lines (bestpos; one layout in every data set): all required.
+// The suppliers (liefer; one layout in every data set): all required.
+struct SupplierFields {
+    int LFNR, NAME1, NAME2, STRASSE, ZIP, ORT, LAND, PHONE, FAX, AP;
+    int EMAIL[5];   // EMAIL1 .. EMAIL5
+    int ANREDE1, ANREDE2, ENDETXT1, ENDETXT2, COPY2BUY, COPY2CHN, COPY2PTN, HIDE_BUY;
+
+    explicit SupplierFields(const xbase::Table& lf) : SupplierFields(FieldResolver(lf)) {}
+    explicit SupplierFields(const FieldResolver& f);
+};
+
+// The supplier-order headers (bestsys; one layout in every data set): all required.
+struct SupplierOrderFields {
+    int BESTNR, LFNR, BESTAM, ERLEDIGTAM, COMPLETE, PARTIAL, DELIVERY;
+
+    explicit SupplierOrderFields(const xbase::Table& bs) : SupplierOrderFields(FieldResolver(bs)) {}
+    explicit SupplierOrderFields(const FieldResolver& f);
+};
+
+// The supplier-order lines (bestpos; one layout in every data set, and the buyers' order work
+// table copies its structure): all required.
 struct SupplierLineFields {
     int ARTNR, BESTANZ, BESTAM, CONF_DATE, ERLEDIGTAM, FOR_EXP;
+    int BESTNR, LFNR, LFBESTNR, EK_SINGLE, EK_CURR, GET_ANZ, QTY_MISS, LF_TERMIN, ENTREEDONE, AKTBESTAND, TIMESTAMP,
+        HANDLE_BY;
 
     explicit SupplierLineFields(const xbase::Table& bs) : SupplierLineFields(FieldResolver(bs)) {}
     explicit SupplierLineFields(const FieldResolver& f);

@@ -51,7 +51,7 @@ TEST(DeskFields, EveryCustomerLayoutHasTheRequiredFieldsAndALackingTableIsNamed)
     expectEachRequiredFieldNamed<CustomerFields>(
         kCustomerLayouts, {"KDNR", "NAME1", "NAME2", "NATION", "PLZ", "ORT", "VERTR", "PREISLISTE", "ZAHLART", "SALDO",
                            "LIMIT", "EUROID", "VERSICH", "VERPACK", "VERSANDPER", "UMSATZLFDJ", "LETZTVK", "LETZTARTNR",
-                           "KDSPERRE", "DEPO_TYPE", "KD_CLASS", "WERKSTATT",
+                           "KDSPERRE", "DEPO_TYPE", "KD_CLASS", "WERKSTATT", "EMAIL",
                            "AUFAKTVON", "ERFASSTAM"});
 }
 
@@ -92,12 +92,27 @@ TEST(DeskFields, TheArticleTableHasTheRequiredFieldsAndALackingTableIsNamed) {
         {"artikel"}, {"ARTCODE", "ART_ID", "ARTGRP", "AKTBESTAND", "EURO_BASIC", "RABATT", "AUSLAUF", "LETZT_VK",
                       "MWST_SATZ", "IMPCURR", "IMPPREISLW", "FRACHTANTL", "ZOLLANTEIL", "ARTCODE_US", "BEZ",
                       "ZUSTEXT", "LIEFERANT", "EXPSTOCK", "TMP_STOCK", "LF_UNIT", "VPE", "MINVKANZ", "PACKSIZE",
-                      "QTY_RABATT", "VKLOCKEXP", "LANDED_EUR", "EURO_GER", "CH_SFR"});
+                      "QTY_RABATT", "VKLOCKEXP", "LANDED_EUR", "EURO_GER", "CH_SFR", "LFBESTNR", "SINGLEVOL",
+                      "MIN_BEST", "MIN_ORD", "MAX_ORD"});
 }
 
 TEST(DeskFields, TheSupplierOrderLinesHaveTheRequiredFieldsAndALackingTableIsNamed) {
     expectEachRequiredFieldNamed<SupplierLineFields>(
-        {"bestpos"}, {"ARTNR", "BESTANZ", "BESTAM", "CONF_DATE", "ERLEDIGTAM", "FOR_EXP"});
+        {"bestpos"}, {"ARTNR", "BESTANZ", "BESTAM", "CONF_DATE", "ERLEDIGTAM", "FOR_EXP", "BESTNR", "LFNR",
+                      "LFBESTNR", "EK_SINGLE", "EK_CURR", "GET_ANZ", "QTY_MISS", "LF_TERMIN", "ENTREEDONE",
+                      "AKTBESTAND", "TIMESTAMP", "HANDLE_BY"});
+}
+
+TEST(DeskFields, TheSupplierOrderHeadersHaveTheRequiredFieldsAndALackingTableIsNamed) {
+    expectEachRequiredFieldNamed<SupplierOrderFields>(
+        {"bestsys"}, {"BESTNR", "LFNR", "BESTAM", "ERLEDIGTAM", "COMPLETE", "PARTIAL", "DELIVERY"});
+}
+
+TEST(DeskFields, TheSuppliersHaveTheRequiredFieldsAndALackingTableIsNamed) {
+    expectEachRequiredFieldNamed<SupplierFields>(
+        {"liefer"}, {"LFNR", "NAME1", "NAME2", "STRASSE", "ZIP", "ORT", "LAND", "PHONE", "FAX", "AP", "EMAIL1",
+                     "EMAIL2", "EMAIL3", "EMAIL4", "EMAIL5", "ANREDE1", "ANREDE2", "ENDETXT1", "ENDETXT2",
+                     "COPY2BUY", "COPY2CHN", "COPY2PTN", "HIDE_BUY"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 
+#include "common/fields.h"
 #include "common/winkit/barchart.h"
 #include "orderpad/formats.h"
 #include "orderpad/tables.h"
@@ -20,11 +21,13 @@ constexpr int kChartWidth = 546, kChartHeight = 300;
 
 bool salesChartData(OrderPad& p, SalesChartData& out) {
     xbase::Table& t = p.area("TMP");
-    if (t.fieldIndex("VK00M") < 0) return false;
+    const ProposalFields& f = p.fields.tmp();
+    if (!f.hasMonths()) return false;
     out.values.clear();
-    for (int m = 12; m >= 0; --m) out.values.push_back(number(t, "VK" + xq::strZero(m, 2) + "M"));
+    for (int m = 12; m >= 0; --m) out.values.push_back(common::numberAt(t, f.VK[m]));
     out.labels = ALAST13MONTH(p.today(), true);
-    out.caption = text(t, "ARTNR") + " has been sold   " + xq::alltrim(xq::str(number(t, "VK_TOTAL"), 6, 0)) + " times";
+    out.caption = common::textAt(t, f.ARTNR) + " has been sold   " +
+                  xq::alltrim(xq::str(common::numberAt(t, f.VK_TOTAL), 6, 0)) + " times";
     out.lastYear = std::to_string(p.today().year() - 1);
     out.thisYear = std::to_string(p.today().year());
     return true;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "common/fields.h"
 #include "common/winkit/calendar.h"
 #include "orderpad/callpoints.h"
 #include "orderpad/dialogs.h"
@@ -156,7 +157,7 @@ bool LCOMPOSEMAIL(OrderPad& p, Date requested, bool again, bool resend, const st
         uint32_t keep = bs.recno();
         bs.clearScope();
         bs.setOrder("bestnr");
-        if (bs.seek(xq::Value(bestnr), false)) orderDate = date(bs, "BESTAM");
+        if (bs.seek(xq::Value(bestnr), false)) orderDate = common::dateAt(bs, p.fields.bs().BESTAM);
         bs.setOrder("liefnr");
         if (keep) bs.goTo(keep);
     }

@@ -27,7 +27,9 @@ bool LMEMOEDIT(OrderPad& p, std::string& text);
 // The editor of the order `bestnr`.
 void BSEDIT(OrderPad& p, const std::string& bestnr);
 
-// The search dialog: 1 an order found by number, 2 a supplier by name, 0 nothing.
+// The search dialog's entry in upper case, trimmed; "" when cancelled.
+std::string PO_SEARCH(QWidget* parent);
+// The search: 1 an order found by number, 2 a supplier by name, 0 nothing.
 int NBSSEARCH(OrderPad& p, OrderListWindow& list);
 
 }  // namespace xq::orderpad

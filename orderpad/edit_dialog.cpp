@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 
+#include "common/fields.h"
 #include "common/winkit/calendar.h"
 #include "orderpad/callpoints.h"
 #include "orderpad/dialogs.h"
@@ -37,8 +38,8 @@ EditDialog::EditDialog(OrderPad& p, const std::string& bestnr, QWidget* parent)
         bs.clearScope();
         bs.setOrder("bestnr");
         if (bs.seek(xq::Value(bestnr), false)) {
-            lfnr = orderpad::text(bs, "LFNR");
-            bestam = date(bs, "BESTAM");
+            lfnr = common::textAt(bs, p_.fields.bs().LFNR);
+            bestam = common::dateAt(bs, p_.fields.bs().BESTAM);
         }
         bs.setOrder("liefnr");
         if (keep) bs.goTo(keep);
@@ -58,12 +59,13 @@ EditDialog::EditDialog(OrderPad& p, const std::string& bestnr, QWidget* parent)
         if (r < 0 || size_t(r) >= rows_.recs.size() || !t.goTo(rows_.recs[size_t(r)])) return nullptr;
         return &t;
     };
+    const common::SupplierLineFields& l = p_.fields.bp();
     auto col = [&](const char* title, int width, Qt::Alignment a, std::function<QString(xbase::Table&)> f, bool editable) {
         winui::GridColumn c = column(QString::fromUtf8(title), width, a | Qt::AlignVCenter);
         c.value = [at, f](int r) { auto* t = at(r); return t ? f(*t) : QString(); };
-        c.foreground = [at](int r) -> std::optional<QColor> {
+        c.foreground = [at, &l](int r) -> std::optional<QColor> {
             auto* t = at(r);
-            return t && logical(*t, "ENTREEDONE") ? QColor(Qt::red) : QColor(Qt::black);
+            return t && common::flagAt(*t, l.ENTREEDONE) ? QColor(Qt::red) : QColor(Qt::black);
         };
         c.background = [](int) -> std::optional<QColor> { return QColor(190, 215, 190); };
         if (editable) {
@@ -72,18 +74,19 @@ EditDialog::EditDialog(OrderPad& p, const std::string& bestnr, QWidget* parent)
         }
         model_->addColumn(c);
     };
-    col("Artikel", 170, Qt::AlignLeft, [](xbase::Table& t) { return q(orderpad::text(t, "ARTNR")); }, false);
-    col("Anz. bestellt", 90, Qt::AlignRight, [](xbase::Table& t) { return QString::number(number(t, "BESTANZ"), 'f', 0); }, true);
+    col("Artikel", 170, Qt::AlignLeft, [&l](xbase::Table& t) { return q(common::textAt(t, l.ARTNR)); }, false);
+    col("Anz. bestellt", 90, Qt::AlignRight,
+        [&l](xbase::Table& t) { return QString::number(common::numberAt(t, l.BESTANZ), 'f', 0); }, true);
     col("bestätigt / geliefert", 130, Qt::AlignRight,
-        [](xbase::Table& t) { return QString::number(number(t, "GET_ANZ"), 'f', 0); }, true);
-    col("Lieferung am ", 100, Qt::AlignLeft, [](xbase::Table& t) { return q(xq::dtoc(date(t, "LF_TERMIN"), kDateFormat)); },
-        true);
-    col("zuletzt bearbeitet ", 140, Qt::AlignLeft, [](xbase::Table& t) {
-        std::string s = orderpad::text(t, "TIMESTAMP");
+        [&l](xbase::Table& t) { return QString::number(common::numberAt(t, l.GET_ANZ), 'f', 0); }, true);
+    col("Lieferung am ", 100, Qt::AlignLeft,
+        [&l](xbase::Table& t) { return q(xq::dtoc(common::dateAt(t, l.LF_TERMIN), kDateFormat)); }, true);
+    col("zuletzt bearbeitet ", 140, Qt::AlignLeft, [&l](xbase::Table& t) {
+        std::string s = common::textAt(t, l.TIMESTAMP);
         if (s.size() < 12) return QString();
         return q(s.substr(6, 2) + "." + s.substr(4, 2) + "." + s.substr(0, 4) + " / " + s.substr(8, 2) + ":" + s.substr(10, 2));
     }, false);
-    col("durch ", 60, Qt::AlignLeft, [](xbase::Table& t) { return q(orderpad::text(t, "HANDLE_BY")); }, false);
+    col("durch ", 60, Qt::AlignLeft, [&l](xbase::Table& t) { return q(common::textAt(t, l.HANDLE_BY)); }, false);
     grid_ = add(kGrid, new winui::GridView(model_), QRect(8, 124, 844, 340));
     grid_->setFrozenColumns(1);
     auto* del = new QShortcut(QKeySequence::Delete, grid_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
@@ -112,7 +115,7 @@ EditDialog::EditDialog(OrderPad& p, const std::string& bestnr, QWidget* parent)
     onClick(kDeliveryDate, [this] {
         uint32_t rec = recnoAt(grid_->currentRow());
         xbase::Table& bp = p_.area("BP");
-        Date current = rec && bp.goTo(rec) ? date(bp, "LF_TERMIN") : Date();
+        Date current = rec && bp.goTo(rec) ? common::dateAt(bp, p_.fields.bp().LF_TERMIN) : Date();
         PUTDELIVDATE(p_, bestnr_, rec, current, this);
         reload();
     });
@@ -125,7 +128,7 @@ EditDialog::EditDialog(OrderPad& p, const std::string& bestnr, QWidget* parent)
         uint32_t keep = bs.recno();
         bs.clearScope();
         bs.setOrder("bestnr");
-        Date delivery = bs.seek(xq::Value(bestnr_), false) ? orderpad::date(bs, "DELIVERY") : Date();
+        Date delivery = bs.seek(xq::Value(bestnr_), false) ? common::dateAt(bs, p_.fields.bs().DELIVERY) : Date();
         bs.setOrder("liefnr");
         if (keep) bs.goTo(keep);
         std::string question = delivery.empty()
@@ -175,7 +178,7 @@ void EditDialog::enableButtons() {
     uint32_t keep = bs.recno();
     bs.clearScope();
     bs.setOrder("bestnr");
-    if (bs.seek(xq::Value(bestnr_), false)) complete = logical(bs, "COMPLETE");
+    if (bs.seek(xq::Value(bestnr_), false)) complete = common::flagAt(bs, p_.fields.bs().COMPLETE);
     bs.setOrder("liefnr");
     if (keep) bs.goTo(keep);
     setEnabled(kHandOver, has && !complete);
@@ -184,7 +187,8 @@ void EditDialog::enableButtons() {
 bool EditDialog::setCell(int row, int col, const QString& value) {
     uint32_t rec = recnoAt(row);
     xbase::Table& bp = p_.area("BP");
-    if (!rec || !bp.goTo(rec) || logical(bp, "ENTREEDONE")) return false;
+    const common::SupplierLineFields& l = p_.fields.bp();
+    if (!rec || !bp.goTo(rec) || common::flagAt(bp, l.ENTREEDONE)) return false;
     bool done = false;
     if (col == kColOrdered || col == kColConfirmed) {
         bool ok = false;
@@ -194,8 +198,8 @@ bool EditDialog::setCell(int row, int col, const QString& value) {
     } else if (col == kColDate) {
         Date d = xq::ctodEntry(value.trimmed().toStdString(), kDateFormat, p_.today());
         if (d.empty() && !value.trimmed().isEmpty()) return false;
-        Date before = orderpad::date(bp, "LF_TERMIN");
-        std::string artnr = orderpad::text(bp, "ARTNR");
+        Date before = common::dateAt(bp, l.LF_TERMIN);
+        std::string artnr = common::textAt(bp, l.ARTNR);
         done = !setDeliveryDate(p_, bestnr_, rec, d, false).empty();
         // A date not earlier than before, for an article no other order brings: tell the customers.
         if (done && !d.empty() && d >= before && !LOTHERBESTOPEN(p_, bestnr_, artnr)) ASK4MAIL(p_, artnr, before, d, bestnr_);
@@ -242,16 +246,20 @@ void PUTDELIVDATE(OrderPad& p, const std::string& bestnr, uint32_t recno, Date c
     if (notify && !articles.empty()) INFO_MAIL(p, articles, current, chosen, bestnr);
 }
 
-int NBSSEARCH(OrderPad& p, OrderListWindow& list) {
-    winui::Dialog d(QStringLiteral(" Bestellung suchen"), &list);
+std::string PO_SEARCH(QWidget* parent) {
+    winui::Dialog d(QStringLiteral(" Bestellung suchen"), parent);
     d.setClientSize(320, 110);
     d.addLabel(0x7001, QStringLiteral("PO-Nummer oder Lieferantenname"), QRect(8, 8, 300, 20));
     winui::PictureEdit* e = d.addEdit(10, QStringLiteral("@!"), QRect(8, 32, 300, 24));
     e->setMaxLength(30);
     d.addButton(1, QStringLiteral("&OK"), QRect(8, 68, 140, 30), true);
     d.addButton(2, QStringLiteral("&Abbrechen"), QRect(168, 68, 140, 30));
-    if (winui::scripted() || d.exec() != 1) return 0;
-    std::string entry = xq::trim(e->text().toUpper().toStdString());
+    if (winui::scripted() || d.exec() != 1) return "";
+    return xq::trim(e->text().toUpper().toStdString());
+}
+
+int NBSSEARCH(OrderPad& p, OrderListWindow& list) {
+    std::string entry = PO_SEARCH(&list);
     if (entry.empty()) return 0;
     if (std::isdigit(static_cast<unsigned char>(entry[0]))) return list.LGETPOBYNR(xq::left(entry, 6)) ? 1 : 0;
     (void)p;

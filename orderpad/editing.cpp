@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "orderpad/purchase.h"
@@ -15,14 +16,14 @@ namespace xq::orderpad {
 
 namespace {
 
-double openQuantity(const xbase::Table& bp) {
-    double g = number(bp, "GET_ANZ");
-    return g != 0 ? g : number(bp, "BESTANZ");
+double openQuantity(const xbase::Table& bp, const common::SupplierLineFields& l) {
+    double g = common::numberAt(bp, l.GET_ANZ);
+    return g != 0 ? g : common::numberAt(bp, l.BESTANZ);
 }
 
 bool editableLine(OrderPad& p, uint32_t recno) {
     xbase::Table& bp = p.area("BP");
-    return recno != 0 && bp.goTo(recno) && !bp.deleted() && !logical(bp, "ENTREEDONE");
+    return recno != 0 && bp.goTo(recno) && !bp.deleted() && !common::flagAt(bp, p.fields.bp().ENTREEDONE);
 }
 
 }  // namespace
@@ -32,11 +33,12 @@ void UPDATEART(OrderPad& p, const std::string& artnr, double change, const std::
     {
         common::KeepPosition keep(art);
         art.setOrder("artnr");
+        const common::ArticleFields& a = p.fields.art();
         if (art.seek(xq::Value(artnr), false)) {
-            double unit = std::max(1.0, number(art, "LF_UNIT"));
+            double unit = std::max(1.0, common::numberAt(art, a.LF_UNIT));
             double units = std::trunc(change / unit);
             if (units != 0 && common::waitRecordLock(art)) {
-                put(art, "SUPPBO", number(art, "SUPPBO") + units);
+                art.putNum(a.SUPPBO, common::numberAt(art, a.SUPPBO) + units);
                 art.commit();
                 art.unlock();
             }
@@ -48,17 +50,19 @@ void UPDATEART(OrderPad& p, const std::string& artnr, double change, const std::
 void CHECKIFCOMPLETE(OrderPad& p, const std::string& bestnr) {
     xbase::Table& bp = p.area("BP");
     xbase::Table& bs = p.area("BS");
+    const common::SupplierLineFields& l = p.fields.bp();
+    const common::SupplierOrderFields& h = p.fields.bs();
     {
         common::KeepPosition keep(bp);
         bp.setOrder("bsnr");
         if (bp.seek(xq::Value(bestnr), false))
-            for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip())
-                if (!logical(bp, "ENTREEDONE")) return;
+            for (; !bp.eof() && common::textAt(bp, l.BESTNR) == bestnr; bp.skip())
+                if (!common::flagAt(bp, l.ENTREEDONE)) return;
     }
     common::KeepPosition keep(bs);
     bs.setOrder("bestnr");
-    if (bs.seek(xq::Value(bestnr), false) && !logical(bs, "COMPLETE") && common::waitRecordLock(bs)) {
-        put(bs, "COMPLETE", true);
+    if (bs.seek(xq::Value(bestnr), false) && !common::flagAt(bs, h.COMPLETE) && common::waitRecordLock(bs)) {
+        bs.putLogical(h.COMPLETE, true);
         bs.commit();
         bs.unlock();
     }
@@ -66,11 +70,12 @@ void CHECKIFCOMPLETE(OrderPad& p, const std::string& bestnr) {
 
 bool LOTHERBESTOPEN(OrderPad& p, const std::string& bestnr, const std::string& artnr) {
     xbase::Table& bp = p.area("BP");
+    const common::SupplierLineFields& l = p.fields.bp();
     common::KeepPosition keep(bp);
     bp.setOrder("bestart");
     if (bp.seek(xq::Value(artnr), false))
-        for (; !bp.eof() && text(bp, "ARTNR") == artnr; bp.skip())
-            if (text(bp, "BESTNR") != bestnr && date(bp, "ERLEDIGTAM").empty()) return true;
+        for (; !bp.eof() && common::textAt(bp, l.ARTNR) == artnr; bp.skip())
+            if (common::textAt(bp, l.BESTNR) != bestnr && common::dateAt(bp, l.ERLEDIGTAM).empty()) return true;
     return false;
 }
 
@@ -84,11 +89,11 @@ bool BSDELETE(OrderPad& p, const std::string& bestnr, bool withoutQuestion) {
     common::KeepPosition keepBs(bs);
     bs.setOrder("bestnr");
     if (!bs.seek(xq::Value(bestnr), false)) return false;
-    if (date(bs, "ERLEDIGTAM").empty()) UPDART(p, bestnr, true);
+    if (common::dateAt(bs, p.fields.bs().ERLEDIGTAM).empty()) UPDART(p, bestnr, true);
     {
         common::KeepPosition keep(bp);
         bp.setOrder("bsnr");
-        while (bp.seek(xq::Value(bestnr), false) && text(bp, "BESTNR") == bestnr) {
+        while (bp.seek(xq::Value(bestnr), false) && common::textAt(bp, p.fields.bp().BESTNR) == bestnr) {
             if (!common::waitRecordLock(bp)) return false;
             bp.deleteRecord();
             bp.commit();
@@ -105,10 +110,11 @@ bool BSDELETE(OrderPad& p, const std::string& bestnr, bool withoutQuestion) {
 bool editOrdered(OrderPad& p, uint32_t recno, double newQty) {
     if (!editableLine(p, recno)) return false;
     xbase::Table& bp = p.area("BP");
-    double old = number(bp, "BESTANZ");
-    std::string artnr = text(bp, "ARTNR");
+    const common::SupplierLineFields& l = p.fields.bp();
+    double old = common::numberAt(bp, l.BESTANZ);
+    std::string artnr = common::textAt(bp, l.ARTNR);
     if (!common::waitRecordLock(bp)) return false;
-    put(bp, "BESTANZ", newQty);
+    bp.putNum(l.BESTANZ, newQty);
     bp.commit();
     bp.unlock();
     UPDATEART(p, artnr, newQty - old, "");
@@ -119,11 +125,12 @@ bool editOrdered(OrderPad& p, uint32_t recno, double newQty) {
 bool editConfirmed(OrderPad& p, uint32_t recno, double newQty) {
     if (!editableLine(p, recno)) return false;
     xbase::Table& bp = p.area("BP");
-    double old = number(bp, "GET_ANZ");
-    double ordered = number(bp, "BESTANZ");
-    std::string artnr = text(bp, "ARTNR");
+    const common::SupplierLineFields& l = p.fields.bp();
+    double old = common::numberAt(bp, l.GET_ANZ);
+    double ordered = common::numberAt(bp, l.BESTANZ);
+    std::string artnr = common::textAt(bp, l.ARTNR);
     if (!common::waitRecordLock(bp)) return false;
-    put(bp, "GET_ANZ", newQty);
+    bp.putNum(l.GET_ANZ, newQty);
     bp.commit();
     bp.unlock();
     double change = newQty == 0 ? (old == 0 ? 0 : ordered - old) : (old == 0 ? newQty - ordered : newQty - old);
@@ -142,31 +149,33 @@ void ASK4BO(OrderPad& p, double ordered, double confirmed) {
                          QStringLiteral(" ACHTUNG"), true, p.window))
         return;
     xbase::Table& bp = p.area("BP");
+    const common::SupplierLineFields& l = p.fields.bp();
     const uint32_t current = bp.recno();
     struct {
         std::string artnr, bestnr, lfnr, lfbestnr, curr;
         Date bestam;
         double aktbestand, ek;
-    } line{text(bp, "ARTNR"), text(bp, "BESTNR"), text(bp, "LFNR"), text(bp, "LFBESTNR"), text(bp, "EK_CURR"),
-           date(bp, "BESTAM"), number(bp, "AKTBESTAND"), number(bp, "EK_SINGLE")};
+    } line{common::textAt(bp, l.ARTNR),    common::textAt(bp, l.BESTNR),     common::textAt(bp, l.LFNR),
+           common::textAt(bp, l.LFBESTNR), common::textAt(bp, l.EK_CURR),    common::dateAt(bp, l.BESTAM),
+           common::numberAt(bp, l.AKTBESTAND), common::numberAt(bp, l.EK_SINGLE)};
     if (!common::waitRecordLock(bp)) return;
-    put(bp, "BESTANZ", number(bp, "BESTANZ") - missing);
+    bp.putNum(l.BESTANZ, common::numberAt(bp, l.BESTANZ) - missing);
     bp.commit();
     bp.unlock();
     if (!common::LNETADDREC(bp)) {
         bp.goTo(current);
         return;   // given up: the line keeps its lowered quantity
     }
-    put(bp, "ARTNR", line.artnr);
-    put(bp, "BESTAM", line.bestam);
-    put(bp, "BESTANZ", missing);
-    put(bp, "GET_ANZ", 0.0);
-    put(bp, "AKTBESTAND", line.aktbestand);
-    put(bp, "BESTNR", line.bestnr);
-    put(bp, "LFNR", line.lfnr);
-    put(bp, "LFBESTNR", line.lfbestnr);
-    put(bp, "EK_SINGLE", line.ek);
-    put(bp, "EK_CURR", line.curr);
+    bp.putStr(l.ARTNR, line.artnr);
+    bp.putDate(l.BESTAM, line.bestam);
+    bp.putNum(l.BESTANZ, missing);
+    bp.putNum(l.GET_ANZ, 0.0);
+    bp.putNum(l.AKTBESTAND, line.aktbestand);
+    bp.putStr(l.BESTNR, line.bestnr);
+    bp.putStr(l.LFNR, line.lfnr);
+    bp.putStr(l.LFBESTNR, line.lfbestnr);
+    bp.putNum(l.EK_SINGLE, line.ek);
+    bp.putStr(l.EK_CURR, line.curr);
     bp.commit();
     bp.unlock();
     // The split-off pieces are still on order: what the confirmation took off SUPPBO comes back,
@@ -178,8 +187,9 @@ void ASK4BO(OrderPad& p, double ordered, double confirmed) {
 bool deleteLine(OrderPad& p, uint32_t recno) {
     if (!editableLine(p, recno)) return false;
     xbase::Table& bp = p.area("BP");
-    std::string artnr = text(bp, "ARTNR"), bestnr = text(bp, "BESTNR");
-    double open = openQuantity(bp);
+    const common::SupplierLineFields& l = p.fields.bp();
+    std::string artnr = common::textAt(bp, l.ARTNR), bestnr = common::textAt(bp, l.BESTNR);
+    double open = openQuantity(bp, l);
     if (!common::waitRecordLock(bp)) return false;
     bp.deleteRecord();
     bp.commit();
@@ -190,12 +200,13 @@ bool deleteLine(OrderPad& p, uint32_t recno) {
 
 void PUTQUANTS(OrderPad& p, const std::string& bestnr) {
     xbase::Table& bp = p.area("BP");
+    const common::SupplierLineFields& l = p.fields.bp();
     common::KeepPosition keep(bp);
     bp.setOrder("bsnr");
     if (!bp.seek(xq::Value(bestnr), false)) return;
-    for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip()) {
-        if (logical(bp, "ENTREEDONE") || !common::waitRecordLock(bp)) continue;
-        put(bp, "GET_ANZ", number(bp, "BESTANZ"));
+    for (; !bp.eof() && common::textAt(bp, l.BESTNR) == bestnr; bp.skip()) {
+        if (common::flagAt(bp, l.ENTREEDONE) || !common::waitRecordLock(bp)) continue;
+        bp.putNum(l.GET_ANZ, common::numberAt(bp, l.BESTANZ));
         bp.commit();
         bp.unlock();
     }
@@ -205,12 +216,13 @@ std::vector<std::string> setDeliveryDate(OrderPad& p, const std::string& bestnr,
                                          bool allLines) {
     std::vector<std::string> articles;
     xbase::Table& bp = p.area("BP");
+    const common::SupplierLineFields& l = p.fields.bp();
     auto write = [&] {
-        if (logical(bp, "ENTREEDONE") || !common::waitRecordLock(bp)) return;
-        put(bp, "LF_TERMIN", d);
+        if (common::flagAt(bp, l.ENTREEDONE) || !common::waitRecordLock(bp)) return;
+        bp.putDate(l.LF_TERMIN, d);
         bp.commit();
         bp.unlock();
-        articles.push_back(text(bp, "ARTNR"));
+        articles.push_back(common::textAt(bp, l.ARTNR));
     };
     if (!allLines) {
         if (bp.goTo(recno) && !bp.deleted()) write();
@@ -219,25 +231,27 @@ std::vector<std::string> setDeliveryDate(OrderPad& p, const std::string& bestnr,
     common::KeepPosition keep(bp);
     bp.setOrder("bsnr");
     if (bp.seek(xq::Value(bestnr), false))
-        for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip()) write();
+        for (; !bp.eof() && common::textAt(bp, l.BESTNR) == bestnr; bp.skip()) write();
     return articles;
 }
 
 void BP2WRK(OrderPad& p, const std::string& bestnr) {
     xbase::Table& bp = p.area("BP");
     xbase::Table& wrk = p.area("WRK");
+    const common::SupplierLineFields& l = p.fields.bp();
+    const common::SupplierLineFields& w = p.fields.wrk();
     wrk.zap();
     common::KeepPosition keep(bp);
     bp.setOrder("bsnr");
     if (!bp.seek(xq::Value(bestnr), false)) return;
-    for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip()) {
+    for (; !bp.eof() && common::textAt(bp, l.BESTNR) == bestnr; bp.skip()) {
         if (!wrk.append()) return;
-        put(wrk, "ARTNR", text(bp, "ARTNR"));
-        put(wrk, "BESTANZ", number(bp, "BESTANZ"));
-        put(wrk, "LFNR", text(bp, "LFNR"));
-        put(wrk, "LFBESTNR", text(bp, "LFBESTNR"));
-        put(wrk, "EK_SINGLE", number(bp, "EK_SINGLE"));
-        put(wrk, "EK_CURR", text(bp, "EK_CURR"));
+        wrk.putStr(w.ARTNR, common::textAt(bp, l.ARTNR));
+        wrk.putNum(w.BESTANZ, common::numberAt(bp, l.BESTANZ));
+        wrk.putStr(w.LFNR, common::textAt(bp, l.LFNR));
+        wrk.putStr(w.LFBESTNR, common::textAt(bp, l.LFBESTNR));
+        wrk.putNum(w.EK_SINGLE, common::numberAt(bp, l.EK_SINGLE));
+        wrk.putStr(w.EK_CURR, common::textAt(bp, l.EK_CURR));
         wrk.commit();
     }
 }

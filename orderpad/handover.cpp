@@ -4,6 +4,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "orderpad/formats.h"
@@ -23,12 +24,13 @@ namespace {
 
 const DateFormat kDateFormat{"dd.mm.yyyy", 1990};
 
-// The records of an order in a table, in the order's index order (tag by the order number).
-std::vector<uint32_t> recordsOf(xbase::Table& t, const char* order, const std::string& bestnr) {
+// The records of an order in a table, in the order's index order (tag by the order number, the
+// field `bestnrField`).
+std::vector<uint32_t> recordsOf(xbase::Table& t, const char* order, int bestnrField, const std::string& bestnr) {
     std::vector<uint32_t> out;
     t.setOrder(order);
     if (t.seek(xq::Value(bestnr), false))
-        for (; !t.eof() && text(t, "BESTNR") == bestnr; t.skip()) out.push_back(t.recno());
+        for (; !t.eof() && common::textAt(t, bestnrField) == bestnr; t.skip()) out.push_back(t.recno());
     return out;
 }
 
@@ -112,9 +114,9 @@ SendOutResult handOver(OrderPad& p, const std::string& bestnr) {
     const fs::path lineTable = p.workDir / ("BP" + bestnr + ".dbf");
     {
         common::KeepPosition keepBs(bs), keepBp(bp);
-        heads = recordsOf(bs, "bestnr", bestnr);
+        heads = recordsOf(bs, "bestnr", p.fields.bs().BESTNR, bestnr);
         if (heads.empty()) return fail("Die Bestellung " + bestnr + " wurde nicht gefunden." + nothingSent());
-        lines = recordsOf(bp, "bsnr", bestnr);
+        lines = recordsOf(bp, "bsnr", p.fields.bp().BESTNR, bestnr);
         if (std::string e = copyRecords(bs, heads, headTable); !e.empty())
             return fail("Der Kopf der Bestellung " + bestnr + " konnte nicht kopiert werden:\r\n" + e + nothingSent());
         if (std::string e = copyRecords(bp, lines, lineTable); !e.empty())
@@ -144,7 +146,7 @@ SendOutResult handOver(OrderPad& p, const std::string& bestnr) {
             if (!common::waitRecordLock(bs))
                 return fail("Die Daten und die Email wurden ans Office gesendet, aber das Übergabedatum der Bestellung " +
                             bestnr + "\r\nkonnte nicht eingetragen werden (der Satz ist gesperrt).");
-            put(bs, "DELIVERY", p.today());
+            bs.putDate(p.fields.bs().DELIVERY, p.today());
             bs.commit();
             bs.unlock();
         }
@@ -182,7 +184,7 @@ Date orderDateOf(OrderPad& p, const std::string& bestnr) {
     xbase::Table& bs = p.area("BS");
     common::KeepPosition keep(bs);
     bs.setOrder("bestnr");
-    return bs.seek(xq::Value(bestnr), false) ? date(bs, "BESTAM") : Date();
+    return bs.seek(xq::Value(bestnr), false) ? common::dateAt(bs, p.fields.bs().BESTAM) : Date();
 }
 
 }  // namespace
@@ -306,14 +308,15 @@ void PUTBS2XQ(OrderPad& p, const std::string& bestnr) {
     else winui::msgOk(winui::messageText(r.message), QStringLiteral(" ACHTUNG"), p.window);
 }
 
+SendOutResult TO_EXCEL(OrderPad& p, const std::string& bestnr) {
+    winui::WaitWindow wait(winui::messageText(std::string("\r\nPlease wait...\r\nCreating ExcelFile ...")),
+                           QStringLiteral(" Creating Excel Files"), p.window);
+    winui::keepResponsive();
+    return mailToChina(p, bestnr);
+}
+
 void MAIL2CHINA(OrderPad& p, const std::string& bestnr) {
-    SendOutResult r;
-    {
-        winui::WaitWindow wait(winui::messageText(std::string("\r\nPlease wait...\r\nCreating ExcelFile ...")),
-                               QStringLiteral(" Creating Excel Files"), p.window);
-        winui::keepResponsive();
-        r = mailToChina(p, bestnr);
-    }
+    SendOutResult r = TO_EXCEL(p, bestnr);
     if (r.ok) winui::msgInfo(winui::messageText(r.message), QStringLiteral(" INFO"), p.window);
     else winui::msgOk(winui::messageText(r.message), QStringLiteral(" ATTENTION"), p.window);
 }

@@ -43,8 +43,11 @@ common::JobFile chinaJob(const OrderPad& p, const std::string& bestnr, Date orde
 // Writes the workbook into the attachment folder and the mail into the pick-up folder.
 SendOutResult mailToChina(OrderPad& p, const std::string& bestnr);
 
-// The same with the program's windows: the outcome as a message box (the China workbook with a
-// wait window while it is written).
+// The wait window shown while the China workbook and its mail are written (mailToChina).
+SendOutResult TO_EXCEL(OrderPad& p, const std::string& bestnr);
+
+// The same with the program's windows: the outcome as a message box (the China workbook with the
+// wait window TO_EXCEL while it is written).
 void PUTBS2XQ(OrderPad& p, const std::string& bestnr);
 void MAIL2CHINA(OrderPad& p, const std::string& bestnr);
 

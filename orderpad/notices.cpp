@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "common/tableopen.h"
@@ -30,22 +31,27 @@ public:
     explicit CustomerTables(OrderPad& p) : p_(p) {
         const common::Catalogue& cat = common::catalogueOf("orderpad");
         common::Place place{p.workDir, &p.paths};
-        common::openTable(p.session, place, cat.table("kunden"));
+        // Both tables and their handles are taken before anything is read or written: a table
+        // lacking a field stops the notices naming table and field.
         try {
-            common::openTable(p.session, place, cat.table("auftrag"));
+            p.fields.take("KD", common::openTable(p.session, place, cat.table("kunden")));
+            p.fields.take("AUF", common::openTable(p.session, place, cat.table("auftrag")));
         } catch (...) {
-            p.session.close("KD");
+            close();
             throw;
         }
     }
-    ~CustomerTables() {
-        p_.session.close("AUF");
-        p_.session.close("KD");
-    }
+    ~CustomerTables() { close(); }
     CustomerTables(const CustomerTables&) = delete;
     CustomerTables& operator=(const CustomerTables&) = delete;
 
 private:
+    void close() {
+        for (const char* alias : {"AUF", "KD"}) {
+            p_.fields.drop(alias);
+            if (p_.session.find(alias)) p_.session.close(alias);
+        }
+    }
     OrderPad& p_;
 };
 
@@ -53,7 +59,7 @@ double stockOf(OrderPad& p, const std::string& artnr) {
     xbase::Table& art = p.area("ART");
     common::KeepPosition keep(art);
     art.setOrder("artnr");
-    return art.seek(xq::Value(artnr), false) ? number(art, "AKTBESTAND") : 0;
+    return art.seek(xq::Value(artnr), false) ? common::numberAt(art, p.fields.art().AKTBESTAND) : 0;
 }
 
 // Moves the promised dates of one customer's lines.
@@ -62,7 +68,7 @@ void moveDates(OrderPad& p, const std::vector<const NoticeEntry*>& lines, Date n
     common::KeepPosition keep(auf);
     for (const NoticeEntry* e : lines) {
         if (!auf.goTo(e->recno) || !common::waitRecordLock(auf)) continue;
-        put(auf, "LFTERMIN", newDate + 1);
+        auf.putDate(p.fields.auf().LFTERMIN, newDate + 1);
         auf.commit();
         auf.unlock();
     }
@@ -74,9 +80,10 @@ int NGETMSGART(OrderPad& p, const std::string& kdnr) {
     xbase::Table& kd = p.area("KD");
     common::KeepPosition keep(kd);
     kd.setOrder("kdnum");
+    const common::CustomerFields& f = p.fields.kd();
     if (!kd.seek(xq::Value(kdnr), false)) return 0;
-    if (LVALIDEMAIL(text(kd, "EMAIL"))) return 2;
-    if (text(kd, "VORWAHL").empty() || text(kd, "TELEFAX").empty()) return 0;
+    if (LVALIDEMAIL(common::textAt(kd, f.EMAIL))) return 2;
+    if (common::textAt(kd, f.VORWAHL).empty() || common::textAt(kd, f.TELEFAX).empty()) return 0;
     return 1;
 }
 
@@ -180,29 +187,32 @@ NoticeOutcome LDELIVINFO(OrderPad& p, const std::vector<std::string>& articlesIn
     {
         CustomerTables open(p);
         xbase::Table& auf = p.area("AUF");
+        const WaitingLineFields& l = p.fields.auf();
+        const common::CustomerFields& c = p.fields.kd();
         auf.setOrder("aufart");
         for (const auto& artnr : articles) {
             if (stockOf(p, artnr) > 0) continue;
             if (!auf.seek(xq::Value(artnr), false)) continue;
-            for (; !auf.eof() && text(auf, "ARTNR") == artnr; auf.skip()) {
-                if (!date(auf, "FAKT_DATUM").empty()) continue;
-                if (xq::left(text(auf, "AUF_ART"), 2) == "DI") continue;
-                if (number(auf, "ANZ") <= 0) continue;
-                Date promised = date(auf, "LFTERMIN");
+            for (; !auf.eof() && common::textAt(auf, l.ARTNR) == artnr; auf.skip()) {
+                if (!common::dateAt(auf, l.FAKT_DATUM).empty()) continue;
+                if (xq::left(common::textAt(auf, l.AUF_ART), 2) == "DI") continue;
+                if (common::numberAt(auf, l.ANZ) <= 0) continue;
+                Date promised = common::dateAt(auf, l.LFTERMIN);
                 if (!(newDate > promised + 3)) continue;
                 NoticeEntry e;
-                e.kdnr = text(auf, "KDNR");
+                e.kdnr = common::textAt(auf, l.KDNR);
                 e.channel = NGETMSGART(p, e.kdnr);
                 if (e.channel == 0) continue;   // no usable address: neither told nor changed
                 xbase::Table& kd = p.area("KD");
                 kd.setOrder("kdnum");
                 kd.seek(xq::Value(e.kdnr), false);
-                e.address = e.channel == 2 ? text(kd, "EMAIL") : text(kd, "VORWAHL") + text(kd, "TELEFAX");
+                e.address = e.channel == 2 ? common::textAt(kd, c.EMAIL)
+                                           : common::textAt(kd, c.VORWAHL) + common::textAt(kd, c.TELEFAX);
                 e.artnr = artnr;
-                e.anz = number(auf, "ANZ");
+                e.anz = common::numberAt(auf, l.ANZ);
                 e.lftermin = promised;
-                e.aufnrkd = text(auf, "AUFNRKD");
-                e.aufVom = date(auf, "AUF_VOM");
+                e.aufnrkd = common::textAt(auf, l.AUFNRKD);
+                e.aufVom = common::dateAt(auf, l.AUF_VOM);
                 e.recno = auf.recno();
                 entries.push_back(e);
             }

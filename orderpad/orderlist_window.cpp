@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "orderpad/callpoints.h"
 #include "orderpad/dialogs.h"
@@ -26,7 +27,11 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-QIcon statusIcon(QColor c) {
+QIcon statusIcon(OrderPicture picture) {
+    if (picture == OrderPicture::None) return QIcon();
+    const QColor c = picture == OrderPicture::BO_DONE      ? QColor(0, 170, 0)
+                     : picture == OrderPicture::BO_PARTIAL ? QColor(255, 204, 0)
+                                                           : QColor(220, 0, 0);
     QPixmap pm(14, 14);
     pm.fill(Qt::transparent);
     QPainter painter(&pm);
@@ -37,10 +42,16 @@ QIcon statusIcon(QColor c) {
     return QIcon(pm);
 }
 
-const QColor kDoneColour(0, 170, 0), kPartialColour(255, 204, 0), kOpenColour(220, 0, 0);
 const QColor kActiveHead(255, 204, 0);
 
 }  // namespace
+
+OrderPicture orderPicture(const std::string& lfnr, bool complete, bool partial) {
+    if (lfnr.empty()) return OrderPicture::None;
+    if (complete) return OrderPicture::BO_DONE;
+    if (partial) return OrderPicture::BO_PARTIAL;
+    return OrderPicture::BO_OPEN;
+}
 
 void TableRows::load(xbase::Table& t) {
     recs.clear();
@@ -87,16 +98,17 @@ OrderListWindow::OrderListWindow(OrderPad& p, QWidget* parent)
     // Suppliers.
     supplierModel_ = new winui::GridModel(this);
     supplierModel_->setRowCount([this] { return int(supplierRows_.recs.size()); });
-    auto lfRead = [this](int row, const char* field) {
+    const common::SupplierFields& lff = p_.fields.lf();
+    auto lfRead = [this](int row, int field) {
         xbase::Table& t = p_.area("LF");
         if (row < 0 || size_t(row) >= supplierRows_.recs.size() || !t.goTo(supplierRows_.recs[size_t(row)])) return std::string();
-        return orderpad::text(t, field);
+        return common::textAt(t, field);
     };
     supplierModel_->addColumn(column(QString::fromUtf8("Nr."), 40, Qt::AlignLeft | Qt::AlignVCenter,
-                               [lfRead](int r) { return q(xq::right(lfRead(r, "LFNR"), 2)); }));
-    supplierModel_->addColumn(column(QString::fromUtf8(" Name"), 232, Qt::AlignLeft | Qt::AlignVCenter, [lfRead](int r) {
-                                   std::string n2 = lfRead(r, "NAME2");
-                                   return q(lfRead(r, "NAME1") + (n2.empty() ? "" : "\n" + n2));
+                               [lfRead, &lff](int r) { return q(xq::right(lfRead(r, lff.LFNR), 2)); }));
+    supplierModel_->addColumn(column(QString::fromUtf8(" Name"), 232, Qt::AlignLeft | Qt::AlignVCenter, [lfRead, &lff](int r) {
+                                   std::string n2 = lfRead(r, lff.NAME2);
+                                   return q(lfRead(r, lff.NAME1) + (n2.empty() ? "" : "\n" + n2));
                                }));
     suppliers_ = add(kSuppliers, new winui::GridView(supplierModel_), QRect(8, 48, 280, 584));
     suppliers_->setFrozenColumns(1);
@@ -117,32 +129,36 @@ OrderListWindow::OrderListWindow(OrderPad& p, QWidget* parent)
     };
     winui::GridColumn status = column(QString::fromUtf8(""), 24, Qt::AlignLeft);
     status.value = [](int) { return QString(); };
-    status.icon = [bsAt](int r) {
+    const common::SupplierOrderFields& h = p_.fields.bs();
+    status.icon = [bsAt, &h](int r) {
         xbase::Table* t = bsAt(r);
-        if (!t || orderpad::text(*t, "LFNR").empty()) return QIcon();
-        if (logical(*t, "COMPLETE")) return statusIcon(kDoneColour);
-        if (logical(*t, "PARTIAL")) return statusIcon(kPartialColour);
-        return statusIcon(kOpenColour);
+        if (!t) return QIcon();
+        return statusIcon(orderPicture(common::textAt(*t, h.LFNR), common::flagAt(*t, h.COMPLETE),
+                                       common::flagAt(*t, h.PARTIAL)));
     };
     orderModel_->addColumn(status);
     orderModel_->addColumn(column(QString::fromUtf8("PO-Nr."), 70, Qt::AlignLeft | Qt::AlignVCenter,
-                            [bsAt](int r) { auto* t = bsAt(r); return t ? q(orderpad::text(*t, "BESTNR")) : QString(); }));
-    orderModel_->addColumn(column(QString::fromUtf8("bestellt"), 70, Qt::AlignLeft | Qt::AlignVCenter,
-                            [bsAt](int r) { auto* t = bsAt(r); return t ? q(CFMTSHORT(date(*t, "BESTAM"))) : QString(); }));
-    orderModel_->addColumn(column(QString::fromUtf8("erledigt"), 70, Qt::AlignLeft | Qt::AlignVCenter,
-                            [bsAt](int r) { auto* t = bsAt(r); return t ? q(CFMTSHORT(date(*t, "ERLEDIGTAM"))) : QString(); }));
+                            [bsAt, &h](int r) { auto* t = bsAt(r); return t ? q(common::textAt(*t, h.BESTNR)) : QString(); }));
+    orderModel_->addColumn(column(QString::fromUtf8("bestellt"), 70, Qt::AlignLeft | Qt::AlignVCenter, [bsAt, &h](int r) {
+                                auto* t = bsAt(r);
+                                return t ? q(CFMTSHORT(common::dateAt(*t, h.BESTAM))) : QString();
+                            }));
+    orderModel_->addColumn(column(QString::fromUtf8("erledigt"), 70, Qt::AlignLeft | Qt::AlignVCenter, [bsAt, &h](int r) {
+                                auto* t = bsAt(r);
+                                return t ? q(CFMTSHORT(common::dateAt(*t, h.ERLEDIGTAM))) : QString();
+                            }));
     orders_ = add(kOrders, new winui::GridView(orderModel_), QRect(296, 92, 260, 380));
     connect(orders_, &winui::GridView::currentRowChanged, this, [this](int) { orderChanged(); });
-    auto legend = [&](int y, QColor c, const char* t) {
+    auto legend = [&](int y, OrderPicture c, const char* t) {
         auto* pic = new QLabel(this);
         pic->setPixmap(statusIcon(c).pixmap(14, 14));
         pic->setGeometry(300, y, 16, 16);
         auto* l = new QLabel(QString::fromUtf8(t), this);
         l->setGeometry(320, y, 220, 16);
     };
-    legend(480, kDoneColour, "= komplett erledigt");
-    legend(498, kPartialColour, "= teilweise geliefert");
-    legend(516, kOpenColour, "= noch nichts geliefert ");
+    legend(480, OrderPicture::BO_DONE, "= komplett erledigt");
+    legend(498, OrderPicture::BO_PARTIAL, "= teilweise geliefert");
+    legend(516, OrderPicture::BO_OPEN, "= noch nichts geliefert ");
     info_ = add(kInfo, new QPlainTextEdit, QRect(296, 540, 260, 92));
     info_->setReadOnly(true);
 
@@ -207,14 +223,14 @@ std::string OrderListWindow::currentLfnr() {
     int r = suppliers_ ? suppliers_->currentRow() : -1;
     xbase::Table& lf = p_.area("LF");
     if (r < 0 || size_t(r) >= supplierRows_.recs.size() || !lf.goTo(supplierRows_.recs[size_t(r)])) return "";
-    return orderpad::text(lf, "LFNR");
+    return common::textAt(lf, p_.fields.lf().LFNR);
 }
 
 std::string OrderListWindow::currentBestnr() {
     int r = orders_->currentRow();
     xbase::Table& bs = p_.area("BS");
     if (r < 0 || size_t(r) >= orderRows_.recs.size() || !bs.goTo(orderRows_.recs[size_t(r)])) return "";
-    return orderpad::text(bs, "BESTNR");
+    return common::textAt(bs, p_.fields.bs().BESTNR);
 }
 
 void OrderListWindow::supplierChanged() {
@@ -230,7 +246,7 @@ void OrderListWindow::supplierChanged() {
     std::string caption = " POs at\r\n ";
     int r = suppliers_->currentRow();
     if (r >= 0 && size_t(r) < supplierRows_.recs.size() && lf.goTo(supplierRows_.recs[size_t(r)]))
-        caption += orderpad::text(lf, "NAME1") + "\r\n " + orderpad::text(lf, "NAME2");
+        caption += common::textAt(lf, p_.fields.lf().NAME1) + "\r\n " + common::textAt(lf, p_.fields.lf().NAME2);
     setText(kOrdersCaption, winui::messageText(caption));
     orders_->setCurrentRow(0);
     orderChanged();
@@ -267,7 +283,7 @@ void OrderListWindow::showSupplier(const std::string& lfnr, uint32_t orderRecno)
     xbase::Table& lf = p_.area("LF");
     int row = -1;
     for (size_t i = 0; i < supplierRows_.recs.size(); ++i)
-        if (lf.goTo(supplierRows_.recs[i]) && orderpad::text(lf, "LFNR") == lfnr) row = int(i);
+        if (lf.goTo(supplierRows_.recs[i]) && common::textAt(lf, p_.fields.lf().LFNR) == lfnr) row = int(i);
     if (row < 0) return;
     scopedLfnr_ = "\x01";
     suppliers_->setCurrentRow(row);
@@ -286,7 +302,7 @@ bool OrderListWindow::LGETPOBYNR(const std::string& bestnr) {
     bs.setOrder("bestnr");
     bool found = bs.seek(xq::Value(bestnr), false);
     uint32_t rec = found ? bs.recno() : 0;
-    std::string lfnr = found ? orderpad::text(bs, "LFNR") : std::string();
+    std::string lfnr = found ? common::textAt(bs, p_.fields.bs().LFNR) : std::string();
     bs.setOrder("liefnr");
     if (!found) {
         winui::msgOk(winui::messageText("Eine Bestellung mit der\r\nPO-Nr. '" + bestnr + "'\r\nkonnte nicht gefunden werden."),
@@ -307,7 +323,7 @@ bool OrderListWindow::LGETPOBYNAME(const std::string& textIn) {
     xbase::Table& lf = p_.area("LF");
     for (size_t i = 0; i < supplierRows_.recs.size(); ++i) {
         if (!lf.goTo(supplierRows_.recs[i])) continue;
-        std::string name = xq::upper(orderpad::text(lf, "NAME1"));
+        std::string name = xq::upper(common::textAt(lf, p_.fields.lf().NAME1));
         if (name >= want) {
             if (name.compare(0, want.size(), want) != 0) return false;
             suppliers_->setCurrentRow(int(i));
@@ -336,7 +352,7 @@ void OrderListWindow::mailAgain() {
     Date first;
     xbase::Table& bp = p_.area("BP");
     bp.setOrder("bsnr");
-    if (bp.seek(xq::Value(bestnr), false)) first = date(bp, "LF_TERMIN");
+    if (bp.seek(xq::Value(bestnr), false)) first = common::dateAt(bp, p_.fields.bp().LF_TERMIN);
     LCOMPOSEMAIL(p_, first, true, true, bestnr, currentLfnr());
     refreshAll();
 }

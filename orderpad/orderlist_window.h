@@ -13,6 +13,11 @@ class QPlainTextEdit;
 
 namespace xq::orderpad {
 
+// The status picture of a purchase order in the order list: none for an order without supplier,
+// BO_DONE when it is complete, BO_PARTIAL when partly delivered, BO_OPEN otherwise.
+enum class OrderPicture { None, BO_DONE, BO_PARTIAL, BO_OPEN };
+OrderPicture orderPicture(const std::string& lfnr, bool complete, bool partial);
+
 // Record numbers of a table in its current order, scope and filter, for a grid over it.
 struct TableRows {
     std::vector<uint32_t> recs;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "orderpad/fields.h"
 #include "platform/settings/pathmap.h"
 #include "platform/settings/settings.h"
 #include "platform/values/date.h"
@@ -53,6 +54,7 @@ struct OrderPad {
     settings::Settings settings;
     settings::PathMap paths;
     xbase::Session session;
+    OrderPadFields fields;            // the handles of the open tables, taken as each is opened
     Totals totals;
     std::function<Date()> today = [] { return Date::today(); };
     std::function<int()> secondsOfDay;   // empty: the clock

@@ -250,5 +250,51 @@ TEST_F(Grids, FrozenColumnsStandBesideTheirRows) {
     winui::testing::shoot(e, "orderpad", "grids_bs_edit");
 }
 
+// The state column shows its picture on the current row too: the band of the selection does not
+// hide that the current article has reached its minimum stock.
+TEST_F(Grids, TheStatePictureOfTheCurrentRowStaysInTheSelectionBand) {
+    ProposalDialog d(p, "001");
+    auto* grid = d.findChild<winui::GridView*>();
+    ASSERT_NE(grid, nullptr);
+    auto* combo = d.controlAs<QComboBox>(ProposalDialog::kGroup);
+    int atMinimum = -1, above = -1;
+    for (int i = 0; i < combo->count() && (atMinimum < 0 || above < 0); ++i) {
+        d.setComboIndex(ProposalDialog::kGroup, i);
+        d.analyse();
+        atMinimum = above = -1;
+        xbase::Table& tmp = p.area("TMP");
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QString artnr = grid->model()->cellText(r, 1);
+            tmp.setOrder("artnr");
+            ASSERT_TRUE(tmp.seek(xq::Value(artnr.toStdString()), false));
+            StockPicture s = stockPicture(number(tmp, "QTY_STOCK"), number(tmp, "MIN_STOCK"), number(tmp, "ALERTSTOCK"));
+            if (s == StockPicture::MIN_BEST && atMinimum < 0) atMinimum = r;
+            if (s == StockPicture::NIX && above < 0) above = r;
+        }
+    }
+    ASSERT_GE(atMinimum, 0) << "no article at its minimum stock";
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QTableView* frozen = grid->frozenView();
+    auto redPixels = [&](int row) {
+        grid->setCurrentRow(row);
+        QTest::qWait(1);
+        const QRect cell = frozen->visualRect(grid->model()->index(row, 0));
+        const QImage img = frozen->viewport()->grab(cell).toImage();
+        int red = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 60 && c.blue() < 60;
+            }
+        return red;
+    };
+    EXPECT_GT(redPixels(atMinimum), 20);   // the minimum-stock picture on the selected row
+    if (above >= 0) {
+        EXPECT_EQ(redPixels(above), 0);
+    }
+    winui::testing::shoot(d, "orderpad", "grids_proposal_state");
+}
+
 }  // namespace
 }  // namespace xq::orderpad

@@ -8,11 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "common/fields.h"
 #include "orderpad/orderpad.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/winui/msgbox.h"
 
 namespace xq::orderpad {
+
+// The tests seed and check records by field name (the program reads and writes through the
+// handles of orderpad/fields.h); a name the table lacks throws, naming table and field.
+inline std::string text(const xbase::Table& t, std::string_view f) { return common::fieldTrim(t, f); }
+inline double number(const xbase::Table& t, std::string_view f) { return common::fieldNum(t, f); }
+inline Date date(const xbase::Table& t, std::string_view f) { return common::fieldDate(t, f); }
+inline bool logical(const xbase::Table& t, std::string_view f) { return common::fieldFlag(t, f); }
+inline void put(xbase::Table& t, std::string_view f, std::string_view v) { common::putText(t, f, v); }
+inline void put(xbase::Table& t, std::string_view f, const char* v) { common::putText(t, f, v); }
+inline void put(xbase::Table& t, std::string_view f, const std::string& v) { common::putText(t, f, v); }
+inline void put(xbase::Table& t, std::string_view f, double v) { common::putNumber(t, f, v); }
+inline void put(xbase::Table& t, std::string_view f, int v) { common::putNumber(t, f, v); }
+inline void put(xbase::Table& t, std::string_view f, bool v) { common::putFlag(t, f, v); }
+inline void put(xbase::Table& t, std::string_view f, Date v) { common::putDay(t, f, v); }
 
 class OrderPadFixture : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The printed purchase order.
 #include "orderpad/orderprint.h"
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "orderpad/formats.h"
 #include "orderpad/purchase.h"
@@ -45,7 +46,7 @@ std::optional<print::Document> orderDocument(OrderPad& p, bool fromWork, const s
         xbase::Table& wrk = p.area("WRK");
         common::KeepPosition keep(wrk);
         wrk.goTop();
-        lfnr = text(wrk, "LFNR");
+        lfnr = common::textAt(wrk, p.fields.wrk().LFNR);
         rows = rowsOfWork(p);
     } else {
         xbase::Table& bs = p.area("BS");
@@ -55,8 +56,8 @@ std::optional<print::Document> orderDocument(OrderPad& p, bool fromWork, const s
             if (message) *message = "Eine Bestellung mit der\r\nPO-Nr. " + bestnr + "\r\nexistiert nicht !";
             return std::nullopt;
         }
-        lfnr = text(bs, "LFNR");
-        bestam = orderpad::date(bs, "BESTAM");
+        lfnr = common::textAt(bs, p.fields.bs().LFNR);
+        bestam = common::dateAt(bs, p.fields.bs().BESTAM);
         rows = rowsOfOrder(p, bestnr);
         if (rows.empty()) {
             if (message) *message = "Für die Bestellung mit der\r\nPO-Nr. " + bestnr + "\r\nexistieren keine Positionen !";

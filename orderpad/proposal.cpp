@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "orderpad/formats.h"
+#include "orderpad/fields.h"
 #include "orderpad/tables.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/text.h"
@@ -22,17 +25,14 @@ namespace xq::orderpad {
 
 namespace {
 
-const char* kMonthFields[13] = {"VK00M", "VK01M", "VK02M", "VK03M", "VK04M", "VK05M", "VK06M",
-                                "VK07M", "VK08M", "VK09M", "VK10M", "VK11M", "VK12M"};
-const char* kBackorderFields[5] = {"BO_XP", "BO_DE", "BO_UK", "BO_CZ", "BO_PL"};
-
-// One order-line table of a data set, opened for the whole analysis with its article order.
+// One order-line table of a data set, opened for the whole analysis with its article order and
+// its field handles.
 struct LineTable {
     std::unique_ptr<xbase::Table> t;
-    int artnr = -1, faktNr = -1, faktDatum = -1, anz = -1, gsart = -1;
+    std::optional<SalesLineFields> f;
 };
 
-LineTable openLineTable(const fs::path& dir, const std::string& table, const std::string& index) {
+LineTable openLineTable(const fs::path& dir, const std::string& table, const std::string& index, bool exportSet) {
     fs::path file = settings::findNoCase(dir, table + ".dbf");
     LineTable lt;
     try {
@@ -45,11 +45,7 @@ LineTable openLineTable(const fs::path& dir, const std::string& table, const std
     } catch (const std::exception& e) {
         throw std::runtime_error("Die Datei " + file.string() + " kann nicht geöffnet werden.\r\n" + e.what());
     }
-    lt.artnr = lt.t->field("ARTNR");
-    lt.faktNr = lt.t->field("FAKT_NR");
-    lt.faktDatum = lt.t->field("FAKT_DATUM");
-    lt.anz = lt.t->field("ANZ");
-    lt.gsart = lt.t->fieldIndex("GSART");
+    lt.f.emplace(*lt.t, exportSet);   // a table lacking a field stops the analysis before the proposal is emptied
     return lt;
 }
 
@@ -62,16 +58,17 @@ struct Figures {
 void countLines(LineTable& lt, const std::string& artnr, int set, bool skipGsart9, double unit,
                 const std::vector<std::string>& keys, Date from, Date to, Figures& f) {
     xbase::Table& t = *lt.t;
+    const SalesLineFields& h = *lt.f;
     if (!t.seek(xq::Value(artnr), false)) return;
     for (; !t.eof(); t.skip()) {
-        if (xq::trim(t.str(lt.artnr)) != artnr) break;
-        if (skipGsart9 && lt.gsart >= 0 && t.num(lt.gsart) == 9) continue;
-        double q = t.num(lt.anz) * unit;
-        if (xq::trim(t.str(lt.faktNr)).empty()) {
+        if (xq::trim(t.str(h.ARTNR)) != artnr) break;
+        if (skipGsart9 && t.num(h.GSART) == 9) continue;
+        double q = t.num(h.ANZ) * unit;
+        if (xq::trim(t.str(h.FAKT_NR)).empty()) {
             f.backorders[set] += q;
             continue;
         }
-        Date d = t.date(lt.faktDatum);
+        Date d = t.date(h.FAKT_DATUM);
         std::string key = CYEARMONTH(d);
         for (size_t i = 0; i < keys.size(); ++i)
             if (keys[i] == key) {
@@ -82,11 +79,9 @@ void countLines(LineTable& lt, const std::string& artnr, int set, bool skipGsart
     }
 }
 
+// The proposal and its removed lines are made with one layout: a line moves field by field.
 void copyRecord(const xbase::Table& from, xbase::Table& to) {
-    for (const auto& fd : from.fields()) {
-        int t = to.fieldIndex(fd.name);
-        if (t >= 0) to.put(t, from.value(from.fieldIndex(fd.name)));
-    }
+    for (int i = 0; i < from.fieldCount(); ++i) to.put(i, from.value(i));
 }
 
 }  // namespace
@@ -95,20 +90,28 @@ std::vector<std::string> AGETLFAGRP(OrderPad& p, std::string_view supplierCode) 
     xbase::Table& art = p.area("ART");
     common::KeepPosition keep(art);
     art.setOrder("artlf");
+    const common::ArticleFields& a = p.fields.art();
     std::set<std::string> groups;
     std::string code(supplierCode);
     if (art.seek(xq::Value(code), false))
-        for (; !art.eof() && text(art, "LIEFERANT") == code; art.skip()) groups.insert(text(art, "ARTGRP"));
+        for (; !art.eof() && common::textAt(art, a.LIEFERANT) == code; art.skip())
+            groups.insert(common::textAt(art, a.ARTGRP));
     std::vector<std::string> out;
     xbase::Table& ag = p.area("AG");
     common::KeepPosition keepAg(ag);
     for (const auto& g : groups) {
         std::string name;
-        if (ag.seek(xq::Value(g), false)) name = text(ag, "NAME");
+        if (ag.seek(xq::Value(g), false)) name = common::textAt(ag, p.fields.ag().NAME);
         out.push_back(g + " - " + name);
     }
     if (out.empty()) out.push_back("keine Produkte gefunden");
     return out;
+}
+
+StockPicture stockPicture(double stock, double minStock, double alertStock) {
+    if (stock <= minStock) return StockPicture::MIN_BEST;
+    if (stock <= alertStock) return StockPicture::MELD_BEST;
+    return StockPicture::NIX;
 }
 
 void addToTotals(Totals& t, double qty, double ekSingle, double unit, double mbVolume, double mbContent) {
@@ -122,11 +125,15 @@ void addToTotals(Totals& t, double qty, double ekSingle, double unit, double mbV
 
 void GETDATA(OrderPad& p, std::string_view supplierCode, std::string_view group, const DataSetChoice& sets, Date from,
              Date to, const Progress& progress) {
-    p.totals = {};
     xbase::Table& art = p.area("ART");
     xbase::Table& tmp = p.area("TMP");
     xbase::Table& bck = p.area("BCK");
     xbase::Table& bp = p.area("BP");
+    const common::ArticleFields& a = p.fields.art();
+    const ProposalFields& f = p.fields.tmp();
+    const common::SupplierLineFields& l = p.fields.bp();
+    f.requireMonths(tmp);
+    p.totals = {};
     const bool special = group == kSpecialGroup;
     const std::string code(supplierCode);
 
@@ -153,8 +160,8 @@ void GETDATA(OrderPad& p, std::string_view supplierCode, std::string_view group,
     for (const auto& s : sources) {
         if (special ? s.set != kHome : !sets[size_t(s.set)]) continue;
         fs::path dir = *s.folder ? settings::findNoCase(root, s.folder) : root;
-        tables.push_back({s.set, openLineTable(dir, s.prev, s.prevIndex)});
-        tables.push_back({s.set, openLineTable(dir, s.cur, s.curIndex)});
+        tables.push_back({s.set, openLineTable(dir, s.prev, s.prevIndex, s.set == kExport)});
+        tables.push_back({s.set, openLineTable(dir, s.cur, s.curIndex, s.set == kExport)});
     }
 
     // The articles of the proposal.
@@ -163,27 +170,27 @@ void GETDATA(OrderPad& p, std::string_view supplierCode, std::string_view group,
         common::KeepPosition keep(art);
         art.setOrder("artlf");
         if (art.seek(xq::Value(code), false))
-            for (; !art.eof() && text(art, "LIEFERANT") == code; art.skip()) {
-                std::string artcode = text(art, "ARTCODE");
-                if (text(art, "ARTGRP") != group || artcode.empty() || artcode[0] == '.' || logical(art, "AUSLAUF") ||
-                    logical(art, "VKLOCKGER"))
+            for (; !art.eof() && common::textAt(art, a.LIEFERANT) == code; art.skip()) {
+                std::string artcode = common::textAt(art, a.ARTCODE);
+                if (common::textAt(art, a.ARTGRP) != group || artcode.empty() || artcode[0] == '.' ||
+                    common::flagAt(art, a.AUSLAUF) || common::flagAt(art, a.VKLOCKGER))
                     continue;
-                double unit = std::max(1.0, number(art, "LF_UNIT"));
+                double unit = std::max(1.0, common::numberAt(art, a.LF_UNIT));
                 if (!tmp.append()) throw std::runtime_error("cannot append to the proposal");
-                put(tmp, "ARTNR", artcode);
-                put(tmp, "LFBESTNR", text(art, "LFBESTNR"));
-                put(tmp, "QTY_STOCK", number(art, "AKTBESTAND") * unit);
-                put(tmp, "LANDED_EUR", number(art, "LANDED_EUR"));
-                put(tmp, "MB_CONTENT", number(art, "PACKSIZE"));
-                put(tmp, "MB_VOLUME", number(art, "SINGLEVOL"));
-                put(tmp, "MIN_STOCK", number(art, "MIN_BEST"));
-                put(tmp, "MIN_ORD", number(art, "MIN_ORD"));
-                put(tmp, "MAX_ORD", number(art, "MAX_ORD"));
-                put(tmp, "LF_UNIT", unit);
-                put(tmp, "ALERTSTOCK", number(art, "MELD_BEST"));
-                put(tmp, "ART_DESCR", xq::left(text(art, "BEZ"), 35));
-                put(tmp, "EK_SINGLE", number(art, "IMPPREISLW"));
-                put(tmp, "EK_CURR", text(art, "IMPCURR"));
+                tmp.putStr(f.ARTNR, artcode);
+                tmp.putStr(f.LFBESTNR, common::textAt(art, a.LFBESTNR));
+                tmp.putNum(f.QTY_STOCK, common::numberAt(art, a.AKTBESTAND) * unit);
+                tmp.putNum(f.LANDED_EUR, common::numberAt(art, a.LANDED_EUR));
+                tmp.putNum(f.MB_CONTENT, common::numberAt(art, a.PACKSIZE));
+                tmp.putNum(f.MB_VOLUME, common::numberAt(art, a.SINGLEVOL));
+                tmp.putNum(f.MIN_STOCK, common::numberAt(art, a.MIN_BEST));
+                tmp.putNum(f.MIN_ORD, common::numberAt(art, a.MIN_ORD));
+                tmp.putNum(f.MAX_ORD, common::numberAt(art, a.MAX_ORD));
+                tmp.putNum(f.LF_UNIT, unit);
+                tmp.putNum(f.ALERTSTOCK, common::numberAt(art, a.MELD_BEST));
+                tmp.putStr(f.ART_DESCR, xq::left(common::textAt(art, a.BEZ), 35));
+                tmp.putNum(f.EK_SINGLE, common::numberAt(art, a.IMPPREISLW));
+                tmp.putStr(f.EK_CURR, common::textAt(art, a.IMPCURR));
                 tmp.commit();
             }
     }
@@ -195,37 +202,38 @@ void GETDATA(OrderPad& p, std::string_view supplierCode, std::string_view group,
     const int total = int(tmp.lastRec());
     int done = 0;
     for (tmp.goTop(); !tmp.eof(); tmp.skip()) {
-        const std::string artnr = text(tmp, "ARTNR");
-        const double unit = std::max(1.0, number(tmp, "LF_UNIT"));
-        Figures f;
-        for (auto& o : tables) countLines(o.table, artnr, o.set, o.set == kExport, unit, keys, from, to, f);
+        const std::string artnr = common::textAt(tmp, f.ARTNR);
+        const double unit = std::max(1.0, common::numberAt(tmp, f.LF_UNIT));
+        Figures fig;
+        for (auto& o : tables) countLines(o.table, artnr, o.set, o.set == kExport, unit, keys, from, to, fig);
         double boTotal = 0, vkTotal = 0;
         for (int i = 0; i < 13; ++i) {
-            put(tmp, kMonthFields[i], f.months[i]);
-            vkTotal += f.months[i];
+            tmp.putNum(f.VK[i], fig.months[i]);
+            vkTotal += fig.months[i];
         }
         for (int i = 0; i < 5; ++i) {
-            put(tmp, kBackorderFields[i], f.backorders[i]);
-            boTotal += f.backorders[i];
+            tmp.putNum(f.BO[i], fig.backorders[i]);
+            boTotal += fig.backorders[i];
         }
-        put(tmp, "BO_TOTAL", boTotal);
-        put(tmp, "VK_QTY_X", f.ownPeriod);
-        put(tmp, "VK_TOTAL", vkTotal);
-        double avg3 = (f.months[1] + f.months[2] + f.months[3]) / 3;
-        put(tmp, "VK_AVG_3", avg3);
-        put(tmp, "VK_AVG_12", (vkTotal - f.months[0]) / 12);
+        tmp.putNum(f.BO_TOTAL, boTotal);
+        tmp.putNum(f.VK_QTY_X, fig.ownPeriod);
+        tmp.putNum(f.VK_TOTAL, vkTotal);
+        double avg3 = (fig.months[1] + fig.months[2] + fig.months[3]) / 3;
+        tmp.putNum(f.VK_AVG_3, avg3);
+        tmp.putNum(f.VK_AVG_12, (vkTotal - fig.months[0]) / 12);
         double suppbo = 0;
         if (bp.seek(xq::Value(artnr), false))
-            for (; !bp.eof() && text(bp, "ARTNR") == artnr; bp.skip())
-                if (date(bp, "ERLEDIGTAM").empty()) suppbo += number(bp, "BESTANZ");
-        put(tmp, "SUPPBO", suppbo);
+            for (; !bp.eof() && common::textAt(bp, l.ARTNR) == artnr; bp.skip())
+                if (common::dateAt(bp, l.ERLEDIGTAM).empty()) suppbo += common::numberAt(bp, l.BESTANZ);
+        tmp.putNum(f.SUPPBO, suppbo);
         // The stored average: the figure the buyer sees is the one the need is computed from.
-        double need = number(tmp, "VK_AVG_3") + number(tmp, "MIN_STOCK") + boTotal - number(tmp, "QTY_STOCK") - suppbo;
-        long qty = proposedQuantity(need, {unit, number(tmp, "MIN_ORD"), number(tmp, "MAX_ORD")});
-        put(tmp, "QTY_2ORDER", double(qty));
+        double need = common::numberAt(tmp, f.VK_AVG_3) + common::numberAt(tmp, f.MIN_STOCK) + boTotal -
+                      common::numberAt(tmp, f.QTY_STOCK) - suppbo;
+        long qty = proposedQuantity(need, {unit, common::numberAt(tmp, f.MIN_ORD), common::numberAt(tmp, f.MAX_ORD)});
+        tmp.putNum(f.QTY_2ORDER, double(qty));
         tmp.commit();
-        addToTotals(p.totals, double(qty), number(tmp, "EK_SINGLE"), unit, number(tmp, "MB_VOLUME"),
-                    number(tmp, "MB_CONTENT"));
+        addToTotals(p.totals, double(qty), common::numberAt(tmp, f.EK_SINGLE), unit, common::numberAt(tmp, f.MB_VOLUME),
+                    common::numberAt(tmp, f.MB_CONTENT));
         if (progress) progress(++done, total);
     }
     bck.zap();
@@ -235,10 +243,12 @@ void GETDATA(OrderPad& p, std::string_view supplierCode, std::string_view group,
 void UPDGLOBALVALS(OrderPad& p) {
     p.totals = {};
     xbase::Table& tmp = p.area("TMP");
+    const ProposalFields& f = p.fields.tmp();
     common::KeepPosition keep(tmp);
     for (tmp.goTop(); !tmp.eof(); tmp.skip())
-        addToTotals(p.totals, number(tmp, "QTY_2ORDER"), number(tmp, "EK_SINGLE"), number(tmp, "LF_UNIT"),
-                    number(tmp, "MB_VOLUME"), number(tmp, "MB_CONTENT"));
+        addToTotals(p.totals, common::numberAt(tmp, f.QTY_2ORDER), common::numberAt(tmp, f.EK_SINGLE),
+                    common::numberAt(tmp, f.LF_UNIT), common::numberAt(tmp, f.MB_VOLUME),
+                    common::numberAt(tmp, f.MB_CONTENT));
 }
 
 void NULLFILTER(OrderPad& p, bool all) {
@@ -279,17 +289,19 @@ void proposalToWork(OrderPad& p, std::string_view lfnr) {
     xbase::Table& tmp = p.area("TMP");
     xbase::Table& wrk = p.area("WRK");
     wrk.zap();
+    const ProposalFields& f = p.fields.tmp();
+    const common::SupplierLineFields& w = p.fields.wrk();
     common::KeepPosition keep(tmp);
     tmp.setOrder("artnr");
     for (tmp.goTop(); !tmp.eof(); tmp.skip()) {
-        if (number(tmp, "QTY_2ORDER") <= 0) continue;
+        if (common::numberAt(tmp, f.QTY_2ORDER) <= 0) continue;
         if (!wrk.append()) throw std::runtime_error("cannot append to the order work table");
-        put(wrk, "ARTNR", text(tmp, "ARTNR"));
-        put(wrk, "BESTANZ", number(tmp, "QTY_2ORDER"));
-        put(wrk, "LFNR", lfnr);
-        put(wrk, "LFBESTNR", text(tmp, "LFBESTNR"));
-        put(wrk, "EK_SINGLE", number(tmp, "EK_SINGLE"));
-        put(wrk, "EK_CURR", text(tmp, "EK_CURR"));
+        wrk.putStr(w.ARTNR, common::textAt(tmp, f.ARTNR));
+        wrk.putNum(w.BESTANZ, common::numberAt(tmp, f.QTY_2ORDER));
+        wrk.putStr(w.LFNR, lfnr);
+        wrk.putStr(w.LFBESTNR, common::textAt(tmp, f.LFBESTNR));
+        wrk.putNum(w.EK_SINGLE, common::numberAt(tmp, f.EK_SINGLE));
+        wrk.putStr(w.EK_CURR, common::textAt(tmp, f.EK_CURR));
         wrk.commit();
     }
 }

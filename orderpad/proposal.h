@@ -25,6 +25,11 @@ inline constexpr const char* kSpecialGroup = "888";
 // "<group> - <name>", each once, sorted; {"keine Produkte gefunden"} when there is none.
 std::vector<std::string> AGETLFAGRP(OrderPad& p, std::string_view supplierCode);
 
+// The picture of a proposal line's state column: MIN_BEST when the stock is at or below the
+// minimum stock, else MELD_BEST when it is at or below the alarm stock, else NIX (no picture).
+enum class StockPicture { NIX, MELD_BEST, MIN_BEST };
+StockPicture stockPicture(double stock, double minStock, double alertStock);
+
 // Progress of the analysis: called with (done, total) articles.
 using Progress = std::function<void(int, int)>;
 

@@ -2,6 +2,8 @@
 #include "orderpad/proposal_dialog.h"
 
 #include <QComboBox>
+#include <QPainter>
+#include <QPixmap>
 #include <cmath>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QShortcut>
 #include <QStringList>
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/winkit/calendar.h"
 #include "orderpad/callpoints.h"
@@ -32,6 +35,40 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 QString pic(double v, const char* picture) { return q(xq::transform(xq::Value(v, 15, 4), picture)); }
 
 const QColor kRed(220, 0, 0), kYellow(255, 255, 0), kOrange(255, 204, 0), kGreen(0, 204, 0);
+
+// The pictures of the state column and its legend: a red "M" for MIN_BEST, a yellow "!" for
+// MELD_BEST, none for NIX. The picture stays the same on the selected row, so that the state of
+// the current article is seen in the selection band too.
+QPixmap stockPixmap(StockPicture picture) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    if (picture == StockPicture::NIX) return pm;
+    const bool min = picture == StockPicture::MIN_BEST;
+    QPainter painter(&pm);
+    painter.setPen(Qt::black);
+    painter.setBrush(min ? kRed : kYellow);
+    painter.drawRect(0, 0, 15, 15);
+    QFont f = painter.font();
+    f.setBold(true);
+    f.setPixelSize(12);
+    painter.setFont(f);
+    painter.setPen(min ? Qt::white : Qt::black);
+    painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, min ? QStringLiteral("M") : QStringLiteral("!"));
+    return pm;
+}
+
+}  // namespace
+
+QIcon stockIcon(StockPicture picture) {
+    if (picture == StockPicture::NIX) return QIcon();
+    QIcon icon;
+    const QPixmap pm = stockPixmap(picture);
+    icon.addPixmap(pm, QIcon::Normal);
+    icon.addPixmap(pm, QIcon::Selected);
+    return icon;
+}
+
+namespace {
 
 void mark(QWidget* w, std::optional<QColor> bg, QColor fg = Qt::black) {
     if (!w) return;
@@ -84,62 +121,55 @@ ProposalDialog::ProposalDialog(OrderPad& p, const std::string& lfnr, QWidget* pa
         if (row < 0 || size_t(row) >= rows_.recs.size() || !t.goTo(rows_.recs[size_t(row)])) return nullptr;
         return &t;
     };
-    auto numberCol = [&](const char* title, const char* field, int width = 70) {
+    const ProposalFields& f = p_.fields.tmp();
+    auto numberCol = [&](const char* title, int field, int width = 70) {
         winui::GridColumn c = column(QString::fromUtf8(title), width, Qt::AlignRight | Qt::AlignVCenter);
-        std::string f = field;
-        c.value = [at, f](int r) { auto* t = at(r); return t ? pic(number(*t, f), "@E 999,999") : QString(); };
+        c.value = [at, field](int r) { auto* t = at(r); return t ? pic(common::numberAt(*t, field), "@E 999,999") : QString(); };
         return c;
     };
-    winui::GridColumn state = column(QString::fromUtf8(""), 24, Qt::AlignLeft);
-    state.value = [at](int r) {
+    winui::GridColumn state = column(QString::fromUtf8(""), 24, Qt::AlignCenter);
+    auto pictureAt = [at, &f](int r) {
         auto* t = at(r);
-        if (!t) return QString();
-        double stock = number(*t, "QTY_STOCK");
-        if (stock <= number(*t, "MIN_STOCK")) return QStringLiteral("M");
-        if (stock <= number(*t, "ALERTSTOCK")) return QStringLiteral("!");
-        return QString();
+        return t ? stockPicture(common::numberAt(*t, f.QTY_STOCK), common::numberAt(*t, f.MIN_STOCK),
+                                common::numberAt(*t, f.ALERTSTOCK))
+                 : StockPicture::NIX;
     };
-    state.background = [at](int r) -> std::optional<QColor> {
-        auto* t = at(r);
-        if (!t) return std::nullopt;
-        double stock = number(*t, "QTY_STOCK");
-        if (stock <= number(*t, "MIN_STOCK")) return kRed;
-        if (stock <= number(*t, "ALERTSTOCK")) return kYellow;
-        return std::nullopt;
-    };
+    state.value = [](int) { return QString(); };
+    state.icon = [pictureAt](int r) { return stockIcon(pictureAt(r)); };
     model_->addColumn(state);
-    model_->addColumn(column(QString::fromUtf8("Artikel"), 150, Qt::AlignLeft | Qt::AlignVCenter, [at](int r) { auto* t = at(r); return t ? q(orderpad::text(*t, "ARTNR")) : QString(); }));
-    model_->addColumn(numberCol("Bestand", "QTY_STOCK"));
-    winui::GridColumn qty = numberCol(" Qty. To \n Order ", "QTY_2ORDER", 80);
+    model_->addColumn(column(QString::fromUtf8("Artikel"), 150, Qt::AlignLeft | Qt::AlignVCenter,
+                             [at, &f](int r) { auto* t = at(r); return t ? q(common::textAt(*t, f.ARTNR)) : QString(); }));
+    model_->addColumn(numberCol("Bestand", f.QTY_STOCK));
+    winui::GridColumn qty = numberCol(" Qty. To \n Order ", f.QTY_2ORDER, 80);
     qty.bold = true;
-    qty.value = [at](int r) { auto* t = at(r); return t ? QString::number(number(*t, "QTY_2ORDER"), 'f', 0) : QString(); };
-    qty.background = [at](int r) -> std::optional<QColor> {
+    qty.value = [at, &f](int r) {
+        auto* t = at(r);
+        return t ? QString::number(common::numberAt(*t, f.QTY_2ORDER), 'f', 0) : QString();
+    };
+    qty.background = [at, &f](int r) -> std::optional<QColor> {
         auto* t = at(r);
         if (!t) return std::nullopt;
-        double mb = number(*t, "MB_CONTENT"), qv = number(*t, "QTY_2ORDER");
+        double mb = common::numberAt(*t, f.MB_CONTENT), qv = common::numberAt(*t, f.QTY_2ORDER);
         return mb > 0 && std::fmod(qv, mb) != 0 ? kRed : kGreen;
     };
     qty.edit = [this](int r, const QString& v) { return setQuantity(r, v); };
     model_->addColumn(qty);
-    model_->addColumn(numberCol("Masterbox \nInhalt ", "MB_CONTENT"));
-    model_->addColumn(numberCol("Backorders \nSupplier ", "SUPPBO"));
-    winui::GridColumn own = numberCol("VK eigener\nZeitraum", "VK_QTY_X");
+    model_->addColumn(numberCol("Masterbox \nInhalt ", f.MB_CONTENT));
+    model_->addColumn(numberCol("Backorders \nSupplier ", f.SUPPBO));
+    winui::GridColumn own = numberCol("VK eigener\nZeitraum", f.VK_QTY_X);
     own.bold = true;
     own.foreground = [](int) -> std::optional<QColor> { return QColor(Qt::blue); };
     model_->addColumn(own);
     winui::GridColumn avg12 = column(QString::fromUtf8("Ø letzten\n12 Monate"), 70, Qt::AlignRight | Qt::AlignVCenter);
-    avg12.value = [at](int r) { auto* t = at(r); return t ? pic(number(*t, "VK_AVG_12"), "@E 999,999.9") : QString(); };
+    avg12.value = [at, &f](int r) { auto* t = at(r); return t ? pic(common::numberAt(*t, f.VK_AVG_12), "@E 999,999.9") : QString(); };
     model_->addColumn(avg12);
     winui::GridColumn avg3 = column(QString::fromUtf8("Ø letzten\n3 Monate"), 70, Qt::AlignRight | Qt::AlignVCenter);
-    avg3.value = [at](int r) { auto* t = at(r); return t ? pic(number(*t, "VK_AVG_3"), "@E 999,999.9") : QString(); };
+    avg3.value = [at, &f](int r) { auto* t = at(r); return t ? pic(common::numberAt(*t, f.VK_AVG_3), "@E 999,999.9") : QString(); };
     model_->addColumn(avg3);
-    model_->addColumn(numberCol("aktuell", "VK00M"));
-    model_->addColumn(numberCol("Total ", "BO_TOTAL"));
-    model_->addColumn(numberCol(" Exp ", "BO_XP", 55));
-    model_->addColumn(numberCol(" Ger ", "BO_DE", 55));
-    model_->addColumn(numberCol(" UK ", "BO_UK", 55));
-    model_->addColumn(numberCol(" CZ ", "BO_CZ", 55));
-    model_->addColumn(numberCol(" PL ", "BO_PL", 55));
+    model_->addColumn(numberCol("aktuell", f.VK[0]));
+    model_->addColumn(numberCol("Total ", f.BO_TOTAL));
+    const char* backorderHeads[5] = {" Exp ", " Ger ", " UK ", " CZ ", " PL "};
+    for (int i = 0; i < 5; ++i) model_->addColumn(numberCol(backorderHeads[i], f.BO[i], 55));
     model_->setRowBackground([](int r) -> std::optional<QColor> { return r % 2 ? QColor(217, 217, 255) : QColor(250, 250, 250); });
     grid_ = add(kGrid, new winui::GridView(model_), QRect(8, 96, 1164, 470));
     grid_->setFrozenColumns(3);
@@ -172,7 +202,13 @@ ProposalDialog::ProposalDialog(OrderPad& p, const std::string& lfnr, QWidget* pa
     addLabel(kVolumeLabel, QStringLiteral("Gesamt-Volumen"), QRect(310, 630, 120, 22));
     addLabel(kVolumeTotal, QString(), QRect(430, 630, 110, 22))->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addLabel(kVolumeUnit, QStringLiteral("m³"), QRect(544, 630, 30, 22));
-    addLabel(0x7004, QStringLiteral("M = Mindestbestand ist erreicht     ! = Meldebestand ist erreicht"), QRect(600, 630, 420, 22));
+    // The legend: the two pictures with their meaning.
+    auto legend = [&](int id, int x, StockPicture picture, const char* meaning) {
+        addLabel(id, QString(), QRect(x, 633, 16, 16))->setPixmap(stockPixmap(picture));
+        addLabel(id + 1, QString::fromUtf8(meaning), QRect(x + 20, 630, 200, 22));
+    };
+    legend(0x7004, 600, StockPicture::MIN_BEST, "= Mindestbestand ist erreicht");
+    legend(0x7006, 820, StockPicture::MELD_BEST, "= Meldebestand ist erreicht");
 
     onChange(kGroup, [this] { groupChanged(); });
     onClick(kAnalyse, [this] { analyse(); });
@@ -182,11 +218,16 @@ ProposalDialog::ProposalDialog(OrderPad& p, const std::string& lfnr, QWidget* pa
             end(kBack);
     });
     onClick(kRemove, [this] { removeCurrent(); });
-    onClick(kAdd, [this] { addProduct(); });
+    onClick(kAdd, [this] {
+        if (uint32_t back = NADDPRODUCT(p_, this)) {
+            UPDGLOBALVALS(p_);
+            refresh(back);
+        }
+    });
     onClick(kChart, [this] {
         xbase::Table& t = p_.area("TMP");
         uint32_t rec = currentRecno();
-        if (rec && t.goTo(rec)) SALESCHART(p_, orderpad::text(t, "ARTNR"));
+        if (rec && t.goTo(rec)) SALESCHART(p_, common::textAt(t, p_.fields.tmp().ARTNR));
     });
     connect(all, &QRadioButton::toggled, this, [this](bool on) { showAll(on); });
     onClick(kFromCalendar, [this] {
@@ -224,25 +265,26 @@ void ProposalDialog::refresh(uint32_t keepRecno) {
 void ProposalDialog::showDetails() {
     xbase::Table& t = p_.area("TMP");
     uint32_t rec = currentRecno();
+    const ProposalFields& f = p_.fields.tmp();
     bool have = rec && t.goTo(rec);
-    auto val = [&](const char* f) { return have ? number(t, f) : 0.0; };
-    setText(kDescr, have ? q(" " + orderpad::text(t, "ART_DESCR")) : QString());
-    setText(kPrice, have ? pic(val("EK_SINGLE"), "@E 999,999.99") : QString());
-    setText(kPriceSign, have ? q(CGETCURRSIGN(orderpad::text(t, "EK_CURR"))) : QString());
-    setText(kAlert, have ? pic(val("ALERTSTOCK"), "@E 99999") : QString());
-    setText(kMinStock, have ? pic(val("MIN_STOCK"), "@E 999999") : QString());
-    setText(kMinOrder, have ? pic(val("MIN_ORD"), "@E 999999") : QString());
-    setText(kMaxOrder, have ? pic(val("MAX_ORD"), "@E 999999") : QString());
-    setText(kVolume, have ? pic(val("MB_VOLUME"), "@E 999.999") : QString());
+    auto val = [&](int field) { return have ? common::numberAt(t, field) : 0.0; };
+    setText(kDescr, have ? q(" " + common::textAt(t, f.ART_DESCR)) : QString());
+    setText(kPrice, have ? pic(val(f.EK_SINGLE), "@E 999,999.99") : QString());
+    setText(kPriceSign, have ? q(CGETCURRSIGN(common::textAt(t, f.EK_CURR))) : QString());
+    setText(kAlert, have ? pic(val(f.ALERTSTOCK), "@E 99999") : QString());
+    setText(kMinStock, have ? pic(val(f.MIN_STOCK), "@E 999999") : QString());
+    setText(kMinOrder, have ? pic(val(f.MIN_ORD), "@E 999999") : QString());
+    setText(kMaxOrder, have ? pic(val(f.MAX_ORD), "@E 999999") : QString());
+    setText(kVolume, have ? pic(val(f.MB_VOLUME), "@E 999.999") : QString());
     auto redIf = [&](int id, bool cond) { mark(control(id), have && cond ? std::optional<QColor>(kRed) : std::nullopt, kYellow); };
-    redIf(kAlert, val("ALERTSTOCK") <= 0);
-    redIf(kMinStock, val("MIN_STOCK") <= 0);
-    redIf(kMaxOrder, val("MAX_ORD") > 0);
-    redIf(kPrice, val("LANDED_EUR") <= 0);
-    redIf(kVolume, val("MB_VOLUME") <= 0);
-    mark(control(kMinOrder), have && val("MIN_ORD") > 0 ? std::optional<QColor>(kOrange) : std::nullopt);
+    redIf(kAlert, val(f.ALERTSTOCK) <= 0);
+    redIf(kMinStock, val(f.MIN_STOCK) <= 0);
+    redIf(kMaxOrder, val(f.MAX_ORD) > 0);
+    redIf(kPrice, val(f.LANDED_EUR) <= 0);
+    redIf(kVolume, val(f.MB_VOLUME) <= 0);
+    mark(control(kMinOrder), have && val(f.MIN_ORD) > 0 ? std::optional<QColor>(kOrange) : std::nullopt);
     setText(kValue, pic(p_.totals.value, "@E 9,999,999.99"));
-    setText(kValueSign, have ? q(CGETCURRSIGN(orderpad::text(t, "EK_CURR"))) : QString());
+    setText(kValueSign, have ? q(CGETCURRSIGN(common::textAt(t, f.EK_CURR))) : QString());
     setText(kVolumeTotal, pic(p_.totals.volume, "@E 999,999.999"));
 }
 
@@ -251,17 +293,8 @@ void ProposalDialog::analyse() {
     DataSetChoice sets{};
     for (int i = 0; i < 5; ++i) sets[size_t(i)] = isChecked(kExport + i);
     controlAs<QRadioButton>(kAll)->setChecked(true);
-    winui::Meter meter(QStringLiteral(" analysiere Verkäufe"), QStringLiteral("bitte warten ..."), this, false);
-    meter.show();
-    try {
-        GETDATA(p_, xq::right(lfnr_, 2), group, sets, controlAs<winui::DateEdit>(kFrom)->date(),
-                controlAs<winui::DateEdit>(kTo)->date(), [&](int done, int total) {
-                    meter.setRange(total);
-                    meter.setValue(done);
-                });
-    } catch (const std::exception& e) {
-        winui::msgStop(winui::messageText(std::string(e.what())), QStringLiteral(" ACHTUNG"), this);
-    }
+    GET_DATA(p_, this, xq::right(lfnr_, 2), group, sets, controlAs<winui::DateEdit>(kFrom)->date(),
+             controlAs<winui::DateEdit>(kTo)->date());
     UPDGLOBALVALS(p_);
     refresh();
     grid_->setFocus();
@@ -270,10 +303,13 @@ void ProposalDialog::analyse() {
 bool ProposalDialog::setQuantity(int row, const QString& value) {
     xbase::Table& t = p_.area("TMP");
     if (row < 0 || size_t(row) >= rows_.recs.size() || !t.goTo(rows_.recs[size_t(row)])) return false;
+    const ProposalFields& f = p_.fields.tmp();
     bool ok = false;
     double v = value.trimmed().toDouble(&ok);
-    if (!ok || !LCHECKORDQTY(v, number(t, "MIN_ORD"), number(t, "MAX_ORD"), number(t, "LF_UNIT"))) return false;
-    put(t, "QTY_2ORDER", v);
+    if (!ok || !LCHECKORDQTY(v, common::numberAt(t, f.MIN_ORD), common::numberAt(t, f.MAX_ORD),
+                             common::numberAt(t, f.LF_UNIT)))
+        return false;
+    t.putNum(f.QTY_2ORDER, v);
     t.commit();
     UPDGLOBALVALS(p_);
     showDetails();
@@ -314,15 +350,15 @@ void ProposalDialog::showAll(bool all) {
     refresh();
 }
 
-void ProposalDialog::addProduct() {
-    xbase::Table& bck = p_.area("BCK");
+uint32_t NADDPRODUCT(OrderPad& p, QWidget* parent) {
+    xbase::Table& bck = p.area("BCK");
     bck.goTop();
     if (bck.eof()) {
-        winui::msgInfo(QStringLiteral("Die Bestell-Liste entält schon alle Artikel des Lieferanten"), QStringLiteral(" INFO"), this);
-        return;
+        winui::msgInfo(QStringLiteral("Die Bestell-Liste entält schon alle Artikel des Lieferanten"), QStringLiteral(" INFO"), parent);
+        return 0;
     }
     // PICK_ART: the removed lines by article number, with a search.
-    winui::Dialog pick(QStringLiteral(" Select a Product"), this);
+    winui::Dialog pick(QStringLiteral(" Select a Product"), parent);
     pick.setClientSize(320, 380);
     winui::PictureEdit* find = pick.addEdit(10, QStringLiteral("@!"), QRect(8, 8, 200, 24));
     find->setMaxLength(20);
@@ -332,7 +368,7 @@ void ProposalDialog::addProduct() {
     auto* model = new winui::GridModel(&pick);
     model->setRowCount(int(rows.recs.size()));
     model->addColumn(column(QString::fromUtf8("Product"), 260, Qt::AlignLeft | Qt::AlignVCenter, [&](int r) {
-                          return bck.goTo(rows.recs[size_t(r)]) ? q(orderpad::text(bck, "ARTNR")) : QString();
+                          return bck.goTo(rows.recs[size_t(r)]) ? q(common::textAt(bck, p.fields.bck().ARTNR)) : QString();
                       }));
     auto* grid = pick.add(30, new winui::GridView(model), QRect(8, 40, 304, 290));
     grid->setCurrentRow(0);
@@ -345,7 +381,7 @@ void ProposalDialog::addProduct() {
     uint32_t back = 0;
     pick.onClick(40, [&] {
         int r = grid->currentRow();
-        if (r >= 0) back = takeBackLine(p_, rows.recs[size_t(r)]);
+        if (r >= 0) back = takeBackLine(p, rows.recs[size_t(r)]);
         pick.end(40);
     });
     if (winui::scripted()) {
@@ -354,10 +390,24 @@ void ProposalDialog::addProduct() {
     } else {
         pick.exec();
     }
-    if (back) {
-        UPDGLOBALVALS(p_);
-        refresh(back);
+    return back;
+}
+
+bool GET_DATA(OrderPad& p, QWidget* parent, std::string_view supplierCode, std::string_view group,
+              const DataSetChoice& sets, Date from, Date to) {
+    winui::Meter meter(QStringLiteral(" analysiere Verkäufe"), QStringLiteral("bitte warten ..."), parent, false);
+    meter.show();
+    try {
+        GETDATA(p, supplierCode, group, sets, from, to, [&](int done, int total) {
+            meter.setRange(total);
+            meter.setValue(done);
+        });
+    } catch (const std::exception& e) {
+        meter.close();
+        winui::msgStop(winui::messageText(std::string(e.what())), QStringLiteral(" ACHTUNG"), parent);
+        return false;
     }
+    return true;
 }
 
 uint32_t NBSNEW(OrderPad& p, const std::string& lfnr, uint32_t current) {

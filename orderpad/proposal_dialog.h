@@ -1,5 +1,6 @@
 #pragma once
 // The order proposal dialog BESTELL.
+#include <QIcon>
 #include <string>
 
 #include "orderpad/orderlist_window.h"
@@ -8,6 +9,9 @@
 class QRadioButton;
 
 namespace xq::orderpad {
+
+// The picture of the state column for a proposal line's state (none for NIX).
+QIcon stockIcon(StockPicture picture);
 
 class ProposalDialog : public winui::Dialog {
     Q_OBJECT
@@ -59,7 +63,6 @@ public:
     void analyse();
     void send();
     void removeCurrent();
-    void addProduct();
     void showAll(bool all);
     // Sets the quantity of a grid row as an edit of the cell does; false when the rules refuse it.
     bool setQuantity(int row, const QString& text);
@@ -77,5 +80,14 @@ private:
     TableRows rows_;
     uint32_t sent_ = 0;
 };
+
+// The progress window of the analysis running GETDATA; a table that cannot be opened or lacks a
+// field is named in a message box and the proposal stays as it was (false).
+bool GET_DATA(OrderPad& p, QWidget* parent, std::string_view supplierCode, std::string_view group,
+              const DataSetChoice& sets, Date from, Date to);
+
+// PICK_ART: the buyer picks one of the removed lines, which moves back into the proposal. Returns
+// the proposal's record of the line taken back, or 0 (a message when no line was removed).
+uint32_t NADDPRODUCT(OrderPad& p, QWidget* parent);
 
 }  // namespace xq::orderpad

@@ -11,6 +11,24 @@ namespace fs = std::filesystem;
 namespace xq::orderpad {
 namespace {
 
+// The state column's picture: the minimum stock first, then the alarm stock, each reached at the
+// level itself.
+TEST(StockPictureOfALine, MinimumBeforeAlarmEachAtItsLevel) {
+    struct Case {
+        double stock, minStock, alertStock;
+        StockPicture want;
+    };
+    const Case cases[] = {
+        {0, 0, 0, StockPicture::MIN_BEST},   {10, 10, 40, StockPicture::MIN_BEST},
+        {11, 10, 40, StockPicture::MELD_BEST}, {40, 10, 40, StockPicture::MELD_BEST},
+        {41, 10, 40, StockPicture::NIX},       {5, 10, 3, StockPicture::MIN_BEST},
+        {-2, -5, 0, StockPicture::MELD_BEST},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stockPicture(c.stock, c.minStock, c.alertStock), c.want)
+            << c.stock << " " << c.minStock << " " << c.alertStock;
+}
+
 struct SaleLine {
     const char* folder;   // "" the data root, else the branch folder
     const char* table;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/config.h"
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "common/orders.h"
@@ -56,18 +57,19 @@ OrderRow rowFor(OrderPad& p, const std::string& artnr, double qty) {
     r.artnr = artnr;
     r.qty = qty;
     xbase::Table& art = p.area("ART");
+    const common::ArticleFields& a = p.fields.art();
     common::KeepPosition keep(art);
     art.setOrder("artnr");
     double unit = 1, price = 0;
     if (art.seek(xq::Value(artnr), false)) {
-        r.lfbestnr = text(art, "LFBESTNR");
-        r.bez = text(art, "BEZ");
-        r.zustext = text(art, "ZUSTEXT");
-        r.curr = text(art, "IMPCURR");
-        r.packsize = number(art, "PACKSIZE");
-        r.singlevol = number(art, "SINGLEVOL");
-        unit = std::max(1.0, number(art, "LF_UNIT"));
-        price = number(art, "IMPPREISLW");
+        r.lfbestnr = common::textAt(art, a.LFBESTNR);
+        r.bez = common::textAt(art, a.BEZ);
+        r.zustext = common::textAt(art, a.ZUSTEXT);
+        r.curr = common::textAt(art, a.IMPCURR);
+        r.packsize = common::numberAt(art, a.PACKSIZE);
+        r.singlevol = common::numberAt(art, a.SINGLEVOL);
+        unit = std::max(1.0, common::numberAt(art, a.LF_UNIT));
+        price = common::numberAt(art, a.IMPPREISLW);
     }
     r.masterBoxes = r.packsize > 0 ? qty / r.packsize : 0;
     r.volume = r.packsize > 0 ? qty / r.packsize * r.singlevol : qty * r.singlevol;
@@ -97,25 +99,26 @@ std::optional<Supplier> readSupplier(OrderPad& p, std::string_view lfnr) {
     common::KeepPosition keep(lf);
     lf.clearFilter();
     lf.setOrder("lfnr");
+    const common::SupplierFields& f = p.fields.lf();
     std::optional<Supplier> out;
     if (lf.seek(xq::Value(std::string(lfnr)), false)) {
         Supplier s;
-        s.lfnr = text(lf, "LFNR");
-        s.name1 = text(lf, "NAME1");
-        s.name2 = text(lf, "NAME2");
-        s.ap = text(lf, "AP");
-        s.fax = text(lf, "FAX");
-        for (int i = 0; i < 5; ++i) s.email[i] = text(lf, "EMAIL" + std::to_string(i + 1));
-        s.anrede1 = text(lf, "ANREDE1");
-        s.anrede2 = text(lf, "ANREDE2");
-        s.endetxt1 = text(lf, "ENDETXT1");
-        s.endetxt2 = text(lf, "ENDETXT2");
-        s.copy2buy = logical(lf, "COPY2BUY");
-        s.copy2chn = logical(lf, "COPY2CHN");
-        s.copy2ptn = logical(lf, "COPY2PTN");
+        s.lfnr = common::textAt(lf, f.LFNR);
+        s.name1 = common::textAt(lf, f.NAME1);
+        s.name2 = common::textAt(lf, f.NAME2);
+        s.ap = common::textAt(lf, f.AP);
+        s.fax = common::textAt(lf, f.FAX);
+        for (int i = 0; i < 5; ++i) s.email[i] = common::textAt(lf, f.EMAIL[i]);
+        s.anrede1 = common::textAt(lf, f.ANREDE1);
+        s.anrede2 = common::textAt(lf, f.ANREDE2);
+        s.endetxt1 = common::textAt(lf, f.ENDETXT1);
+        s.endetxt2 = common::textAt(lf, f.ENDETXT2);
+        s.copy2buy = common::flagAt(lf, f.COPY2BUY);
+        s.copy2chn = common::flagAt(lf, f.COPY2CHN);
+        s.copy2ptn = common::flagAt(lf, f.COPY2PTN);
         out = s;
     }
-    lf.setFilter([](const xbase::Table& t) { return !logical(t, "HIDE_BUY"); });
+    hideHiddenSuppliers(p);
     return out;
 }
 
@@ -174,21 +177,24 @@ Compose composeValues(OrderPad& p, SendMode mode, const std::string& bestnr, con
 std::vector<OrderRow> rowsOfWork(OrderPad& p) {
     std::vector<OrderRow> rows;
     xbase::Table& wrk = p.area("WRK");
+    const common::SupplierLineFields& w = p.fields.wrk();
     common::KeepPosition keep(wrk);
     wrk.setOrder(common::orders::NATURAL);
     for (wrk.goTop(); !wrk.eof(); wrk.skip())
-        if (double q = number(wrk, "BESTANZ"); q > 0) rows.push_back(rowFor(p, text(wrk, "ARTNR"), q));
+        if (double q = common::numberAt(wrk, w.BESTANZ); q > 0) rows.push_back(rowFor(p, common::textAt(wrk, w.ARTNR), q));
     return rows;
 }
 
 std::vector<OrderRow> rowsOfOrder(OrderPad& p, const std::string& bestnr, bool withEmpty) {
     std::vector<OrderRow> rows;
     xbase::Table& bp = p.area("BP");
+    const common::SupplierLineFields& l = p.fields.bp();
     common::KeepPosition keep(bp);
     bp.setOrder("bsnr");
     if (bp.seek(xq::Value(bestnr), false))
-        for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip())
-            if (double q = number(bp, "BESTANZ"); q > 0 || withEmpty) rows.push_back(rowFor(p, text(bp, "ARTNR"), q));
+        for (; !bp.eof() && common::textAt(bp, l.BESTNR) == bestnr; bp.skip())
+            if (double q = common::numberAt(bp, l.BESTANZ); q > 0 || withEmpty)
+                rows.push_back(rowFor(p, common::textAt(bp, l.ARTNR), q));
     return rows;
 }
 
@@ -274,15 +280,16 @@ common::JobFile buildOrderJob(const OrderPad& p, const Compose& c, const std::ve
 
 void WRITEPOTEXT(OrderPad& p, const std::string& textIn, const std::string& bestnr) {
     xbase::Table& bsi = p.area("BSI");
+    const OrderInfoFields& f = p.fields.bsi();
     bsi.setOrder("bestnr");
     std::string stored = infoForStorage(textIn);
     if (bsi.seek(xq::Value(bestnr), false)) {
         if (!common::LNETRECLOCK(bsi)) return;
     } else {
         if (!common::LNETADDREC(bsi)) return;
-        put(bsi, "BESTNR", bestnr);
+        bsi.putStr(f.BESTNR, bestnr);
     }
-    bsi.putMemo(bsi.field("BS_INFO"), stored);
+    bsi.putMemo(f.BS_INFO, stored);
     bsi.commit();
     bsi.unlock();
 }
@@ -290,17 +297,19 @@ void WRITEPOTEXT(OrderPad& p, const std::string& textIn, const std::string& best
 void UPDART(OrderPad& p, const std::string& bestnr, bool subtract) {
     xbase::Table& bp = p.area("BP");
     xbase::Table& art = p.area("ART");
+    const common::SupplierLineFields& l = p.fields.bp();
+    const common::ArticleFields& a = p.fields.art();
     common::KeepPosition keep(bp);
     common::KeepPosition keepArt(art);
     bp.setOrder("bsnr");
     art.setOrder("artnr");
     if (!bp.seek(xq::Value(bestnr), false)) return;
-    for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip()) {
-        if (!art.seek(xq::Value(text(bp, "ARTNR")), false)) continue;
-        double unit = std::max(1.0, number(art, "LF_UNIT"));
-        double change = std::trunc(number(bp, "BESTANZ") / unit);
+    for (; !bp.eof() && common::textAt(bp, l.BESTNR) == bestnr; bp.skip()) {
+        if (!art.seek(xq::Value(common::textAt(bp, l.ARTNR)), false)) continue;
+        double unit = std::max(1.0, common::numberAt(art, a.LF_UNIT));
+        double change = std::trunc(common::numberAt(bp, l.BESTANZ) / unit);
         if (!common::waitRecordLock(art)) continue;   // given up: this article stays as it is
-        put(art, "SUPPBO", number(art, "SUPPBO") + (subtract ? -change : change));
+        art.putNum(a.SUPPBO, common::numberAt(art, a.SUPPBO) + (subtract ? -change : change));
         art.commit();
         art.unlock();
     }
@@ -309,18 +318,19 @@ void UPDART(OrderPad& p, const std::string& bestnr, bool subtract) {
 void DATE2BP(OrderPad& p, const std::string& bestnr) {
     xbase::Table& bs = p.area("BS");
     xbase::Table& bp = p.area("BP");
+    const common::SupplierLineFields& l = p.fields.bp();
     Date bestam;
     {
         common::KeepPosition keep(bs);
         bs.setOrder("bestnr");
-        if (bs.seek(xq::Value(bestnr), false)) bestam = date(bs, "BESTAM");
+        if (bs.seek(xq::Value(bestnr), false)) bestam = common::dateAt(bs, p.fields.bs().BESTAM);
     }
     common::KeepPosition keep(bp);
     bp.setOrder("bsnr");
     if (!bp.seek(xq::Value(bestnr), false)) return;
-    for (; !bp.eof() && text(bp, "BESTNR") == bestnr; bp.skip()) {
+    for (; !bp.eof() && common::textAt(bp, l.BESTNR) == bestnr; bp.skip()) {
         if (!common::waitRecordLock(bp)) continue;
-        put(bp, "BESTAM", bestam);
+        bp.putDate(l.BESTAM, bestam);
         bp.commit();
         bp.unlock();
     }
@@ -329,13 +339,16 @@ void DATE2BP(OrderPad& p, const std::string& bestnr) {
 bool storeOrder(OrderPad& p, const Compose& c, std::vector<OrderRow>& rows) {
     xbase::Table& bs = p.area("BS");
     xbase::Table& bp = p.area("BP");
+    const common::SupplierOrderFields& h = p.fields.bs();
+    const common::SupplierLineFields& l = p.fields.bp();
+    const common::SupplierLineFields& w = p.fields.wrk();
     const Date today = p.today();
     if (c.mode == SendMode::Resend) return true;
     if (c.mode == SendMode::Reorder) {
         common::KeepPosition keep(bs);
         bs.setOrder("bestnr");
         if (bs.seek(xq::Value(c.bestnr), false) && common::waitRecordLock(bs)) {
-            put(bs, "BESTAM", today);
+            bs.putDate(h.BESTAM, today);
             bs.commit();
             bs.unlock();
         }
@@ -348,9 +361,9 @@ bool storeOrder(OrderPad& p, const Compose& c, std::vector<OrderRow>& rows) {
                 "Die Bestellung wurde weder gespeichert noch gesendet.");
         return false;
     }
-    put(bs, "LFNR", c.lfnr);
-    put(bs, "BESTAM", today);
-    put(bs, "BESTNR", c.bestnr);
+    bs.putStr(h.LFNR, c.lfnr);
+    bs.putDate(h.BESTAM, today);
+    bs.putStr(h.BESTNR, c.bestnr);
     bs.commit();
     bs.unlock();
     if (!xq::trim(c.freeText).empty()) WRITEPOTEXT(p, c.freeText, c.bestnr);
@@ -360,21 +373,21 @@ bool storeOrder(OrderPad& p, const Compose& c, std::vector<OrderRow>& rows) {
     wrk.setOrder(common::orders::NATURAL);
     const std::string stamp = xq::dtos(today) + p.hhmm();
     for (wrk.goTop(); !wrk.eof(); wrk.skip()) {
-        double q = number(wrk, "BESTANZ");
+        double q = common::numberAt(wrk, w.BESTANZ);
         if (q <= 0) continue;
-        std::string artnr = text(wrk, "ARTNR");
+        std::string artnr = common::textAt(wrk, w.ARTNR);
         if (!common::LNETADDREC(bp)) continue;   // given up: neither stored nor mailed
-        put(bp, "ARTNR", artnr);
-        put(bp, "LFBESTNR", text(wrk, "LFBESTNR"));
-        put(bp, "EK_SINGLE", number(wrk, "EK_SINGLE"));
-        put(bp, "EK_CURR", text(wrk, "EK_CURR"));
-        put(bp, "BESTAM", today);
-        put(bp, "BESTANZ", q);
-        put(bp, "QTY_MISS", q);
-        put(bp, "BESTNR", c.bestnr);
-        put(bp, "LFNR", c.lfnr);
-        put(bp, "TIMESTAMP", stamp);
-        put(bp, "HANDLE_BY", p.user);
+        bp.putStr(l.ARTNR, artnr);
+        bp.putStr(l.LFBESTNR, common::textAt(wrk, w.LFBESTNR));
+        bp.putNum(l.EK_SINGLE, common::numberAt(wrk, w.EK_SINGLE));
+        bp.putStr(l.EK_CURR, common::textAt(wrk, w.EK_CURR));
+        bp.putDate(l.BESTAM, today);
+        bp.putNum(l.BESTANZ, q);
+        bp.putNum(l.QTY_MISS, q);
+        bp.putStr(l.BESTNR, c.bestnr);
+        bp.putStr(l.LFNR, c.lfnr);
+        bp.putStr(l.TIMESTAMP, stamp);
+        bp.putStr(l.HANDLE_BY, p.user);
         bp.commit();
         bp.unlock();
         for (const auto& r : rows)

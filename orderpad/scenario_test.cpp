@@ -17,6 +17,7 @@
 #include "orderpad/edit_dialog.h"
 #include "orderpad/editing.h"
 #include "orderpad/orderlist_window.h"
+#include "orderpad/orderpad_testsupport.h"
 #include "orderpad/proposal_dialog.h"
 #include "orderpad/tables.h"
 #include "platform/values/text.h"

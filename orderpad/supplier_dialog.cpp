@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "common/fields.h"
 #include "orderpad/gridcolumns.h"
 #include "orderpad/purchase.h"
 #include "orderpad/tables.h"
@@ -60,15 +61,16 @@ SupplierDialog::SupplierDialog(OrderPad& p, QWidget* parent)
 
     model_ = new winui::GridModel(this);
     model_->setRowCount([this] { return int(rows_.recs.size()); });
-    auto read = [this](int row, const char* field) {
+    const common::SupplierFields& f = p_.fields.lf();
+    auto read = [this](int row, int field) {
         xbase::Table& t = p_.area("LF");
         if (row < 0 || size_t(row) >= rows_.recs.size() || !t.goTo(rows_.recs[size_t(row)])) return std::string();
-        return orderpad::text(t, field);
+        return common::textAt(t, field);
     };
-    model_->addColumn(column(QStringLiteral("Num. "), 44, Qt::AlignLeft, [read](int r) { return q(xq::right(read(r, "LFNR"), 2)); }));
-    model_->addColumn(column(QStringLiteral(" Name"), 246, Qt::AlignLeft, [read](int r) {
-        std::string n2 = read(r, "NAME2");
-        return q(read(r, "NAME1") + (n2.empty() ? "" : "\n" + n2));
+    model_->addColumn(column(QStringLiteral("Num. "), 44, Qt::AlignLeft, [read, &f](int r) { return q(xq::right(read(r, f.LFNR), 2)); }));
+    model_->addColumn(column(QStringLiteral(" Name"), 246, Qt::AlignLeft, [read, &f](int r) {
+        std::string n2 = read(r, f.NAME2);
+        return q(read(r, f.NAME1) + (n2.empty() ? "" : "\n" + n2));
     }));
     grid_ = add(kGrid, new winui::GridView(model_), QRect(8, 8, 300, 608));
     grid_->setRowHeightExtra(fontMetrics().height());
@@ -130,7 +132,7 @@ void SupplierDialog::reloadRows(const std::string& lfnr) {
     grid_->refresh();
     int row = 0;
     for (size_t i = 0; i < rows_.recs.size() && !lfnr.empty(); ++i)
-        if (lf.goTo(rows_.recs[i]) && orderpad::text(lf, "LFNR") == lfnr) row = int(i);
+        if (lf.goTo(rows_.recs[i]) && common::textAt(lf, p_.fields.lf().LFNR) == lfnr) row = int(i);
     if (rows_.recs.empty()) {
         load(SupplierValues{});
         setState(false, false);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "orderpad/editing.h"
@@ -17,39 +18,36 @@ namespace {
 
 const std::string kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-void hideHidden(xbase::Table& lf) {
-    lf.setFilter([](const xbase::Table& t) { return !logical(t, "HIDE_BUY"); });
-}
-
 // The highest supplier number of the table, hidden suppliers included.
-std::string highestNumber(xbase::Table& lf) {
+std::string highestNumber(OrderPad& p) {
+    xbase::Table& lf = p.area("LF");
     common::KeepPosition keep(lf);
     lf.clearFilter();
     lf.setOrder("lfnr");
     lf.goBottom();
-    std::string nr = lf.eof() ? std::string() : text(lf, "LFNR");
-    hideHidden(lf);
+    std::string nr = lf.eof() ? std::string() : common::textAt(lf, p.fields.lf().LFNR);
+    hideHiddenSuppliers(p);
     return nr;
 }
 
-void writeValues(xbase::Table& lf, const SupplierValues& v) {
-    put(lf, "NAME1", v.name1);
-    put(lf, "NAME2", v.name2);
-    put(lf, "STRASSE", v.strasse);
-    put(lf, "ZIP", v.zip);
-    put(lf, "ORT", v.ort);
-    put(lf, "LAND", v.land);
-    put(lf, "PHONE", v.phone);
-    put(lf, "FAX", v.fax);
-    put(lf, "AP", v.ap);
-    for (int i = 0; i < 5; ++i) put(lf, "EMAIL" + std::to_string(i + 1), v.email[i]);
-    put(lf, "ANREDE1", v.anrede1);
-    put(lf, "ANREDE2", v.anrede2);
-    put(lf, "ENDETXT1", v.endetxt1);
-    put(lf, "ENDETXT2", v.endetxt2);
-    put(lf, "COPY2BUY", v.copy2buy);
-    put(lf, "COPY2CHN", v.copy2chn);
-    put(lf, "COPY2PTN", v.copy2ptn);
+void writeValues(xbase::Table& lf, const common::SupplierFields& f, const SupplierValues& v) {
+    lf.putStr(f.NAME1, v.name1);
+    lf.putStr(f.NAME2, v.name2);
+    lf.putStr(f.STRASSE, v.strasse);
+    lf.putStr(f.ZIP, v.zip);
+    lf.putStr(f.ORT, v.ort);
+    lf.putStr(f.LAND, v.land);
+    lf.putStr(f.PHONE, v.phone);
+    lf.putStr(f.FAX, v.fax);
+    lf.putStr(f.AP, v.ap);
+    for (int i = 0; i < 5; ++i) lf.putStr(f.EMAIL[i], v.email[i]);
+    lf.putStr(f.ANREDE1, v.anrede1);
+    lf.putStr(f.ANREDE2, v.anrede2);
+    lf.putStr(f.ENDETXT1, v.endetxt1);
+    lf.putStr(f.ENDETXT2, v.endetxt2);
+    lf.putLogical(f.COPY2BUY, v.copy2buy);
+    lf.putLogical(f.COPY2CHN, v.copy2chn);
+    lf.putLogical(f.COPY2PTN, v.copy2ptn);
 }
 
 void tell(OrderPad& p, const std::string& text) {
@@ -72,7 +70,7 @@ std::string nextSupplierNumber(std::string_view highest) {
     return std::string("0") + kDigits[second] + kDigits[third];
 }
 
-std::string CMAKENEWLFNR(OrderPad& p) { return nextSupplierNumber(highestNumber(p.area("LF"))); }
+std::string CMAKENEWLFNR(OrderPad& p) { return nextSupplierNumber(highestNumber(p)); }
 
 SupplierValues HGETSUPLDATA(OrderPad& p, bool isNew) {
     SupplierValues v;
@@ -82,25 +80,26 @@ SupplierValues HGETSUPLDATA(OrderPad& p, bool isNew) {
         return v;
     }
     xbase::Table& lf = p.area("LF");
+    const common::SupplierFields& f = p.fields.lf();
     if (lf.eof() || lf.recno() == 0) return v;
-    v.lfnr = text(lf, "LFNR");
-    v.name1 = text(lf, "NAME1");
-    v.name2 = text(lf, "NAME2");
-    v.strasse = text(lf, "STRASSE");
-    v.zip = text(lf, "ZIP");
-    v.ort = text(lf, "ORT");
-    v.land = text(lf, "LAND");
-    v.phone = text(lf, "PHONE");
-    v.fax = text(lf, "FAX");
-    v.ap = text(lf, "AP");
-    for (int i = 0; i < 5; ++i) v.email[i] = text(lf, "EMAIL" + std::to_string(i + 1));
-    v.anrede1 = text(lf, "ANREDE1");
-    v.anrede2 = text(lf, "ANREDE2");
-    v.endetxt1 = text(lf, "ENDETXT1");
-    v.endetxt2 = text(lf, "ENDETXT2");
-    v.copy2buy = logical(lf, "COPY2BUY");
-    v.copy2chn = logical(lf, "COPY2CHN");
-    v.copy2ptn = logical(lf, "COPY2PTN");
+    v.lfnr = common::textAt(lf, f.LFNR);
+    v.name1 = common::textAt(lf, f.NAME1);
+    v.name2 = common::textAt(lf, f.NAME2);
+    v.strasse = common::textAt(lf, f.STRASSE);
+    v.zip = common::textAt(lf, f.ZIP);
+    v.ort = common::textAt(lf, f.ORT);
+    v.land = common::textAt(lf, f.LAND);
+    v.phone = common::textAt(lf, f.PHONE);
+    v.fax = common::textAt(lf, f.FAX);
+    v.ap = common::textAt(lf, f.AP);
+    for (int i = 0; i < 5; ++i) v.email[i] = common::textAt(lf, f.EMAIL[i]);
+    v.anrede1 = common::textAt(lf, f.ANREDE1);
+    v.anrede2 = common::textAt(lf, f.ANREDE2);
+    v.endetxt1 = common::textAt(lf, f.ENDETXT1);
+    v.endetxt2 = common::textAt(lf, f.ENDETXT2);
+    v.copy2buy = common::flagAt(lf, f.COPY2BUY);
+    v.copy2chn = common::flagAt(lf, f.COPY2CHN);
+    v.copy2ptn = common::flagAt(lf, f.COPY2PTN);
     return v;
 }
 
@@ -116,14 +115,15 @@ std::string supplierValuesProblem(const SupplierValues& v) {
 
 std::optional<std::string> SUPLSAVE(OrderPad& p, const SupplierValues& v, bool isNew) {
     xbase::Table& lf = p.area("LF");
+    const common::SupplierFields& f = p.fields.lf();
     common::KeepPosition keep(lf);
     if (!isNew) {
         lf.clearFilter();
         lf.setOrder("lfnr");
         bool found = lf.seek(xq::Value(v.lfnr), false);
-        hideHidden(lf);
+        hideHiddenSuppliers(p);
         if (!found || !common::waitRecordLock(lf)) return std::nullopt;
-        writeValues(lf, v);
+        writeValues(lf, f, v);
         lf.commit();
         lf.unlock();
         return v.lfnr;
@@ -144,8 +144,8 @@ std::optional<std::string> SUPLSAVE(OrderPad& p, const SupplierValues& v, bool i
             }
             if (drawn == shown) {
                 if (!lf.append()) return std::nullopt;
-                put(lf, "LFNR", drawn);
-                writeValues(lf, v);
+                lf.putStr(f.LFNR, drawn);
+                writeValues(lf, f, v);
                 lock.release();
                 keep.dismiss();
                 return drawn;
@@ -168,10 +168,11 @@ bool LFDEL(OrderPad& p, const std::string& lfnr) {
         common::KeepPosition keep(bs);
         bs.clearScope();
         bs.setOrder("liefnr");
+        const common::SupplierOrderFields& h = p.fields.bs();
         if (bs.seek(xq::Value(xq::padr(lfnr, 3)), false))
-            for (; !bs.eof() && text(bs, "LFNR") == lfnr; bs.skip()) {
-                orders.push_back(text(bs, "BESTNR"));
-                if (date(bs, "ERLEDIGTAM").empty()) open = true;
+            for (; !bs.eof() && common::textAt(bs, h.LFNR) == lfnr; bs.skip()) {
+                orders.push_back(common::textAt(bs, h.BESTNR));
+                if (common::dateAt(bs, h.ERLEDIGTAM).empty()) open = true;
             }
     }
     if (open && !winui::msgYesNo(winui::messageText(std::string(
@@ -190,7 +191,7 @@ bool LFDEL(OrderPad& p, const std::string& lfnr) {
         lf.unlock();
         deleted = true;
     }
-    hideHidden(lf);
+    hideHiddenSuppliers(p);
     lf.goTop();
     return deleted;
 }

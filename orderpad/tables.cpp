@@ -6,6 +6,7 @@
 
 #include "common/catalogue.h"
 #include "common/config.h"
+#include "common/fields.h"
 #include "common/jobfile.h"
 #include "common/keepposition.h"
 #include "common/tableopen.h"
@@ -15,37 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace xq::orderpad {
-
-// ---- fields by name --------------------------------------------------------------------------------
-
-std::string text(const xbase::Table& t, std::string_view field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? std::string() : xq::trim(t.str(f));
-}
-double number(const xbase::Table& t, std::string_view field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? 0 : t.num(f);
-}
-Date date(const xbase::Table& t, std::string_view field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? Date() : t.date(f);
-}
-bool logical(const xbase::Table& t, std::string_view field) {
-    int f = t.fieldIndex(field);
-    return f >= 0 && t.logical(f);
-}
-void put(xbase::Table& t, std::string_view field, std::string_view v) {
-    if (int f = t.fieldIndex(field); f >= 0) t.putStr(f, v);
-}
-void put(xbase::Table& t, std::string_view field, double v) {
-    if (int f = t.fieldIndex(field); f >= 0) t.putNum(f, v);
-}
-void put(xbase::Table& t, std::string_view field, Date v) {
-    if (int f = t.fieldIndex(field); f >= 0) t.putDate(f, v);
-}
-void put(xbase::Table& t, std::string_view field, bool v) {
-    if (int f = t.fieldIndex(field); f >= 0) t.putLogical(f, v);
-}
 
 // ---- start-up ------------------------------------------------------------------------------------------
 
@@ -58,6 +28,12 @@ bool lettersOnly(std::string_view s) {
     return true;
 }
 
+StartResult lacking(const common::UnknownFieldError& e) {
+    StartResult r;
+    r.message = std::string("The table ") + e.table + " has no field " + e.field + " !\r\nProgram can not run !";
+    return r;
+}
+
 StartResult failed(const common::TableDef& def, const std::exception& e) {
     StartResult r;
     r.message = def.failMessage.empty() ? common::genericFailMessage(def.table) : def.failMessage;
@@ -66,7 +42,7 @@ StartResult failed(const common::TableDef& def, const std::exception& e) {
 }
 
 // Creates the user's work table anew and opens it exclusively with its tags.
-void recreateWorkTable(OrderPad& p, const common::TableDef& def, const std::vector<xbase::FieldDef>& fields,
+xbase::Table& recreateWorkTable(OrderPad& p, const common::TableDef& def, const std::vector<xbase::FieldDef>& fields,
                        xbase::MemoKind memo) {
     common::TableDef own = def;
     own.table = p.user + def.table;
@@ -91,10 +67,15 @@ void recreateWorkTable(OrderPad& p, const common::TableDef& def, const std::vect
     common::OpenOptions o;
     o.mode = xbase::OpenMode::Exclusive;
     o.buildMissing = true;
-    common::openTable(p.session, common::Place{p.workDir, &p.paths}, own, o);
+    return common::openTable(p.session, common::Place{p.workDir, &p.paths}, own, o);
 }
 
 }  // namespace
+
+void hideHiddenSuppliers(OrderPad& p) {
+    const int hide = p.fields.lf().HIDE_BUY;
+    p.area("LF").setFilter([hide](const xbase::Table& lf) { return !common::flagAt(lf, hide); });
+}
 
 fs::path workTableFile(const OrderPad& p, std::string_view suffix) {
     return p.workDir / (p.user + std::string(suffix) + ".dbf");
@@ -123,24 +104,27 @@ StartResult OPENDBF(OrderPad& p, const std::string& user) {
                 }
                 if (def.table == "_BST") {
                     xbase::Table& bp = p.area("BP");
-                    recreateWorkTable(p, def, bp.fields(), bp.memoKind());
+                    p.fields.take(def.alias, recreateWorkTable(p, def, bp.fields(), bp.memoKind()));
                 } else {
                     const common::TableLayout* l = common::tableLayout(def.layoutName());
-                    recreateWorkTable(p, def, l->fields, l->memo);
+                    p.fields.take(def.alias, recreateWorkTable(p, def, l->fields, l->memo));
                 }
                 continue;
             }
             if (def.table == "bs_info" && !fs::exists(common::tableFile(place, def)))
                 common::createTable(common::tableFile(place, def), *common::tableLayout("bs_info"));
             xbase::Table& t = common::openTable(p.session, place, def);
+            p.fields.take(def.alias, t);
             if (def.table == "secfor") {
                 if (!user.empty())
                     if (auto u = common::findUserRights(t, p.user); u && !u->fullName.empty()) p.buyer = u->fullName;
                 p.session.close(def.alias);
             } else if (def.table == "liefer") {
-                t.setFilter([](const xbase::Table& lf) { return !logical(lf, "HIDE_BUY"); });
+                hideHiddenSuppliers(p);
                 t.goTop();
             }
+        } catch (const common::UnknownFieldError& e) {
+            return lacking(e);
         } catch (const std::exception& e) {
             return failed(def, e);
         }
@@ -158,11 +142,12 @@ std::string CGETLFNAME(OrderPad& p, std::string_view lfnr) {
     lf.clearFilter();
     lf.setOrder("lfnr");
     std::string name = "Unknown Supplier";
+    const common::SupplierFields& f = p.fields.lf();
     if (lf.seek(xq::Value(std::string(lfnr)), false)) {
-        name = text(lf, "NAME1");
-        if (std::string n2 = text(lf, "NAME2"); !n2.empty()) name += ", " + n2;
+        name = common::textAt(lf, f.NAME1);
+        if (std::string n2 = common::textAt(lf, f.NAME2); !n2.empty()) name += ", " + n2;
     }
-    lf.setFilter([](const xbase::Table& t) { return !logical(t, "HIDE_BUY"); });
+    hideHiddenSuppliers(p);
     return name;
 }
 
@@ -173,9 +158,11 @@ std::vector<PoLine> AGETPOS(OrderPad& p, std::string_view bestnr, bool& hasLines
     std::vector<PoLine> out;
     std::string nr(bestnr);
     if (!nr.empty() && bp.seek(xq::Value(nr), false)) {
-        for (; !bp.eof() && text(bp, "BESTNR") == xq::trim(nr); bp.skip()) {
-            out.push_back({text(bp, "BESTNR"), text(bp, "ARTNR"), number(bp, "BESTANZ"), number(bp, "GET_ANZ"),
-                           CFMTSHORT(date(bp, "LF_TERMIN")), logical(bp, "ENTREEDONE")});
+        const common::SupplierLineFields& f = p.fields.bp();
+        for (; !bp.eof() && common::textAt(bp, f.BESTNR) == xq::trim(nr); bp.skip()) {
+            out.push_back({common::textAt(bp, f.BESTNR), common::textAt(bp, f.ARTNR), common::numberAt(bp, f.BESTANZ),
+                           common::numberAt(bp, f.GET_ANZ), CFMTSHORT(common::dateAt(bp, f.LF_TERMIN)),
+                           common::flagAt(bp, f.ENTREEDONE)});
         }
     }
     hasLines = !out.empty();
@@ -188,8 +175,7 @@ std::string CGETBSINFO(OrderPad& p, std::string_view bestnr) {
     common::KeepPosition keep(bsi);
     bsi.setOrder("bestnr");
     if (bestnr.empty() || !bsi.seek(xq::Value(std::string(bestnr)), false)) return "";
-    int f = bsi.fieldIndex("BS_INFO");
-    return f < 0 ? std::string() : infoForDisplay(bsi.memo(f));
+    return infoForDisplay(bsi.memo(p.fields.bsi().BS_INFO));
 }
 
 fs::path pickupFolderOf(OrderPad& p) {

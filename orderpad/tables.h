@@ -12,20 +12,6 @@
 
 namespace xq::orderpad {
 
-// Reading and writing fields by name; a field the table lacks reads as empty and is not written.
-std::string text(const xbase::Table& t, std::string_view field);   // trimmed
-double number(const xbase::Table& t, std::string_view field);
-Date date(const xbase::Table& t, std::string_view field);
-bool logical(const xbase::Table& t, std::string_view field);
-void put(xbase::Table& t, std::string_view field, std::string_view v);
-void put(xbase::Table& t, std::string_view field, double v);
-void put(xbase::Table& t, std::string_view field, Date v);
-void put(xbase::Table& t, std::string_view field, bool v);
-inline void put(xbase::Table& t, std::string_view field, const char* v) { put(t, field, std::string_view(v)); }
-inline void put(xbase::Table& t, std::string_view field, const std::string& v) { put(t, field, std::string_view(v)); }
-inline void put(xbase::Table& t, std::string_view field, int v) { put(t, field, double(v)); }
-inline void put(xbase::Table& t, std::string_view field, long v) { put(t, field, double(v)); }
-
 // Why the start-up stopped: the message to show (empty: none).
 struct StartResult {
     bool ok = false;
@@ -34,8 +20,13 @@ struct StartResult {
 };
 
 // Opens every table of the program in its order (catalogue "orderpad"), reads the buyer's name,
-// checks the user code and recreates the three work tables. `user` is XQ_NAME as it stands.
+// checks the user code and recreates the three work tables; each table's field handles are
+// resolved as it is opened (p.fields), and a table lacking a field stops the start naming table
+// and field. `user` is XQ_NAME as it stands.
 StartResult OPENDBF(OrderPad& p, const std::string& user);
+
+// Shows only the suppliers whose HIDE_BUY is false in the supplier table (LF).
+void hideHiddenSuppliers(OrderPad& p);
 
 // The work table file of a suffix ("_POB") for the user.
 std::filesystem::path workTableFile(const OrderPad& p, std::string_view suffix);

@@ -55,6 +55,10 @@ QString BarChart::valueText(double v) { return QString::number(std::lround(v)).r
 
 void BarChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    GRAPHWND(painter);
+}
+
+void BarChart::GRAPHWND(QPainter& painter) const {
     const QRect r = rect();
     // The client rectangle as the window system gives it: right and bottom one past the last pixel.
     BarChartGeometry g = barChartGeometry({r.top(), r.left(), r.bottom() + 1, r.right() + 1}, values_);

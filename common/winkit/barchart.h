@@ -6,6 +6,7 @@
 // The geometry is a pure function of the client rectangle and the values, so it is tested on its
 // own; the widget paints what it returns. Integer pixels throughout, divisions truncated.
 #include <QColor>
+#include <QPainter>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -51,6 +52,9 @@ public:
 
     // The value label as the chart writes it (three characters, right-aligned).
     static QString valueText(double v);
+
+    // Draws the frame, the bars and their labels onto the whole widget.
+    void GRAPHWND(QPainter& painter) const;
 
 protected:
     void paintEvent(QPaintEvent* e) override;

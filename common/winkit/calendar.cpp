@@ -93,7 +93,7 @@ MonthCalendar::MonthCalendar(Form form, Date passed, const Options& options, QWi
     QString header = form == Popup ? QStringLiteral("So   Mo  Di   Mi   Do  Fr   Sa") : options.weekdayHeader;
     // The dialog form's header texts are wider than the day grid in our fonts; let them run on.
     QLabel* weekdays = addLabel(kWeekdays, header, form == Popup ? QRect(x0, 28, 140, 14) : QRect(4, 28, width() - 8, 14));
-    if (form == Resource) weekdays->setAlignment(Qt::AlignCenter);
+    if (form == KALENDER) weekdays->setAlignment(Qt::AlignCenter);
 
     for (int slot = 1; slot <= kCalendarSlots; ++slot) {
         int row = (slot - 1) / 7, col = (slot - 1) % 7;
@@ -201,7 +201,7 @@ Date DGETCAL(QWidget* field, Date date, bool above, int top, int left) {
 }
 
 Date DGETCAL(Date date, int top, int left, const MonthCalendar::Options& options) {
-    MonthCalendar cal(MonthCalendar::Resource, date, options);
+    MonthCalendar cal(MonthCalendar::KALENDER, date, options);
     cal.move(left, top);
     cal.exec();
     return cal.picked();

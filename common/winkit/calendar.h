@@ -43,7 +43,8 @@ QString calendarDateLine(Date d);
 class MonthCalendar : public winui::Dialog {
     Q_OBJECT
 public:
-    enum Form { Popup, Resource };
+    // KALENDER: the dialog form with numbered controls, moved to a given position.
+    enum Form { Popup, KALENDER };
     enum : int {
         kDateLine = 100,
         kMonth = 101,

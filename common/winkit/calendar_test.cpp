@@ -133,7 +133,7 @@ TEST(Calendar, DialogForm) {
     MonthCalendar::Options vendor;
     vendor.weekdayHeader = " So    Mo    Di    Mi    Do    Fr    Sa";
     vendor.clearButton = true;
-    MonthCalendar cal(MonthCalendar::Resource, Date(), vendor);
+    MonthCalendar cal(MonthCalendar::KALENDER, Date(), vendor);
     EXPECT_EQ(cal.text(MonthCalendar::kWeekdays), " So    Mo    Di    Mi    Do    Fr    Sa");
     EXPECT_EQ(cal.text(MonthCalendar::kTake), "&Übernehmen");
     EXPECT_EQ(cal.text(MonthCalendar::kCancel), "Ab&brechen");
@@ -145,12 +145,12 @@ TEST(Calendar, DialogForm) {
     cal.click(MonthCalendar::kCancel);
     EXPECT_EQ(cal.picked(), Date::today());   // nothing passed: today
 
-    MonthCalendar clear(MonthCalendar::Resource, ymd(2011, 5, 20), vendor);
+    MonthCalendar clear(MonthCalendar::KALENDER, ymd(2011, 5, 20), vendor);
     clear.click(MonthCalendar::kClear);
     EXPECT_TRUE(clear.picked().empty());
     EXPECT_EQ(clear.QDialog::result(), MonthCalendar::kClear);
 
-    MonthCalendar sales(MonthCalendar::Resource, ymd(2011, 5, 20));
+    MonthCalendar sales(MonthCalendar::KALENDER, ymd(2011, 5, 20));
     EXPECT_EQ(sales.control(MonthCalendar::kClear), nullptr);
     EXPECT_EQ(sales.text(MonthCalendar::kWeekdays), " So   Mo   Di   Mi   Do   Fr   Sa  ");
     sales.click(MonthCalendar::kCancel);
