@@ -34,12 +34,19 @@ QIcon statusIcon(OrderPicture picture) {
                                                            : QColor(220, 0, 0);
     QPixmap pm(14, 14);
     pm.fill(Qt::transparent);
-    QPainter painter(&pm);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(c);
-    painter.setPen(Qt::black);
-    painter.drawEllipse(1, 1, 12, 12);
-    return QIcon(pm);
+    {
+        QPainter painter(&pm);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(c);
+        painter.setPen(Qt::black);
+        painter.drawEllipse(1, 1, 12, 12);
+    }
+    // The same picture on the selected row: the state of the current order is not tinted away by
+    // the selection band.
+    QIcon icon;
+    icon.addPixmap(pm, QIcon::Normal);
+    icon.addPixmap(pm, QIcon::Selected);
+    return icon;
 }
 
 const QColor kActiveHead(255, 204, 0);

@@ -41,6 +41,22 @@ void shot(QWidget& w, const char* name) {
     }
 }
 
+// Makes `row` the grid's current row and counts the pure red pixels of its first cell as drawn.
+int redPixelsOfCurrentRow(winui::GridView& grid, int row) {
+    grid.setCurrentRow(row);
+    QTest::qWait(1);
+    QTableView* v = grid.frozenColumns() > 0 ? grid.frozenView() : grid.scrollView();
+    const QRect cell = v->visualRect(grid.model()->index(row, 0));
+    const QImage img = v->viewport()->grab(cell).toImage();
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 60 && c.blue() < 60;
+        }
+    return red;
+}
+
 using Road = OrderPadFixture;
 
 TEST_F(Road, ProposalSendsTheOrderAndTheEditorSplitsABackorder) {
@@ -275,25 +291,33 @@ TEST_F(Grids, TheStatePictureOfTheCurrentRowStaysInTheSelectionBand) {
     ASSERT_GE(atMinimum, 0) << "no article at its minimum stock";
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    QTableView* frozen = grid->frozenView();
-    auto redPixels = [&](int row) {
-        grid->setCurrentRow(row);
-        QTest::qWait(1);
-        const QRect cell = frozen->visualRect(grid->model()->index(row, 0));
-        const QImage img = frozen->viewport()->grab(cell).toImage();
-        int red = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                const QColor c = img.pixelColor(x, y);
-                red += c.red() > 180 && c.green() < 60 && c.blue() < 60;
-            }
-        return red;
-    };
-    EXPECT_GT(redPixels(atMinimum), 20);   // the minimum-stock picture on the selected row
+    EXPECT_GT(redPixelsOfCurrentRow(*grid, atMinimum), 20);   // the minimum-stock picture on the selected row
     if (above >= 0) {
-        EXPECT_EQ(redPixels(above), 0);
+        EXPECT_EQ(redPixelsOfCurrentRow(*grid, above), 0);
     }
     winui::testing::shoot(d, "orderpad", "grids_proposal_state");
+}
+
+// The same for the order list: the picture of an order nothing of which was delivered keeps its
+// red on the selected row.
+TEST_F(Grids, TheStatePictureOfTheCurrentOrderStaysInTheSelectionBand) {
+    OrderListWindow w(p);
+    p.window = &w;
+    ASSERT_TRUE(w.LGETPOBYNAME("SHENZHEN"));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    winui::GridView& orders = *w.orders();
+    int open = -1;
+    xbase::Table& bs = p.area("BS");
+    for (int r = 0; r < orders.model()->rowCount() && open < 0; ++r) {
+        bs.setOrder("bestnr");
+        ASSERT_TRUE(bs.seek(xq::Value(orders.model()->cellText(r, 1).toStdString()), false));
+        if (orderPicture(text(bs, "LFNR"), logical(bs, "COMPLETE"), logical(bs, "PARTIAL")) == OrderPicture::BO_OPEN)
+            open = r;
+    }
+    bs.setOrder("liefnr");
+    ASSERT_GE(open, 0) << "no open order";
+    EXPECT_GT(redPixelsOfCurrentRow(orders, open), 20);
 }
 
 }  // namespace
