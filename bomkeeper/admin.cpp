@@ -34,11 +34,11 @@ struct Row {
 };
 
 // Rows of a table in its current order.
-std::vector<Row> readRows(xbase::Table& t, std::vector<const char*> fields) {
+std::vector<Row> readRows(xbase::Table& t, std::vector<int> fields) {
     std::vector<Row> out;
     for (t.goTop(); !t.eof(); t.skip(1)) {
         Row r{t.recno(), {}};
-        for (const char* f : fields) r.cells.push_back(trim(t.str(t.field(f))));
+        for (int f : fields) r.cells.push_back(trim(t.str(f)));
         out.push_back(std::move(r));
     }
     t.goTop();
@@ -119,6 +119,7 @@ private:
 // The edit dialog of a part type: number (read-only) and description.
 bool elemDialog(QWidget* parent, const std::string& no, std::string& descr) {
     winui::Dialog d(QString::fromUtf8(" Stücklisten-Elemente"), parent);
+    d.setObjectName(QStringLiteral("EDIT_ELEM"));
     auto* g = new QGridLayout(&d);
     g->addWidget(new QLabel(QStringLiteral("Element-Nr."), &d), 0, 0);
     auto* n = d.addEdit(10);
@@ -142,6 +143,7 @@ bool elemDialog(QWidget* parent, const std::string& no, std::string& descr) {
 
 bool suplDialog(QWidget* parent, Supplier& sp) {
     winui::Dialog d(QString::fromUtf8(" Lieferant für QK-Parts"), parent);
+    d.setObjectName(QStringLiteral("EDIT_SUPL"));
     auto* g = new QGridLayout(&d);
     const std::pair<int, const char*> fields[] = {{10, "Lieferanten-Nr."}, {20, "Name 1"}, {30, "Name 2"}};
     std::string* values[] = {&sp.lfnr, &sp.name1, &sp.name2};
@@ -176,10 +178,48 @@ void supplierColumns(RowGrid* g, const std::vector<Row>& rows) {
 
 }  // namespace
 
+bool LADDELEM(PartsBook& book, QWidget* parent) {
+    std::string descr;
+    if (!elemDialog(parent, book.CGETNEWPARTNR(), descr)) return false;
+    return !book.addPartType(descr).empty();
+}
+
+bool LEDITELEM(PartsBook& book, QWidget* parent, uint32_t recno, const std::string& part, std::string descr) {
+    return elemDialog(parent, part, descr) && book.editPartType(recno, descr);
+}
+
+bool LDELELEM(PartsBook& book, QWidget* parent, uint32_t recno, const std::string& part, const std::string& descr) {
+    std::string text = "Soll das Stücklistenelement Nr. " + part + "\r\n\r\n" + descr + "\r\n\r\ngelöscht werden?";
+    if (!winui::msgYesNo(winui::messageText(text), QStringLiteral(" ACHTUNG"), false, parent)) return false;
+    return book.deletePartType(recno, book.currentModel());
+}
+
+bool LEDITSUPL(PartsBook& book, QWidget* parent, bool isNew, std::optional<uint32_t> recno, Supplier sp) {
+    if (isNew) {
+        sp = {};
+        recno.reset();
+    }
+    while (suplDialog(parent, sp)) {
+        std::string why;
+        if (book.saveSupplier(recno, sp, &why)) return true;
+        if (why.empty()) return false;
+        winui::msgStop(winui::messageText(why), QStringLiteral(" ACHTUNG"), parent);
+    }
+    return false;
+}
+
+bool LDELSUPL(PartsBook& book, QWidget* parent, uint32_t recno, const Supplier& sp) {
+    std::string text = "Soll der Lieferant " + sp.lfnr + "\r\n\r\n" + sp.name1 + (sp.name2.empty() ? "" : "\r\n" + sp.name2) +
+                       "\r\n\r\ngelöscht werden?";
+    if (!winui::msgYesNo(winui::messageText(text), QStringLiteral(" ACHTUNG"), false, parent)) return false;
+    return book.deleteSupplier(recno);
+}
+
 void MainWindow::PARTADMIN() {
     xbase::Table& t = book_.parts();
     t.setOrder("part");
-    AdminWindow w(QStringLiteral(" Elements for Partlist"), this, [&t] { return readRows(t, {"PART", "DESCR"}); },
+    const PartTypeFields& pf = book_.fields().parts;
+    AdminWindow w(QStringLiteral(" Elements for Partlist"), this, [&t, &pf] { return readRows(t, {pf.PART, pf.DESCR}); },
                   {QString::fromUtf8("Beschreibung dieses Elements ändern"), QString::fromUtf8("Ein neues Stücklisten-Element erstellen"),
                    QString::fromUtf8("Dieses Stücklisten-Element löschen"), QString::fromUtf8("zurück")});
     w.setGeometry(350, 100, 290, 620);
@@ -188,19 +228,10 @@ void MainWindow::PARTADMIN() {
     w.grid()->model()->addColumn(winui::gridColumn("Description", 150, Qt::AlignLeft | Qt::AlignVCenter, [&rows](int r) { return q(rows[size_t(r)].cells[1]); }));
     w.onAct = [&](int i) {
         const Row* cur = w.current();
-        if (i == 1) {
-            std::string descr;
-            if (!elemDialog(&w, book_.CGETNEWPARTNR(), descr)) return false;
-            return !book_.addPartType(descr).empty();
-        }
+        if (i == 1) return LADDELEM(book_, &w);
         if (!cur) return false;
-        if (i == 0) {
-            std::string descr = cur->cells[1];
-            return elemDialog(&w, cur->cells[0], descr) && book_.editPartType(cur->recno, descr);
-        }
-        std::string text = "Soll das Stücklistenelement Nr. " + cur->cells[0] + "\r\n\r\n" + cur->cells[1] + "\r\n\r\ngelöscht werden?";
-        if (!winui::msgYesNo(winui::messageText(text), QStringLiteral(" ACHTUNG"), false, &w)) return false;
-        return book_.deletePartType(cur->recno, book_.currentModel());
+        if (i == 0) return LEDITELEM(book_, &w, cur->recno, cur->cells[0], cur->cells[1]);
+        return LDELELEM(book_, &w, cur->recno, cur->cells[0], cur->cells[1]);
     };
     w.reload();
     w.exec();
@@ -209,7 +240,9 @@ void MainWindow::PARTADMIN() {
 
 void MainWindow::SUPLADMIN() {
     xbase::Table& t = book_.suppliers();
-    AdminWindow w(QStringLiteral(" China Suppliers for QK-Parts"), this, [&t] { return readRows(t, {"LFNR", "NAME1", "NAME2"}); },
+    const PartSupplierFields& sf = book_.fields().supl;
+    AdminWindow w(QStringLiteral(" China Suppliers for QK-Parts"), this,
+                  [&t, &sf] { return readRows(t, {sf.LFNR, sf.NAME1, sf.NAME2}); },
                   {QString::fromUtf8("Daten des Lieferanten ändern"), QStringLiteral("Einen neuen Lieferanten anlegen"),
                    QString::fromUtf8("Diesen Lieferanten löschen"), QString::fromUtf8("zurück")});
     w.setGeometry(350, 100, 330, 590);
@@ -221,23 +254,10 @@ void MainWindow::SUPLADMIN() {
     w.onAct = [&](int i) {
         const Row* cur = w.current();
         if (i != 1 && !cur) return false;
-        if (i == 2) {
-            std::string text = "Soll der Lieferant " + cur->cells[0] + "\r\n\r\n" + cur->cells[1] +
-                               (cur->cells[2].empty() ? "" : "\r\n" + cur->cells[2]) + "\r\n\r\ngelöscht werden?";
-            if (!winui::msgYesNo(winui::messageText(text), QStringLiteral(" ACHTUNG"), false, &w)) return false;
-            return book_.deleteSupplier(cur->recno);
-        }
         Supplier sp;
-        if (i == 0) sp = {cur->cells[0], cur->cells[1], cur->cells[2]};
-        while (suplDialog(&w, sp)) {
-            std::string why;
-            std::optional<uint32_t> recno;
-            if (i == 0) recno = cur->recno;
-            if (book_.saveSupplier(recno, sp, &why)) return true;
-            if (why.empty()) return false;
-            winui::msgStop(winui::messageText(why), QStringLiteral(" ACHTUNG"), &w);
-        }
-        return false;
+        if (cur) sp = {cur->cells[0], cur->cells[1], cur->cells[2]};
+        if (i == 2) return LDELSUPL(book_, &w, cur->recno, sp);
+        return LEDITSUPL(book_, &w, i == 1, cur ? std::optional<uint32_t>(cur->recno) : std::nullopt, sp);
     };
     w.reload();
     w.exec();
@@ -246,9 +266,11 @@ void MainWindow::SUPLADMIN() {
 
 std::string CSELECTSUPPLIER(PartsBook& book, QWidget* parent) {
     winui::Dialog d(QStringLiteral(" Lieferanten "), parent);
+    d.setObjectName(QStringLiteral("SEL_SUPPLIER"));
     auto* box = new QGroupBox(QString::fromUtf8(" Bitte auswählen "), &d);
     auto* g = new RowGrid(box);
-    std::vector<Row> rows = readRows(book.suppliers(), {"LFNR", "NAME1", "NAME2"});
+    const PartSupplierFields& sf = book.fields().supl;
+    std::vector<Row> rows = readRows(book.suppliers(), {sf.LFNR, sf.NAME1, sf.NAME2});
     g->model()->setRowCount(int(rows.size()));
     supplierColumns(g, rows);
     g->refresh();
@@ -274,6 +296,7 @@ std::string CSELECTSUPPLIER(PartsBook& book, QWidget* parent) {
 
 std::filesystem::path MainWindow::runLists(const ReqQuery& query, bool parts) {
     winui::Meter meter(QStringLiteral("searching models"), QStringLiteral("please wait ..."), this, false);
+    meter.setObjectName(QStringLiteral("TO_EXCEL"));
     meter.show();
     ReqProgress progress = [&meter](long done, long total) {
         if (meter.maximum() != int(total)) meter.setRange(int(total));
@@ -295,6 +318,7 @@ std::filesystem::path MainWindow::runLists(const ReqQuery& query, bool parts) {
 static winui::Dialog* makePrintList(QWidget* parent) {
     using namespace listdlg;
     auto* d = new winui::Dialog(QStringLiteral(" Listendruck"), parent);
+    d->setObjectName(QStringLiteral("PRINT_LIST"));
     auto* l = new QVBoxLayout(d);
     auto* from = new QGroupBox(QStringLiteral(" von wo "), d);
     auto* fl = new QVBoxLayout(from);
@@ -362,7 +386,7 @@ void MainWindow::PRINTLIST() {
     runLists(query, parts);
 }
 
-int runBomKeeper() {
+int MAIN() {
     const common::UserName user = common::readUserName();
     PartsBook book(std::filesystem::current_path(), lower(user.code));
     WindowLockUi lockUi;

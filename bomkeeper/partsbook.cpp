@@ -14,7 +14,7 @@ namespace xq::bomkeeper {
 
 namespace {
 
-std::string fieldText(xbase::Table& t, const char* name) { return trim(t.str(t.field(name))); }
+using common::textAt;
 
 // Restores a table's order and record when it goes out of scope.
 class KeepPlace {
@@ -51,6 +51,7 @@ PartsBook::~PartsBook() { close(); }
 void PartsBook::close() {
     s_.closeAll();
     inst_ = parts_ = lst_ = supl_ = nullptr;
+    f_.reset();
 }
 
 bool PartsBook::LDBINIT() {
@@ -64,6 +65,9 @@ bool PartsBook::LDBINIT() {
         parts_ = &s_.area("PARTS");
         lst_ = &s_.area("LST");
         supl_ = &s_.area("SUPL");
+        // Every field the program reads or writes, resolved once: a table lacking one stops the
+        // start with table and field named.
+        f_ = std::make_shared<const BomTables>(s_);
         readArticles();
         for (xbase::Table* t : {inst_, parts_, lst_, supl_}) t->goTop();
         return true;
@@ -77,7 +81,7 @@ bool PartsBook::LDBINIT() {
 void PartsBook::readArticles() {
     articles_.clear();
     xbase::Table& art = s_.area("ART");
-    const int code = art.field("ARTCODE"), bez = art.field("BEZ"), grp = art.field("ARTGRP");
+    const int code = f_->art.ARTCODE, bez = f_->art.BEZ, grp = f_->art.ARTGRP;
     art.setOrder(common::orders::NATURAL);
     for (art.goTop(); !art.eof(); art.skip(1)) {
         ArticleEntry e;
@@ -108,7 +112,7 @@ std::string PartsBook::CGETARTGRP(std::string_view article) const {
 
 // ---- models ----------------------------------------------------------------------------------------------
 
-std::string PartsBook::currentModel() { return inst_->eof() ? std::string() : fieldText(*inst_, "MODEL"); }
+std::string PartsBook::currentModel() { return inst_->eof() ? std::string() : textAt(*inst_, f_->inst.MODEL); }
 
 bool PartsBook::addModel(const std::string& code, const std::string& descr, std::string* why) {
     std::string c = upper(trim(code));
@@ -125,8 +129,8 @@ bool PartsBook::addModel(const std::string& code, const std::string& descr, std:
         }
     }
     if (!common::NETADDREC(*inst_)) return false;
-    inst_->putStr(inst_->field("MODEL"), c);
-    inst_->putStr(inst_->field("DESCR"), descr);
+    inst_->putStr(f_->inst.MODEL, c);
+    inst_->putStr(f_->inst.DESCR, descr);
     inst_->unlock();
     return true;
 }
@@ -134,7 +138,7 @@ bool PartsBook::addModel(const std::string& code, const std::string& descr, std:
 bool PartsBook::editModel(const std::string& descr) {
     if (inst_->eof()) return false;
     if (!common::waitRecordLock(*inst_)) return false;
-    inst_->putStr(inst_->field("DESCR"), descr);
+    inst_->putStr(f_->inst.DESCR, descr);
     inst_->unlock();
     return true;
 }
@@ -144,16 +148,16 @@ std::vector<std::pair<uint32_t, PartLine>> PartsBook::modelLines(const std::stri
     KeepPlace keep(*lst_);
     lst_->setOrder("model");
     std::string key = padr(model, 6);
-    for (lst_->seek(xq::Value(key), true); !lst_->eof() && lst_->str(lst_->field("MODEL")) == key; lst_->skip(1)) {
+    for (lst_->seek(xq::Value(key), true); !lst_->eof() && lst_->str(f_->lst.MODEL) == key; lst_->skip(1)) {
         PartLine l;
         l.model = model;
-        l.part = fieldText(*lst_, "PART");
-        l.artnr = fieldText(*lst_, "ARTNR");
-        l.qty = lst_->num(lst_->field("QTY"));
-        l.supNo = fieldText(*lst_, "SUP_NO");
-        l.artnrL = fieldText(*lst_, "ARTNR_L");
-        l.qtyL = lst_->num(lst_->field("QTY_L"));
-        l.supNoL = fieldText(*lst_, "SUP_NO_L");
+        l.part = textAt(*lst_, f_->lst.PART);
+        l.artnr = textAt(*lst_, f_->lst.ARTNR);
+        l.qty = lst_->num(f_->lst.QTY);
+        l.supNo = textAt(*lst_, f_->lst.SUP_NO);
+        l.artnrL = textAt(*lst_, f_->lst.ARTNR_L);
+        l.qtyL = lst_->num(f_->lst.QTY_L);
+        l.supNoL = textAt(*lst_, f_->lst.SUP_NO_L);
         out.emplace_back(lst_->recno(), std::move(l));
     }
     return out;
@@ -182,22 +186,22 @@ std::vector<std::string> PartsBook::AGETPOSSIBLEPARTS() {
     KeepPlace keep(*parts_);
     parts_->setOrder("part");
     for (parts_->goTop(); !parts_->eof(); parts_->skip(1))
-        out.push_back(partChoice(fieldText(*parts_, "PART"), fieldText(*parts_, "DESCR")));
+        out.push_back(partChoice(textAt(*parts_, f_->parts.PART), textAt(*parts_, f_->parts.DESCR)));
     return out;
 }
 
 namespace {
-void putLine(xbase::Table& t, const PartLine& l, bool withKey) {
+void putLine(xbase::Table& t, const PartLineFields& f, const PartLine& l, bool withKey) {
     if (withKey) {
-        t.putStr(t.field("MODEL"), l.model);
-        t.putStr(t.field("PART"), l.part);
+        t.putStr(f.MODEL, l.model);
+        t.putStr(f.PART, l.part);
     }
-    t.putStr(t.field("ARTNR"), l.artnr);
-    t.putNum(t.field("QTY"), l.qty);
-    t.putStr(t.field("SUP_NO"), left(l.supNo, 3));
-    t.putStr(t.field("ARTNR_L"), l.artnrL);
-    t.putNum(t.field("QTY_L"), l.qtyL);
-    t.putStr(t.field("SUP_NO_L"), left(l.supNoL, 3));
+    t.putStr(f.ARTNR, l.artnr);
+    t.putNum(f.QTY, l.qty);
+    t.putStr(f.SUP_NO, left(l.supNo, 3));
+    t.putStr(f.ARTNR_L, l.artnrL);
+    t.putNum(f.QTY_L, l.qtyL);
+    t.putStr(f.SUP_NO_L, left(l.supNoL, 3));
 }
 }  // namespace
 
@@ -208,7 +212,7 @@ bool PartsBook::addLine(const PartLine& line, std::string* why) {
         return false;
     }
     if (!common::NETADDREC(*lst_)) return false;
-    putLine(*lst_, line, true);
+    putLine(*lst_, f_->lst, line, true);
     lst_->unlock();
     return true;
 }
@@ -216,7 +220,7 @@ bool PartsBook::addLine(const PartLine& line, std::string* why) {
 bool PartsBook::editLine(uint32_t recno, const PartLine& line) {
     if (!lst_->goTo(recno) || lst_->deleted()) return false;
     if (!common::waitRecordLock(*lst_)) return false;
-    putLine(*lst_, line, false);
+    putLine(*lst_, f_->lst, line, false);
     lst_->unlock();
     return true;
 }
@@ -235,7 +239,7 @@ std::string PartsBook::CGETNEWPARTNR() {
     KeepPlace keep(*parts_);
     parts_->setOrder("part");
     parts_->goBottom();
-    int last = parts_->eof() ? 0 : std::atoi(fieldText(*parts_, "PART").c_str());
+    int last = parts_->eof() ? 0 : std::atoi(textAt(*parts_, f_->parts.PART).c_str());
     char buf[16];
     std::snprintf(buf, sizeof buf, "%03d", last + 1);
     return buf;
@@ -244,7 +248,7 @@ std::string PartsBook::CGETNEWPARTNR() {
 std::string PartsBook::CGETPARTDESCR(const std::string& part) {
     KeepPlace keep(*parts_);
     parts_->setOrder("part");
-    if (parts_->seek(xq::Value(padr(part, 3)), false)) return fieldText(*parts_, "DESCR");
+    if (parts_->seek(xq::Value(padr(part, 3)), false)) return textAt(*parts_, f_->parts.DESCR);
     return "unbekanntes Teil";
 }
 
@@ -255,8 +259,8 @@ std::string PartsBook::addPartType(const std::string& descr) {
     std::string no = CGETNEWPARTNR();
     bool ok = parts_->append();
     if (ok) {
-        parts_->putStr(parts_->field("PART"), no);
-        parts_->putStr(parts_->field("DESCR"), descr);
+        parts_->putStr(f_->parts.PART, no);
+        parts_->putStr(f_->parts.DESCR, descr);
     }
     parts_->unlock();
     return ok ? no : "";
@@ -265,14 +269,14 @@ std::string PartsBook::addPartType(const std::string& descr) {
 bool PartsBook::editPartType(uint32_t recno, const std::string& descr) {
     if (trim(descr).empty() || !parts_->goTo(recno) || parts_->deleted()) return false;
     if (!common::waitRecordLock(*parts_)) return false;
-    parts_->putStr(parts_->field("DESCR"), descr);
+    parts_->putStr(f_->parts.DESCR, descr);
     parts_->unlock();
     return true;
 }
 
 bool PartsBook::deletePartType(uint32_t recno, const std::string& currentModel) {
     if (!parts_->goTo(recno) || parts_->deleted()) return false;
-    const std::string part = fieldText(*parts_, "PART");
+    const std::string part = textAt(*parts_, f_->parts.PART);
     if (!common::waitRecordLock(*parts_)) return false;
     parts_->deleteRecord();
     parts_->unlock();
@@ -289,7 +293,7 @@ std::optional<Supplier> PartsBook::supplier(const std::string& lfnr) {
     KeepPlace keep(*supl_);
     supl_->setOrder("lfnr");
     if (!supl_->seek(xq::Value(padr(lfnr, 3)), false)) return std::nullopt;
-    return Supplier{fieldText(*supl_, "LFNR"), fieldText(*supl_, "NAME1"), fieldText(*supl_, "NAME2")};
+    return Supplier{textAt(*supl_, f_->supl.LFNR), textAt(*supl_, f_->supl.NAME1), textAt(*supl_, f_->supl.NAME2)};
 }
 
 std::string PartsBook::CGETSUPNAM(const std::string& lfnr) {
@@ -318,9 +322,9 @@ bool PartsBook::saveSupplier(std::optional<uint32_t> recno, const Supplier& s, s
     } else if (!common::NETADDREC(*supl_)) {
         return false;
     }
-    supl_->putStr(supl_->field("LFNR"), no);
-    supl_->putStr(supl_->field("NAME1"), s.name1);
-    supl_->putStr(supl_->field("NAME2"), s.name2);
+    supl_->putStr(f_->supl.LFNR, no);
+    supl_->putStr(f_->supl.NAME1, s.name1);
+    supl_->putStr(f_->supl.NAME2, s.name2);
     supl_->unlock();
     return true;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bomkeeper/bomfields.h"
 #include "common/catalogue.h"
 #include "platform/xbase/session.h"
 #include "platform/xbase/table.h"
@@ -58,6 +59,8 @@ public:
     xbase::Table& lines() { return *lst_; }
     xbase::Table& parts() { return *parts_; }
     xbase::Table& suppliers() { return *supl_; }
+    // The field handles of the open tables (set by LDBINIT while the tables are open).
+    const BomTables& fields() const { return *f_; }
     const std::filesystem::path& folder() const { return folder_; }
     const std::string& userCode() const { return user_; }
 
@@ -117,6 +120,7 @@ private:
     xbase::Table* parts_ = nullptr;
     xbase::Table* lst_ = nullptr;
     xbase::Table* supl_ = nullptr;
+    std::shared_ptr<const BomTables> f_;
     std::vector<ArticleEntry> articles_;
 };
 

@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "bomkeeper/bomkeeper_testsupport.h"
+#include "common/fields_testsupport.h"
 #include "platform/xbase/table.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +28,10 @@ ino_t inode(const fs::path& f) {
     ::stat(f.c_str(), &st);
     return st.st_ino;
 }
+
+// A table file's records as stored (the header's date and index flag left out: building a
+// missing index file sets the flag, and that writes no record).
+std::string records(const fs::path& f) { return bytes(f).substr(32); }
 
 const char* const kIndexFiles[] = {"qk_model.cdx", "qk_parts.cdx", "qk_plst.cdx", "qk_supl.cdx"};
 
@@ -66,6 +72,47 @@ TEST(PartsBookStart, MissingTablesAndTagsAreMadeAndAMissingModelTableStopsTheSta
     PartsBook b(root.path(), "dem");
     EXPECT_FALSE(b.LDBINIT());
     EXPECT_NE(b.error().find("qk_model"), std::string::npos) << b.error();
+}
+
+// A table lacking a field the program reads or writes stops the start with table and field named;
+// no table is written.
+TEST(PartsBookStart, ATableLackingAFieldStopsTheStartNamingTableAndField) {
+    struct Missing {
+        const char* table;
+        const char* alias;
+        const char* field;
+    };
+    const Missing cases[] = {
+        {"qk_parts", "PARTS", "DESCR"},  {"qk_plst", "LST", "QTY_L"},      {"qk_plst", "LST", "SUP_NO"},
+        {"qk_supl", "SUPL", "NAME2"},    {"artikel", "ART", "BEZ"},         {"fx_pos", "FXP", "ORDER_QTY"},
+        {"fx_pos", "FXP", "INV_DATE"},   {"fx_head", "FXH", "DELIV_DATE"}, {"bestpos", "BP", "BESTNR"},
+        {"bestpos", "BP", "CONF_DATE"},
+    };
+    for (const Missing& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " without " + c.field);
+        BomRoot root;
+        root.model("ABC123", "Strat");
+        root.partType("001", "Body");
+        root.line("ABC123", "001", "BODY-1", 1, "S01");
+        root.supplier("S01", "Wood Ltd");
+        root.article("ABC123", "002");
+        root.chainHead("P00001", testing::ymd(2026, 3, 10));
+        root.chainPos("P00001", "ABC123", 4, testing::ymd(2026, 1, 5));
+        root.orderLine("H00010", "ABC123", 5, testing::ymd(2026, 1, 10), testing::ymd(2026, 3, 20));
+        common::testing::dropFieldFromFile(root.path() / (std::string(c.table) + ".dbf"), c.field);
+        std::map<std::string, std::string> before;
+        for (const auto& e : fs::directory_iterator(root.path()))
+            if (e.path().extension() == ".dbf") before[e.path().filename().string()] = records(e.path());
+        try {
+            root.open();
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find(std::string(c.alias) + " (" + c.table + ".dbf)"), std::string::npos) << text;
+            EXPECT_NE(text.find(std::string("no field ") + c.field), std::string::npos) << text;
+        }
+        for (const auto& [name, content] : before) EXPECT_EQ(records(root.path() / name), content) << name;
+    }
 }
 
 TEST(PartsBookModels, AnExistingCodeIsRefusedAndADeleteTakesTheModelsLines) {

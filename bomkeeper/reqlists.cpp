@@ -29,7 +29,7 @@ void modelOf(const std::string& artnr, std::string& model, bool& leftHand) {
 xq::Date DGETDELIVDATE(PartsBook& b, const std::string& poNo) {
     xbase::Table& h = b.session().area("FXH");
     h.setOrder("aufno");
-    if (h.seek(xq::Value(padr(poNo, 6)), false)) return h.date(h.field("DELIV_DATE"));
+    if (h.seek(xq::Value(padr(poNo, 6)), false)) return h.date(b.fields().fxh.DELIV_DATE);
     return {};
 }
 
@@ -37,8 +37,8 @@ std::vector<ModelLine> chainModelLines(PartsBook& b, const ReqQuery& q, bool for
     std::vector<ModelLine> out;
     xbase::Table& t = b.session().area("FXP");
     t.setOrder(common::orders::NATURAL);
-    const int grp = t.field("ARTGRP"), inv = t.field("INV_DATE"), sub = t.field("SUB_DATE"), po = t.field("PO_NO"),
-              art = t.field("ARTNR"), qty = t.field("ORDER_QTY");
+    const common::ChainPosFields& f = b.fields().fxp;
+    const int grp = f.ARTGRP, inv = f.INV_DATE, sub = f.SUB_DATE, po = f.PO_NO, art = f.ARTNR, qty = f.ORDER_QTY;
     const long total = long(t.lastRec());
     long n = 0;
     for (t.goTop(); !t.eof(); t.skip(1)) {
@@ -64,8 +64,8 @@ std::vector<ModelLine> orderModelLines(PartsBook& b, const ReqQuery& q, bool for
     std::vector<ModelLine> out;
     xbase::Table& t = b.session().area("BP");
     t.setOrder(common::orders::NATURAL);
-    const int nr = t.field("BESTNR"), art = t.field("ARTNR"), done = t.field("ERLEDIGTAM"), am = t.field("BESTAM"),
-              conf = t.field("CONF_DATE"), qty = t.field("BESTANZ");
+    const common::SupplierLineFields& f = b.fields().bp;
+    const int nr = f.BESTNR, art = f.ARTNR, done = f.ERLEDIGTAM, am = f.BESTAM, conf = f.CONF_DATE, qty = f.BESTANZ;
     const long total = long(t.lastRec());
     long n = 0;
     for (t.goTop(); !t.eof(); t.skip(1)) {

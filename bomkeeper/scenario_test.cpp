@@ -8,9 +8,14 @@
 
 #include "bomkeeper/bomkeeper_testsupport.h"
 #include "bomkeeper/windows.h"
+#include "platform/archive/zipfile.h"
+#include "platform/settings/settings.h"
 #include "platform/values/text.h"
 #include "platform/winui/drive_testsupport.h"
 #include "platform/xbase/table.h"
+
+#include <QRadioButton>
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace xq::winui::testing;
@@ -19,6 +24,11 @@ namespace xq::bomkeeper {
 namespace {
 
 constexpr const char* kProgram = "bomkeeper";
+
+std::string fileBytes(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 QAbstractButton* barButton(QWidget& w, int id) {
     for (QAbstractButton* b : w.findChildren<QAbstractButton*>())
@@ -80,6 +90,142 @@ TEST(BomkeeperScenario, ANewModelThroughItsDialogAndDeletedAfterTheQuestion) {
         QTest::mouseClick(barButton(w, bar::kDelModel), Qt::LeftButton);
     }
     EXPECT_EQ(models(root.path()), (std::map<std::string, std::string>{{"ABC123", "Stratocaster Classic"}}));
+}
+
+// The parts of a written workbook by name (an .xlsx file is a zip archive of XML parts).
+std::map<std::string, std::string> workbookParts(const fs::path& file) {
+    std::map<std::string, std::string> out;
+    std::string error;
+    for (auto& item : archive::readZip(file, &error)) out[item.name] = std::move(item.data);
+    EXPECT_TRUE(error.empty()) << error;
+    return out;
+}
+
+// The <c> element of one cell in a sheet's XML, "" when it is missing.
+std::string cellXml(const std::string& xml, const std::string& ref) {
+    size_t at = xml.find("<c r=\"" + ref + "\"");
+    if (at == std::string::npos) return {};
+    size_t end = xml.find("</c>", at);
+    size_t close = xml.find("/>", at);
+    if (close != std::string::npos && (end == std::string::npos || close < end)) end = close;
+    return end == std::string::npos ? std::string() : xml.substr(at, end - at);
+}
+
+// The workbooks the program left for the user in the folder, oldest first.
+std::vector<fs::path> workbooksIn(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ".xlsx") out.push_back(e.path());
+    std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    return out;
+}
+
+// The requirement lists as a user makes them: the bar's "Listendruck" opens the real list dialog,
+// the period is typed, "&OK" builds the workbook (the progress window comes and goes) and leaves it
+// to the viewer; first the models list, then the parts list. The workbooks are read back from the
+// files the program wrote; nothing is printed and no table changes.
+TEST(BomkeeperScenario, RequirementListsThroughTheListDialog) {
+    testing::BomRoot root;
+    root.model("ABC123", "Strat");
+    root.model("XYZ001", "Jazz");
+    root.partType("001", "Body");
+    root.partType("002", "Neck");
+    root.line("ABC123", "001", "BODY-S", 1, "S01", "BODY-SL", 1, "S02");
+    root.line("ABC123", "002", "NECK-S", 1, "S01");
+    root.line("XYZ001", "001", "BODY-J", 1, "S01");
+    root.supplier("S01", "Wood Ltd");
+    root.supplier("S02", "Metal Co");
+    root.article("ABC123", "002");
+    root.article("abc123l", "002");
+    root.article("XYZ001", "002");
+    root.chainHead("P00001", testing::ymd(2026, 3, 10));
+    root.chainHead("P00002", testing::ymd(2026, 4, 20));
+    root.chainPos("P00001", "ABC123", 4, testing::ymd(2026, 1, 5));
+    root.chainPos("P00001", "ABC123L", 3, testing::ymd(2026, 1, 6));
+    root.chainPos("P00001", "ABC123", 1, testing::ymd(2026, 1, 7));
+    root.chainPos("P00002", "XYZ001", 2, testing::ymd(2026, 1, 8));
+    root.orderLine("H00010", "XYZ001", 5, testing::ymd(2026, 1, 10), testing::ymd(2026, 3, 20));
+    const fs::path sheets = root.path() / "sheets";
+    {
+        std::ofstream ini(root.path() / "xq.ini");
+        ini << "[sheet]\nfolder=" << sheets.string() << "\nviewer=/bin/true\n";
+    }
+    settings::setCurrent(settings::Settings::load(root.path() / "xq.ini"));
+    std::unique_ptr<PartsBook> book = root.open();
+    std::map<std::string, std::string> tablesBefore;
+    for (const char* t : {"qk_model.dbf", "qk_parts.dbf", "qk_plst.dbf", "qk_supl.dbf", "fx_pos.dbf", "bestpos.dbf"})
+        tablesBefore[t] = fileBytes(root.path() / t);
+    MainWindow w(*book);
+    w.resize(965, 690);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    shoot(w, kProgram, "11_lists_main");
+
+    auto period = [](winui::Dialog& d) {
+        typeInto(d, listdlg::kFrom, QStringLiteral("01.01.2026"));
+        typeInto(d, listdlg::kTo, QStringLiteral("31.03.2026"));
+    };
+    {
+        ModalDriver drive(kProgram);
+        drive.then("12_list_dialog_models", [&](QWidget& d) {
+            auto& dlg = static_cast<winui::Dialog&>(d);
+            EXPECT_TRUE(dlg.isChecked(listdlg::kChain));
+            EXPECT_TRUE(dlg.isChecked(listdlg::kOrders));
+            EXPECT_TRUE(dlg.isChecked(listdlg::kCumulate));
+            period(dlg);
+            shoot(d, kProgram, "13_list_dialog_models_typed");
+            clickControl(dlg, listdlg::kOk);
+        });
+        QTest::mouseClick(barButton(w, bar::kLists), Qt::LeftButton);
+    }
+    std::vector<fs::path> written = workbooksIn(sheets);
+    ASSERT_EQ(written.size(), 1u);
+    auto parts = workbookParts(written[0]);
+    EXPECT_NE(parts["xl/workbook.xml"].find("name=\"Dreieck\""), std::string::npos);
+    EXPECT_NE(parts["xl/workbook.xml"].find("name=\"OrderProgramm\""), std::string::npos);
+    const std::string& strings = parts["xl/sharedStrings.xml"];
+    for (const char* text : {"offene Veltrane VKs aus Dreiecksverkäufen von 01.01.2026 bis 31.03.2026 nach Modellen (kumuliert)",
+                             "offene Veltrane Supplier Orders von 01.01.2026 bis 31.03.2026 nach Modellen (kumuliert)",
+                             "ABC123L", "P00002", "H00010", "Summary"})
+        EXPECT_NE(strings.find(text), std::string::npos) << text;
+    // The chain sheet: P00001 holds ABC123 4 + 1 = 5 and ABC123L 3, its total 8.
+    const std::string& chain = parts["xl/worksheets/sheet1.xml"];
+    EXPECT_NE(cellXml(chain, "D5").find("<v>5</v>"), std::string::npos) << cellXml(chain, "D5");
+    EXPECT_NE(cellXml(chain, "D6").find("<v>3</v>"), std::string::npos) << cellXml(chain, "D6");
+    EXPECT_NE(cellXml(chain, "D7").find("<v>8</v>"), std::string::npos) << cellXml(chain, "D7");
+
+    {
+        ModalDriver drive(kProgram);
+        drive.then("14_list_dialog_parts", [&](QWidget& d) {
+            auto& dlg = static_cast<winui::Dialog&>(d);
+            auto* parts = dlg.controlAs<QRadioButton>(listdlg::kParts);
+            QTest::mouseClick(parts, Qt::LeftButton, {}, QPoint(8, parts->height() / 2));   // on its circle
+            EXPECT_TRUE(parts->isChecked());
+            EXPECT_TRUE(dlg.isChecked(listdlg::kCumulate));
+            EXPECT_FALSE(dlg.control(listdlg::kCumulate)->isEnabled());
+            period(dlg);
+            shoot(d, kProgram, "15_list_dialog_parts_typed");
+            clickControl(dlg, listdlg::kOk);
+        });
+        QTest::mouseClick(barButton(w, bar::kLists), Qt::LeftButton);
+    }
+    written = workbooksIn(sheets);
+    ASSERT_EQ(written.size(), 2u);
+    parts = workbookParts(written[1]);
+    const std::string& partStrings = parts["xl/sharedStrings.xml"];
+    // The left-hand position takes BODY-SL from S02; P00002 is delivered after the period.
+    for (const char* text : {"nach Bauteilen", "S01 - Wood Ltd", "S02 - Metal Co", "BODY-S", "BODY-SL", "NECK-S", "P00001",
+                             "H00010", "BODY-J"})
+        EXPECT_NE(partStrings.find(text), std::string::npos) << text;
+    shoot(w, kProgram, "16_lists_main_after");
+
+    // Nothing printed, no table written.
+    book->close();
+    for (const auto& [t, content] : tablesBefore) EXPECT_EQ(fileBytes(root.path() / t), content) << t;
+    settings::setCurrent(settings::Settings());
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ void MainWindow::readModels() {
     xbase::Table& t = book_.models();
     uint32_t cur = t.recno();
     bool eof = t.eof();
-    const int fm = t.field("MODEL"), fd = t.field("DESCR");
+    const int fm = book_.fields().inst.MODEL, fd = book_.fields().inst.DESCR;
     for (t.goTop(); !t.eof(); t.skip(1)) modelRows_.push_back({t.recno(), q(trim(t.str(fm))), q(trim(t.str(fd)))});
     if (!eof) t.goTo(cur);
     else t.goTop();
@@ -253,6 +253,7 @@ void MainWindow::SHOWPOPUP(GridKind kind, int choice) {
 
 bool MainWindow::LADDMODEL() {
     FieldDialog f(QStringLiteral(" neues QK Modell"), this);
+    f.d.setObjectName(QStringLiteral("ADD_MODEL"));
     auto* code = f.field(10, QStringLiteral("Model ( 1-6 )"), QStringLiteral("@!XXXXXX"), {});
     auto* descr = f.field(20, QStringLiteral("Bezeichnung"), {}, {});
     descr->setMaxLength(40);
@@ -276,10 +277,11 @@ bool MainWindow::LADDMODEL() {
 bool MainWindow::LEDITMODEL() {
     if (book_.models().eof()) return false;
     FieldDialog f(QStringLiteral(" QK Modell ändern"), this);
+    f.d.setObjectName(QStringLiteral("EDIT_MODEL"));
     f.d.setWindowTitle(QString::fromUtf8(" QK Modell ändern"));
     auto* code = f.field(10, QStringLiteral("Model ( 1-6 )"), {}, q(book_.currentModel()));
     code->setReadOnly(true);
-    auto* descr = f.field(20, QStringLiteral("Bezeichnung"), {}, q(trim(book_.models().str(book_.models().field("DESCR")))));
+    auto* descr = f.field(20, QStringLiteral("Bezeichnung"), {}, q(trim(book_.models().str(book_.fields().inst.DESCR))));
     descr->setMaxLength(40);
     f.buttons();
     if (f.d.exec() != winui::kIdOk) return false;
@@ -291,7 +293,7 @@ bool MainWindow::LEDITMODEL() {
 bool MainWindow::LDELMODEL() {
     if (book_.models().eof()) return false;
     std::string text = "Soll das QK-Modell " + book_.currentModel() + "\r\n\r\n" +
-                       trim(book_.models().str(book_.models().field("DESCR"))) + "\r\n\r\ngelöscht werden?";
+                       trim(book_.models().str(book_.fields().inst.DESCR)) + "\r\n\r\ngelöscht werden?";
     if (!winui::msgYesNo(winui::messageText(text), QStringLiteral(" ACHTUNG"), false, this)) return false;
     bool ok = book_.deleteModel();
     book_.models().goTop();
@@ -301,6 +303,7 @@ bool MainWindow::LDELMODEL() {
 
 QDialog* MainWindow::makeLineDialog(const PartLine* edit, PartLine* out, bool* saved) {
     auto* d = new winui::Dialog(QStringLiteral(" Teile-Auswahl"), this);
+    d->setObjectName(edit ? QStringLiteral("EDIT_ART") : QStringLiteral("ADD_ART"));
     auto* grid = new QGridLayout(d);
     grid->addWidget(new QLabel(edit ? QStringLiteral("Teile-Art") : QString::fromUtf8("Bitte Teile-Art auswählen"), d), 0, 0);
     QStringList parts;
@@ -448,7 +451,7 @@ bool MainWindow::LDELARTNR() {
     if (r < 0 || size_t(r) >= lineRows_.size()) return false;
     const auto& [recno, l] = lineRows_[size_t(r)];
     std::string text = "Soll bei dem Modell " + book_.currentModel() + ", " +
-                       trim(book_.models().str(book_.models().field("DESCR"))) + "\r\ndas Stücklistenelement " +
+                       trim(book_.models().str(book_.fields().inst.DESCR)) + "\r\ndas Stücklistenelement " +
                        trim(book_.CGETPARTDESCR(l.part)) + "\r\n\r\n( " + trim(l.artnr) + " )\r\n\r\nentfernt werden?";
     if (!winui::msgYesNo(winui::messageText(text), QStringLiteral(" ACHTUNG"), false, this)) return false;
     bool ok = book_.deleteLine(recno);

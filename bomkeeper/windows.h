@@ -105,7 +105,18 @@ private:
 // The supplier choice: "nr - NAME1", or empty.
 std::string CSELECTSUPPLIER(PartsBook& book, QWidget* parent = nullptr);
 
+// The part types of the administration window: a new one (dialog EDIT_ELEM with the next number),
+// its description changed, deleted after the question (with the lines of the current model that
+// use it). true when something was changed.
+bool LADDELEM(PartsBook& book, QWidget* parent);
+bool LEDITELEM(PartsBook& book, QWidget* parent, uint32_t recno, const std::string& part, std::string descr);
+bool LDELELEM(PartsBook& book, QWidget* parent, uint32_t recno, const std::string& part, const std::string& descr);
+// The parts suppliers: a new one or the record `recno` changed (dialog EDIT_SUPL, asked again while
+// the number is taken), deleted after the question. true when something was changed.
+bool LEDITSUPL(PartsBook& book, QWidget* parent, bool isNew, std::optional<uint32_t> recno, Supplier current);
+bool LDELSUPL(PartsBook& book, QWidget* parent, uint32_t recno, const Supplier& sp);
+
 // The program: LDBINIT, the main window, the event loop. Returns the exit code.
-int runBomKeeper();
+int MAIN();
 
 }  // namespace xq::bomkeeper

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "chainbill/lookups.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
@@ -17,21 +18,31 @@ namespace xq::chainbill {
 namespace {
 
 const char* aliasOf(AddressKind k) { return k == AddressKind::Broker ? "BRO" : "ADR"; }
-const char* idField(AddressKind k) { return k == AddressKind::Broker ? "BROK_ID" : "ADR_NO"; }
-std::string trimmed(const xbase::Table& t, const char* f) { return xq::trim(common::fieldText(t, f)); }
+const common::ChainAddressFields& fieldsOf(ChainBill& cb, AddressKind k) {
+    return k == AddressKind::Broker ? cb.f().bro : cb.f().adr;
+}
+using common::textAt;
 QString mt(std::string_view s) { return winui::messageText(s, winui::LineBreaks::CrLf); }
 
-void writeValues(xbase::Table& t, const AddressValues& v) {
-    for (int i = 0; i < kAddressFields; ++i) common::putText(t, addressFieldNames()[size_t(i)], v[size_t(i)]);
+// The handle of the i-th value of an address (in the order of addressFieldNames()).
+int valueField(const common::ChainAddressFields& f, int i) {
+    const int in[kAddressFields] = {f.NAME1,   f.NAME2, f.ADR1,  f.ADR2,  f.ADR3,  f.ZIPCODE,
+                                    f.CITY,    f.COUNTRY, f.CONTACT, f.EMAIL, f.PHONE, f.FAX};
+    return in[i];
+}
+
+void writeValues(xbase::Table& t, const common::ChainAddressFields& f, const AddressValues& v) {
+    for (int i = 0; i < kAddressFields; ++i) t.putStr(valueField(f, i), v[size_t(i)]);
 }
 
 // The first order without invoice number that names the address; empty when none.
 std::string orderNaming(ChainBill& cb, AddressKind kind, const std::string& id) {
     xbase::Table& au = cb.area("AU");
+    const common::ChainHeadFields& f = cb.f().au;
     common::KeepPosition keep(au);
-    const char* field = kind == AddressKind::Broker ? "BROKER_ID" : "DELIV_ADR";
+    const int field = kind == AddressKind::Broker ? f.BROKER_ID : f.DELIV_ADR;
     for (au.goTop(); !au.eof(); au.skip())
-        if (trimmed(au, field) == id && xq::empty(common::fieldText(au, "INV_NO"))) return trimmed(au, "PO_NO");
+        if (textAt(au, field) == id && xq::empty(au.str(f.INV_NO))) return textAt(au, f.PO_NO);
     return {};
 }
 
@@ -47,11 +58,12 @@ const std::array<const char*, kAddressFields>& addressFieldNames() {
 std::optional<AddressRecord> readAddress(ChainBill& cb, AddressKind kind, uint32_t recno, const std::string& kdnr) {
     xbase::Table& t = cb.area(aliasOf(kind));
     if (recno == 0 || !t.goTo(recno) || t.eof() || t.deleted()) return std::nullopt;
+    const common::ChainAddressFields& f = fieldsOf(cb, kind);
     AddressRecord r;
     r.recno = recno;
-    r.id = trimmed(t, idField(kind));
-    if (kind == AddressKind::ShipTo) r.custId = trimmed(t, "CUST_ID");
-    for (int i = 0; i < kAddressFields; ++i) r.values[size_t(i)] = trimmed(t, addressFieldNames()[size_t(i)]);
+    r.id = textAt(t, f.id);
+    if (kind == AddressKind::ShipTo) r.custId = textAt(t, f.CUST_ID);
+    for (int i = 0; i < kAddressFields; ++i) r.values[size_t(i)] = textAt(t, valueField(f, i));
     if (kind == AddressKind::ShipTo && !kdnr.empty()) {
         std::string name = CGETKDNAME(cb, kdnr);
         if (name != "unknown Customer") {
@@ -65,9 +77,10 @@ std::optional<AddressRecord> readAddress(ChainBill& cb, AddressKind kind, uint32
 bool saveAddressChanges(ChainBill& cb, AddressKind kind, uint32_t recno, const AddressValues& v, const std::string& kdnr) {
     xbase::Table& t = cb.area(aliasOf(kind));
     if (recno == 0 || !t.goTo(recno) || t.eof() || t.deleted()) return false;
-    if (kind == AddressKind::ShipTo && trimmed(t, "CUST_ID") != xq::alltrim(kdnr)) return false;
+    const common::ChainAddressFields& f = fieldsOf(cb, kind);
+    if (kind == AddressKind::ShipTo && textAt(t, f.CUST_ID) != xq::alltrim(kdnr)) return false;
     if (!common::waitRecordLock(t)) return false;
-    writeValues(t, v);
+    writeValues(t, f, v);
     t.commit();
     t.unlock();
     return true;
@@ -77,10 +90,11 @@ std::optional<std::string> saveAddressAsNew(ChainBill& cb, AddressKind kind, con
     std::optional<std::string> id = kind == AddressKind::Broker ? CNEWBROID(cb) : CNEWSHIPID(cb);
     if (!id) return std::nullopt;
     xbase::Table& t = cb.area(aliasOf(kind));
+    const common::ChainAddressFields& f = fieldsOf(cb, kind);
     if (!common::LNETADDREC(t)) return std::nullopt;
-    common::putText(t, idField(kind), *id);
-    if (kind == AddressKind::ShipTo) common::putText(t, "CUST_ID", kdnr);
-    writeValues(t, v);
+    t.putStr(f.id, *id);
+    if (kind == AddressKind::ShipTo) t.putStr(f.CUST_ID, kdnr);
+    writeValues(t, f, v);
     t.commit();
     t.unlock();
     return id;
@@ -89,7 +103,7 @@ std::optional<std::string> saveAddressAsNew(ChainBill& cb, AddressKind kind, con
 bool deleteAddress(ChainBill& cb, AddressKind kind, uint32_t recno, std::string& why) {
     xbase::Table& t = cb.area(aliasOf(kind));
     if (recno == 0 || !t.goTo(recno) || t.eof() || t.deleted()) return false;
-    std::string id = trimmed(t, idField(kind));
+    std::string id = textAt(t, fieldsOf(cb, kind).id);
     if (std::string po = orderNaming(cb, kind, id); !po.empty()) {
         why = std::string(kind == AddressKind::Broker ? "This broker" : "This shipping address") +
               " is used by Order No. " + po + ",\r\nwhich is not invoiced yet.\r\n\r\nIt cannot be deleted.";

@@ -1,6 +1,9 @@
 #include "chainbill/chainbill.h"
 
 #include <ctime>
+#include <stdexcept>
+
+#include "chainbill/tables.h"
 
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -19,6 +22,11 @@ Moment systemMoment() {
     std::tm tm{};
     localtime_r(&t, &tm);
     return {xq::Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday), tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec};
+}
+
+const ChainTables& ChainBill::f() const {
+    if (!tables) throw std::logic_error("chainbill: the tables are not open");
+    return *tables;
 }
 
 std::string ChainBill::lowerCode() const { return xq::lower(user.code); }

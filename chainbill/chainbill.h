@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,7 @@ struct WindowPosition {
 };
 
 struct ChainBill;
+struct ChainTables;
 struct OrderHead;
 struct OrderEdit;
 struct Change;
@@ -85,6 +87,11 @@ struct ChainBill {
     // The user code (first three characters of XQ_NAME, upper case) and its lower-case form.
     const std::string& code() const { return user.code; }
     std::string lowerCode() const;
+
+    // The field handles of the open tables, resolved by the start (OPENDBFS); set while the
+    // tables are open.
+    std::shared_ptr<const ChainTables> tables;
+    const ChainTables& f() const;
 
     xbase::Table& area(std::string_view alias) { return session.area(alias); }
     const common::Catalogue& catalogue() const { return common::catalogueOf("chainbill"); }

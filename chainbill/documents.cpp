@@ -8,6 +8,7 @@
 #include "chainbill/notice.h"
 #include "chainbill/order.h"
 #include "chainbill/pickers.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/jobfile.h"
 #include "common/keepposition.h"
@@ -43,7 +44,7 @@ const std::vector<std::string> kBassGroups = {"001", "002", "028", "047", "078",
 const std::vector<std::string> kOriginGroups = {"080", "081", "002", "004"};
 
 std::string cfg(const settings::Setting& s) { return settings::current().str(s); }
-std::string t(const xbase::Table& tb, const char* f) { return xq::trim(common::fieldText(tb, f)); }
+using common::textAt;
 std::string pic(double v, const char* picture, int dec) { return xq::transform(xq::Value(v, 14, dec), picture); }
 std::string day(xq::Date d, const char* fmt = "dd.mm.yyyy") { return d.empty() ? "" : xq::dtoc(d, {fmt, 1990}); }
 std::vector<std::string> splitAt(const std::string& text, char sep) {
@@ -91,11 +92,12 @@ Customer customerOf(ChainBill& cb, const std::string& kdnr) {
     common::KeepPosition keep(kd);
     kd.setOrder("xkdnum");
     if (!kd.seek(xq::Value(xq::padr(kdnr, 6)), false)) return c;
-    auto g = [&](const char* f) { return common::hasField(kd, f) ? t(kd, f) : std::string(); };
-    c = {g("NAME1"), g("NAME2"), g("STRASSE"), g("ADR2"), g("PLZ"), g("ORT"), g("LAND"), g("NATION"),
-         g("VORWAHL"), g("TELEFON"), g("TELEFAX"), g("ID"), g("EUROID"), common::hasField(kd, "EU_MEMBER") && common::fieldFlag(kd, "EU_MEMBER"),
-         common::hasField(kd, "IS4USCA") && common::fieldFlag(kd, "IS4USCA"), {}};
-    for (int i = 0; i < 6; ++i) c.importers[size_t(i)] = g(("IMPORTER" + std::to_string(i + 1)).c_str());
+    const ChainCustomerFields& f = cb.f().kd;
+    auto g = [&](int field) { return textAt(kd, field); };
+    c = {g(f.NAME1),   g(f.NAME2),   g(f.STRASSE), g(f.ADR2), g(f.PLZ),    g(f.ORT),
+         g(f.LAND),    g(f.NATION),  g(f.VORWAHL), g(f.TELEFON), g(f.TELEFAX), g(f.ID),
+         g(f.EUROID),  common::flagAt(kd, f.EU_MEMBER), common::flagAt(kd, f.IS4USCA), {}};
+    for (size_t i = 0; i < 6; ++i) c.importers[i] = g(f.IMPORTER[i]);
     return c;
 }
 
@@ -141,57 +143,58 @@ std::vector<SpoolLine> spoolLines(ChainBill& cb, const std::string& poNo) {
     std::vector<SpoolLine> out;
     if (!seekHead(cb, poNo)) return out;
     xbase::Table& au = cb.area("AU");
-    const OrderHead h = readHead(au);
+    const OrderHead h = readHead(cb);
     const Customer cust = customerOf(cb, h.custId);
     xbase::Table& po = cb.area("PO");
     xbase::Table& at = cb.area("AT");
     common::KeepPosition keepPo(po), keepAt(at);
     po.setOrder("aufnr");
-    std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
+    std::string key = xq::padr(poNo, po.fieldDef(cb.f().po.PO_NO).length);
     int n = 0;
     bool origin = false;
-    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip()) {
+    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && po.str(cb.f().po.PO_NO) == key; po.skip()) {
         ++n;
         std::vector<SpoolLine> pos;
-        const std::string artnr = t(po, "ARTNR");
-        const double qty = std::fabs(common::fieldNum(po, "ORDER_QTY"));
-        const double bPrice = common::fieldNum(po, "B_PRICE"), nPrice = common::fieldNum(po, "N_PRICE");
-        const double disc = common::fieldNum(po, "DISCNT");
+        const std::string artnr = common::textAt(po, cb.f().po.ARTNR);
+        const double qty = std::fabs(common::numberAt(po, cb.f().po.ORDER_QTY));
+        const double bPrice = common::numberAt(po, cb.f().po.B_PRICE), nPrice = common::numberAt(po, cb.f().po.N_PRICE);
+        const double disc = common::numberAt(po, cb.f().po.DISCNT);
         at.setOrder("artnr");
-        bool art = at.seek(xq::Value(xq::padr(artnr, size_t(common::fieldWidth(at, "ARTCODE")))), false);
-        auto af = [&](const char* f) { return art && common::hasField(at, f) ? t(at, f) : std::string(); };
+        bool art = at.seek(xq::Value(xq::padr(artnr, at.fieldDef(cb.f().at.ARTCODE).length)), false);
+        const ChainArticleFields& af_ = cb.f().at;
+        auto af = [&](int f) { return art ? textAt(at, f) : std::string(); };
         SpoolLine first;
         first.col1 = xq::str(n, 3) + ".";
-        std::string us = af("ARTCODE_US");
+        std::string us = af(af_.ARTCODE_US);
         first.col2 = cust.is4UsCa && !us.empty() ? us + "   ( " + artnr + " )" : artnr;
         first.bold = true;
         first.col3 = pic(qty, "999999", 0);
-        first.col4 = pic(std::fabs(common::fieldNum(po, "MBOX_QTY")), "999999", 0);
+        first.col4 = pic(std::fabs(common::numberAt(po, cb.f().po.MBOX_QTY)), "999999", 0);
         first.col6 = pic(bPrice, "999,999.99", 2);
         first.col7 = pic(bPrice * qty, "999,999.99", 2);
         pos.push_back(first);
         SpoolLine desc;
-        desc.col2 = af("BEZ");
+        desc.col2 = af(af_.BEZ);
         if (disc != 0) {
             desc.col5 = "-" + pic(disc, "99.99", 2) + "%";
             desc.col6 = pic(nPrice - bPrice, "999,999.99", 2);
-            desc.col7 = pic(common::fieldNum(po, "N_TOTAL") - bPrice * common::fieldNum(po, "ORDER_QTY"), "999,999.99", 2);
+            desc.col7 = pic(common::numberAt(po, cb.f().po.N_TOTAL) - bPrice * common::numberAt(po, cb.f().po.ORDER_QTY), "999,999.99", 2);
         }
         pos.push_back(desc);
-        if (!af("ZUSTEXT").empty() || disc != 0) {
+        if (!af(af_.ZUSTEXT).empty() || disc != 0) {
             SpoolLine z;
-            z.col2 = af("ZUSTEXT");
+            z.col2 = af(af_.ZUSTEXT);
             if (disc != 0) {
                 z.col5 = "net";
                 z.col6 = pic(nPrice, "999,999.99", 2);
-                z.col7 = pic(common::fieldNum(po, "N_TOTAL"), "999,999.99", 2);
+                z.col7 = pic(common::numberAt(po, cb.f().po.N_TOTAL), "999,999.99", 2);
             }
             pos.push_back(z);
         }
-        if (std::string text = xq::trim(CGETAUFTXT(cb, t(po, "REC_ID"))); !text.empty()) pos.push_back(textLine(text));
-        if (!af("EAN").empty()) pos.push_back(textLine("EAN:  " + af("EAN")));
-        if (!af("ZOLLTARIF").empty()) pos.push_back(textLine("customs tariff:  " + af("ZOLLTARIF")));
-        const std::string grp = t(po, "ARTGRP");
+        if (std::string text = xq::trim(CGETAUFTXT(cb, common::textAt(po, cb.f().po.REC_ID))); !text.empty()) pos.push_back(textLine(text));
+        if (!af(af_.EAN).empty()) pos.push_back(textLine("EAN:  " + af(af_.EAN)));
+        if (!af(af_.ZOLLTARIF).empty()) pos.push_back(textLine("customs tariff:  " + af(af_.ZOLLTARIF)));
+        const std::string grp = common::textAt(po, cb.f().po.ARTGRP);
         if (in(kBassGroups, grp)) pos.push_back(textLine(grp == "127" ? "Acoust. basses" : "Electric basses"));
         if (in(kOriginGroups, grp)) origin = true;
         SpoolLine sep;
@@ -213,21 +216,21 @@ std::vector<SpoolLine> spoolLines(ChainBill& cb, const std::string& poNo) {
         out.push_back(l);
         return &out.back();
     };
-    const double bankFee = common::fieldNum(au, "BANKFEE");
+    const double bankFee = common::numberAt(au, cb.f().au.BANKFEE);
     if (bankFee > 0) footer("Bank Fee", ++n)->col7 = pic(bankFee, "999,999.99", 2);
-    if (h.fee.count > 0 && !t(au, "KLNEU_TEXT").empty()) {
-        SpoolLine* f = footer(t(au, "KLNEU_TEXT"), ++n);
+    if (h.fee.count > 0 && !common::textAt(au, cb.f().au.KLNEU_TEXT).empty()) {
+        SpoolLine* f = footer(common::textAt(au, cb.f().au.KLNEU_TEXT), ++n);
         f->col3 = pic(h.fee.count, "9999", 0);
         f->col6 = pic(h.fee.unitFee, "999,999.99", 2);
         f->col7 = pic(h.fee.total, "999,999.99", 2);
     }
     for (auto& l : out)
         if (l.footer && l.pos > 0) l.col1 = xq::str(l.pos, 3) + ".";
-    if (!t(au, "COMMENT").empty()) footer(t(au, "COMMENT"));
+    if (!common::textAt(au, cb.f().au.COMMENT).empty()) footer(common::textAt(au, cb.f().au.COMMENT));
     if (!h.creditNote) {
-        if (!t(au, "SHIPCOND").empty()) footer("Shipping Conditions : " + t(au, "SHIPCOND"));
-        if (!common::fieldDate(au, "SHIPDATE").empty()) footer("Shipping Date : " + day(common::fieldDate(au, "SHIPDATE")));
-        if (!t(au, "PAYM_TERMS").empty()) footer("Payment Terms : " + t(au, "PAYM_TERMS"));
+        if (!common::textAt(au, cb.f().au.SHIPCOND).empty()) footer("Shipping Conditions : " + common::textAt(au, cb.f().au.SHIPCOND));
+        if (!common::dateAt(au, cb.f().au.SHIPDATE).empty()) footer("Shipping Date : " + day(common::dateAt(au, cb.f().au.SHIPDATE)));
+        if (!common::textAt(au, cb.f().au.PAYM_TERMS).empty()) footer("Payment Terms : " + common::textAt(au, cb.f().au.PAYM_TERMS));
         else if (h.zz[0] > 0) {
             std::string s = "Payment Days : " + std::to_string(h.zz[0]);
             for (int i = 1; i < 4; ++i)
@@ -235,10 +238,10 @@ std::vector<SpoolLine> spoolLines(ChainBill& cb, const std::string& poNo) {
             footer(s);
         } else footer("Payment Terms : payment in advance");
         if (origin) footer("Origin of the Goods: China");
-        footer("Country of Aquisition:     " + t(au, "C_AQUISIT"));
-        footer("Country of Provenance: " + t(au, "C_PROVEN"));
-        footer("Total Gross weight:      " + xq::str(common::fieldNum(au, "GRO_WEIGHT"), 8, 2) + " kg");
-        footer("Total Net weight:          " + xq::str(common::fieldNum(au, "NET_WEIGHT"), 8, 2) + " kg");
+        footer("Country of Aquisition:     " + common::textAt(au, cb.f().au.C_AQUISIT));
+        footer("Country of Provenance: " + common::textAt(au, cb.f().au.C_PROVEN));
+        footer("Total Gross weight:      " + xq::str(common::numberAt(au, cb.f().au.GRO_WEIGHT), 8, 2) + " kg");
+        footer("Total Net weight:          " + xq::str(common::numberAt(au, cb.f().au.NET_WEIGHT), 8, 2) + " kg");
         footer(" ");
         footer("NO SOLID WOOD PACKING MATERIAL (SWPM) IS USED.");
     }
@@ -348,8 +351,8 @@ double PRHEAD(Document& doc, ChainBill& cb, const OrderHead& h, const Customer& 
             {"Your Order #", h.poNoCust, "Placed By", h.emplCust},
             {"Our Order ID", h.poNo, "Handled By", h.emplXq},
             {"Shipment To", CGETSHIPADR(cb, h.custId, h.delivAdr), "Broker", xq::trim(CGETBROKER(cb, h.brokerId))},
-            {"Total Volume", xq::alltrim(xq::str(common::fieldNum(au, "VOLUME_CBM"), 10, 3)) + " cbm", "Total Weight",
-             xq::alltrim(xq::str(common::fieldNum(au, "WEIGHT_KG"), 10, 3)) + " kg"},
+            {"Total Volume", xq::alltrim(xq::str(common::numberAt(au, cb.f().au.VOLUME_CBM), 10, 3)) + " cbm", "Total Weight",
+             xq::alltrim(xq::str(common::numberAt(au, cb.f().au.WEIGHT_KG), 10, 3)) + " kg"},
             {"Container", h.container, "Delivery Date", day(h.delivDate)}};
         double py = 80;
         for (const auto& p : pairs) {
@@ -401,7 +404,7 @@ print::Document layoutCopy(ChainBill& cb, const std::string& poNo, const Copy& c
     Document doc;
     if (!seekHead(cb, poNo)) return doc;
     xbase::Table& au = cb.area("AU");
-    const OrderHead h = readHead(au);
+    const OrderHead h = readHead(cb);
     const Customer cust = customerOf(cb, h.custId);
     doc.setName(fs::path(copyFileName(poNo, h.invNo, copy)).stem().string());
     const int pages = CHECK4PAGES(lines);
@@ -451,10 +454,10 @@ print::Document layoutCopy(ChainBill& cb, const std::string& poNo, const Copy& c
     const std::string cur = xq::trim(h.currency);
     if (isConfirmation(copy) || isCancellation(copy)) {
         doc.text(239, 132, "Value Of Goods " + cur, HAlign::Left, kBody);
-        doc.text(239, 194, xq::alltrim(pic(common::fieldNum(au, "VAL_GOODS"), "@E 999,999.99", 2)), HAlign::Right,
+        doc.text(239, 194, xq::alltrim(pic(common::numberAt(au, cb.f().au.VAL_GOODS), "@E 999,999.99", 2)), HAlign::Right,
                  Font{"Arial", 9, true});
     } else {
-        const double vat = common::fieldNum(au, "VAT"), total = common::fieldNum(au, "INV_TOTAL");
+        const double vat = common::numberAt(au, cb.f().au.VAT), total = common::numberAt(au, cb.f().au.INV_TOTAL);
         const bool german = xq::upper(xq::left(cust.nation, 2)) == "DE" && !neverChargedVat(h.custId);
         doc.text(239, 13,
                  "Total Value Net " + cur + " " + xq::alltrim(pic(total - vat, "@E 999,999.99", 2)) + " VAT " +
@@ -508,7 +511,7 @@ bool writeBothJobs(ChainBill& cb, const common::JobFile& job, std::string& error
     // The program's own copy in "faxe", and the job in the mail server's pick-up folder.
     xbase::Table& cf = cb.area("CF");
     cf.goTop();
-    fs::path pickup = common::pickupFolder(cf.eof() ? "" : xq::alltrim(common::fieldText(cf, "FAX_PFAD")), cb.paths);
+    fs::path pickup = common::pickupFolder(cf.eof() ? "" : xq::alltrim(cf.str(cb.f().cf.FAX_PFAD)), cb.paths);
     std::error_code ec;
     fs::create_directories(cb.workDir / "faxe", ec);
     common::writeJob(job, cb.workDir / "faxe");
@@ -567,19 +570,9 @@ bool removeOldAttachment(ChainBill& cb, const fs::path& pdf, const RemoveFile& r
     return true;
 }
 
-int DOCPRINT(ChainBill& cb, const std::string& poNo, int mode, bool revised, const ContactAsk& contactAsk) {
-    if (!seekHead(cb, poNo)) return 1;
-    xbase::Table& au = cb.area("AU");
-    const OrderHead h = readHead(au);
-    const bool printedBefore = !common::fieldDate(au, "PRINT_DATE").empty();
-    std::vector<Copy> copies = copiesFor(mode, h.creditNote, printedBefore, revised);
-    if (copies.empty()) return 0;
-    const std::vector<SpoolLine> lines = spoolLines(cb, poNo);
-    ContactAsk ask = contactAsk ? contactAsk : [](ChainBill& c, const std::string& k, bool m, bool cc) {
-        return CGETCONTACT(c, k, m, cc);
-    };
+int DOPRINT(ChainBill& cb, const std::string& poNo, const OrderHead& h, const std::vector<Copy>& copies,
+            const std::vector<SpoolLine>& lines, const ContactAsk& ask, bool* archived) {
     int failed = 0;
-    bool archived = false;
     for (const Copy& copy : copies) {
         const std::string file = copyFileName(poNo, h.invNo, copy);
         const std::string printer = cb.printers[size_t(copy.printer)];
@@ -637,17 +630,33 @@ int DOCPRINT(ChainBill& cb, const std::string& poNo, int mode, bool revised, con
             ++failed;
             continue;
         }
-        if (copy.mode == 4 && mode == 0) archived = true;
+        if (copy.mode == 4 && archived) *archived = true;
     }
     logLine(cb, "");
+    return failed;
+}
+
+int DOCPRINT(ChainBill& cb, const std::string& poNo, int mode, bool revised, const ContactAsk& contactAsk) {
+    if (!seekHead(cb, poNo)) return 1;
+    xbase::Table& au = cb.area("AU");
+    const OrderHead h = readHead(cb);
+    const bool printedBefore = !common::dateAt(au, cb.f().au.PRINT_DATE).empty();
+    std::vector<Copy> copies = copiesFor(mode, h.creditNote, printedBefore, revised);
+    if (copies.empty()) return 0;
+    const std::vector<SpoolLine> lines = spoolLines(cb, poNo);
+    ContactAsk ask = contactAsk ? contactAsk : [](ChainBill& c, const std::string& k, bool m, bool cc) {
+        return CGETCONTACT(c, k, m, cc);
+    };
+    bool archived = false;
+    int failed = DOPRINT(cb, poNo, h, copies, lines, ask, mode == 0 ? &archived : nullptr);
     // The set counts as printed once the archive has its copy; CONF2CUST once the mail went out.
     if ((mode == 0 && archived && !printedBefore) || (mode == 7 && failed == 0)) {
         if (seekHead(cb, poNo) && common::waitRecordLock(au)) {
             if (mode == 0) {
-                common::putDay(au, "PRINT_DATE", cb.today());
-                common::putText(au, "PRINT_TIME", cb.clock().hhmm());
+                au.putDate(cb.f().au.PRINT_DATE, cb.today());
+                au.putStr(cb.f().au.PRINT_TIME, cb.clock().hhmm());
             } else {
-                common::putDay(au, "CONF2CUST", cb.today());
+                au.putDate(cb.f().au.CONF2CUST, cb.today());
             }
             au.commit();
             au.unlock();
@@ -665,7 +674,7 @@ bool PRINTORDER(ChainBill& cb, const std::string& poNo) {
 bool MAILORDER(ChainBill& cb, const std::string& poNo) {
     if (!seekHead(cb, poNo)) return false;
     bool revised = false;
-    if (!readHead(cb.area("AU")).conf2cust.empty())
+    if (!readHead(cb).conf2cust.empty())
         revised = askYes(cb.parent, "Print Confirmation with 'REVISED' Comment ?", " Please Select", false);
     if (DOCPRINT(cb, poNo, 7, revised) != 0) return false;
     INFOWAIT(cb.parent, "OK, Orderconfirmation has been sent.", 1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "chainbill/chainbill.h"
+#include "chainbill/order.h"
 #include "platform/print/document.h"
 
 namespace xq::chainbill {
@@ -61,6 +62,12 @@ bool removeOldAttachment(ChainBill& cb, const std::filesystem::path& pdf, const 
 // addresses and fax numbers through `contact` (tests pass their own; empty: CGETCONTACT).
 using ContactAsk = std::function<std::string(ChainBill&, const std::string& kdnr, bool forMail, bool forCC)>;
 int DOCPRINT(ChainBill& cb, const std::string& poNo, int mode, bool revised, const ContactAsk& contact = {});
+// Prints each copy in turn on its printer (the PDF copies into the attachment folder with their
+// mail or fax job, after the old attachment is removed) and returns the number of copies that
+// failed; the remaining copies still print. `archived` (when given) is set once an archive copy
+// printed.
+int DOPRINT(ChainBill& cb, const std::string& poNo, const OrderHead& h, const std::vector<Copy>& copies,
+            const std::vector<SpoolLine>& lines, const ContactAsk& ask, bool* archived = nullptr);
 
 // The editor's "Print Order" and "Mail Order Confirmation".
 bool PRINTORDER(ChainBill& cb, const std::string& poNo);

@@ -46,9 +46,10 @@ EditorDialog::EditorDialog(ChainBill& cb, OrderEdit order, QWidget* parent)
     common::KeepPosition keep(kd);
     kd.setOrder("xkdnum");
     if (kd.seek(xq::Value(xq::padr(e_.head.custId, 6)), false)) {
-        customerName_ = xq::trim(common::fieldText(kd, "NAME1"));
-        dispColor_ = int(common::fieldNum(kd, "DISP_COLOR"));
-        is4UsCa_ = common::fieldFlag(kd, "IS4USCA");
+        const ChainCustomerFields& f = cb_.f().kd;
+        customerName_ = common::textAt(kd, f.NAME1);
+        dispColor_ = int(common::numberAt(kd, f.DISP_COLOR));
+        is4UsCa_ = common::flagAt(kd, f.IS4USCA);
     }
     build();
     loadArticles(false);
@@ -226,10 +227,10 @@ void EditorDialog::loadArticles(bool usOrder) {
     xbase::Table& at = cb_.area("AT");
     common::KeepPosition keep(at);
     at.setOrder(usOrder ? "art_isn" : "artnr");
+    const ChainArticleFields& f = cb_.f().at;
     for (at.goTop(); !at.eof(); at.skip())
-        articles_.push_back({at.recno(), xq::trim(common::fieldText(at, "ARTCODE")),
-                             xq::trim(common::fieldText(at, "ARTCODE_US")),
-                             common::fieldFlag(at, "AUSLAUF") || common::fieldFlag(at, "VKLOCK_FX")});
+        articles_.push_back({at.recno(), common::textAt(at, f.ARTCODE), common::textAt(at, f.ARTCODE_US),
+                             common::flagAt(at, f.AUSLAUF) || common::flagAt(at, f.VKLOCK_FX)});
     artModel_->refresh();
     if (!articles_.empty()) artGrid_->setCurrentRow(0);
 }
@@ -348,8 +349,9 @@ bool EditorDialog::addSelectedArticle() {
     xbase::Table& at = cb_.area("AT");
     common::KeepPosition keep(at);
     if (!at.goTo(articles_[size_t(a)].recno)) return false;
-    std::string group = xq::trim(common::fieldText(at, "ARTGRP"));
-    Position p = lineFromArticle(at, XPUTKDPREIS(at, dispColor_, LISAUTOJUNIOR(cb_, group)));
+    const ChainArticleFields& f = cb_.f().at;
+    std::string group = common::textAt(at, f.ARTGRP);
+    Position p = lineFromArticle(at, f, XPUTKDPREIS(at, f, dispColor_, LISAUTOJUNIOR(cb_, group)));
     std::optional<std::string> id;
     try {
         id = CNEWPOID(cb_);
@@ -412,7 +414,7 @@ bool EditorDialog::save() {
     if (ok) {
         // The dates the save (or its mails) set, as stored.
         if (seekHead(cb_, e_.head.poNo)) {
-            OrderHead stored = readHead(cb_.area("AU"));
+            OrderHead stored = readHead(cb_);
             e_.head.mail2chn = stored.mail2chn;
             e_.head.conf2cust = stored.conf2cust;
             e_.head.creditNote = stored.creditNote;

@@ -187,7 +187,7 @@ InvoiceData invoiceDefaults(ChainBill& cb, const std::string& poNo) {
     InvoiceData d;
     if (!seekHead(cb, poNo)) return d;
     Table& au = cb.area("AU");
-    OrderHead h = readHead(au);
+    OrderHead h = readHead(cb);
     const bool stored = h.invoiced();
     d.creditNote = h.creditNote;
     d.poNoCust = h.poNoCust;
@@ -232,7 +232,7 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
     }
     Table& au = cb.area("AU");
     const uint32_t headRec = au.recno();
-    const OrderHead h = readHead(au);
+    const OrderHead h = readHead(cb);
     const std::string storedNo = trimmed(au, "INV_NO");
     const FieldRaw storedNoRaw = common::rawOf(au, "INV_NO");
     const FieldRaw storedEuroRaw = common::rawOf(au, "VAL_EURO");
@@ -342,7 +342,7 @@ InvoiceSaveResult followInvoicedValue(ChainBill& cb, const std::string& poNo) {
     InvoiceSaveResult out;
     if (!seekHead(cb, poNo)) return out;
     Table& au = cb.area("AU");
-    const OrderHead h = readHead(au);
+    const OrderHead h = readHead(cb);
     out.invNo = h.invNo;
     if (!h.invoiced()) return out;
     const double rate = common::fieldNum(au, "EXCHG_RATE");
@@ -381,7 +381,7 @@ bool deleteInvoicedHead(ChainBill& cb, const std::string& poNo, std::string& mes
     }
     if (!seekHead(cb, poNo)) return false;
     Table& au = cb.area("AU");
-    const OrderHead h = readHead(au);
+    const OrderHead h = readHead(cb);
     JournalStep del;
     del.kind = StepKind::Delete;
     del.table = "fx_head";

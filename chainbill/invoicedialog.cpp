@@ -35,7 +35,7 @@ InvoiceDialog::InvoiceDialog(ChainBill& cb, const std::string& poNo, QWidget* pa
     : winui::Dialog(QString(), parent), cb_(cb), poNo_(poNo) {
     d_ = invoiceDefaults(cb, poNo);
     if (seekHead(cb, poNo)) {
-        OrderHead h = readHead(cb.area("AU"));
+        OrderHead h = readHead(cb);
         numbered_ = h.invoiced();
         flatFee_ = h.creditNote ? 0 : h.fee.total;
     }
@@ -154,7 +154,7 @@ void InvoiceDialog::build() {
 void InvoiceDialog::fill() {
     filling_ = true;
     OrderHead h;
-    if (seekHead(cb_, poNo_)) h = readHead(cb_.area("AU"));
+    if (seekHead(cb_, poNo_)) h = readHead(cb_);
     setText(inv::kCustomer, q(CGETKDNAME(cb_, h.custId)));
     setText(inv::kPoNo, q(poNo_));
     setText(inv::kPoNoCust, q(xq::trim(d_.poNoCust)));

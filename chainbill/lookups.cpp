@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chainbill/tables.h"
 #include "common/config.h"
 #include "common/fields.h"
 #include "common/jobfile.h"
@@ -18,10 +19,11 @@ namespace xq::chainbill {
 namespace {
 
 // Draws the next number of an exp_cnf counter, written to the width of the field that receives it.
-std::optional<std::string> drawNumber(ChainBill& cb, std::string_view counter, const char* alias, const char* field,
+std::optional<std::string> drawNumber(ChainBill& cb, std::string_view counter, const char* alias, int fieldHandle,
                                       const char* counterAlias = "XF") {
-    int width = common::fieldWidth(cb.area(alias), field);
-    if (width <= 0) width = 6;
+    const xbase::Table& receiving = cb.area(alias);
+    const std::string field = receiving.fieldDef(fieldHandle).name;
+    int width = int(receiving.fieldDef(fieldHandle).length);
     int64_t last = int64_t(std::pow(10.0, width)) - 1;
     std::optional<int64_t> n;
     try {
@@ -34,7 +36,7 @@ std::optional<std::string> drawNumber(ChainBill& cb, std::string_view counter, c
                                xq::upper(cb.area(counterAlias).path().stem().string()) + " muss geprüft werden.");
     }
     if (!n) return std::nullopt;
-    return xq::strZero(double(*n), width);
+    return STRZERO(*n, receiving, fieldHandle);
 }
 
 bool seekIn(xbase::Table& t, std::string_view order, std::string_view key) {
@@ -44,54 +46,62 @@ bool seekIn(xbase::Table& t, std::string_view order, std::string_view key) {
 
 }  // namespace
 
-std::optional<std::string> CNEWAUID(ChainBill& cb) { return drawNumber(cb, "FX_HEAD", "AU", "PO_NO"); }
-std::optional<std::string> CNEWPOID(ChainBill& cb) { return drawNumber(cb, "FX_POS", "PO", "REC_ID"); }
-std::optional<std::string> CNEWBROID(ChainBill& cb) { return drawNumber(cb, "BROKER_ID", "BRO", "BROK_ID"); }
-std::optional<std::string> CNEWSHIPID(ChainBill& cb) { return drawNumber(cb, "SHIPADR_ID", "ADR", "ADR_NO"); }
-std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote) {
-    return drawNumber(cb, isCreditNote ? common::counter::LASTWBGGS : common::counter::LASTWBGRG, "AU", "INV_NO", "CF");
+std::string STRZERO(int64_t number, const xbase::Table& t, int field) {
+    return xq::strZero(double(number), int(t.fieldDef(field).length));
 }
 
-bool lockOrAppend(xbase::Table& t, bool found, std::initializer_list<std::pair<const char*, std::string_view>> keys) {
+std::optional<std::string> CNEWAUID(ChainBill& cb) { return drawNumber(cb, "FX_HEAD", "AU", cb.f().au.PO_NO); }
+std::optional<std::string> CNEWPOID(ChainBill& cb) { return drawNumber(cb, "FX_POS", "PO", cb.f().po.REC_ID); }
+std::optional<std::string> CNEWBROID(ChainBill& cb) { return drawNumber(cb, "BROKER_ID", "BRO", cb.f().bro.id); }
+std::optional<std::string> CNEWSHIPID(ChainBill& cb) { return drawNumber(cb, "SHIPADR_ID", "ADR", cb.f().adr.id); }
+std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote) {
+    return drawNumber(cb, isCreditNote ? common::counter::LASTWBGGS : common::counter::LASTWBGRG, "AU",
+                      cb.f().au.INV_NO, "CF");
+}
+
+bool lockOrAppend(xbase::Table& t, bool found, std::initializer_list<std::pair<int, std::string_view>> keys) {
     if (found) return common::waitRecordLock(t);
     if (!common::LNETADDREC(t)) return false;
-    for (const auto& [name, value] : keys) common::putText(t, name, value);
+    for (const auto& [field, value] : keys) t.putStr(field, value);
     return true;
 }
 
 Rates currentRates(ChainBill& cb) {
     xbase::Table& cf = cb.area("CF");
     cf.goTop();
-    return Rates::of(cf);
+    return Rates::of(cf, cb.f().cf);
 }
 
 int NGETMINVK(ChainBill& cb, std::string_view artcode) {
     xbase::Table& at = cb.area("AT");
     common::KeepPosition keep(at);
-    if (!seekIn(at, "artnr", xq::padr(artcode, size_t(common::fieldWidth(at, "ARTCODE"))))) return 1;
-    return std::max(1, int(common::fieldNum(at, "MINVK_FOB")));
+    const ChainArticleFields& f = cb.f().at;
+    if (!seekIn(at, "artnr", xq::padr(artcode, at.fieldDef(f.ARTCODE).length))) return 1;
+    return std::max(1, int(common::numberAt(at, f.MINVK_FOB)));
 }
 
 bool LISAUTOJUNIOR(ChainBill& cb, std::string_view artgrp) {
     xbase::Table& ag = cb.area("AG");
     if (!seekIn(ag, "atgrpneu", xq::padr(artgrp, 3))) return false;
-    return common::fieldFlag(ag, "AUTOJUNIOR");
+    return common::flagAt(ag, cb.f().ag.AUTOJUNIOR);
 }
 
 std::string CGETSHIPADR(ChainBill& cb, std::string_view kdnr, std::string_view adrNo) {
     xbase::Table& adr = cb.area("ADR");
-    if (!xq::empty(adrNo) && seekIn(adr, "adr", xq::padr(adrNo, size_t(common::fieldWidth(adr, "ADR_NO")))) &&
-        xq::alltrim(common::fieldText(adr, "CUST_ID")) == xq::alltrim(kdnr))
-        return xq::trim(common::fieldText(adr, "NAME1")) + ", " + xq::trim(common::fieldText(adr, "CITY"));
+    const common::ChainAddressFields& f = cb.f().adr;
+    if (!xq::empty(adrNo) && seekIn(adr, "adr", xq::padr(adrNo, adr.fieldDef(f.id).length)) &&
+        common::trimmedAt(adr, f.CUST_ID) == xq::alltrim(kdnr))
+        return common::textAt(adr, f.NAME1) + ", " + common::textAt(adr, f.CITY);
     return "same as of customer";
 }
 
 std::string CGETBROKER(ChainBill& cb, std::string_view brokerId) {
     xbase::Table& bro = cb.area("BRO");
-    size_t width = size_t(common::fieldWidth(bro, "NAME1"));
-    if (xq::empty(brokerId) || !seekIn(bro, "bronr", xq::padr(brokerId, size_t(common::fieldWidth(bro, "BROK_ID")))))
+    const common::ChainAddressFields& f = cb.f().bro;
+    size_t width = bro.fieldDef(f.NAME1).length;
+    if (xq::empty(brokerId) || !seekIn(bro, "bronr", xq::padr(brokerId, bro.fieldDef(f.id).length)))
         return std::string(width, ' ');
-    return common::fieldText(bro, "NAME1");
+    return bro.str(f.NAME1);
 }
 
 std::string CGETKDNAME(ChainBill& cb, std::string_view kdnr) {
@@ -99,43 +109,46 @@ std::string CGETKDNAME(ChainBill& cb, std::string_view kdnr) {
     common::KeepPosition keep(kd);
     kd.setOrder("xkdnum");
     if (!kd.seek(xq::Value(xq::padr(kdnr, 6)), false)) return "unknown Customer";
-    return xq::trim(common::fieldText(kd, "NAME1"));
+    return common::textAt(kd, cb.f().kd.NAME1);
 }
 
 std::string CGETLFNAME(ChainBill& cb, std::string_view lfnr) {
     xbase::Table& lf = cb.area("LF");
-    if (xq::empty(lfnr) || !seekIn(lf, "lfnr", xq::padr(lfnr, size_t(common::fieldWidth(lf, "LFNR")))))
-        return "unknown Supplier";
-    return xq::trim(common::fieldText(lf, "NAME1"));
+    const common::SupplierFields& f = cb.f().lf;
+    if (xq::empty(lfnr) || !seekIn(lf, "lfnr", xq::padr(lfnr, lf.fieldDef(f.LFNR).length))) return "unknown Supplier";
+    return common::textAt(lf, f.NAME1);
 }
 
 std::string CGETARTLFNR(ChainBill& cb, std::string_view artcode) {
     xbase::Table& at = cb.area("AT");
     common::KeepPosition keep(at);
-    if (!seekIn(at, "artnr", xq::padr(artcode, size_t(common::fieldWidth(at, "ARTCODE"))))) return "000";
-    return "0" + common::fieldText(at, "LIEFERANT");
+    const ChainArticleFields& f = cb.f().at;
+    if (!seekIn(at, "artnr", xq::padr(artcode, at.fieldDef(f.ARTCODE).length))) return "000";
+    return "0" + at.str(f.LIEFERANT);
 }
 
 std::string CGET_ISN(ChainBill& cb, std::string_view artcode) {
     xbase::Table& at = cb.area("AT");
     common::KeepPosition keep(at);
-    if (!seekIn(at, "artnr", xq::padr(artcode, size_t(common::fieldWidth(at, "ARTCODE"))))) return std::string(10, ' ');
-    return common::fieldText(at, "ARTCODE_US");
+    const ChainArticleFields& f = cb.f().at;
+    if (!seekIn(at, "artnr", xq::padr(artcode, at.fieldDef(f.ARTCODE).length))) return std::string(10, ' ');
+    return at.str(f.ARTCODE_US);
 }
 
 std::string CGETAUFTXT(ChainBill& cb, std::string_view recId) {
     xbase::Table& tx = cb.area("TX");
     common::KeepPosition keep(tx);
-    size_t width = size_t(common::fieldWidth(tx, "TEXT"));
-    if (xq::empty(recId) || !seekIn(tx, "ponr", xq::padr(recId, size_t(common::fieldWidth(tx, "REC_ID")))))
+    const common::ChainTextFields& f = cb.f().tx;
+    size_t width = tx.fieldDef(f.TEXT).length;
+    if (xq::empty(recId) || !seekIn(tx, "ponr", xq::padr(recId, tx.fieldDef(f.REC_ID).length)))
         return std::string(width, ' ');
-    return common::fieldText(tx, "TEXT");
+    return tx.str(f.TEXT);
 }
 
 std::filesystem::path CATTACHFILE(ChainBill& cb, std::string_view name) {
     xbase::Table& cf = cb.area("CF");
     cf.goTop();
-    std::string folder = cf.eof() ? std::string() : xq::alltrim(common::fieldText(cf, "ATTACHMENT"));
+    std::string folder = common::trimmedAt(cf, cb.f().cf.ATTACHMENT);
     return common::pickupFolder(folder, cb.paths) / std::string(name);
 }
 
@@ -168,18 +181,30 @@ std::string noteForDisplay(std::string_view stored) {
     return out;
 }
 
+namespace {
+
+// The note field; a memo table without it is named with table and field, never read as an empty
+// note nor written nowhere.
+int noteField(ChainBill& cb) {
+    const int f = cb.f().km.FX_TEXT;
+    if (f < 0) throw common::UnknownFieldError(cb.area("KM").alias() + " (" + cb.area("KM").path().filename().string() + ")",
+                                               "FX_TEXT");
+    return f;
+}
+
+}  // namespace
+
 std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr) {
     xbase::Table& km = cb.area("KM");
-    // A memo table without the field is named, not read as an empty note.
-    const int f = common::FieldResolver(km)("FX_TEXT");
+    const int f = noteField(cb);
     if (!seekIn(km, "xkdmemo", xq::padr(kdnr, 6))) return {};
     return noteForDisplay(km.memo(f));
 }
 
 bool SAVEKDINFO(ChainBill& cb, std::string_view kdnr, std::string_view text) {
     xbase::Table& km = cb.area("KM");
-    const int f = common::FieldResolver(km)("FX_TEXT");
-    if (!lockOrAppend(km, seekIn(km, "xkdmemo", xq::padr(kdnr, 6)), {{"KDNR", kdnr}})) return false;
+    const int f = noteField(cb);
+    if (!lockOrAppend(km, seekIn(km, "xkdmemo", xq::padr(kdnr, 6)), {{cb.f().km.KDNR, kdnr}})) return false;
     km.putMemo(f, text);
     km.commit();
     km.unlock();

@@ -34,7 +34,11 @@ std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote);
 // The record a seek found (`found`) is locked, waiting as the program does; else a record is
 // appended (asking on a locked file) and `keys` are put into it. False when the user gave up; the
 // caller puts its values, commits and unlocks.
-bool lockOrAppend(xbase::Table& t, bool found, std::initializer_list<std::pair<const char*, std::string_view>> keys);
+bool lockOrAppend(xbase::Table& t, bool found, std::initializer_list<std::pair<int, std::string_view>> keys);
+
+// A counter's new number as decimal digits with leading zeros filling the whole width of the
+// character field `field` of `t` that receives it.
+std::string STRZERO(int64_t number, const xbase::Table& t, int field);
 
 // The rates of the configuration record as it stands now (re-read).
 Rates currentRates(ChainBill& cb);

@@ -33,18 +33,11 @@ TEST(ChainCounters, TwoProcessesDrawConsecutiveNumbersNeverTwice) {
             int rc = 1;
             try {
                 ChainBill mine;
-                mine.user = {"DEM", "DEM"};
+                // Each process opens the tables on its own, as a second chainbill of another user
+                // would.
+                mine.user = c == 0 ? xq::common::UserName{"DEA", "DEA"} : xq::common::UserName{"DEB", "DEB"};
                 mine.workDir = root.path();
-                // Each process opens the tables on its own, as a second chainbill would.
-                xq::xbase::TableOptions xf;
-                xf.alias = "XF";
-                mine.session.open(root.path() / "exp_cnf.dbf", xf);
-                xq::xbase::TableOptions po;
-                po.alias = "PO";
-                mine.session.open(root.path() / "fx_pos.dbf", po);
-                xq::xbase::TableOptions au;
-                au.alias = "AU";
-                mine.session.open(root.path() / "fx_head.dbf", au);
+                if (OPENDBFS(mine)) ::_exit(2);
                 std::ofstream out(root.path() / ("drawn" + std::to_string(c)));
                 for (int i = 0; i < perChild; ++i) out << *CNEWPOID(mine) << "\n" << *CNEWAUID(mine) << "\n";
                 rc = 0;

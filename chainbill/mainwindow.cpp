@@ -15,6 +15,7 @@
 #include "chainbill/order.h"
 #include "chainbill/pickers.h"
 #include "chainbill/startup.h"
+#include "chainbill/tables.h"
 #include "chainbill/workbooks.h"
 #include "common/fields.h"
 #include "common/winkit/lockui.h"
@@ -35,7 +36,7 @@ namespace {
 const char* const kVersion = "1.0";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string trimmed(const xbase::Table& t, const char* f) { return xq::trim(common::fieldText(t, f)); }
+using common::textAt;
 std::string day(xq::Date d) { return d.empty() ? std::string() : xq::dtoc(d, dateFormat()); }
 std::string amount(double v, const char* picture) { return xq::transform(xq::Value(v, 12, 2), picture); }
 
@@ -185,7 +186,8 @@ void MainWindow::loadCustomers() {
     customers_.clear();
     xbase::Table& kd = cb_.area("KD");
     kd.setOrder("xkdsuch");
-    for (kd.goTop(); !kd.eof(); kd.skip()) customers_.push_back({trimmed(kd, "NAME1"), trimmed(kd, "KDNR")});
+    const ChainCustomerFields& f = cb_.f().kd;
+    for (kd.goTop(); !kd.eof(); kd.skip()) customers_.push_back({textAt(kd, f.NAME1), textAt(kd, f.KDNR)});
     customerModel_->refresh();
 }
 
@@ -209,25 +211,26 @@ void MainWindow::loadOrders(int keepRow) {
     if (customerRow_ >= 0) {
         xbase::Table& au = cb_.area("AU");
         au.setOrder("cust_id");
-        std::string kdnr = xq::padr(customers_[size_t(customerRow_)].kdnr, size_t(common::fieldWidth(au, "CUST_ID")));
+        const common::ChainHeadFields& f = cb_.f().au;
+        using common::dateAt;
+        std::string kdnr = xq::padr(customers_[size_t(customerRow_)].kdnr, au.fieldDef(f.CUST_ID).length);
         au.setScope(std::optional<std::string>(kdnr), std::optional<std::string>(kdnr));
         for (au.goTop(); !au.eof(); au.skip()) {
             OrderRow r;
             r.recno = au.recno();
-            r.poNo = trimmed(au, "PO_NO");
-            r.date = day(common::fieldDate(au, "PO_DATE"));
-            r.delivery = day(common::fieldDate(au, "DELIV_DATE"));
-            r.invNo = trimmed(au, "INV_NO");
-            r.total = amount(r.invNo.empty() ? common::fieldNum(au, "VAL_GOODS") : common::fieldNum(au, "INV_TOTAL"),
-                             "@E 999,999.99");
-            r.currency = common::fieldText(au, "CURRENCY");
-            r.conf = day(common::fieldDate(au, "CONF2CUST"));
-            r.mail = day(common::fieldDate(au, "MAIL2CHN"));
-            r.invDate = day(common::fieldDate(au, "INV_DATE"));
-            r.creditNote = common::fieldFlag(au, "CREDITNOTE");
-            r.state = orderState(false, r.invNo, common::fieldDate(au, "MAIL2CHN"));
-            r.delivAdr = trimmed(au, "DELIV_ADR");
-            r.brokerId = trimmed(au, "BROKER_ID");
+            r.poNo = textAt(au, f.PO_NO);
+            r.date = day(dateAt(au, f.PO_DATE));
+            r.delivery = day(dateAt(au, f.DELIV_DATE));
+            r.invNo = textAt(au, f.INV_NO);
+            r.total = amount(common::numberAt(au, r.invNo.empty() ? f.VAL_GOODS : f.INV_TOTAL), "@E 999,999.99");
+            r.currency = au.str(f.CURRENCY);
+            r.conf = day(dateAt(au, f.CONF2CUST));
+            r.mail = day(dateAt(au, f.MAIL2CHN));
+            r.invDate = day(dateAt(au, f.INV_DATE));
+            r.creditNote = common::flagAt(au, f.CREDITNOTE);
+            r.state = orderState(false, r.invNo, dateAt(au, f.MAIL2CHN));
+            r.delivAdr = textAt(au, f.DELIV_ADR);
+            r.brokerId = textAt(au, f.BROKER_ID);
             orders_.push_back(std::move(r));
         }
         au.clearScope();
@@ -251,18 +254,20 @@ void MainWindow::loadPositions() {
         const OrderRow& o = orders_[size_t(orderRow_)];
         xbase::Table& po = cb_.area("PO");
         po.setOrder("aufnr");
-        std::string key = xq::padr(o.poNo, size_t(common::fieldWidth(po, "PO_NO")));
+        const common::ChainPosFields& f = cb_.f().po;
+        using common::numberAt;
+        std::string key = xq::padr(o.poNo, po.fieldDef(f.PO_NO).length);
         po.setScope(std::optional<std::string>(key), std::optional<std::string>(key));
         for (po.goTop(); !po.eof(); po.skip()) {
             PositionRow r;
-            r.custId = trimmed(po, "CUST_ID");
-            r.poNo = trimmed(po, "PO_NO");
-            r.date = day(common::fieldDate(po, "SUB_DATE"));
-            r.artnr = trimmed(po, "ARTNR");
-            r.qty = xq::transform(xq::Value(common::fieldNum(po, "ORDER_QTY"), 8, 0), "@E 999,999");
-            r.total = amount(common::fieldNum(po, "N_TOTAL"), "@E 999,999.99");
-            r.volume = xq::transform(
-                xq::Value(common::fieldNum(po, "MBOX_QTY") * common::fieldNum(po, "MB_VOLUME"), 10, 3), "@E 99,999.999");
+            r.custId = textAt(po, f.CUST_ID);
+            r.poNo = textAt(po, f.PO_NO);
+            r.date = day(common::dateAt(po, f.SUB_DATE));
+            r.artnr = textAt(po, f.ARTNR);
+            r.qty = xq::transform(xq::Value(numberAt(po, f.ORDER_QTY), 8, 0), "@E 999,999");
+            r.total = amount(numberAt(po, f.N_TOTAL), "@E 999,999.99");
+            r.volume = xq::transform(xq::Value(numberAt(po, f.MBOX_QTY) * numberAt(po, f.MB_VOLUME), 10, 3),
+                                     "@E 99,999.999");
             r.creditNote = o.creditNote;
             positions_.push_back(std::move(r));
         }
@@ -337,7 +342,14 @@ void MainWindow::noteUnavailable(const std::string& why) {
                    QStringLiteral(" ATTENTION"), this);
 }
 
-int runChainBill() {
+void START(ChainBill& cb) {
+    MainWindow w(cb);
+    cb.parent = &w;
+    w.exec();
+    cb.parent = nullptr;
+}
+
+int MAIN() {
     static WindowLockUi lockUi;
     common::setLockUi(&lockUi);
     ChainBill cb;
@@ -361,15 +373,9 @@ int runChainBill() {
     // Bookings a program left unfinished (killed, power cut) are finished first.
     for (const std::string& open : recoverChainJournals(cb))
         winui::msgStop(mt(open + "\r\nPlease inform the administrator."), QStringLiteral(" ATTENTION"));
-    int rc = 0;
-    {
-        MainWindow w(cb);
-        cb.parent = &w;
-        w.exec();
-        cb.parent = nullptr;
-    }
+    START(cb);
     cb.session.closeAll();
-    return rc;
+    return 0;
 }
 
 }  // namespace xq::chainbill

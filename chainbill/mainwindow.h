@@ -128,7 +128,10 @@ private:
     QPlainTextEdit* note_ = nullptr;
 };
 
+// The main window, until it is closed.
+void START(ChainBill& cb);
+
 // The program: user code, printer settings, tables, the main window. Returns the exit code.
-int runChainBill();
+int MAIN();
 
 }  // namespace xq::chainbill

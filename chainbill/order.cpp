@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "chainbill/lookups.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
@@ -13,7 +14,9 @@ namespace xq::chainbill {
 
 namespace {
 
-std::string text(const xbase::Table& t, const char* field) { return xq::trim(common::fieldText(t, field)); }
+using common::dateAt;
+using common::numberAt;
+using common::textAt;
 
 // The customer record of `kdnr` (order xkdnum), keeping the browse's position.
 bool seekCustomer(xbase::Table& kd, const std::string& kdnr) {
@@ -26,39 +29,39 @@ bool seekCustomer(xbase::Table& kd, const std::string& kdnr) {
 bool seekHead(ChainBill& cb, const std::string& poNo) {
     xbase::Table& au = cb.area("AU");
     au.setOrder("aufno");
-    return au.seek(xq::Value(xq::padr(poNo, size_t(common::fieldWidth(au, "PO_NO")))), false);
+    return au.seek(xq::Value(xq::padr(poNo, au.fieldDef(cb.f().au.PO_NO).length)), false);
 }
 
-OrderHead readHead(const xbase::Table& au) {
+OrderHead readHead(ChainBill& cb) {
+    const xbase::Table& au = cb.area("AU");
+    const common::ChainHeadFields& f = cb.f().au;
     OrderHead h;
-    h.custId = text(au, "CUST_ID");
-    h.poNo = text(au, "PO_NO");
-    h.poNoCust = text(au, "PO_NO_CUST");
-    h.poDate = common::fieldDate(au, "PO_DATE");
-    h.delivDate = common::fieldDate(au, "DELIV_DATE");
-    h.poVia = common::fieldText(au, "PO_VIA");
-    h.emplXq = text(au, "EMPL_XQ");
-    h.emplCust = text(au, "EMPL_CUST");
-    h.apPhone = text(au, "AP_PHONE");
-    h.apFax = text(au, "AP_FAX");
-    h.apEmail = text(au, "AP_EMAIL");
-    h.delivAdr = text(au, "DELIV_ADR");
-    h.brokerId = text(au, "BROKER_ID");
-    h.descr = {text(au, "DESCR1"), text(au, "DESCR2"), text(au, "DESCR3")};
-    h.currency = common::fieldText(au, "CURRENCY");
-    h.conf2cust = common::fieldDate(au, "CONF2CUST");
-    h.mail2chn = common::fieldDate(au, "MAIL2CHN");
-    h.creditNote = common::fieldFlag(au, "CREDITNOTE");
-    h.invNo = text(au, "INV_NO");
-    h.invDate = common::fieldDate(au, "INV_DATE");
-    h.invTotal = common::fieldNum(au, "INV_TOTAL");
-    h.exchgRate = common::fieldNum(au, "EXCHG_RATE");
-    h.valEuro = common::fieldNum(au, "VAL_EURO");
-    h.container = common::fieldText(au, "CONTAINER");
-    h.zz = {int(common::fieldNum(au, "ZZ1")), int(common::fieldNum(au, "ZZ2")), int(common::fieldNum(au, "ZZ3")),
-            int(common::fieldNum(au, "ZZ4"))};
-    h.fee = {int(common::fieldNum(au, "KLNEU_ANZ")), common::fieldNum(au, "KLNEU_INCN"),
-             common::fieldNum(au, "KLNEU_PRCN")};
+    h.custId = textAt(au, f.CUST_ID);
+    h.poNo = textAt(au, f.PO_NO);
+    h.poNoCust = textAt(au, f.PO_NO_CUST);
+    h.poDate = dateAt(au, f.PO_DATE);
+    h.delivDate = dateAt(au, f.DELIV_DATE);
+    h.poVia = au.str(f.PO_VIA);
+    h.emplXq = textAt(au, f.EMPL_XQ);
+    h.emplCust = textAt(au, f.EMPL_CUST);
+    h.apPhone = textAt(au, f.AP_PHONE);
+    h.apFax = textAt(au, f.AP_FAX);
+    h.apEmail = textAt(au, f.AP_EMAIL);
+    h.delivAdr = textAt(au, f.DELIV_ADR);
+    h.brokerId = textAt(au, f.BROKER_ID);
+    h.descr = {textAt(au, f.DESCR1), textAt(au, f.DESCR2), textAt(au, f.DESCR3)};
+    h.currency = au.str(f.CURRENCY);
+    h.conf2cust = dateAt(au, f.CONF2CUST);
+    h.mail2chn = dateAt(au, f.MAIL2CHN);
+    h.creditNote = common::flagAt(au, f.CREDITNOTE);
+    h.invNo = textAt(au, f.INV_NO);
+    h.invDate = dateAt(au, f.INV_DATE);
+    h.invTotal = numberAt(au, f.INV_TOTAL);
+    h.exchgRate = numberAt(au, f.EXCHG_RATE);
+    h.valEuro = numberAt(au, f.VAL_EURO);
+    h.container = au.str(f.CONTAINER);
+    h.zz = {int(numberAt(au, f.ZZ1)), int(numberAt(au, f.ZZ2)), int(numberAt(au, f.ZZ3)), int(numberAt(au, f.ZZ4))};
+    h.fee = {int(numberAt(au, f.KLNEU_ANZ)), numberAt(au, f.KLNEU_INCN), numberAt(au, f.KLNEU_PRCN)};
     return h;
 }
 
@@ -72,19 +75,19 @@ std::optional<OrderEdit> newOrder(ChainBill& cb, const std::string& kdnr, const 
     h.poNo = *no;
     h.poDate = cb.today();
     h.delivDate = h.poDate + 14;
-    h.emplXq = xq::left(xq::upper(cb.user.whole), size_t(common::fieldWidth(cb.area("AU"), "EMPL_XQ")));
+    h.emplXq = xq::left(xq::upper(cb.user.whole), cb.area("AU").fieldDef(cb.f().au.EMPL_XQ).length);
     h.delivAdr = delivAdr;
     h.brokerId = brokerId;
     xbase::Table& kd = cb.area("KD");
     common::KeepPosition keep(kd);
     if (seekCustomer(kd, kdnr)) {
-        h.emplCust = text(kd, "INHABER");
-        h.apEmail = text(kd, "EMAIL");
-        std::string pre = text(kd, "VORWAHL");
-        h.apPhone = pre + " " + text(kd, "TELEFON");
-        h.apFax = pre + " " + text(kd, "TELEFAX");
-        h.zz = {int(common::fieldNum(kd, "ZZ3E1")), int(common::fieldNum(kd, "ZZ3E2")),
-                int(common::fieldNum(kd, "ZZ3E3")), int(common::fieldNum(kd, "ZZ3E4"))};
+        const ChainCustomerFields& k = cb.f().kd;
+        h.emplCust = textAt(kd, k.INHABER);
+        h.apEmail = textAt(kd, k.EMAIL);
+        std::string pre = textAt(kd, k.VORWAHL);
+        h.apPhone = pre + " " + textAt(kd, k.TELEFON);
+        h.apFax = pre + " " + textAt(kd, k.TELEFAX);
+        for (size_t i = 0; i < 4; ++i) h.zz[i] = int(numberAt(kd, k.ZZ3E[i]));
     }
     e.positions.push_back(Position{});
     e.isNew = true;
@@ -96,30 +99,31 @@ std::optional<OrderEdit> loadOrder(ChainBill& cb, const std::string& poNo) {
     if (!seekHead(cb, poNo)) return std::nullopt;
     xbase::Table& au = cb.area("AU");
     OrderEdit e;
-    e.head = readHead(au);
+    e.head = readHead(cb);
     e.isNew = false;
     xbase::Table& po = cb.area("PO");
     xbase::Table& tx = cb.area("TX");
     common::KeepPosition keepPo(po);
     po.setOrder("aufnr");
-    std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
-    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip()) {
+    const common::ChainPosFields& f = cb.f().po;
+    std::string key = xq::padr(poNo, po.fieldDef(f.PO_NO).length);
+    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && po.str(f.PO_NO) == key; po.skip()) {
         Position p;
-        p.artnr = text(po, "ARTNR");
-        p.qty = std::fabs(common::fieldNum(po, "ORDER_QTY"));
-        p.gross = common::fieldNum(po, "B_PRICE");
-        p.discount = common::fieldNum(po, "DISCNT");
-        p.net = common::fieldNum(po, "N_PRICE");
-        p.total = std::fabs(common::fieldNum(po, "N_TOTAL"));
-        p.mbCont = common::fieldNum(po, "MB_CONT");
-        p.mbWeight = common::fieldNum(po, "MB_WEIGHT");
-        p.mbVolume = common::fieldNum(po, "MB_VOLUME");
-        p.mboxQty = common::fieldNum(po, "MBOX_QTY");
-        p.recId = text(po, "REC_ID");
-        p.artgrp = text(po, "ARTGRP");
-        p.lfnr = text(po, "LFNR");
+        p.artnr = textAt(po, f.ARTNR);
+        p.qty = std::fabs(numberAt(po, f.ORDER_QTY));
+        p.gross = numberAt(po, f.B_PRICE);
+        p.discount = numberAt(po, f.DISCNT);
+        p.net = numberAt(po, f.N_PRICE);
+        p.total = std::fabs(numberAt(po, f.N_TOTAL));
+        p.mbCont = numberAt(po, f.MB_CONT);
+        p.mbWeight = numberAt(po, f.MB_WEIGHT);
+        p.mbVolume = numberAt(po, f.MB_VOLUME);
+        p.mboxQty = numberAt(po, f.MBOX_QTY);
+        p.recId = textAt(po, f.REC_ID);
+        p.artgrp = textAt(po, f.ARTGRP);
+        p.lfnr = textAt(po, f.LFNR);
         tx.setOrder("ponr");
-        if (tx.seek(xq::Value(common::fieldText(po, "REC_ID")), false)) p.text = text(tx, "TEXT");
+        if (tx.seek(xq::Value(po.str(f.REC_ID)), false)) p.text = textAt(tx, cb.f().tx.TEXT);
         e.positions.push_back(std::move(p));
     }
     e.takeReference();
@@ -129,9 +133,10 @@ std::optional<OrderEdit> loadOrder(ChainBill& cb, const std::string& poNo) {
         if (std::fabs(fee.total - h.fee.total) >= 0.005) {
             h.fee = fee;
             if (seekHead(cb, poNo) && common::waitRecordLock(au)) {
-                common::putNumber(au, "KLNEU_ANZ", fee.count);
-                common::putNumber(au, "KLNEU_INCN", fee.unitFee);
-                common::putNumber(au, "KLNEU_PRCN", fee.total);
+                const common::ChainHeadFields& hf = cb.f().au;
+                au.putNum(hf.KLNEU_ANZ, fee.count);
+                au.putNum(hf.KLNEU_INCN, fee.unitFee);
+                au.putNum(hf.KLNEU_PRCN, fee.total);
                 au.commit();
                 au.unlock();
             }

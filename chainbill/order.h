@@ -71,7 +71,7 @@ std::optional<OrderEdit> newOrder(ChainBill& cb, const std::string& kdnr, const 
 std::optional<OrderEdit> loadOrder(ChainBill& cb, const std::string& poNo);
 
 // Reads the head fields of the current fx_head record.
-OrderHead readHead(const xbase::Table& au);
+OrderHead readHead(ChainBill& cb);
 
 // Positions the head table on the order (tag aufno); false when there is none.
 bool seekHead(ChainBill& cb, const std::string& poNo);

@@ -8,6 +8,7 @@
 #include "chainbill/invoice.h"
 #include "chainbill/lookups.h"
 #include "chainbill/revmails.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "platform/values/number.h"
@@ -26,16 +27,14 @@ QString mt(std::string_view s, winui::LineBreaks b = winui::LineBreaks::CrLf) { 
 namespace {
 
 
-std::string trimmed(const xbase::Table& t, const char* f) { return xq::trim(common::fieldText(t, f)); }
+using common::textAt;
 
-std::string padTo(const xbase::Table& t, const char* field, const std::string& v) {
-    return xq::padr(v, size_t(common::fieldWidth(t, field)));
-}
+std::string padTo(const xbase::Table& t, int field, const std::string& v) { return xq::padr(v, t.fieldDef(field).length); }
 
 bool seekPosition(ChainBill& cb, const std::string& recId) {
     xbase::Table& po = cb.area("PO");
     po.setOrder("ponr");
-    return po.seek(xq::Value(padTo(po, "REC_ID", recId)), false);
+    return po.seek(xq::Value(padTo(po, cb.f().po.REC_ID, recId)), false);
 }
 
 // The customer's sales area as one digit (xkd.VERTR).
@@ -43,43 +42,43 @@ std::string salesAreaOf(ChainBill& cb, const std::string& kdnr) {
     xbase::Table& kd = cb.area("KD");
     kd.setOrder("xkdnum");
     if (!kd.seek(xq::Value(xq::padr(kdnr, 6)), false)) return "";
-    return xq::left(xq::alltrim(xq::str(common::fieldNum(kd, "VERTR"), 1)), 1);
+    return xq::left(xq::alltrim(xq::str(common::numberAt(kd, cb.f().kd.VERTR), 1)), 1);
 }
 
 // A number of the record differs from the entry's value at the field's decimals.
-bool differs(const xbase::Table& t, const char* field, double v) {
-    int f = t.field(field);
+bool differs(const xbase::Table& t, int f, double v) {
     int dec = t.fieldDef(f).decimals;
     return std::fabs(xq::round(t.num(f), dec) - xq::round(v, dec)) > 0.5 * std::pow(10.0, -dec);
 }
 
-void writeAmounts(xbase::Table& po, const Position& p, double sign, double rate) {
-    common::putNumber(po, "ORDER_QTY", sign * p.qty);
-    common::putNumber(po, "B_PRICE", p.gross);
-    common::putNumber(po, "DISCNT", p.discount);
-    common::putNumber(po, "N_PRICE", p.net);
-    common::putNumber(po, "N_TOTAL", sign * p.total);
-    common::putNumber(po, "VAL_EURO", sign * p.total * rate);
-    common::putNumber(po, "MB_CONT", p.mbCont);
-    common::putNumber(po, "MB_WEIGHT", p.mbWeight);
-    common::putNumber(po, "MB_VOLUME", p.mbVolume);
-    common::putNumber(po, "MBOX_QTY", p.mboxQty);
+void writeAmounts(xbase::Table& po, const common::ChainPosFields& f, const Position& p, double sign, double rate) {
+    po.putNum(f.ORDER_QTY, sign * p.qty);
+    po.putNum(f.B_PRICE, p.gross);
+    po.putNum(f.DISCNT, p.discount);
+    po.putNum(f.N_PRICE, p.net);
+    po.putNum(f.N_TOTAL, sign * p.total);
+    po.putNum(f.VAL_EURO, sign * p.total * rate);
+    po.putNum(f.MB_CONT, p.mbCont);
+    po.putNum(f.MB_WEIGHT, p.mbWeight);
+    po.putNum(f.MB_VOLUME, p.mbVolume);
+    po.putNum(f.MBOX_QTY, p.mboxQty);
 }
 
 bool appendPosition(ChainBill& cb, const OrderHead& h, const Position& p, double sign, const std::string& area) {
     xbase::Table& po = cb.area("PO");
+    const common::ChainPosFields& f = cb.f().po;
     if (!common::LNETADDREC(po)) return false;
-    common::putText(po, "CUST_ID", h.custId);
-    common::putText(po, "PO_NO", h.poNo);
-    common::putText(po, "REC_ID", p.recId);
-    common::putDay(po, "SUB_DATE", cb.today());
-    common::putText(po, "ARTNR", p.artnr);
-    common::putText(po, "CURRENCY", h.currency);
-    common::putNumber(po, "EXCHG_RATE", h.exchgRate);
-    writeAmounts(po, p, sign, h.exchgRate);
-    common::putText(po, "LFNR", p.lfnr);
-    common::putText(po, "ARTGRP", p.artgrp);
-    common::putText(po, "SALES_AREA", area);
+    po.putStr(f.CUST_ID, h.custId);
+    po.putStr(f.PO_NO, h.poNo);
+    po.putStr(f.REC_ID, p.recId);
+    po.putDate(f.SUB_DATE, cb.today());
+    po.putStr(f.ARTNR, p.artnr);
+    po.putStr(f.CURRENCY, h.currency);
+    po.putNum(f.EXCHG_RATE, h.exchgRate);
+    writeAmounts(po, f, p, sign, h.exchgRate);
+    po.putStr(f.LFNR, p.lfnr);
+    po.putStr(f.ARTGRP, p.artgrp);
+    po.putStr(f.SALES_AREA, area);
     po.commit();
     po.unlock();
     return true;
@@ -90,10 +89,11 @@ void storeText(ChainBill& cb, const OrderHead& h, const Position& p) {
     if (xq::empty(p.text)) return;
     xbase::Table& tx = cb.area("TX");
     tx.setOrder("ponr");
-    bool found = tx.seek(xq::Value(padTo(tx, "REC_ID", p.recId)), false);
+    const common::ChainTextFields& f = cb.f().tx;
+    bool found = tx.seek(xq::Value(padTo(tx, f.REC_ID, p.recId)), false);
     // A given-up lock or append skips the text.
-    if (!lockOrAppend(tx, found, {{"CUST_ID", h.custId}, {"REC_ID", p.recId}})) return;
-    common::putText(tx, "TEXT", p.text);
+    if (!lockOrAppend(tx, found, {{f.CUST_ID, h.custId}, {f.REC_ID, p.recId}})) return;
+    tx.putStr(f.TEXT, p.text);
     tx.commit();
     tx.unlock();
 }
@@ -120,64 +120,70 @@ void savedBox(ChainBill& cb, const SaveResult& r) {
 
 // ---- the head --------------------------------------------------------------------------------------------
 
+SaveAs INV_GS(QWidget* parent) {
+    int choice = winui::msgChoice(QStringLiteral("Save this order for a later"), QStringLiteral(" Please Define"),
+                                  {QStringLiteral("&Invoice"), QStringLiteral(" C&reditnote"), QStringLiteral("&Cancel")},
+                                  0, parent);
+    return choice == 2 ? SaveAs::Cancelled : choice == 1 ? SaveAs::CreditNote : SaveAs::Invoice;
+}
+
 bool LSAVEHEAD(ChainBill& cb, OrderEdit& e) {
     OrderHead& h = e.head;
     xbase::Table& au = cb.area("AU");
+    const common::ChainHeadFields& f = cb.f().au;
     if (e.isNew) {
-        int choice = winui::msgChoice(QStringLiteral("Save this order for a later"), QStringLiteral(" Please Define"),
-                                      {QStringLiteral("&Invoice"), QStringLiteral(" C&reditnote"), QStringLiteral("&Cancel")},
-                                      0, cb.parent);
-        if (choice == 2) return false;
-        h.creditNote = choice == 1;
+        SaveAs choice = INV_GS(cb.parent);
+        if (choice == SaveAs::Cancelled) return false;
+        h.creditNote = choice == SaveAs::CreditNote;
         if (!common::LNETADDREC(au)) return false;
-        common::putText(au, "CUST_ID", h.custId);
-        common::putText(au, "PO_NO", h.poNo);
+        au.putStr(f.CUST_ID, h.custId);
+        au.putStr(f.PO_NO, h.poNo);
     } else {
         if (!seekHead(cb, h.poNo) || !common::waitRecordLock(au)) return false;
         // The confirmation and supplier-mail dates belong to those actions: the record's own
         // (perhaps set after the editor read it) win over the editor's copy.
-        if (!common::fieldDate(au, "CONF2CUST").empty()) h.conf2cust = common::fieldDate(au, "CONF2CUST");
-        if (!common::fieldDate(au, "MAIL2CHN").empty()) h.mail2chn = common::fieldDate(au, "MAIL2CHN");
+        if (!common::dateAt(au, f.CONF2CUST).empty()) h.conf2cust = common::dateAt(au, f.CONF2CUST);
+        if (!common::dateAt(au, f.MAIL2CHN).empty()) h.mail2chn = common::dateAt(au, f.MAIL2CHN);
     }
     Totals t = CALCALLVALS(e.positions);
     // Once the order carries an invoice number, its rate and EUR value stay as numbered.
-    bool frozen = !xq::empty(trimmed(au, "INV_NO"));
+    bool frozen = !xq::empty(textAt(au, f.INV_NO));
     if (!frozen) {
         h.exchgRate = NGETEXRATE(currentRates(cb), h.currency);
         h.valEuro = t.value * h.exchgRate;
     } else {
-        h.exchgRate = common::fieldNum(au, "EXCHG_RATE");
-        h.valEuro = common::fieldNum(au, "VAL_EURO");
+        h.exchgRate = common::numberAt(au, f.EXCHG_RATE);
+        h.valEuro = common::numberAt(au, f.VAL_EURO);
     }
     h.fee = h.creditNote ? FlatFee{} : AGET_CN_PAUSCHALE(e.positions, h.currency, currentRates(cb));
-    common::putFlag(au, "CREDITNOTE", h.creditNote);
-    common::putDay(au, "PO_DATE", h.poDate);
-    common::putText(au, "PO_VIA", h.poVia);
-    common::putDay(au, "CONF2CUST", h.conf2cust);
-    common::putDay(au, "MAIL2CHN", h.mail2chn);
-    common::putText(au, "CURRENCY", h.currency);
-    common::putNumber(au, "EXCHG_RATE", h.exchgRate);
-    common::putNumber(au, "VAL_GOODS", t.value);
-    common::putNumber(au, "VAL_EURO", h.valEuro);
-    common::putNumber(au, "KLNEU_ANZ", h.fee.count);
-    common::putNumber(au, "KLNEU_INCN", h.fee.unitFee);
-    common::putNumber(au, "KLNEU_PRCN", h.fee.total);
-    common::putDay(au, "DELIV_DATE", h.delivDate);
-    common::putText(au, "DELIV_ADR", h.delivAdr);
-    common::putText(au, "BROKER_ID", h.brokerId);
-    common::putText(au, "EMPL_XQ", h.emplXq);
-    common::putText(au, "EMPL_CUST", h.emplCust);
-    common::putText(au, "AP_PHONE", h.apPhone);
-    common::putText(au, "AP_FAX", h.apFax);
-    common::putText(au, "AP_EMAIL", h.apEmail);
-    common::putText(au, "DESCR1", h.descr[0]);
-    common::putText(au, "DESCR2", h.descr[1]);
-    common::putText(au, "DESCR3", h.descr[2]);
-    common::putText(au, "PO_NO_CUST", h.poNoCust);
-    common::putNumber(au, "VOLUME_CBM", t.volume);
-    common::putNumber(au, "WEIGHT_KG", t.weight);
-    common::putText(au, "CONTAINER", h.container);
-    for (int i = 0; i < 4; ++i) common::putNumber(au, "ZZ" + std::to_string(i + 1), h.zz[size_t(i)]);
+    au.putLogical(f.CREDITNOTE, h.creditNote);
+    au.putDate(f.PO_DATE, h.poDate);
+    au.putStr(f.PO_VIA, h.poVia);
+    au.putDate(f.CONF2CUST, h.conf2cust);
+    au.putDate(f.MAIL2CHN, h.mail2chn);
+    au.putStr(f.CURRENCY, h.currency);
+    au.putNum(f.EXCHG_RATE, h.exchgRate);
+    au.putNum(f.VAL_GOODS, t.value);
+    au.putNum(f.VAL_EURO, h.valEuro);
+    au.putNum(f.KLNEU_ANZ, h.fee.count);
+    au.putNum(f.KLNEU_INCN, h.fee.unitFee);
+    au.putNum(f.KLNEU_PRCN, h.fee.total);
+    au.putDate(f.DELIV_DATE, h.delivDate);
+    au.putStr(f.DELIV_ADR, h.delivAdr);
+    au.putStr(f.BROKER_ID, h.brokerId);
+    au.putStr(f.EMPL_XQ, h.emplXq);
+    au.putStr(f.EMPL_CUST, h.emplCust);
+    au.putStr(f.AP_PHONE, h.apPhone);
+    au.putStr(f.AP_FAX, h.apFax);
+    au.putStr(f.AP_EMAIL, h.apEmail);
+    au.putStr(f.DESCR1, h.descr[0]);
+    au.putStr(f.DESCR2, h.descr[1]);
+    au.putStr(f.DESCR3, h.descr[2]);
+    au.putStr(f.PO_NO_CUST, h.poNoCust);
+    au.putNum(f.VOLUME_CBM, t.volume);
+    au.putNum(f.WEIGHT_KG, t.weight);
+    au.putStr(f.CONTAINER, h.container);
+    for (int i = 1; i <= 4; ++i) au.putNum(f.zz(i), h.zz[size_t(i - 1)]);
     au.commit();
     au.unlock();
     return true;
@@ -191,6 +197,7 @@ SaveResult SAVEORDER(ChainBill& cb, OrderEdit& e) {
     double sign = h.creditNote ? -1 : 1;
     std::string area = salesAreaOf(cb, h.custId);
     xbase::Table& po = cb.area("PO");
+    const common::ChainPosFields& f = cb.f().po;
     if (e.isNew) {
         for (const auto& p : e.positions) {
             if (p.placeholder()) continue;
@@ -211,18 +218,18 @@ SaveResult SAVEORDER(ChainBill& cb, OrderEdit& e) {
     for (const auto& p : e.positions) {
         if (p.placeholder()) continue;
         if (seekPosition(cb, p.recId)) {
-            trace.line({"   SaveOrder() schon gesp. Pos. ", trimmed(po, "REC_ID"), " ist ", p.recId});
-            bool changed = differs(po, "ORDER_QTY", sign * p.qty) || differs(po, "B_PRICE", p.gross) ||
-                           differs(po, "DISCNT", p.discount) || differs(po, "N_PRICE", p.net) ||
-                           differs(po, "MB_CONT", p.mbCont) || differs(po, "MB_WEIGHT", p.mbWeight) ||
-                           differs(po, "MB_VOLUME", p.mbVolume) || differs(po, "MBOX_QTY", p.mboxQty);
+            trace.line({"   SaveOrder() schon gesp. Pos. ", textAt(po, f.REC_ID), " ist ", p.recId});
+            bool changed = differs(po, f.ORDER_QTY, sign * p.qty) || differs(po, f.B_PRICE, p.gross) ||
+                           differs(po, f.DISCNT, p.discount) || differs(po, f.N_PRICE, p.net) ||
+                           differs(po, f.MB_CONT, p.mbCont) || differs(po, f.MB_WEIGHT, p.mbWeight) ||
+                           differs(po, f.MB_VOLUME, p.mbVolume) || differs(po, f.MBOX_QTY, p.mboxQty);
             if (changed && common::waitRecordLock(po)) {
-                writeAmounts(po, p, sign, h.exchgRate);
+                writeAmounts(po, f, p, sign, h.exchgRate);
                 po.commit();
                 po.unlock();
                 r.changes.push_back({p.lfnr, 'E', p.recId});
             } else {
-                if (!changed) trace.line({"   SaveOrder() unveränderte ", trimmed(po, "REC_ID"), " ist ", p.recId});
+                if (!changed) trace.line({"   SaveOrder() unveränderte ", textAt(po, f.REC_ID), " ist ", p.recId});
                 r.changes.push_back({p.lfnr, 'U', p.recId});
             }
         } else {
@@ -244,7 +251,7 @@ SaveResult SAVEORDER(ChainBill& cb, OrderEdit& e) {
         return r;
     }
     for (const auto& id : e.removed)
-        if (seekPosition(cb, id)) r.changes.push_back({trimmed(po, "LFNR"), 'G', id});
+        if (seekPosition(cb, id)) r.changes.push_back({textAt(po, f.LFNR), 'G', id});
     bool positionsChanged = std::any_of(r.changes.begin(), r.changes.end(), [](const Change& c) { return c.kind != 'U'; });
     HeadChanges hc = headChanges(e);
     if (positionsChanged) {
@@ -282,7 +289,7 @@ bool saveOrder(ChainBill& cb, OrderEdit& e) {
         // customer's turnover by the difference.
         InvoiceSaveResult f = followInvoicedValue(cb, e.head.poNo);
         if (!f.message.empty()) winui::msgStop(mt(f.message), QStringLiteral(" ATTENTION"), cb.parent);
-        if (seekHead(cb, e.head.poNo)) e.head.valEuro = common::fieldNum(cb.area("AU"), "VAL_EURO");
+        if (seekHead(cb, e.head.poNo)) e.head.valEuro = common::numberAt(cb.area("AU"), cb.f().au.VAL_EURO);
     }
     return true;
 }
@@ -292,29 +299,31 @@ bool saveOrder(ChainBill& cb, OrderEdit& e) {
 bool AUDELPROT(ChainBill& cb, const std::string& currency) {
     xbase::Table& po = cb.area("PO");
     xbase::Table& log = cb.area("AUDEL");
+    const common::ChainPosFields& p = cb.f().po;
+    const common::DeletionLogFields& l = cb.f().audel;
     if (!common::LNETADDREC(log)) return false;
     Moment m = cb.clock();
-    common::putText(log, "KDNR", trimmed(po, "CUST_ID"));
-    common::putDay(log, "AUF_VOM", common::fieldDate(po, "SUB_DATE"));
-    common::putText(log, "AUF_ART", "fx ");
+    log.putStr(l.KDNR, textAt(po, p.CUST_ID));
+    log.putDate(l.AUF_VOM, common::dateAt(po, p.SUB_DATE));
+    log.putStr(l.AUF_ART, "fx ");
     // The log's order number holds five characters: the last five of the chain-order number keep
     // it recognisable (its leading digit is a zero for the first 99,999 orders).
-    common::putText(log, "AUF_NR", xq::right(trimmed(po, "PO_NO"), size_t(common::fieldWidth(log, "AUF_NR"))));
-    common::putText(log, "VKNR", "10");
-    common::putText(log, "ARTNR", trimmed(po, "ARTNR"));
-    double qty = common::fieldNum(po, "ORDER_QTY");
-    double widest = std::pow(10.0, common::fieldWidth(log, "ANZ") - 1) - 1;
-    common::putNumber(log, "ANZ", std::clamp(qty, -widest, widest));
-    common::putNumber(log, "RABATT", common::fieldNum(po, "DISCNT"));
-    common::putNumber(log, "GESAMT", common::fieldNum(po, "N_TOTAL"));
-    common::putDay(log, "FAKT_DATUM", common::fieldDate(po, "INV_DATE"));
-    common::putText(log, "FAKT_NR", trimmed(po, "INV_NO"));
-    common::putText(log, "ARTGRP", trimmed(po, "ARTGRP"));
-    common::putText(log, "CURR", currency);
-    common::putText(log, "BEARB", cb.code());
-    common::putDay(log, "DELDATE", m.today);
-    common::putText(log, "DELTIME", m.hhmmss());
-    common::putText(log, "NAT", "FX");
+    log.putStr(l.AUF_NR, xq::right(textAt(po, p.PO_NO), log.fieldDef(l.AUF_NR).length));
+    log.putStr(l.VKNR, "10");
+    log.putStr(l.ARTNR, textAt(po, p.ARTNR));
+    double qty = common::numberAt(po, p.ORDER_QTY);
+    double widest = std::pow(10.0, int(log.fieldDef(l.ANZ).length) - 1) - 1;
+    log.putNum(l.ANZ, std::clamp(qty, -widest, widest));
+    log.putNum(l.RABATT, common::numberAt(po, p.DISCNT));
+    log.putNum(l.GESAMT, common::numberAt(po, p.N_TOTAL));
+    log.putDate(l.FAKT_DATUM, common::dateAt(po, p.INV_DATE));
+    log.putStr(l.FAKT_NR, textAt(po, p.INV_NO));
+    log.putStr(l.ARTGRP, textAt(po, p.ARTGRP));
+    log.putStr(l.CURR, currency);
+    log.putStr(l.BEARB, cb.code());
+    log.putDate(l.DELDATE, m.today);
+    log.putStr(l.DELTIME, m.hhmmss());
+    log.putStr(l.NAT, "FX");
     log.commit();
     log.unlock();
     return true;
@@ -323,7 +332,7 @@ bool AUDELPROT(ChainBill& cb, const std::string& currency) {
 void DELPOTEXT(ChainBill& cb, const std::string& recId) {
     xbase::Table& tx = cb.area("TX");
     tx.setOrder("ponr");
-    if (!tx.seek(xq::Value(padTo(tx, "REC_ID", recId)), false)) return;
+    if (!tx.seek(xq::Value(padTo(tx, cb.f().tx.REC_ID, recId)), false)) return;
     if (!common::waitRecordLock(tx)) return;
     tx.deleteRecord();
     tx.commit();
@@ -335,7 +344,7 @@ namespace {
 // Deletes the current position: under its lock, after its log record. false when it stays.
 bool deleteCurrentPosition(ChainBill& cb, const std::string& currency) {
     xbase::Table& po = cb.area("PO");
-    std::string recId = trimmed(po, "REC_ID");
+    std::string recId = textAt(po, cb.f().po.REC_ID);
     uint32_t recno = po.recno();
     if (!common::waitRecordLock(po)) return false;
     if (!AUDELPROT(cb, currency)) {
@@ -364,7 +373,8 @@ std::vector<std::string> DELRECS(ChainBill& cb, const std::vector<std::string>& 
 bool AUFDEL(ChainBill& cb, bool withoutQuestion) {
     xbase::Table& au = cb.area("AU");
     if (au.eof()) return false;
-    OrderHead h = readHead(au);
+    OrderHead h = readHead(cb);
+    const int PO_NO = cb.f().po.PO_NO;
     if (!withoutQuestion) {
         std::string text = "Delete Complete Order No. " + h.poNo +
                            " ?\r\n\r\nNo email to Supplier(s) will be send.\r\n\r\nIf you want to inform the supplier( s "
@@ -373,9 +383,9 @@ bool AUFDEL(ChainBill& cb, bool withoutQuestion) {
     }
     xbase::Table& po = cb.area("PO");
     po.setOrder("aufnr");
-    std::string key = padTo(po, "PO_NO", h.poNo);
+    std::string key = padTo(po, PO_NO, h.poNo);
     std::vector<uint32_t> recnos;
-    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
+    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && po.str(PO_NO) == key; po.skip())
         recnos.push_back(po.recno());
     int kept = 0;
     for (uint32_t n : recnos)
@@ -425,7 +435,7 @@ CancelChoice askCancel(QWidget* parent, const std::string& poNo, bool customer, 
 bool AUFCANCEL(ChainBill& cb, const CancelQuestion& ask) {
     xbase::Table& au = cb.area("AU");
     if (au.eof()) return false;
-    OrderHead h = readHead(au);
+    OrderHead h = readHead(cb);
     if (h.invoiced()) return false;   // an invoiced order is not cancelled
     CancelChoice c = ask(h.poNo, !h.conf2cust.empty(), !h.mail2chn.empty());
     if (!c.yes) return false;
@@ -434,9 +444,10 @@ bool AUFCANCEL(ChainBill& cb, const CancelQuestion& ask) {
         std::vector<std::string> suppliers;
         xbase::Table& po = cb.area("PO");
         po.setOrder("aufnr");
-        std::string key = padTo(po, "PO_NO", h.poNo);
-        for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip()) {
-            std::string lf = trimmed(po, "LFNR");
+        const common::ChainPosFields& f = cb.f().po;
+        std::string key = padTo(po, f.PO_NO, h.poNo);
+        for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && po.str(f.PO_NO) == key; po.skip()) {
+            std::string lf = textAt(po, f.LFNR);
             if (std::find(suppliers.begin(), suppliers.end(), lf) == suppliers.end()) suppliers.push_back(lf);
         }
         for (const auto& lf : suppliers)

@@ -9,6 +9,11 @@
 
 namespace xq::chainbill {
 
+// The question of a new order's first save: an invoice or a credit note, or no save at all.
+// Closing the box otherwise counts as an invoice.
+enum class SaveAs { Invoice, CreditNote, Cancelled };
+SaveAs INV_GS(QWidget* parent);
+
 // The head: for a new order first the question invoice / credit note / cancel, then the appended
 // record; a stored order's head under its (waited-for) lock. false when the user cancelled or gave
 // up the append or the lock: nothing was written and the save stops.

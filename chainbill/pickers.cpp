@@ -7,6 +7,7 @@
 
 #include "chainbill/addresses.h"
 #include "chainbill/lookups.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/valuehelpers.h"
@@ -21,7 +22,7 @@ namespace xq::chainbill {
 
 namespace {
 
-std::string f(const xbase::Table& t, const char* name) { return xq::trim(common::fieldText(t, name)); }
+using common::textAt;
 
 constexpr int kEditButton = 30;
 
@@ -71,11 +72,12 @@ std::vector<PickRow> contactsOf(ChainBill& cb, const std::string& kdnr) {
     xbase::Table& ap = cb.area("AP");
     common::KeepPosition keep(ap);
     ap.setOrder("xkdnrtel");
+    const common::ContactFields& f = cb.f().ap;
     std::string key = xq::padr(kdnr, 6);
-    for (bool ok = ap.seek(xq::Value(key), false); ok && !ap.eof() && common::fieldText(ap, "KDNR") == key; ap.skip()) {
-        std::string pre = f(ap, "VORWAHL");
-        out.push_back({f(ap, "AP_NAME"), {f(ap, "AP_FUER"), f(ap, "AP_NAME")}, pre + " " + f(ap, "TELEFON"),
-                       pre + " " + f(ap, "TELEFAX"), f(ap, "EMAIL")});
+    for (bool ok = ap.seek(xq::Value(key), false); ok && !ap.eof() && ap.str(f.KDNR) == key; ap.skip()) {
+        std::string pre = textAt(ap, f.VORWAHL);
+        out.push_back({textAt(ap, f.AP_NAME), {textAt(ap, f.AP_FUER), textAt(ap, f.AP_NAME)},
+                       pre + " " + textAt(ap, f.TELEFON), pre + " " + textAt(ap, f.TELEFAX), textAt(ap, f.EMAIL)});
     }
     return out;
 }
@@ -85,9 +87,11 @@ std::vector<PickRow> shipAddressesOf(ChainBill& cb, const std::string& kdnr) {
     xbase::Table& adr = cb.area("ADR");
     common::KeepPosition keep(adr);
     adr.setOrder("cust");
-    std::string key = xq::padr(kdnr, size_t(common::fieldWidth(adr, "CUST_ID")));
-    for (bool ok = adr.seek(xq::Value(key), false); ok && !adr.eof() && common::fieldText(adr, "CUST_ID") == key; adr.skip())
-        out.push_back({f(adr, "ADR_NO"), {f(adr, "NAME1"), f(adr, "ADR1"), f(adr, "CITY")}, "", "", "", adr.recno()});
+    const common::ChainAddressFields& f = cb.f().adr;
+    std::string key = xq::padr(kdnr, adr.fieldDef(f.CUST_ID).length);
+    for (bool ok = adr.seek(xq::Value(key), false); ok && !adr.eof() && adr.str(f.CUST_ID) == key; adr.skip())
+        out.push_back({textAt(adr, f.id), {textAt(adr, f.NAME1), textAt(adr, f.ADR1), textAt(adr, f.CITY)}, "", "", "",
+                       adr.recno()});
     return out;
 }
 
@@ -96,8 +100,9 @@ std::vector<PickRow> brokersByName(ChainBill& cb) {
     xbase::Table& bro = cb.area("BRO");
     common::KeepPosition keep(bro);
     bro.setOrder("name");
+    const common::ChainAddressFields& f = cb.f().bro;
     for (bro.goTop(); !bro.eof(); bro.skip())
-        out.push_back({f(bro, "BROK_ID"), {f(bro, "NAME1"), f(bro, "CITY")}, "", "", "", bro.recno()});
+        out.push_back({textAt(bro, f.id), {textAt(bro, f.NAME1), textAt(bro, f.CITY)}, "", "", "", bro.recno()});
     return out;
 }
 
@@ -155,10 +160,11 @@ std::vector<ContactChoice> contactChoices(ChainBill& cb, const std::string& kdnr
     xbase::Table& ap = cb.area("AP");
     common::KeepPosition keep(ap);
     ap.setOrder("xkdnrtel");
+    const common::ContactFields& f = cb.f().ap;
     std::string key = xq::padr(kdnr, 6);
-    for (bool ok = ap.seek(xq::Value(key), false); ok && !ap.eof() && common::fieldText(ap, "KDNR") == key; ap.skip())
-        out.push_back({xq::alltrim(f(ap, "AP_ANREDE") + " " + f(ap, "AP_NAME")), f(ap, "AP_FUER"), xq::alltrim(f(ap, "EMAIL")),
-                       f(ap, "VORWAHL"), f(ap, "TELEFAX")});
+    for (bool ok = ap.seek(xq::Value(key), false); ok && !ap.eof() && ap.str(f.KDNR) == key; ap.skip())
+        out.push_back({xq::alltrim(textAt(ap, f.AP_ANREDE) + " " + textAt(ap, f.AP_NAME)), textAt(ap, f.AP_FUER),
+                       common::trimmedAt(ap, f.EMAIL), textAt(ap, f.VORWAHL), textAt(ap, f.TELEFAX)});
     return out;
 }
 

@@ -14,12 +14,11 @@ int realLines(const Positions& p) {
     return int(std::count_if(p.begin(), p.end(), [](const Position& x) { return !x.placeholder(); }));
 }
 
-Rates Rates::of(const xbase::Table& cnf) {
+Rates Rates::of(const xbase::Table& cnf, const common::ConfigFields& f) {
     Rates r;
-    if (cnf.eof()) return r;
-    r.usd = common::fieldNum(cnf, "USD_KURS");
-    r.rmb = common::fieldNum(cnf, "RMB_KURS");
-    r.gbp = common::fieldNum(cnf, "GBP_KURS");
+    r.usd = common::numberAt(cnf, f.USD_KURS);
+    r.rmb = common::numberAt(cnf, f.RMB_KURS);
+    r.gbp = common::numberAt(cnf, f.GBP_KURS);
     return r;
 }
 
@@ -37,32 +36,34 @@ double NCHANGE_MONEY(const Rates& r, double amount, std::string_view from, std::
     return xq::round(amount * NGETEXRATE(r, from) / divisor, 2);
 }
 
-double priceList(const xbase::Table& article, int n) {
-    int basic = article.fieldIndex("EURO_BASIC");
-    if (basic < 0 || basic + n >= article.fieldCount()) return 0;
-    return article.num(basic + n);
+double priceList(const xbase::Table& article, const ChainArticleFields& f, int n) {
+    // Price list n is the field n places after EURO_BASIC.
+    if (f.EURO_BASIC + n >= article.fieldCount()) return 0;
+    return common::numberAt(article, f.EURO_BASIC + n);
 }
 
-ChainPrice XPUTKDPREIS(const xbase::Table& article, int customerDispColor, bool groupAutoJunior) {
+ChainPrice XPUTKDPREIS(const xbase::Table& article, const ChainArticleFields& f, int customerDispColor,
+                       bool groupAutoJunior) {
     ChainPrice p;
-    p.gross = priceList(article, customerDispColor == 2 && groupAutoJunior ? 16 : 4);
+    p.gross = priceList(article, f, customerDispColor == 2 && groupAutoJunior ? 16 : 4);
     p.net = p.gross;
     return p;
 }
 
-Position lineFromArticle(const xbase::Table& article, const ChainPrice& price) {
+Position lineFromArticle(const xbase::Table& article, const ChainArticleFields& f, const ChainPrice& price) {
+    using common::numberAt;
     Position p;
-    p.artnr = xq::trim(common::fieldText(article, "ARTCODE"));
-    p.qty = std::max(1.0, common::fieldNum(article, "MINVK_FOB"));
+    p.artnr = common::textAt(article, f.ARTCODE);
+    p.qty = std::max(1.0, numberAt(article, f.MINVK_FOB));
     p.gross = price.gross;
     p.discount = price.discount;
     p.net = price.net;
     p.total = p.net * p.qty;
-    p.mbCont = common::fieldNum(article, "PACKSIZE");
-    p.mbWeight = common::fieldNum(article, "WEIGHT");
-    p.mbVolume = common::fieldNum(article, "SINGLEVOL");
-    p.artgrp = xq::trim(common::fieldText(article, "ARTGRP"));
-    p.lfnr = "0" + xq::padr(common::fieldText(article, "LIEFERANT"), 2).substr(0, 2);
+    p.mbCont = numberAt(article, f.PACKSIZE);
+    p.mbWeight = numberAt(article, f.WEIGHT);
+    p.mbVolume = numberAt(article, f.SINGLEVOL);
+    p.artgrp = common::textAt(article, f.ARTGRP);
+    p.lfnr = "0" + xq::padr(article.str(f.LIEFERANT), 2).substr(0, 2);
     return p;
 }
 

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "chainbill/tables.h"
+
 namespace xq::xbase {
 class Table;
 }
@@ -39,7 +41,7 @@ int realLines(const Positions& p);
 // The multipliers to EUR of the configuration record.
 struct Rates {
     double usd = 0, rmb = 0, gbp = 0;
-    static Rates of(const xbase::Table& cnf);   // the current record of xq_cnf
+    static Rates of(const xbase::Table& cnf, const common::ConfigFields& f);   // the current record of xq_cnf
 };
 
 // The multiplier from `currency` to EUR: USD_KURS, RMB_KURS, GBP_KURS for "GBP" and "EP ", 1 for
@@ -53,13 +55,14 @@ double NCHANGE_MONEY(const Rates& r, double amount, std::string_view from, std::
 struct ChainPrice {
     double gross = 0, discount = 0, net = 0;
 };
-ChainPrice XPUTKDPREIS(const xbase::Table& article, int customerDispColor, bool groupAutoJunior);
+ChainPrice XPUTKDPREIS(const xbase::Table& article, const ChainArticleFields& f, int customerDispColor,
+                       bool groupAutoJunior);
 // The price of price list n of the current article record (0 when the record has no such field).
-double priceList(const xbase::Table& article, int n);
+double priceList(const xbase::Table& article, const ChainArticleFields& f, int n);
 
 // A new line from the current article record: its code, MAX(1, MINVK_FOB) pieces, the chain price,
 // the master-box values, group and supplier ("0" + LIEFERANT); the position id is the caller's.
-Position lineFromArticle(const xbase::Table& article, const ChainPrice& price);
+Position lineFromArticle(const xbase::Table& article, const ChainArticleFields& f, const ChainPrice& price);
 
 // Net price and line total after quantity, gross price or discount changed.
 void reprice(Position& p);

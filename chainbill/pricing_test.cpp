@@ -113,7 +113,7 @@ TEST(ChainPricing, PriceListSixteenForJuniorCustomersOfAutoJuniorGroups) {
         at.setOrder("artnr");
         ASSERT_TRUE(at.seek(xq::Value(xq::padr(c.code, 20)), false));
         std::string group = xq::trim(at.str(at.field("ARTGRP")));
-        ChainPrice p = XPUTKDPREIS(at, c.dispColor, LISAUTOJUNIOR(cb, group));
+        ChainPrice p = XPUTKDPREIS(at, cb.f().at, c.dispColor, LISAUTOJUNIOR(cb, group));
         EXPECT_DOUBLE_EQ(p.gross, c.price) << c.code << " " << c.dispColor;
         EXPECT_DOUBLE_EQ(p.net, c.price);
         EXPECT_DOUBLE_EQ(p.discount, 0);

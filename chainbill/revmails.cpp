@@ -4,6 +4,7 @@
 #include <map>
 
 #include "chainbill/lookups.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "platform/settings/settings.h"
@@ -32,8 +33,6 @@ const settings::Setting kPhone{"chainbill", "phone", "", "telephone number in th
 const settings::Setting kFax{"chainbill", "fax", "", "fax number in the signature of the supplier mails"};
 const settings::Setting kChinaOffice{"chainbill", "china_office", "",
                                      "name of the China office in the signature of revised-order mails"};
-
-std::string str(const xbase::Table& t, const char* f) { return xq::trim(common::fieldText(t, f)); }
 
 std::string dateText(xq::Date d) { return xq::dtoc(d, dateFormat()); }
 
@@ -115,7 +114,7 @@ fs::path localFaxFolder(const ChainBill& cb) { return cb.workDir / "faxe"; }
 fs::path pickupFolderOf(ChainBill& cb) {
     xbase::Table& cf = cb.area("CF");
     cf.goTop();
-    return common::pickupFolder(xq::alltrim(common::fieldText(cf, "FAX_PFAD")), cb.paths);
+    return common::pickupFolder(common::trimmedAt(cf, cb.f().cf.FAX_PFAD), cb.paths);
 }
 
 // ---- revised-order mails ---------------------------------------------------------------------------------
@@ -178,7 +177,7 @@ void MAKEREVMAILS(ChainBill& cb, OrderEdit& e, const ChangeList& changes, SaveTr
     if (seekHead(cb, e.head.poNo)) {
         xbase::Table& au = cb.area("AU");
         if (common::waitRecordLock(au)) {
-            common::putDay(au, "MAIL2CHN", cb.today());
+            au.putDate(cb.f().au.MAIL2CHN, cb.today());
             au.commit();
             au.unlock();
             e.head.mail2chn = cb.today();
@@ -209,17 +208,17 @@ common::JobFile headChangeJob(ChainBill& cb, const OrderEdit& e, const HeadChang
     xbase::Table& lf = cb.area("LF");
     common::JobFile job;
     job.email();
-    job.listRecipient(str(lf, "EMAIL1"));
-    for (const char* f : {"EMAIL2", "EMAIL3", "EMAIL4", "EMAIL5"})
-        if (!str(lf, f).empty()) job.listRecipient(str(lf, f));
-    if (common::fieldFlag(lf, "COPY2PTN") && !texts.partnerCopy.empty()) job.listRecipient(texts.partnerCopy);
+    job.listRecipient(common::textAt(lf, cb.f().lf.EMAIL[0]));
+    for (size_t i = 1; i < 5; ++i)
+        if (!common::textAt(lf, cb.f().lf.EMAIL[i]).empty()) job.listRecipient(common::textAt(lf, cb.f().lf.EMAIL[i]));
+    if (common::flagAt(lf, cb.f().lf.COPY2PTN) && !texts.partnerCopy.empty()) job.listRecipient(texts.partnerCopy);
     job.from(texts.sender);
     bool known = seekCustomer(cb, head.custId);
     xbase::Table& kd = cb.area("KD");
-    std::string land = known ? str(kd, "LAND") : "";
-    std::string name = known ? str(kd, "NAME1") : "unknown Customer";
+    std::string land = known ? common::textAt(kd, cb.f().kd.LAND) : "";
+    std::string name = known ? common::textAt(kd, cb.f().kd.NAME1) : "unknown Customer";
     job.subject("Revised PO " + head.poNo + " for " + land + " from " + dateText(head.poDate));
-    job.line(str(lf, "ANREDE1")).line();
+    job.line(common::textAt(lf, cb.f().lf.ANREDE1)).line();
     job.line("attached you will find our revised order PO# " + head.poNo + ".");
     job.line("Customer Order Number : " + head.poNoCust + ".");
     job.line("Customer is : " + name + ".");
@@ -229,14 +228,14 @@ common::JobFile headChangeJob(ChainBill& cb, const OrderEdit& e, const HeadChang
         xbase::Table& adr = cb.area("ADR");
         adr.setOrder("adr");
         bool own = !xq::empty(head.delivAdr) &&
-                   adr.seek(xq::Value(xq::padr(head.delivAdr, size_t(common::fieldWidth(adr, "ADR_NO")))), false);
+                   adr.seek(xq::Value(xq::padr(head.delivAdr, adr.fieldDef(cb.f().adr.id).length)), false);
         if (own) {
-            job.line(xq::trim(str(adr, "NAME1") + " " + str(adr, "NAME2")));
-            job.line(str(adr, "ADR1")).line(str(adr, "ADR2")).line(str(adr, "ADR3"));
-            job.line(str(adr, "ZIPCODE") + " " + str(adr, "CITY")).line(str(adr, "COUNTRY"));
+            job.line(xq::trim(common::textAt(adr, cb.f().adr.NAME1) + " " + common::textAt(adr, cb.f().adr.NAME2)));
+            job.line(common::textAt(adr, cb.f().adr.ADR1)).line(common::textAt(adr, cb.f().adr.ADR2)).line(common::textAt(adr, cb.f().adr.ADR3));
+            job.line(common::textAt(adr, cb.f().adr.ZIPCODE) + " " + common::textAt(adr, cb.f().adr.CITY)).line(common::textAt(adr, cb.f().adr.COUNTRY));
         } else if (known) {
-            job.line(xq::trim(str(kd, "NAME1") + " " + str(kd, "NAME2"))).line(str(kd, "STRASSE"));
-            job.line(str(kd, "PLZ") + " " + str(kd, "ORT")).line(str(kd, "LAND"));
+            job.line(xq::trim(common::textAt(kd, cb.f().kd.NAME1) + " " + common::textAt(kd, cb.f().kd.NAME2))).line(common::textAt(kd, cb.f().kd.STRASSE));
+            job.line(common::textAt(kd, cb.f().kd.PLZ) + " " + common::textAt(kd, cb.f().kd.ORT)).line(common::textAt(kd, cb.f().kd.LAND));
         }
         job.line();
     }
@@ -245,14 +244,14 @@ common::JobFile headChangeJob(ChainBill& cb, const OrderEdit& e, const HeadChang
         CGETBROKER(cb, head.brokerId);
         xbase::Table& bro = cb.area("BRO");
         if (!bro.eof()) {
-            job.line(xq::trim(str(bro, "NAME1") + " " + str(bro, "NAME2"))).line("att: " + str(bro, "CONTACT"));
-            job.line(str(bro, "ADR1")).line(str(bro, "ADR2")).line(str(bro, "ADR3"));
-            job.line(str(bro, "ZIPCODE") + " " + str(bro, "CITY")).line(str(bro, "COUNTRY"));
-            job.line("Phone " + str(bro, "PHONE")).line("Fax   " + str(bro, "FAX")).line("Email " + str(bro, "EMAIL"));
+            job.line(xq::trim(common::textAt(bro, cb.f().bro.NAME1) + " " + common::textAt(bro, cb.f().bro.NAME2))).line("att: " + common::textAt(bro, cb.f().bro.CONTACT));
+            job.line(common::textAt(bro, cb.f().bro.ADR1)).line(common::textAt(bro, cb.f().bro.ADR2)).line(common::textAt(bro, cb.f().bro.ADR3));
+            job.line(common::textAt(bro, cb.f().bro.ZIPCODE) + " " + common::textAt(bro, cb.f().bro.CITY)).line(common::textAt(bro, cb.f().bro.COUNTRY));
+            job.line("Phone " + common::textAt(bro, cb.f().bro.PHONE)).line("Fax   " + common::textAt(bro, cb.f().bro.FAX)).line("Email " + common::textAt(bro, cb.f().bro.EMAIL));
         }
         job.line();
     }
-    job.line(str(lf, "ENDETXT1")).line(str(lf, "ENDETXT2")).line();
+    job.line(common::textAt(lf, cb.f().lf.ENDETXT1)).line(common::textAt(lf, cb.f().lf.ENDETXT2)).line();
     job.lines(texts.signature());
     return job;
 }

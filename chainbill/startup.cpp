@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "chainbill/tables.h"
+#include "common/fields.h"
 #include "common/tableopen.h"
 #include "platform/settings/settings.h"
 #include "platform/values/number.h"
@@ -126,21 +128,14 @@ fs::path spoolFile(const ChainBill& cb) { return cb.workDir / (cb.lowerCode() + 
 std::optional<StartFailure> OPENDBFS(ChainBill& cb) {
     if (auto bad = checkUserCode(cb.user)) return bad;
     applyRunTimeSettings(cb.session);
+    cb.tables.reset();
     common::Place place{cb.workDir, &cb.paths};
+    const common::TableDef* spool = nullptr;
     for (const auto& def : cb.catalogue().tables) {
         std::optional<StartFailure> failed;
         if (def.role == common::TableRole::WorkTable) {
-            try {
-                fs::path file = spoolFile(cb);
-                common::createTable(file, *common::tableLayout(def.layoutName()));
-                xbase::TableOptions o;
-                o.alias = def.alias;
-                o.mode = xbase::OpenMode::Exclusive;
-                cb.session.open(file, o);
-            } catch (const std::exception&) {
-                failed = StartFailure{"Achtung", upperName(cb.lowerCode() + def.table) +
-                                                     " - Datei nicht zugänglich !;Programmausführung wird abgebrochen !"};
-            }
+            spool = &def;
+            continue;
         } else if (def.driver == common::Driver::Cdx) {
             failed = openChainTable(cb, def);
         } else {
@@ -153,6 +148,29 @@ std::optional<StartFailure> OPENDBFS(ChainBill& cb) {
         if (failed) {
             cb.session.closeAll();
             return failed;
+        }
+    }
+    // Every field the program reads or writes, resolved once: a table lacking one stops the start
+    // before the spool table is made or a window shown.
+    try {
+        cb.tables = std::make_shared<const ChainTables>(cb.session);
+    } catch (const common::UnknownFieldError& e) {
+        cb.session.closeAll();
+        return StartFailure{"Achtung", std::string(e.what()) + " !;Programmausführung wird abgebrochen !"};
+    }
+    if (spool) {
+        try {
+            fs::path file = spoolFile(cb);
+            common::createTable(file, *common::tableLayout(spool->layoutName()));
+            xbase::TableOptions o;
+            o.alias = spool->alias;
+            o.mode = xbase::OpenMode::Exclusive;
+            cb.session.open(file, o);
+        } catch (const std::exception&) {
+            cb.tables.reset();
+            cb.session.closeAll();
+            return StartFailure{"Achtung", upperName(cb.lowerCode() + spool->table) +
+                                               " - Datei nicht zugänglich !;Programmausführung wird abgebrochen !"};
         }
     }
     return std::nullopt;

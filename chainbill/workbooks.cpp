@@ -8,6 +8,7 @@
 #include "chainbill/order.h"
 #include "chainbill/revmails.h"
 #include "common/mailbody.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/jobfile.h"
 #include "common/keepposition.h"
@@ -26,7 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string g(const xbase::Table& t, const char* f) { return common::hasField(t, f) ? xq::trim(common::fieldText(t, f)) : ""; }
 std::string day(xq::Date d) { return d.empty() ? "" : xq::dtoc(d, {"dd.mm.yyyy", 1990}); }
 void attention(ChainBill& cb, const std::string& text) {
     winui::msgStop(winui::messageText(text, winui::LineBreaks::CrLf), QStringLiteral(" ATTENTION"), cb.parent);
@@ -35,13 +35,13 @@ void attention(ChainBill& cb, const std::string& text) {
 bool seekSupplier(ChainBill& cb, const std::string& lfnr) {
     xbase::Table& lf = cb.area("LF");
     lf.setOrder("lfnr");
-    return lf.seek(xq::Value(xq::padr(lfnr, size_t(common::fieldWidth(lf, "LFNR")))), false);
+    return lf.seek(xq::Value(xq::padr(lfnr, lf.fieldDef(cb.f().lf.LFNR).length)), false);
 }
 
 bool seekPos(ChainBill& cb, const std::string& recId) {
     xbase::Table& po = cb.area("PO");
     po.setOrder("ponr");
-    return po.seek(xq::Value(xq::padr(recId, size_t(common::fieldWidth(po, "REC_ID")))), false);
+    return po.seek(xq::Value(xq::padr(recId, po.fieldDef(cb.f().po.REC_ID).length)), false);
 }
 
 // The supplier's currency: IMPCURR of its first article; "USD" when none.
@@ -50,8 +50,8 @@ std::string supplierCurrency(ChainBill& cb, const std::string& lfnr) {
     common::KeepPosition keep(at);
     at.setOrder("artlf");
     std::string two = xq::right(lfnr, 2);
-    if (at.seek(xq::Value(two), false) && xq::trim(common::fieldText(at, "LIEFERANT")) == two) {
-        std::string c = g(at, "IMPCURR");
+    if (at.seek(xq::Value(two), false) && common::textAt(at, cb.f().at.LIEFERANT) == two) {
+        std::string c = common::textAt(at, cb.f().at.IMPCURR);
         if (!c.empty()) return c;
     }
     return "USD";
@@ -64,12 +64,14 @@ struct Supplier {
 };
 
 Supplier supplierOf(ChainBill& cb) {
-    xbase::Table& lf = cb.area("LF");
-    Supplier s{xq::trim(g(lf, "NAME1") + " " + g(lf, "NAME2")), g(lf, "AP"), g(lf, "STRASSE"), xq::trim(g(lf, "ZIP") + " " + g(lf, "ORT")),
-               g(lf, "LAND"), g(lf, "PHONE"), g(lf, "FAX"), g(lf, "ANREDE1"), g(lf, "ENDETXT1"), g(lf, "ENDETXT2"),
-               g(lf, "CP_NOPRICE"), {}, common::hasField(lf, "COPY2PTN") && common::fieldFlag(lf, "COPY2PTN")};
-    for (const char* f : {"EMAIL1", "EMAIL2", "EMAIL3", "EMAIL4", "EMAIL5"})
-        if (!g(lf, f).empty()) s.mails.push_back(g(lf, f));
+    const xbase::Table& lf = cb.area("LF");
+    const common::SupplierFields& f = cb.f().lf;
+    auto t = [&](int field) { return common::textAt(lf, field); };
+    Supplier s{xq::trim(t(f.NAME1) + " " + t(f.NAME2)), t(f.AP), t(f.STRASSE), xq::trim(t(f.ZIP) + " " + t(f.ORT)),
+               t(f.LAND), t(f.PHONE), t(f.FAX), t(f.ANREDE1), t(f.ENDETXT1), t(f.ENDETXT2), t(f.CP_NOPRICE), {},
+               common::flagAt(lf, f.COPY2PTN)};
+    for (int mail : f.EMAIL)
+        if (!t(mail).empty()) s.mails.push_back(t(mail));
     return s;
 }
 
@@ -118,9 +120,9 @@ VolumeWeight AGETVOLWEIGHT(ChainBill& cb, const std::string& lfnr, const std::ve
     common::KeepPosition keep(po);
     for (const auto& l : lines) {
         if (l.lfnr != lfnr || !seekPos(cb, l.recId)) continue;
-        double boxes = std::fabs(common::fieldNum(po, "MBOX_QTY"));
-        out.volume += boxes * common::fieldNum(po, "MB_VOLUME");
-        out.weight += boxes * common::fieldNum(po, "MB_WEIGHT");
+        double boxes = std::fabs(common::numberAt(po, cb.f().po.MBOX_QTY));
+        out.volume += boxes * common::numberAt(po, cb.f().po.MB_VOLUME);
+        out.weight += boxes * common::numberAt(po, cb.f().po.MB_WEIGHT);
     }
     return out;
 }
@@ -156,8 +158,8 @@ void writeSheetHead(ChainBill& cb, xq::SheetOps& s, const OrderSheet& o, const S
     big(4, 1, "Delivery Date");
     big(4, 2, day(h.delivDate));
     const std::vector<std::pair<std::string, std::string>> customer = {
-        {"Customer Number", h.custId}, {o.customer, ""}, {"att.", h.emplCust}, {g(kd, "STRASSE"), ""},
-        {xq::trim(g(kd, "PLZ") + " " + g(kd, "ORT")), ""}, {o.country, ""}, {"Phone", h.apPhone}, {"Fax", h.apFax},
+        {"Customer Number", h.custId}, {o.customer, ""}, {"att.", h.emplCust}, {common::textAt(kd, cb.f().kd.STRASSE), ""},
+        {xq::trim(common::textAt(kd, cb.f().kd.PLZ) + " " + common::textAt(kd, cb.f().kd.ORT)), ""}, {o.country, ""}, {"Phone", h.apPhone}, {"Fax", h.apFax},
         {"Email", h.apEmail}};
     for (size_t i = 0; i < customer.size(); ++i) {
         s.setValue(int(5 + i), 1, customer[i].first);
@@ -168,11 +170,12 @@ void writeSheetHead(ChainBill& cb, xq::SheetOps& s, const OrderSheet& o, const S
     s.setBold(15, 1);
     xbase::Table& bro = cb.area("BRO");
     bool broker = !xq::empty(h.brokerId) && !xq::empty(CGETBROKER(cb, h.brokerId));
-    auto bf = [&](const char* f) { return broker ? g(bro, f) : std::string(); };
+    const common::ChainAddressFields& bf_ = cb.f().bro;
+    auto bf = [&](int f) { return broker ? common::textAt(bro, f) : std::string(); };
     const std::vector<std::pair<std::string, std::string>> brokerRows = {
-        {xq::trim(bf("NAME1") + " " + bf("NAME2")), ""}, {"att:", bf("CONTACT")}, {bf("ADR1"), ""}, {bf("ADR2"), ""},
-        {bf("ADR3"), ""}, {xq::trim(bf("ZIPCODE") + " " + bf("CITY")), ""}, {bf("COUNTRY"), ""},
-        {"Phone", bf("PHONE")}, {"Fax", bf("FAX")}, {"Email", bf("EMAIL")}};
+        {xq::trim(bf(bf_.NAME1) + " " + bf(bf_.NAME2)), ""}, {"att:", bf(bf_.CONTACT)}, {bf(bf_.ADR1), ""},
+        {bf(bf_.ADR2), ""}, {bf(bf_.ADR3), ""}, {xq::trim(bf(bf_.ZIPCODE) + " " + bf(bf_.CITY)), ""},
+        {bf(bf_.COUNTRY), ""}, {"Phone", bf(bf_.PHONE)}, {"Fax", bf(bf_.FAX)}, {"Email", bf(bf_.EMAIL)}};
     for (size_t i = 0; i < brokerRows.size(); ++i) {
         if (!brokerRows[i].first.empty()) s.setValue(int(16 + i), 1, brokerRows[i].first);
         if (!brokerRows[i].second.empty()) s.setValue(int(16 + i), 2, brokerRows[i].second);
@@ -183,11 +186,11 @@ void writeSheetHead(ChainBill& cb, xq::SheetOps& s, const OrderSheet& o, const S
     xbase::Table& adr = cb.area("ADR");
     adr.setOrder("adr");
     std::vector<std::string> ship;
-    if (!xq::empty(h.delivAdr) && adr.seek(xq::Value(xq::padr(h.delivAdr, 6)), false) && g(adr, "CUST_ID") == xq::trim(h.custId))
-        ship = {xq::trim(g(adr, "NAME1") + " " + g(adr, "NAME2")), g(adr, "ADR1"), g(adr, "ADR2"), g(adr, "ADR3"),
-                xq::trim(g(adr, "ZIPCODE") + " " + g(adr, "CITY")), g(adr, "COUNTRY")};
+    if (!xq::empty(h.delivAdr) && adr.seek(xq::Value(xq::padr(h.delivAdr, 6)), false) && common::textAt(adr, cb.f().adr.CUST_ID) == xq::trim(h.custId))
+        ship = {xq::trim(common::textAt(adr, cb.f().adr.NAME1) + " " + common::textAt(adr, cb.f().adr.NAME2)), common::textAt(adr, cb.f().adr.ADR1), common::textAt(adr, cb.f().adr.ADR2), common::textAt(adr, cb.f().adr.ADR3),
+                xq::trim(common::textAt(adr, cb.f().adr.ZIPCODE) + " " + common::textAt(adr, cb.f().adr.CITY)), common::textAt(adr, cb.f().adr.COUNTRY)};
     else
-        ship = {"", o.customer, g(kd, "NAME2"), g(kd, "STRASSE"), xq::trim(g(kd, "PLZ") + " " + g(kd, "ORT")), o.country};
+        ship = {"", o.customer, common::textAt(kd, cb.f().kd.NAME2), common::textAt(kd, cb.f().kd.STRASSE), xq::trim(common::textAt(kd, cb.f().kd.PLZ) + " " + common::textAt(kd, cb.f().kd.ORT)), o.country};
     for (size_t i = 0; i < ship.size(); ++i)
         if (!ship[i].empty()) s.setValue(int(28 + i), 1, ship[i]);
     s.setValue(35, 1, "Order To");
@@ -240,17 +243,17 @@ int writeLine(ChainBill& cb, xq::SheetOps& s, int row, const std::string& recId,
     if (!seekPos(cb, recId)) return row;
     xbase::Table& po = cb.area("PO");
     xbase::Table& at = cb.area("AT");
-    const std::string artnr = g(po, "ARTNR");
+    const std::string artnr = common::textAt(po, cb.f().po.ARTNR);
     at.setOrder("artnr");
-    bool art = at.seek(xq::Value(xq::padr(artnr, size_t(common::fieldWidth(at, "ARTCODE")))), false);
-    const double price = art ? common::fieldNum(at, "IMPPREISLW") : 0;
-    const double qty = std::fabs(common::fieldNum(po, "ORDER_QTY")), boxes = std::fabs(common::fieldNum(po, "MBOX_QTY"));
-    const double vol = common::fieldNum(po, "MB_VOLUME"), weight = common::fieldNum(po, "MB_WEIGHT");
-    std::string us = art ? g(at, "ARTCODE_US") : "";
+    bool art = at.seek(xq::Value(xq::padr(artnr, at.fieldDef(cb.f().at.ARTCODE).length)), false);
+    const double price = art ? common::numberAt(at, cb.f().at.IMPPREISLW) : 0;
+    const double qty = std::fabs(common::numberAt(po, cb.f().po.ORDER_QTY)), boxes = std::fabs(common::numberAt(po, cb.f().po.MBOX_QTY));
+    const double vol = common::numberAt(po, cb.f().po.MB_VOLUME), weight = common::numberAt(po, cb.f().po.MB_WEIGHT);
+    std::string us = art ? common::textAt(at, cb.f().at.ARTCODE_US) : "";
     s.setValue(row, 1, usCode && !us.empty() ? us + "   ( " + artnr + " )" : artnr);
-    s.setValue(row, 2, art ? g(at, "BEZ") : "");
+    s.setValue(row, 2, art ? common::textAt(at, cb.f().at.BEZ) : "");
     s.setValue(row, 3, price);
-    s.setValue(row, 4, common::fieldNum(po, "MB_CONT"));
+    s.setValue(row, 4, common::numberAt(po, cb.f().po.MB_CONT));
     s.setValue(row, 5, vol);
     s.setValue(row, 6, weight);
     s.setValue(row, 7, qty);
@@ -263,7 +266,7 @@ int writeLine(ChainBill& cb, xq::SheetOps& s, int row, const std::string& recId,
     sums.boxes += boxes;
     sums.volume += boxes * vol;
     sums.weight += boxes * weight;
-    if (art && g(at, "ARTGRP") == "002" && !g(at, "ZUSTEXT").empty()) s.setValue(++row, 2, g(at, "ZUSTEXT"));
+    if (art && common::textAt(at, cb.f().at.ARTGRP) == "002" && !common::textAt(at, cb.f().at.ZUSTEXT).empty()) s.setValue(++row, 2, common::textAt(at, cb.f().at.ZUSTEXT));
     return row + 1;
 }
 
@@ -284,15 +287,15 @@ std::string rangeOf(int first, int last) { return "A" + std::to_string(first) + 
 bool readOrderSheet(ChainBill& cb, const std::string& poNo, OrderSheet& o) {
     if (!seekHead(cb, poNo)) return false;
     xbase::Table& au = cb.area("AU");
-    o.h = readHead(au);
-    o.volume = common::fieldNum(au, "VOLUME_CBM");
-    o.weight = common::fieldNum(au, "WEIGHT_KG");
+    o.h = readHead(cb);
+    o.volume = common::numberAt(au, cb.f().au.VOLUME_CBM);
+    o.weight = common::numberAt(au, cb.f().au.WEIGHT_KG);
     xbase::Table& kd = cb.area("KD");
     kd.setOrder("xkdnum");
     kd.seek(xq::Value(xq::padr(o.h.custId, 6)), false);
-    o.is4UsCa = common::hasField(kd, "IS4USCA") && common::fieldFlag(kd, "IS4USCA");
-    o.customer = g(kd, "NAME1");
-    o.country = g(kd, "LAND");
+    o.is4UsCa = common::flagAt(kd, cb.f().kd.IS4USCA);
+    o.customer = common::textAt(kd, cb.f().kd.NAME1);
+    o.country = common::textAt(kd, cb.f().kd.LAND);
     return true;
 }
 
@@ -441,9 +444,9 @@ void writeOrderLines(ChainBill& cb, xq::SheetOps& s, const OrderSheet& o, const 
         // Its volume and weight over all its lines of the order.
         po.setOrder("aufnr");
         std::vector<SupplierLine> its;
-        std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
-        for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
-            if (g(po, "LFNR") == other) its.push_back({other, g(po, "ARTNR"), g(po, "REC_ID")});
+        std::string key = xq::padr(poNo, po.fieldDef(cb.f().po.PO_NO).length);
+        for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && po.str(cb.f().po.PO_NO) == key; po.skip())
+            if (common::textAt(po, cb.f().po.LFNR) == other) its.push_back({other, common::textAt(po, cb.f().po.ARTNR), common::textAt(po, cb.f().po.REC_ID)});
         VolumeWeight vw = AGETVOLWEIGHT(cb, other, its);
         s.setValue(last, 9, "Total Volume / Weight for this Supplier");
         s.setAlignment(last, 9, xq::xlRight);
@@ -555,7 +558,7 @@ void LFCANCELMAIL(ChainBill& cb, const std::string& poNo, const std::string& lfn
 bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool(const std::string&)>& askAgain) {
     if (!seekHead(cb, poNo)) return false;
     xbase::Table& au = cb.area("AU");
-    const OrderHead h = readHead(au);
+    const OrderHead h = readHead(cb);
     if (!h.mail2chn.empty()) {
         std::string text = "This PO has already been sent\r\n" + day(h.mail2chn) +
                            "\r\nto Shanghai and it's suppliers.\r\n\r\nSend Everything again ?\r\n";
@@ -568,19 +571,19 @@ bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool
     std::vector<SupplierLine> lines;
     xbase::Table& po = cb.area("PO");
     po.setOrder("aufnr");
-    std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
+    std::string key = xq::padr(poNo, po.fieldDef(cb.f().po.PO_NO).length);
     std::vector<uint32_t> recnos;
-    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
+    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && po.str(cb.f().po.PO_NO) == key; po.skip())
         recnos.push_back(po.recno());
     for (uint32_t r : recnos) {
         po.goTo(r);
-        std::string lf = CGETARTLFNR(cb, g(po, "ARTNR"));
-        if (g(po, "LFNR") != lf && common::waitRecordLock(po)) {
-            common::putText(po, "LFNR", lf);
+        std::string lf = CGETARTLFNR(cb, common::textAt(po, cb.f().po.ARTNR));
+        if (common::textAt(po, cb.f().po.LFNR) != lf && common::waitRecordLock(po)) {
+            po.putStr(cb.f().po.LFNR, lf);
             po.commit();
             po.unlock();
         }
-        lines.push_back({lf, g(po, "ARTNR"), g(po, "REC_ID")});
+        lines.push_back({lf, common::textAt(po, cb.f().po.ARTNR), common::textAt(po, cb.f().po.REC_ID)});
     }
     if (lines.empty()) {
         attention(cb, "There were no items found to send emails about.\r\n");
@@ -603,7 +606,7 @@ bool DOMAIL2CHN(ChainBill& cb, const std::string& poNo, const std::function<bool
     wait.close();
     winui::msgInfo(QStringLiteral("Mails to Shanghai and Suppliers have been sent."), QStringLiteral(" INFO"), cb.parent);
     if (seekHead(cb, poNo) && common::waitRecordLock(au)) {
-        common::putDay(au, "MAIL2CHN", cb.today());
+        au.putDate(cb.f().au.MAIL2CHN, cb.today());
         au.commit();
         au.unlock();
     }

@@ -59,7 +59,8 @@ SupplierFields::SupplierFields(const FieldResolver& f)
       LAND(f("LAND")), PHONE(f("PHONE")), FAX(f("FAX")), AP(f("AP")),
       EMAIL{f("EMAIL1"), f("EMAIL2"), f("EMAIL3"), f("EMAIL4"), f("EMAIL5")},
       ANREDE1(f("ANREDE1")), ANREDE2(f("ANREDE2")), ENDETXT1(f("ENDETXT1")), ENDETXT2(f("ENDETXT2")),
-      COPY2BUY(f("COPY2BUY")), COPY2CHN(f("COPY2CHN")), COPY2PTN(f("COPY2PTN")), HIDE_BUY(f("HIDE_BUY")) {}
+      COPY2BUY(f("COPY2BUY")), COPY2CHN(f("COPY2CHN")), COPY2PTN(f("COPY2PTN")), HIDE_BUY(f("HIDE_BUY")),
+      CP_NOPRICE(f("CP_NOPRICE")) {}
 
 SupplierOrderFields::SupplierOrderFields(const FieldResolver& f)
     : BESTNR(f("BESTNR")), LFNR(f("LFNR")), BESTAM(f("BESTAM")), ERLEDIGTAM(f("ERLEDIGTAM")), COMPLETE(f("COMPLETE")),
@@ -87,5 +88,11 @@ ExportConditionFields::ExportConditionFields(const FieldResolver& f)
 
 SurchargeFields::SurchargeFields(const FieldResolver& f)
     : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), AUFSCHLAG(f("AUFSCHLAG")) {}
+
+DeletionLogFields::DeletionLogFields(const FieldResolver& f)
+    : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), AUF_VOM(f("AUF_VOM")), AUF_ART(f("AUF_ART")), VKNR(f("VKNR")),
+      BEARB(f("BEARB")), ARTNR(f("ARTNR")), ARTGRP(f("ARTGRP")), ANZ(f("ANZ")), RABATT(f("RABATT")),
+      GESAMT(f("GESAMT")), CURR(f("CURR")), FAKT_NR(f("FAKT_NR")), FAKT_DATUM(f("FAKT_DATUM")), ANPROD(f("ANPROD")),
+      AN_MGR(f("AN_MGR")), DEL_BY(f("DEL_BY")), DELDATE(f("DELDATE")), DELTIME(f("DELTIME")), NAT(f("NAT")) {}
 
 }  // namespace xq::common

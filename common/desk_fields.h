@@ -11,6 +11,7 @@
 // absent (see the comment at each); the code that uses it says what it does then.
 //
 // Keep the structs to the fields some code reads through them; add a field when code needs it.
+#include <array>
 #include <string_view>
 
 #include "common/fields.h"
@@ -124,6 +125,8 @@ struct SupplierFields {
     int LFNR, NAME1, NAME2, STRASSE, ZIP, ORT, LAND, PHONE, FAX, AP;
     int EMAIL[5];   // EMAIL1 .. EMAIL5
     int ANREDE1, ANREDE2, ENDETXT1, ENDETXT2, COPY2BUY, COPY2CHN, COPY2PTN, HIDE_BUY;
+    // The address that receives chain-order workbooks without prices.
+    int CP_NOPRICE;
 
     explicit SupplierFields(const xbase::Table& lf) : SupplierFields(FieldResolver(lf)) {}
     explicit SupplierFields(const FieldResolver& f);
@@ -212,6 +215,16 @@ struct SurchargeFields {
 
     explicit SurchargeFields(const xbase::Table& t) : SurchargeFields(FieldResolver(t)) {}
     explicit SurchargeFields(const FieldResolver& f);
+};
+
+// The order-line deletion log (logaudel): the order-line layout and who deleted the line when, for
+// which country.
+struct DeletionLogFields {
+    int KDNR, AUF_NR, AUF_VOM, AUF_ART, VKNR, BEARB, ARTNR, ARTGRP, ANZ, RABATT, GESAMT, CURR, FAKT_NR, FAKT_DATUM,
+        ANPROD, AN_MGR, DEL_BY, DELDATE, DELTIME, NAT;
+
+    explicit DeletionLogFields(const xbase::Table& t) : DeletionLogFields(FieldResolver(t)) {}
+    explicit DeletionLogFields(const FieldResolver& f);
 };
 
 }  // namespace xq::common

@@ -112,7 +112,14 @@ TEST(DeskFields, TheSuppliersHaveTheRequiredFieldsAndALackingTableIsNamed) {
     expectEachRequiredFieldNamed<SupplierFields>(
         {"liefer"}, {"LFNR", "NAME1", "NAME2", "STRASSE", "ZIP", "ORT", "LAND", "PHONE", "FAX", "AP", "EMAIL1",
                      "EMAIL2", "EMAIL3", "EMAIL4", "EMAIL5", "ANREDE1", "ANREDE2", "ENDETXT1", "ENDETXT2",
-                     "COPY2BUY", "COPY2CHN", "COPY2PTN", "HIDE_BUY"});
+                     "COPY2BUY", "COPY2CHN", "COPY2PTN", "HIDE_BUY", "CP_NOPRICE"});
+}
+
+TEST(DeskFields, TheDeletionLogHasTheRequiredFieldsAndALackingTableIsNamed) {
+    expectEachRequiredFieldNamed<DeletionLogFields>(
+        {"logaudel"}, {"KDNR", "AUF_NR", "AUF_VOM", "AUF_ART", "VKNR", "BEARB", "ARTNR", "ARTGRP", "ANZ", "RABATT",
+                       "GESAMT", "CURR", "FAKT_NR", "FAKT_DATUM", "ANPROD", "AN_MGR", "DEL_BY", "DELDATE", "DELTIME",
+                       "NAT"});
 }
 
 }  // namespace

@@ -107,6 +107,41 @@ private:
     int order_ = 0;
 };
 
+// Rewrites a table file without `field`, keeping its records (as a data set's older table would
+// be); its memo and compound index files are removed (the program builds the index again).
+inline void dropFieldFromFile(const std::filesystem::path& file, std::string_view field) {
+    std::vector<xbase::FieldDef> defs;
+    std::vector<int> kept;
+    std::vector<std::vector<xq::Value>> rows;
+    xbase::MemoKind memo;
+    {
+        auto t = xbase::Table::open(file);
+        memo = t->memoKind();
+        for (int i = 0; i < t->fieldCount(); ++i) {
+            if (xq::upper(t->fieldDef(i).name) == xq::upper(std::string(field))) continue;
+            xbase::FieldDef d = t->fieldDef(i);
+            d.offset = 0;
+            defs.push_back(d);
+            kept.push_back(i);
+        }
+        if (int(defs.size()) == t->fieldCount()) throw std::logic_error(file.string() + " has no field " + std::string(field));
+        for (t->goTop(); !t->eof(); t->skip(1)) {
+            std::vector<xq::Value> row;
+            for (int i : kept) row.push_back(t->value(i));
+            rows.push_back(std::move(row));
+        }
+    }
+    for (const char* ext : {".dbf", ".fpt", ".dbt", ".cdx"}) std::filesystem::remove(std::filesystem::path(file).replace_extension(ext));
+    xbase::Table::create(file, defs, memo);
+    auto t = xbase::Table::open(file);
+    for (const auto& row : rows) {
+        if (!t->append()) throw std::runtime_error("append refused");
+        for (size_t i = 0; i < row.size(); ++i) t->put(int(i), row[i]);
+        t->commit();
+        t->unlock();
+    }
+}
+
 // Runs `take` and expects it to stop with UnknownFieldError naming the table of `alias` and `field`.
 template <class Take>
 void expectUnknownField(Take&& take, std::string_view alias, std::string_view field) {

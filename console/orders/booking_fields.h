@@ -3,6 +3,7 @@
 // order lines, the customers and the articles, resolved once when the booking takes the table: a
 // table lacking one of them stops the booking before anything is written, naming table and field.
 // Each table has one layout in every build, so every field is required.
+#include "common/desk_fields.h"
 #include "common/fields.h"
 
 namespace xq::orders {
@@ -38,14 +39,8 @@ struct PoolFields {
           BEARB(f("BEARB")), ZEIT(f("ZEIT")), KUNDE(f("KUNDE")), PRINTED(f("PRINTED")), ZZ1(f("ZZ1")) {}
 };
 
-// The deletion log (logaudel): the order-line layout and who deleted the line when, for which
-// country; the fields of its own besides the line's number and document.
-struct DeletionLogFields {
-    int AUF_NR, FAKT_NR, ANPROD, AN_MGR, DEL_BY, DELDATE, DELTIME, NAT;
-    explicit DeletionLogFields(const xbase::Table& t) : DeletionLogFields(common::FieldResolver(t)) {}
-    explicit DeletionLogFields(const common::FieldResolver& f)
-        : AUF_NR(f("AUF_NR")), FAKT_NR(f("FAKT_NR")), ANPROD(f("ANPROD")), AN_MGR(f("AN_MGR")), DEL_BY(f("DEL_BY")),
-          DELDATE(f("DELDATE")), DELTIME(f("DELTIME")), NAT(f("NAT")) {}
-};
+// The deletion log (logaudel): the shared handles of common/ (who deleted the line when, for
+// which country, besides the order line's own fields).
+using DeletionLogFields = common::DeletionLogFields;
 
 }  // namespace xq::orders
