@@ -128,6 +128,7 @@ void addressDialog(ChainBill& cb, AddressKind kind, const std::string& kdnr, uin
     }
     winui::Dialog d(broker ? QStringLiteral(" Please Enter Broker Data") : QStringLiteral(" Please Enter Shipping Address"),
                     cb.parent);
+    d.setObjectName(broker ? QStringLiteral("BROKER") : QStringLiteral("SHIP_ADR"));
     d.setClientSize(460, 470);
     static const char* captions[] = {"Name 1", "Name 2", "Address 1", "Address 2", "Address 3", "ZIP Code",
                                      "City",   "Country", "Contact Person", "Email", "Phone", "Fax"};

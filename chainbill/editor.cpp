@@ -41,6 +41,7 @@ const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 EditorDialog::EditorDialog(ChainBill& cb, OrderEdit order, QWidget* parent)
     : winui::Dialog(QStringLiteral(" 3 Way Order"), parent), cb_(cb), e_(std::move(order)) {
+    setObjectName(QStringLiteral("AUF_EDIT"));
     setEscapeCloses(false);
     xbase::Table& kd = cb_.area("KD");
     common::KeepPosition keep(kd);

@@ -6,6 +6,7 @@
 #include "chainbill/lookups.h"
 #include "chainbill/order.h"
 #include "chainbill/pricing.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "platform/settings/settings.h"
@@ -45,16 +46,20 @@ bool listed(const settings::Setting& s, std::string_view kdnr) {
     return false;
 }
 
-std::string trimmed(const Table& t, const char* f) { return xq::trim(common::fieldText(t, f)); }
 
 double cents(double v) { return xq::round(v, 2); }
 
-FieldChange setTo(const Table& t, std::string_view field, const xq::Value& v) {
+// The journal names a field by its name in the table; the handle gives it.
+std::string nameOf(const Table& t, int f) { return t.fieldDef(f).name; }
+
+FieldChange setTo(const Table& t, int f, const xq::Value& v) {
     FieldChange c;
-    c.field = std::string(field);
-    c.after = common::rawValue(t, field, v).raw;
+    c.field = nameOf(t, f);
+    c.after = common::rawValue(t, c.field, v).raw;
     return c;
 }
+
+FieldRaw rawAt(const Table& t, int f) { return common::rawOf(t, nameOf(t, f)); }
 
 FieldChange addTo(std::string_view field, double delta) {
     FieldChange c;
@@ -99,10 +104,10 @@ std::optional<JournalStep> customerStep(ChainBill& cb, std::string_view kdnr, do
     s.kind = StepKind::Update;
     s.table = "xkd";
     s.recno = kd.recno();
-    s.key = {common::rawOf(kd, "KDNR")};
-    if (std::fabs(delta) >= 0.005 && common::hasField(kd, "UMSATZLFDJ")) s.changes.push_back(addTo("UMSATZLFDJ", cents(delta)));
-    for (auto& c : more)
-        if (common::hasField(kd, c.field)) s.changes.push_back(std::move(c));
+    const ChainCustomerFields& f = cb.f().kd;
+    s.key = {rawAt(kd, f.KDNR)};
+    if (std::fabs(delta) >= 0.005) s.changes.push_back(addTo(nameOf(kd, f.UMSATZLFDJ), cents(delta)));
+    for (auto& c : more) s.changes.push_back(std::move(c));
     if (s.changes.empty()) return std::nullopt;
     s.label = "Kunde " + xq::alltrim(kdnr);
     return s;
@@ -119,9 +124,10 @@ std::vector<PosRef> positionsOf(ChainBill& cb, const std::string& poNo) {
     Table& po = cb.area("PO");
     common::KeepPosition keep(po);
     po.setOrder("aufnr");
-    std::string key = xq::padr(poNo, size_t(common::fieldWidth(po, "PO_NO")));
-    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && common::fieldText(po, "PO_NO") == key; po.skip())
-        out.push_back({po.recno(), common::rawOf(po, "PO_NO"), common::rawOf(po, "REC_ID"), common::fieldNum(po, "N_TOTAL")});
+    const common::ChainPosFields& f = cb.f().po;
+    std::string key = xq::padr(poNo, po.fieldDef(f.PO_NO).length);
+    for (bool ok = po.seek(xq::Value(key), false); ok && !po.eof() && po.str(f.PO_NO) == key; po.skip())
+        out.push_back({po.recno(), rawAt(po, f.PO_NO), rawAt(po, f.REC_ID), common::numberAt(po, f.N_TOTAL)});
     return out;
 }
 
@@ -194,28 +200,28 @@ InvoiceData invoiceDefaults(ChainBill& cb, const std::string& poNo) {
     d.poDate = h.poDate;
     d.currency = h.currency;
     d.zz = h.zz;
-    d.valueOfGoods = common::fieldNum(au, "VAL_GOODS");
+    d.valueOfGoods = common::numberAt(au, cb.f().au.VAL_GOODS);
     d.invDate = stored ? h.invDate : cb.today();
-    d.employee = stored ? trimmed(au, "EMPL_XQ") : xq::upper(cb.user.whole);
-    std::string comment = trimmed(au, "COMMENT");
+    d.employee = stored ? common::textAt(au, cb.f().au.EMPL_XQ) : xq::upper(cb.user.whole);
+    std::string comment = common::textAt(au, cb.f().au.COMMENT);
     d.comment = stored ? comment : xq::trim(CCREATECOMMENT(h.custId));
-    std::string fee = trimmed(au, "KLNEU_TEXT");
+    std::string fee = common::textAt(au, cb.f().au.KLNEU_TEXT);
     d.flatFeeText = fee.empty() ? kDefaultFlatFeeText : fee;
-    d.bankFee = h.creditNote ? 0 : stored ? common::fieldNum(au, "BANKFEE") : 10;
+    d.bankFee = h.creditNote ? 0 : stored ? common::numberAt(au, cb.f().au.BANKFEE) : 10;
     if (paysNoBankFee(h.custId)) d.bankFee = 0;
-    d.shipCond = stored ? trimmed(au, "SHIPCOND") : "FOB Shanghai";
-    d.shipDate = stored ? common::fieldDate(au, "SHIPDATE") : cb.today();
-    d.aquisit = trimmed(au, "C_AQUISIT");
-    d.proven = trimmed(au, "C_PROVEN");
-    d.grossWeight = common::fieldNum(au, "GRO_WEIGHT");
-    d.netWeight = common::fieldNum(au, "NET_WEIGHT");
-    std::string terms = trimmed(au, "PAYM_TERMS");
+    d.shipCond = stored ? common::textAt(au, cb.f().au.SHIPCOND) : "FOB Shanghai";
+    d.shipDate = stored ? common::dateAt(au, cb.f().au.SHIPDATE) : cb.today();
+    d.aquisit = common::textAt(au, cb.f().au.C_AQUISIT);
+    d.proven = common::textAt(au, cb.f().au.C_PROVEN);
+    d.grossWeight = common::numberAt(au, cb.f().au.GRO_WEIGHT);
+    d.netWeight = common::numberAt(au, cb.f().au.NET_WEIGHT);
+    std::string terms = common::textAt(au, cb.f().au.PAYM_TERMS);
     d.paymTerms = d.zz[0] != 0 && !stored ? "" : terms.empty() && !stored ? kPaymentInAdvance : terms;
     double flat = h.creditNote ? 0 : h.fee.total;
     d.total = d.valueOfGoods + d.bankFee + flat;
     if (seekCustomer(cb, h.custId)) {
         Table& kd = cb.area("KD");
-        for (int i = 0; i < 6; ++i) d.importers[size_t(i)] = trimmed(kd, ("IMPORTER" + std::to_string(i + 1)).c_str());
+        for (size_t i = 0; i < 6; ++i) d.importers[i] = common::textAt(kd, cb.f().kd.IMPORTER[i]);
     }
     return d;
 }
@@ -233,19 +239,19 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
     Table& au = cb.area("AU");
     const uint32_t headRec = au.recno();
     const OrderHead h = readHead(cb);
-    const std::string storedNo = trimmed(au, "INV_NO");
-    const FieldRaw storedNoRaw = common::rawOf(au, "INV_NO");
-    const FieldRaw storedEuroRaw = common::rawOf(au, "VAL_EURO");
-    const double storedEuro = common::fieldNum(au, "VAL_EURO");
+    const std::string storedNo = common::textAt(au, cb.f().au.INV_NO);
+    const FieldRaw storedNoRaw = rawAt(au, cb.f().au.INV_NO);
+    const FieldRaw storedEuroRaw = rawAt(au, cb.f().au.VAL_EURO);
+    const double storedEuro = common::numberAt(au, cb.f().au.VAL_EURO);
     const bool numbering = storedNo.empty();
     // The rate and the currency are fixed when the number is drawn.
     const std::string currency = numbering ? d.currency : h.currency;
-    const double rate = numbering ? NGETEXRATE(currentRates(cb), currency) : common::fieldNum(au, "EXCHG_RATE");
+    const double rate = numbering ? NGETEXRATE(currentRates(cb), currency) : common::numberAt(au, cb.f().au.EXCHG_RATE);
     std::string nation;
     xq::Date lastSale;
     if (seekCustomer(cb, h.custId)) {
-        nation = common::fieldText(cb.area("KD"), "NATION");
-        lastSale = common::fieldDate(cb.area("KD"), "LETZTVK");
+        nation = cb.area("KD").str(cb.f().kd.NATION);
+        lastSale = common::dateAt(cb.area("KD"), cb.f().kd.LETZTVK);
     }
     const double vat = invoiceVat(d.total, nation, neverChargedVat(h.custId));
     const double valEuro = cents(d.valueOfGoods * rate);
@@ -277,44 +283,42 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
     head.table = "fx_head";
     head.recno = headRec;
     seekHead(cb, poNo);
-    head.key = {common::rawOf(au, "PO_NO")};
+    head.key = {rawAt(au, cb.f().au.PO_NO)};
     head.expect = {storedNoRaw, storedEuroRaw};
     head.label = "Order " + poNo;
     auto& c = head.changes;
     using V = xq::Value;
-    c.push_back(setTo(au, "PO_NO_CUST", V(d.poNoCust)));
-    c.push_back(setTo(au, "PO_DATE", V(d.poDate)));
-    if (numbering) c.push_back(setTo(au, "INV_NO", V(number)));
-    c.push_back(setTo(au, "INV_DATE", V(d.invDate)));
-    c.push_back(setTo(au, "EMPL_XQ", V(d.employee)));
-    c.push_back(setTo(au, "CURRENCY", V(currency)));
-    c.push_back(setTo(au, "VAL_GOODS", V(d.valueOfGoods)));
-    c.push_back(setTo(au, "EXCHG_RATE", V(rate)));
-    c.push_back(setTo(au, "VAL_EURO", V(valEuro)));
-    c.push_back(setTo(au, "SHIPCOND", V(d.shipCond)));
-    c.push_back(setTo(au, "SHIPDATE", V(d.shipDate)));
-    c.push_back(setTo(au, "BANKFEE", V(d.bankFee)));
-    c.push_back(setTo(au, "COMMENT", V(d.comment)));
-    c.push_back(setTo(au, "VAT", V(vat)));
-    c.push_back(setTo(au, "INV_TOTAL", V(cents(d.total + vat))));
-    c.push_back(setTo(au, "INV_EURO", V(cents((d.total + vat) * rate))));
-    c.push_back(setTo(au, "KLNEU_TEXT", V(d.flatFeeText)));
-    for (int i = 0; i < 4; ++i) c.push_back(setTo(au, "ZZ" + std::to_string(i + 1), V(double(d.zz[size_t(i)]))));
-    c.push_back(setTo(au, "C_AQUISIT", V(d.aquisit)));
-    c.push_back(setTo(au, "C_PROVEN", V(d.proven)));
-    c.push_back(setTo(au, "GRO_WEIGHT", V(d.grossWeight)));
-    c.push_back(setTo(au, "NET_WEIGHT", V(d.netWeight)));
-    c.push_back(setTo(au, "PAYM_TERMS", V(d.paymTerms)));
+    c.push_back(setTo(au, cb.f().au.PO_NO_CUST, V(d.poNoCust)));
+    c.push_back(setTo(au, cb.f().au.PO_DATE, V(d.poDate)));
+    if (numbering) c.push_back(setTo(au, cb.f().au.INV_NO, V(number)));
+    c.push_back(setTo(au, cb.f().au.INV_DATE, V(d.invDate)));
+    c.push_back(setTo(au, cb.f().au.EMPL_XQ, V(d.employee)));
+    c.push_back(setTo(au, cb.f().au.CURRENCY, V(currency)));
+    c.push_back(setTo(au, cb.f().au.VAL_GOODS, V(d.valueOfGoods)));
+    c.push_back(setTo(au, cb.f().au.EXCHG_RATE, V(rate)));
+    c.push_back(setTo(au, cb.f().au.VAL_EURO, V(valEuro)));
+    c.push_back(setTo(au, cb.f().au.SHIPCOND, V(d.shipCond)));
+    c.push_back(setTo(au, cb.f().au.SHIPDATE, V(d.shipDate)));
+    c.push_back(setTo(au, cb.f().au.BANKFEE, V(d.bankFee)));
+    c.push_back(setTo(au, cb.f().au.COMMENT, V(d.comment)));
+    c.push_back(setTo(au, cb.f().au.VAT, V(vat)));
+    c.push_back(setTo(au, cb.f().au.INV_TOTAL, V(cents(d.total + vat))));
+    c.push_back(setTo(au, cb.f().au.INV_EURO, V(cents((d.total + vat) * rate))));
+    c.push_back(setTo(au, cb.f().au.KLNEU_TEXT, V(d.flatFeeText)));
+    for (int i = 0; i < 4; ++i) c.push_back(setTo(au, cb.f().au.zz(i + 1), V(double(d.zz[size_t(i)]))));
+    c.push_back(setTo(au, cb.f().au.C_AQUISIT, V(d.aquisit)));
+    c.push_back(setTo(au, cb.f().au.C_PROVEN, V(d.proven)));
+    c.push_back(setTo(au, cb.f().au.GRO_WEIGHT, V(d.grossWeight)));
+    c.push_back(setTo(au, cb.f().au.NET_WEIGHT, V(d.netWeight)));
+    c.push_back(setTo(au, cb.f().au.PAYM_TERMS, V(d.paymTerms)));
     plan.steps.push_back(head);
 
     std::vector<FieldChange> more;
     if (!h.creditNote && seekCustomer(cb, h.custId)) {
         Table& kd = cb.area("KD");
-        for (int i = 0; i < 6; ++i)
-            if (common::hasField(kd, "IMPORTER" + std::to_string(i + 1)))
-                more.push_back(setTo(kd, "IMPORTER" + std::to_string(i + 1), V(d.importers[size_t(i)])));
-        if (!d.invDate.empty() && (lastSale.empty() || lastSale < d.invDate) && common::hasField(kd, "LETZTVK"))
-            more.push_back(setTo(kd, "LETZTVK", V(d.invDate)));
+        const ChainCustomerFields& k = cb.f().kd;
+        for (size_t i = 0; i < 6; ++i) more.push_back(setTo(kd, k.IMPORTER[i], V(d.importers[i])));
+        if (!d.invDate.empty() && (lastSale.empty() || lastSale < d.invDate)) more.push_back(setTo(kd, k.LETZTVK, V(d.invDate)));
     }
     if (auto s = customerStep(cb, h.custId, delta, std::move(more))) plan.steps.push_back(*s);
 
@@ -326,8 +330,8 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
         s.recno = p.recno;
         s.key = {p.poNo, p.recId};
         s.label = "Pos. " + xq::trim(p.recId.raw);
-        s.changes = {setTo(po, "INV_NO", V(number)), setTo(po, "INV_DATE", V(d.invDate)),
-                     setTo(po, "EXCHG_RATE", V(rate)), setTo(po, "VAL_EURO", V(cents(p.total * rate)))};
+        s.changes = {setTo(po, cb.f().po.INV_NO, V(number)), setTo(po, cb.f().po.INV_DATE, V(d.invDate)),
+                     setTo(po, cb.f().po.EXCHG_RATE, V(rate)), setTo(po, cb.f().po.VAL_EURO, V(cents(p.total * rate)))};
         plan.steps.push_back(s);
     }
     InvoiceSaveResult run = runPlan(cb, poNo, plan);
@@ -345,9 +349,9 @@ InvoiceSaveResult followInvoicedValue(ChainBill& cb, const std::string& poNo) {
     const OrderHead h = readHead(cb);
     out.invNo = h.invNo;
     if (!h.invoiced()) return out;
-    const double rate = common::fieldNum(au, "EXCHG_RATE");
-    const double valEuro = cents(common::fieldNum(au, "VAL_GOODS") * rate);
-    const double stored = common::fieldNum(au, "VAL_EURO");
+    const double rate = common::numberAt(au, cb.f().au.EXCHG_RATE);
+    const double valEuro = cents(common::numberAt(au, cb.f().au.VAL_GOODS) * rate);
+    const double stored = common::numberAt(au, cb.f().au.VAL_EURO);
     if (std::fabs(valEuro - stored) < 0.005) {
         out.saved = true;
         return out;
@@ -362,9 +366,9 @@ InvoiceSaveResult followInvoicedValue(ChainBill& cb, const std::string& poNo) {
     head.kind = StepKind::Update;
     head.table = "fx_head";
     head.recno = au.recno();
-    head.key = {common::rawOf(au, "PO_NO")};
-    head.expect = {common::rawOf(au, "VAL_EURO"), common::rawOf(au, "EXCHG_RATE")};
-    head.changes = {setTo(au, "VAL_EURO", xq::Value(valEuro))};
+    head.key = {rawAt(au, cb.f().au.PO_NO)};
+    head.expect = {rawAt(au, cb.f().au.VAL_EURO), rawAt(au, cb.f().au.EXCHG_RATE)};
+    head.changes = {setTo(au, cb.f().au.VAL_EURO, xq::Value(valEuro))};
     head.label = "Order " + poNo;
     plan.steps.push_back(head);
     if (auto s = customerStep(cb, h.custId, (h.creditNote ? -1 : 1) * (valEuro - stored), {})) plan.steps.push_back(*s);
@@ -386,7 +390,7 @@ bool deleteInvoicedHead(ChainBill& cb, const std::string& poNo, std::string& mes
     del.kind = StepKind::Delete;
     del.table = "fx_head";
     del.recno = au.recno();
-    del.key = {common::rawOf(au, "PO_NO")};
+    del.key = {rawAt(au, cb.f().au.PO_NO)};
     del.label = "Order " + poNo;
     JournalPlan plan;
     plan.title = "Deletion of Order " + poNo;

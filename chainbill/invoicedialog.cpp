@@ -8,6 +8,7 @@
 #include "chainbill/lookups.h"
 #include "chainbill/notice.h"
 #include "chainbill/order.h"
+#include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/winkit/calendar.h"
 #include "platform/values/number.h"
@@ -33,6 +34,7 @@ int labelId = 3000;
 
 InvoiceDialog::InvoiceDialog(ChainBill& cb, const std::string& poNo, QWidget* parent)
     : winui::Dialog(QString(), parent), cb_(cb), poNo_(poNo) {
+    setObjectName(QStringLiteral("INVOICE"));
     d_ = invoiceDefaults(cb, poNo);
     if (seekHead(cb, poNo)) {
         OrderHead h = readHead(cb);
@@ -228,16 +230,17 @@ std::string InvoiceDialog::amountProblem() const {
     struct Amount {
         int id;
         const char* what;
-        const char* field;
+        int field;
     };
-    std::vector<Amount> amounts = {{inv::kZz1, "The first payment days", "ZZ1"},
-                                   {inv::kZz1 + 1, "The second payment days", "ZZ2"},
-                                   {inv::kZz1 + 2, "The third payment days", "ZZ3"},
-                                   {inv::kZz1 + 3, "The fourth payment days", "ZZ4"}};
+    const common::ChainHeadFields& f = cb_.f().au;
+    std::vector<Amount> amounts = {{inv::kZz1, "The first payment days", f.ZZ1},
+                                   {inv::kZz1 + 1, "The second payment days", f.ZZ2},
+                                   {inv::kZz1 + 2, "The third payment days", f.ZZ3},
+                                   {inv::kZz1 + 3, "The fourth payment days", f.ZZ4}};
     if (!d_.creditNote)
-        amounts.insert(amounts.begin(), {{inv::kBankFee, "The bank fee", "BANKFEE"},
-                                         {inv::kGross, "The gross weight", "GRO_WEIGHT"},
-                                         {inv::kNet, "The net weight", "NET_WEIGHT"}});
+        amounts.insert(amounts.begin(), {{inv::kBankFee, "The bank fee", f.BANKFEE},
+                                         {inv::kGross, "The gross weight", f.GRO_WEIGHT},
+                                         {inv::kNet, "The net weight", f.NET_WEIGHT}});
     const xbase::Table& au = cb_.area("AU");
     for (const Amount& a : amounts) {
         const auto* edit = controlAs<winui::PictureEdit>(a.id);
@@ -249,9 +252,8 @@ std::string InvoiceDialog::amountProblem() const {
         const std::string picture = s(edit->picture());
         bool fits = picture.empty() || xq::transform(xq::Value(v, 20, 6), picture).find('*') == std::string::npos;
         std::string largest = picture;
-        const int f = au.fieldIndex(a.field);
-        if (f >= 0) {
-            const xbase::FieldDef& def = au.fields()[size_t(f)];
+        {
+            const xbase::FieldDef& def = au.fieldDef(a.field);
             fits = fits && xq::str(v, def.length, def.decimals).find('*') == std::string::npos;
             if (largest.empty()) {
                 int whole = int(def.length) - (def.decimals ? def.decimals + 1 : 0);

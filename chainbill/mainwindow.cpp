@@ -81,6 +81,7 @@ QIcon stateIcon(OrderState s) {
 
 MainWindow::MainWindow(ChainBill& cb, QWidget* parent)
     : winui::Dialog(QStringLiteral(" 3 Way Orders  ") + QString::fromLatin1(kVersion), parent), cb_(cb) {
+    setObjectName(QStringLiteral("START"));
     editor_ = [](ChainBill& c, bool isNew, const std::string& kdnr, const std::string& poNo, const OrderRow* sel) {
         AUFEDIT(c, isNew, kdnr, poNo, sel ? sel->delivAdr : std::string(), sel ? sel->brokerId : std::string());
     };

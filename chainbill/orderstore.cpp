@@ -419,6 +419,7 @@ CancelChoice askCancel(QWidget* parent, const std::string& poNo, bool customer, 
         return {};
     }
     winui::Dialog d(QStringLiteral(" Please Select"), parent);
+    d.setObjectName(QStringLiteral("CANCEL_QUESTION"));
     d.setClientSize(330, 200);
     QLabel* l = d.addLabel(10, mt(text), QRect(20, 10, 290, 80));
     l->setAlignment(Qt::AlignCenter);

@@ -28,13 +28,15 @@ constexpr int kEditButton = 30;
 
 // A list with "&Select [ ENTER ]" and "E&xit"; the chosen row or -1. With `edit`, an "E&dit"
 // button opens the record under the cursor and the rows are read again afterwards.
-int pick(QWidget* parent, const QString& title, const std::vector<QString>& headers, std::vector<PickRow>& rows,
+int pick(QWidget* parent, const char* dialogName, const QString& title, const std::vector<QString>& headers,
+         std::vector<PickRow>& rows,
          const std::function<void(const PickRow*)>& edit = {}, const std::function<std::vector<PickRow>()>& reload = {}) {
     if (winui::scripted()) {
         winui::scriptNote(title.toStdString() + " -> E&xit");
         return -1;
     }
     winui::Dialog d(title, parent);
+    d.setObjectName(QString::fromLatin1(dialogName));
     d.setClientSize(520, 380);
     auto* model = new winui::GridModel(&d);
     model->setRowCount([&rows] { return int(rows.size()); });
@@ -129,7 +131,7 @@ bool takeBroker(OrderHead& h, const PickRow& row) {
 
 bool CSELAP(ChainBill& cb, OrderHead& h) {
     auto rows = contactsOf(cb, h.custId);
-    int r = pick(cb.parent, QStringLiteral("Please Select Contact Partner"), {QStringLiteral(" Type"), QStringLiteral(" Name")},
+    int r = pick(cb.parent, "SEL_AP", QStringLiteral("Please Select Contact Partner"), {QStringLiteral(" Type"), QStringLiteral(" Name")},
                  rows);
     return r >= 0 && takeContact(h, rows[size_t(r)]);
 }
@@ -138,7 +140,7 @@ bool CSELSHIPADR(ChainBill& cb, OrderHead& h) {
     auto rows = shipAddressesOf(cb, h.custId);
     const std::string kdnr = h.custId;
     int r = pick(
-        cb.parent, QStringLiteral("Please Select Shipping Address"),
+        cb.parent, "SEL_SHIP_ADR", QStringLiteral("Please Select Shipping Address"),
         {QStringLiteral("Name"), QStringLiteral("Adr"), QStringLiteral("City")}, rows,
         [&cb, kdnr](const PickRow* row) { SHIPADREDIT(cb, kdnr, row ? row->recno : 0); },
         [&cb, kdnr] { return shipAddressesOf(cb, kdnr); });
@@ -148,7 +150,7 @@ bool CSELSHIPADR(ChainBill& cb, OrderHead& h) {
 bool CSELBROKER(ChainBill& cb, OrderHead& h) {
     auto rows = brokersByName(cb);
     int r = pick(
-        cb.parent, QStringLiteral("Please Select A Broker"), {QStringLiteral("Name"), QStringLiteral("City")}, rows,
+        cb.parent, "EDIT_LIST", QStringLiteral("Please Select A Broker"), {QStringLiteral("Name"), QStringLiteral("City")}, rows,
         [&cb](const PickRow* row) { BROKEDIT(cb, row ? row->recno : 0); }, [&cb] { return brokersByName(cb); });
     return r >= 0 && takeBroker(h, rows[size_t(r)]);
 }
@@ -188,6 +190,7 @@ std::string CGETCONTACT(ChainBill& cb, const std::string& kdnr, bool forMail, bo
     }
     const std::string customer = CGETKDNAME(cb, kdnr);
     winui::Dialog d(QString::fromStdString(" Please Select " + what), cb.parent);
+    d.setObjectName(QStringLiteral("CONTACTS"));
     d.setClientSize(520, 420);
     QLabel* top = d.addLabel(10, QString::fromStdString(customer), QRect(10, 10, 500, 24));
     top->setStyleSheet(QStringLiteral("font-weight:bold"));
