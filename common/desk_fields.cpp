@@ -52,7 +52,16 @@ ArticleFields::ArticleFields(const FieldResolver& f)
       IS4PROD(f("IS4PROD")), VKLOCKGER(f("VKLOCKGER")),
       MELD_BEST(f("MELD_BEST")), ZOLLTARIF(f("ZOLLTARIF")), DEKLARAT_1(f("DEKLARAT_1")), DEKLARAT_2(f("DEKLARAT_2")),
       LFBESTNR(f("LFBESTNR")), SINGLEVOL(f("SINGLEVOL")), MIN_BEST(f("MIN_BEST")), MIN_ORD(f("MIN_ORD")),
-      MAX_ORD(f("MAX_ORD")) {}
+      MAX_ORD(f("MAX_ORD")), CALCBETR1(f("CALCBETR1")), CALCBETR2(f("CALCBETR2")),
+      ANZ_VK_GER(f("ANZ_VK_GER")), ANZ_VK_EXP(f("ANZ_VK_EXP")), ANZ_VK_UK(f("ANZ_VK_UK")), ANZ_VK_CZ(f("ANZ_VK_CZ")),
+      ANZ_VK_PL(f("ANZ_VK_PL")), ANZ_VK_BE(f("ANZ_VK_BE")), ANZ_VK_FX(f("ANZ_VK_FX")), ANZ_BO_FX(f("ANZ_BO_FX")),
+      UMS_LFDJ(f("UMS_LFDJ")), NXT_DELIV(f("NXT_DELIV")), NXT_LF_QTY(f("NXT_LF_QTY")) {}
+
+OrderLineFields::OrderLineFields(const FieldResolver& f)
+    : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), AUF_VOM(f("AUF_VOM")), AUF_ART(f("AUF_ART")), BEARB(f("BEARB")),
+      ARTNR(f("ARTNR")), ARTGRP(f("ARTGRP")), ANZ(f("ANZ")), GESAMT(f("GESAMT")), CURR(f("CURR")), ZZ1(f("ZZ1")),
+      ZZ2(f("ZZ2")), ZZ3(f("ZZ3")), SKONTO(f("SKONTO")), GSART(f("GSART")), LFTERMIN(f("LFTERMIN")),
+      AUFNRKD(f("AUFNRKD")), LF_ADR(f("LF_ADR")), FAKT_NR(f("FAKT_NR")), FAKT_DATUM(f("FAKT_DATUM")) {}
 
 SupplierFields::SupplierFields(const FieldResolver& f)
     : LFNR(f("LFNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), STRASSE(f("STRASSE")), ZIP(f("ZIP")), ORT(f("ORT")),

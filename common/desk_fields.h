@@ -76,6 +76,8 @@ struct ArticleGroupFields {
     // the market locks (every group table has them).
     int VK_FAKTOR, EANVON, EANBIS, EANLAST, IMGDB_NAT, IMGDB_INT, AUTOJUNIOR, REPSHOP_VK, IS4CHINA;
     int NO_DE_SALE, NO_AU_SALE, NO_CH_SALE, NO_UK_SALE, NO_CZ_SALE, NO_BN_SALE, NO_PL_SALE;
+    // The display order of the group in the sales-target program.
+    int BUY_SORT;
 
     explicit ArticleGroupFields(const FieldResolver& f)
         : ARTGRP(f("ARTGRP")), NAME(f("NAME")),
@@ -84,7 +86,7 @@ struct ArticleGroupFields {
           REPSHOP_VK(f("REPSHOP_VK")), IS4CHINA(f("IS4CHINA")),
           NO_DE_SALE(f("NO_DE_SALE")), NO_AU_SALE(f("NO_AU_SALE")), NO_CH_SALE(f("NO_CH_SALE")),
           NO_UK_SALE(f("NO_UK_SALE")), NO_CZ_SALE(f("NO_CZ_SALE")), NO_BN_SALE(f("NO_BN_SALE")),
-          NO_PL_SALE(f("NO_PL_SALE")) {}
+          NO_PL_SALE(f("NO_PL_SALE")), BUY_SORT(f("BUY_SORT")) {}
 };
 
 struct ArticleFields {
@@ -115,9 +117,25 @@ struct ArticleFields {
     // What the buyers order by: the supplier's reference, the master box's volume, the minimum
     // stock and the order quantity limits.
     int LFBESTNR, SINGLEVOL, MIN_BEST, MIN_ORD, MAX_ORD;
+    // The fixed cost amounts of the landed price (stock values).
+    int CALCBETR1, CALCBETR2;
+    // The statistics the maintenance run recomputes: sales per sales organisation this year, the
+    // chain-sales backorder counter, the year's revenue, the next supplier delivery and its quantity.
+    int ANZ_VK_GER, ANZ_VK_EXP, ANZ_VK_UK, ANZ_VK_CZ, ANZ_VK_PL, ANZ_VK_BE, ANZ_VK_FX, ANZ_BO_FX, UMS_LFDJ, NXT_DELIV,
+        NXT_LF_QTY;
 
     explicit ArticleFields(const xbase::Table& art) : ArticleFields(FieldResolver(art)) {}
     explicit ArticleFields(const FieldResolver& f);
+};
+
+// The customer order lines (auftrag, au_depot, posvorj, auvvj and their export twins: one layout)
+// as the windowed programs read them: all required.
+struct OrderLineFields {
+    int KDNR, AUF_NR, AUF_VOM, AUF_ART, BEARB, ARTNR, ARTGRP, ANZ, GESAMT, CURR, ZZ1, ZZ2, ZZ3, SKONTO, GSART,
+        LFTERMIN, AUFNRKD, LF_ADR, FAKT_NR, FAKT_DATUM;
+
+    explicit OrderLineFields(const xbase::Table& t) : OrderLineFields(FieldResolver(t)) {}
+    explicit OrderLineFields(const FieldResolver& f);
 };
 
 // The suppliers (liefer; one layout in every data set): all required.

@@ -93,7 +93,15 @@ TEST(DeskFields, TheArticleTableHasTheRequiredFieldsAndALackingTableIsNamed) {
                       "MWST_SATZ", "IMPCURR", "IMPPREISLW", "FRACHTANTL", "ZOLLANTEIL", "ARTCODE_US", "BEZ",
                       "ZUSTEXT", "LIEFERANT", "EXPSTOCK", "TMP_STOCK", "LF_UNIT", "VPE", "MINVKANZ", "PACKSIZE",
                       "QTY_RABATT", "VKLOCKEXP", "LANDED_EUR", "EURO_GER", "CH_SFR", "LFBESTNR", "SINGLEVOL",
-                      "MIN_BEST", "MIN_ORD", "MAX_ORD"});
+                      "MIN_BEST", "MIN_ORD", "MAX_ORD", "CALCBETR1", "CALCBETR2", "ANZ_VK_GER", "ANZ_VK_FX", "ANZ_BO_FX",
+                      "UMS_LFDJ", "NXT_DELIV", "NXT_LF_QTY"});
+}
+
+TEST(DeskFields, TheOrderLinesHaveTheRequiredFieldsAndALackingTableIsNamed) {
+    expectEachRequiredFieldNamed<OrderLineFields>(
+        {"auftrag", "au_depot", "posvorj", "auvvj", "xauftrag", "xposvorj", "xauvvj"},
+        {"KDNR", "AUF_NR", "AUF_VOM", "AUF_ART", "BEARB", "ARTNR", "ARTGRP", "ANZ", "GESAMT", "CURR", "ZZ1", "ZZ2",
+         "ZZ3", "SKONTO", "GSART", "LFTERMIN", "AUFNRKD", "LF_ADR", "FAKT_NR", "FAKT_DATUM"});
 }
 
 TEST(DeskFields, TheSupplierOrderLinesHaveTheRequiredFieldsAndALackingTableIsNamed) {

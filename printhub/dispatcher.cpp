@@ -127,9 +127,15 @@ Result runList(PrintHub& h, const Call& c) {
 // Code 11 by the branch: the German forms, the export form, the branch forms and the USA form.
 Result orderDocument(PrintHub& h, const Call& c, const std::vector<std::string>& orderNumbers) {
     const std::string kdnr = c.arg(3);
-    if (c.homeForm()) return APRAUFTRAG(h, kdnr, orderNumbers, int(c.number(5)), c.flag(6), c.arg(7));
-    if (c.branch == "EXP") return APRAUFTRAG_EN(h, kdnr, orderNumbers, c.flag(5), false, true);
-    return APRAUFTRAG_EN(h, kdnr, orderNumbers, c.flag(5), c.flag(6), !c.usa() || c.flag(7));
+    if (c.branch == "GER") return APRAUFTRAG(h, kdnr, orderNumbers, int(c.number(5)), c.flag(6), c.arg(7));
+    if (c.branch == "XQ") return APRAUFTRAG_XQ(h, kdnr, orderNumbers, int(c.number(5)), c.flag(6), c.arg(7));
+    if (c.branch == "EXP") return APRAUFTRAG_EXP(h, kdnr, orderNumbers, c.flag(5));
+    if (c.branch == "ENG") return APRAUFTRAG_ENG(h, kdnr, orderNumbers, c.flag(5), c.flag(6));
+    if (c.branch == "CZ") return APRAUFTRAG_CZ(h, kdnr, orderNumbers, c.flag(5), c.flag(6));
+    if (c.branch == "PL") return APRAUFTRAG_PL(h, kdnr, orderNumbers, c.flag(5), c.flag(6));
+    if (c.branch == "BN") return APRAUFTRAG_BN(h, kdnr, orderNumbers, c.flag(5), c.flag(6));
+    if (c.usa()) return APRAUFTRAG_US(h, kdnr, orderNumbers, c.flag(5), c.flag(6), c.flag(7));
+    return Result::done();
 }
 
 std::map<int, ListCall> availableLists() {

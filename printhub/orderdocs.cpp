@@ -1,9 +1,9 @@
 #include "printhub/orderdocs.h"
 
-#include <map>
 #include <memory>
 
 #include "common/company.h"
+#include "common/fields.h"
 #include "common/orders.h"
 #include "platform/print/pager.h"
 #include "platform/values/number.h"
@@ -26,7 +26,7 @@ constexpr auto L = print::HAlign::Left;
 constexpr auto R = print::HAlign::Right;
 const char* const kReceipt = "Kunde erhielt Bestätigung am : [___.___.___] per Fax [__], per Post [__]";
 
-std::string trimmed(const xbase::Table& t, const char* field) { return xq::alltrim(fieldText(t, field)); }
+std::string trimmed(const xbase::Table& t, int field) { return xq::alltrim(t.str(field)); }
 std::string num(double v) { return xq::alltrim(xq::str(v, 10, 0)); }
 
 struct Item {
@@ -37,9 +37,39 @@ struct Item {
     bool articleFound = true;
 };
 
+// The customer fields the forms print, trimmed; numbers as whole numbers, a set flag as "T". A
+// field the customer table lacks (the street lines, the tax number, the US flag of some tables)
+// is empty.
+struct CustomerText {
+    std::string KDNR, NAME1, NAME2, STRASSE, ADR1, ADR2, PLZ, ORT, LAND, VORWAHL, TELEFAX, EUROID, DIC_NO, ZAHLART, ZZ1,
+        SKONTO, IS4USCA;
+
+    CustomerText() = default;
+    CustomerText(const xbase::Table& kd, const common::CustomerFields& f) {
+        auto text = [&](int i) { return i < 0 ? std::string() : xq::alltrim(kd.str(i)); };
+        KDNR = text(f.KDNR);
+        NAME1 = text(f.NAME1);
+        NAME2 = text(f.NAME2);
+        STRASSE = text(f.STRASSE);
+        ADR1 = text(f.ADR1);
+        ADR2 = text(f.ADR2);
+        PLZ = text(f.PLZ);
+        ORT = text(f.ORT);
+        LAND = text(f.LAND);
+        VORWAHL = text(f.VORWAHL);
+        TELEFAX = text(f.TELEFAX);
+        EUROID = text(f.EUROID);
+        DIC_NO = text(f.DIC_NO);
+        ZAHLART = text(f.ZAHLART);
+        ZZ1 = num(kd.num(f.ZZ1));
+        SKONTO = num(kd.num(f.SKONTO));
+        IS4USCA = common::flagAt(kd, f.IS4USCA) ? "T" : "";
+    }
+};
+
 // One document: the customer, its items and what the items say about the whole.
 struct OrderDoc {
-    std::map<std::string, std::string> customer;   // the fields the forms print, trimmed
+    CustomerText cust;
     std::vector<Item> items;
     double total = 0;
     xq::Date orderDate;
@@ -47,15 +77,7 @@ struct OrderDoc {
     bool credit = false;
     double volume = 0;
     std::string shippingText;
-    std::string cust(const std::string& f) const {
-        auto it = customer.find(f);
-        return it == customer.end() ? std::string() : it->second;
-    }
 };
-
-const char* const kCustomerFields[] = {"KDNR",   "NAME1",   "NAME2",  "STRASSE", "ADR1",   "ADR2",  "PLZ",
-                                       "ORT",    "LAND",    "VORWAHL", "TELEFAX", "EUROID", "DIC_NO", "ZAHLART",
-                                       "ZZ1",    "SKONTO",  "IS4USCA"};
 
 // Reads the customer and the order lines of the order numbers; the tables stay open for the
 // lookups of the forms and are closed by the caller.
@@ -64,46 +86,41 @@ Result collect(PrintHub& h, const std::string& kdnr, const std::vector<std::stri
     Result r = AOPEN_KDDBF(h);
     if (!r.ok()) return r;
     xbase::Table& kd = area(h, "kd");
+    const common::CustomerFields& c = *h.fields.kd;
     kd.seek(xq::Value(kdnr), true);
-    if (kd.eof() || xq::alltrim(fieldText(kd, "KDNR")) != xq::alltrim(kdnr))
+    if (kd.eof() || xq::alltrim(kd.str(c.KDNR)) != xq::alltrim(kdnr))
         return Result::error("Kunde mit KdNr '" + kdnr + "' nicht gefunden !");
-    for (const char* f : kCustomerFields) {
-        int i = kd.fieldIndex(f);
-        if (i < 0) continue;
-        const xbase::FieldDef& def = kd.fieldDef(i);
-        d.customer[f] = def.type == 'L' ? (kd.logical(i) ? "T" : "")
-                        : def.type == 'N' ? num(kd.num(i))
-                                          : xq::alltrim(kd.str(i));
-    }
+    d.cust = CustomerText(kd, c);
     if (!(r = AOPEN_AUFDBF(h)).ok()) return r;
     if (english && !(r = AOPEN_ARTDBF(h)).ok()) return r;
     if (!(r = AOPEN_AUFTXTDBF(h)).ok()) return r;
     xbase::Table& auf = area(h, "auf");
+    const common::OrderLineFields& a = *h.fields.auf;
     auf.setOrder(common::orders::AUF_ORDER_NO);
     const bool exportForm = h.branch == "EXP";
     for (const std::string& no : orderNumbers) {
         if (!auf.seek(xq::Value(no), false)) return Result::error("Auftrag mit AufNr '" + no + "' nicht gefunden !");
         Item it;
-        it.aufNr = fieldText(auf, "AUF_NR");
-        it.aufNrKd = trimmed(auf, "AUFNRKD");
-        it.artnr = trimmed(auf, "ARTNR");
-        it.quantity = fieldNumber(auf, "ANZ");
-        it.total = fieldNumber(auf, "GESAMT");
+        it.aufNr = auf.str(a.AUF_NR);
+        it.aufNrKd = trimmed(auf, a.AUFNRKD);
+        it.artnr = trimmed(auf, a.ARTNR);
+        it.quantity = auf.num(a.ANZ);
+        it.total = auf.num(a.GESAMT);
         it.unit = it.quantity == 0 ? 0 : it.total / it.quantity;
         if (depot && !exportForm) {
             it.unit = 1;
             it.total = it.quantity;
         }
-        xq::Date ship = auf.date(auf.field("LFTERMIN"));
+        xq::Date ship = auf.date(a.LFTERMIN);
         it.shipDate = ship.year() == 2999 ? xq::Date() : ship;
-        it.bearb = trimmed(auf, "BEARB");
-        it.skonto = fieldNumber(auf, "SKONTO");
-        it.zz1 = fieldNumber(auf, "ZZ1");
-        it.zz2 = fieldNumber(auf, "ZZ2");
-        it.zz3 = fieldNumber(auf, "ZZ3");
-        it.faktNr = trimmed(auf, "FAKT_NR");
-        it.text = xq::alltrim(CGET_AUFTXT(h, fieldText(auf, "KDNR"), it.aufNr));
-        const bool creditLine = fieldNumber(auf, "GSART") > 0;
+        it.bearb = trimmed(auf, a.BEARB);
+        it.skonto = auf.num(a.SKONTO);
+        it.zz1 = auf.num(a.ZZ1);
+        it.zz2 = auf.num(a.ZZ2);
+        it.zz3 = auf.num(a.ZZ3);
+        it.faktNr = trimmed(auf, a.FAKT_NR);
+        it.text = xq::alltrim(CGET_AUFTXT(h, auf.str(a.KDNR), it.aufNr));
+        const bool creditLine = auf.num(a.GSART) > 0;
         if (english) {
             Lookup bez = AGET_ARTBEZ(h, it.artnr);
             it.articleFound = bez.code == 0;
@@ -116,11 +133,11 @@ Result collect(PrintHub& h, const std::string& kdnr, const std::vector<std::stri
             if (!creditLine) d.volume += NGETVOLUME(h, it.artnr, it.quantity);
         }
         if (d.items.empty()) {
-            d.orderDate = auf.date(auf.field("AUF_VOM"));
-            d.firstCurrency = trimmed(auf, "CURR");
+            d.orderDate = auf.date(a.AUF_VOM);
+            d.firstCurrency = trimmed(auf, a.CURR);
         }
-        d.lastCurrency = trimmed(auf, "CURR");
-        d.orderKind = trimmed(auf, "AUF_ART");
+        d.lastCurrency = trimmed(auf, a.CURR);
+        d.orderKind = trimmed(auf, a.AUF_ART);
         d.lastBearb = it.bearb;
         d.credit = creditLine;
         d.total += it.total;
@@ -129,12 +146,12 @@ Result collect(PrintHub& h, const std::string& kdnr, const std::vector<std::stri
     // The document prints the shipping address of its last item; forms without the address do
     // not look it up (a missing delivery-address table would be reported for nothing).
     if (shipping && !d.items.empty()) {
-        std::string adrNo = trimmed(auf, "LF_ADR");
+        std::string adrNo = trimmed(auf, a.LF_ADR);
         if (adrNo.empty()) {
             d.shippingText = h.branch == "XQ" ? "Hauplieferadresse" : "Main shipping address";
         } else {
             std::string x = exportForm ? "X" : "";
-            d.shippingText = CGETLFADR(h, x + "LF_ADR.DBF", xq::lower(x) + "lf_adr.ntx", fieldText(auf, "KDNR"), adrNo);
+            d.shippingText = CGETLFADR(h, x + "LF_ADR.DBF", xq::lower(x) + "lf_adr.ntx", auf.str(a.KDNR), adrNo);
         }
     }
     return Result::done();
@@ -160,7 +177,7 @@ std::vector<std::string> letterhead(const PrintHub& h) {
 // ---- the German forms ------------------------------------------------------------------------------
 
 print::Document germanDocument(const PrintHub& h, const OrderDoc& d, int kind, const std::string& vatId,
-                               const std::string& clerk, bool depot) {
+                               const std::string& clerk, bool depot, bool shippingLine) {
     print::Document doc("AufBest");
     const xq::DateFormat df = h.dateFormat();
     const std::vector<std::string> lh = letterhead(h);
@@ -171,15 +188,15 @@ print::Document germanDocument(const PrintHub& h, const OrderDoc& d, int kind, c
             doc.text(10, 185, "Id.Nr. " + vatId, R, kCourier);
             const double lhY[] = {15, 20, 25, 35, 40};
             for (int i = 0; i < 5; ++i) doc.text(lhY[i], 185, lh[size_t(i)], R, kCourier);
-            if (!d.cust("NAME2").empty()) {
-                doc.text(50, 14, d.cust("NAME1"), L, kCourier);
-                doc.text(55, 14, d.cust("NAME2"), L, kCourier);
+            if (!d.cust.NAME2.empty()) {
+                doc.text(50, 14, d.cust.NAME1, L, kCourier);
+                doc.text(55, 14, d.cust.NAME2, L, kCourier);
             } else {
-                doc.text(55, 14, d.cust("NAME1"), L, kCourier);
+                doc.text(55, 14, d.cust.NAME1, L, kCourier);
             }
-            doc.text(60, 14, d.cust("STRASSE"), L, kCourier);
-            doc.text(70, 14, d.cust("PLZ") + " " + d.cust("ORT"), L, kCourier);
-            doc.text(75, 14, "Fax-Nr. " + d.cust("VORWAHL") + " " + d.cust("TELEFAX"), L, kCourier);
+            doc.text(60, 14, d.cust.STRASSE, L, kCourier);
+            doc.text(70, 14, d.cust.PLZ + " " + d.cust.ORT, L, kCourier);
+            doc.text(75, 14, "Fax-Nr. " + d.cust.VORWAHL + " " + d.cust.TELEFAX, L, kCourier);
             if (confirmation) {
                 doc.text(95, 14, "A U F T R A G S B E S T Ä T I G U N G", L, kCourier);
                 doc.text(105, 14,
@@ -224,7 +241,7 @@ print::Document germanDocument(const PrintHub& h, const OrderDoc& d, int kind, c
         if (pager.page() == 0) pager.beforeItem();
         doc.text(pager.next(), 14, std::string(82, '-'), L, kCourier);
         doc.text(pager.next(), 128, pictured(d.total, "99,999,999.99"), R, kCourier);
-        if (h.branch == "XQ" && !d.credit && !depot)
+        if (shippingLine && !d.credit && !depot)
             doc.text(pager.next(2), 14, "Shipping address : " + d.shippingText, L, kCourier);
         doc.text(pager.next(2), 14, "Vielen Dank für Ihren Auftrag, Ihr" + clerk, L, kCourier);
         if (copy == 2) doc.text(pager.next(), 14, kReceipt, L, kCourier);
@@ -245,32 +262,17 @@ struct EnglishForm {
     bool emptyLineAfterVatNote = false;
     bool shippingAddress = true;
     bool depotHidesAddress = true;
+    bool exportSignatory = false;   // signed by the export department's signatory, not by the user
+    bool a4 = true;
     xq::DateFormat dates;
 };
 
-EnglishForm englishForm(const PrintHub& h, bool a4) {
+const xq::DateFormat kDayMonthYear{"dd/mm/yy", 1990};
+
+// The UK form; the other English forms are this one with their differences.
+EnglishForm ukForm(const PrintHub& h) {
     EnglishForm f;
     f.dates = h.dateFormat();
-    const xq::DateFormat dmy{"dd/mm/yy", 1990};
-    if (h.branch == "EXP") {
-        f.linesPerPage = 58;
-        f.exportRules = true;
-        f.paymentTerms = false;
-        f.vatNote = VatNote::None;
-        f.depotHidesAddress = false;
-    } else if (h.branch == "CZ") {
-        f.dates = dmy;
-        f.paymentTerms = false;
-        f.vatNote = VatNote::CzechTaxNo;
-    } else if (h.branch == "PL" || h.branch == "BN") {
-        f.dates = dmy;
-    } else if (h.branch == "US") {
-        f.dates = dmy;
-        f.linesPerPage = a4 ? 62 : 54;
-        f.usAddress = true;
-        f.emptyLineAfterVatNote = true;
-        f.shippingAddress = false;
-    }
     return f;
 }
 
@@ -279,31 +281,31 @@ print::Document englishDocument(const PrintHub& h, const OrderDoc& d, const Engl
     print::Document doc("AufBest");
     doc.setPaper(a4 ? print::Paper::A4 : print::Paper::Letter);
     const std::vector<std::string> lh = letterhead(h);
-    const std::string kdnr = d.cust("KDNR");
-    const bool is4us = !d.cust("IS4USCA").empty();
+    const std::string kdnr = d.cust.KDNR;
+    const bool is4us = !d.cust.IS4USCA.empty();
     print::LinePager pager(doc, f.linesPerPage, 9, 4, [&](print::LinePager& p, int page) {
         auto at = [&](double y, const std::string& s) { doc.text(y, 10, s, L, kCourier); };
         at(10, "Datum " + xq::dtoc(h.clock().today, f.dates) + " Cust.# " + kdnr + "  " +
                    (d.credit ? "Credit Note " : "Order ") + (cancellation ? "Cancellation" : "Confirmation"));
         const double lhY[] = {14, 18, 22, 30, 34};
         for (int i = 0; i < 5; ++i) at(lhY[i], lh[size_t(i)]);
-        if (!d.cust("NAME2").empty()) {
-            at(48, d.cust("NAME1"));
-            at(52, d.cust("NAME2"));
+        if (!d.cust.NAME2.empty()) {
+            at(48, d.cust.NAME1);
+            at(52, d.cust.NAME2);
         } else {
-            at(52, d.cust("NAME1"));
+            at(52, d.cust.NAME1);
         }
         if (f.exportRules) {
-            at(56, d.cust("STRASSE"));
+            at(56, d.cust.STRASSE);
         } else {
-            at(56, d.cust("ADR1"));
-            at(60, d.cust("ADR2"));
+            at(56, d.cust.ADR1);
+            at(60, d.cust.ADR2);
         }
-        at(68, d.cust("PLZ") + " " + d.cust("ORT"));
-        std::string fax = "Fax-Nr. " + d.cust("VORWAHL") + " " + d.cust("TELEFAX");
-        at(f.usAddress ? 78 : 73, d.cust("LAND"));
+        at(68, d.cust.PLZ + " " + d.cust.ORT);
+        std::string fax = "Fax-Nr. " + d.cust.VORWAHL + " " + d.cust.TELEFAX;
+        at(f.usAddress ? 78 : 73, d.cust.LAND);
         at(f.usAddress ? 73 : 78, fax);
-        at(83, f.exportRules ? "Id.Nr. " + d.cust("EUROID") : "Id.Nr. " + d.cust("EUROID") + ", Customer No. " + kdnr);
+        at(83, f.exportRules ? "Id.Nr. " + d.cust.EUROID : "Id.Nr. " + d.cust.EUROID + ", Customer No. " + kdnr);
         at(100, std::string("O R D E R - ") + (cancellation ? "C A N C E L L A T I O N" : "C O N F I R M A T I O N") +
                     "  Page # " + std::to_string(page));
         at(110, std::string("we ") + (cancellation ? "cancel " : "confirm ") + "your " + kindText(d.orderKind, true) +
@@ -357,15 +359,15 @@ print::Document englishDocument(const PrintHub& h, const OrderDoc& d, const Engl
     at(pager.next(), "approx. volume of shipment : " + pictured(d.volume, "999.999") + " cub.-meter");
     pager.next();
     if (f.paymentTerms && !d.credit && !cancellation) {
-        at(pager.next(), "Payment terms : " + d.cust("ZAHLART") + ", " + d.cust("ZZ1") + " days, " + d.cust("SKONTO") +
+        at(pager.next(), "Payment terms : " + d.cust.ZAHLART + ", " + d.cust.ZZ1 + " days, " + d.cust.SKONTO +
                              "% discount");
         pager.next();
     }
-    if (f.vatNote == VatNote::EuroId && !LVALIDUSTID(d.cust("EUROID"))) {
+    if (f.vatNote == VatNote::EuroId && !LVALIDUSTID(d.cust.EUROID)) {
         at(pager.next(), "As you do not have a VAT Registration Number, the invoice");
         at(pager.next(), "will additionally include the current german VAT ( 19% )");
         if (f.emptyLineAfterVatNote) pager.next();
-    } else if (f.vatNote == VatNote::CzechTaxNo && !LVALIDUSTID(d.cust("DIC_NO"))) {
+    } else if (f.vatNote == VatNote::CzechTaxNo && !LVALIDUSTID(d.cust.DIC_NO)) {
         at(pager.next(), "Ponevadz Vase  cislo DIC neni registrovane v nasem systemu");
         at(pager.next(), "musi byt  vyse uvedena objednavka uhrazena vcetne dane z pridane hodnoty.");
         at(pager.next(), "Podle nemeckeho zakonu cini dan z pridane hodnoty 19 %");
@@ -380,26 +382,31 @@ print::Document englishDocument(const PrintHub& h, const OrderDoc& d, const Engl
 
 }  // namespace
 
-Result germanOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
-                           int kind, bool depot, const std::string& vatId, print::Document& doc) {
+namespace {
+
+// Collects the German document and prints it with preview; the XQ form adds the shipping address.
+Result printGerman(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
+                   bool depot, const std::string& vatId, bool shippingLine) {
     auto wait = WAITDLG(h);
     OrderDoc d;
-    // Of the German forms only the XQ form prints the shipping address.
-    Result r = collect(h, kdnr, orderNumbers, false, depot, h.branch == "XQ", d);
+    Result r = collect(h, kdnr, orderNumbers, false, depot, shippingLine, d);
     Lookup clerk;
     if (r.ok()) {
         clerk = AGETBEARB(h, d.lastBearb, false, true);
         if (clerk.code != 0) r = Result::error(clerk.text);
     }
     closeTables(h);
-    if (r.ok()) doc = germanDocument(h, d, kind, vatId, clerk.value, depot);
-    return r;
+    if (!r.ok()) return r;
+    print::Document doc = germanDocument(h, d, kind, vatId, clerk.value, depot, shippingLine);
+    wait.reset();
+    return printWithPreview(h, doc);
 }
 
-Result englishOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
-                            bool cancellation, bool depot, bool a4, print::Document& doc) {
+// Collects an English document in form `f` and prints it with preview.
+Result printEnglish(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                    const EnglishForm& f, bool cancellation, bool depot) {
     std::string signature;
-    if (h.branch == "EXP") {
+    if (f.exportSignatory) {
         signature = h.settings.str(kExportSignatory);
     } else {
         // The user's full name; the user code when the users table does not know the user.
@@ -408,24 +415,77 @@ Result englishOrderDocument(PrintHub& h, const std::string& kdnr, const std::vec
     }
     auto wait = WAITDLG(h);
     OrderDoc d;
-    Result r = collect(h, kdnr, orderNumbers, true, depot, englishForm(h, a4).shippingAddress, d);
+    Result r = collect(h, kdnr, orderNumbers, true, depot, f.shippingAddress, d);
     closeTables(h);
-    if (r.ok()) doc = englishDocument(h, d, englishForm(h, a4), cancellation, depot, h.branch != "US" || a4, signature);
-    return r;
+    if (!r.ok()) return r;
+    print::Document doc = englishDocument(h, d, f, cancellation, depot, f.a4, signature);
+    wait.reset();
+    return printWithPreview(h, doc);
 }
+
+}  // namespace
 
 Result APRAUFTRAG(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
                   bool depot, const std::string& vatId) {
-    print::Document doc;
-    Result r = germanOrderDocument(h, kdnr, orderNumbers, kind, depot, vatId, doc);
-    return r.ok() ? printWithPreview(h, doc) : r;
+    return printGerman(h, kdnr, orderNumbers, kind, depot, vatId, false);
 }
 
-Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+Result APRAUFTRAG_XQ(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
+                     bool depot, const std::string& vatId) {
+    return printGerman(h, kdnr, orderNumbers, kind, depot, vatId, true);
+}
+
+Result APRAUFTRAG_EXP(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                      bool cancellation) {
+    EnglishForm f = ukForm(h);
+    f.linesPerPage = 58;
+    f.exportRules = true;
+    f.paymentTerms = false;
+    f.vatNote = VatNote::None;
+    f.depotHidesAddress = false;
+    f.exportSignatory = true;
+    // The export form has no depot documents: prices always come from the line.
+    return printEnglish(h, kdnr, orderNumbers, f, cancellation, false);
+}
+
+Result APRAUFTRAG_ENG(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                      bool cancellation, bool depot) {
+    return printEnglish(h, kdnr, orderNumbers, ukForm(h), cancellation, depot);
+}
+
+Result APRAUFTRAG_CZ(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot) {
+    EnglishForm f = ukForm(h);
+    f.dates = kDayMonthYear;
+    f.paymentTerms = false;
+    f.vatNote = VatNote::CzechTaxNo;
+    return printEnglish(h, kdnr, orderNumbers, f, cancellation, depot);
+}
+
+Result APRAUFTRAG_PL(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot) {
+    EnglishForm f = ukForm(h);
+    f.dates = kDayMonthYear;
+    return printEnglish(h, kdnr, orderNumbers, f, cancellation, depot);
+}
+
+Result APRAUFTRAG_BN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot) {
+    EnglishForm f = ukForm(h);
+    f.dates = kDayMonthYear;
+    return printEnglish(h, kdnr, orderNumbers, f, cancellation, depot);
+}
+
+Result APRAUFTRAG_US(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
                      bool cancellation, bool depot, bool a4) {
-    print::Document doc;
-    Result r = englishOrderDocument(h, kdnr, orderNumbers, cancellation, depot, a4, doc);
-    return r.ok() ? printWithPreview(h, doc) : r;
+    EnglishForm f = ukForm(h);
+    f.dates = kDayMonthYear;
+    f.linesPerPage = a4 ? 62 : 54;
+    f.usAddress = true;
+    f.emptyLineAfterVatNote = true;
+    f.shippingAddress = false;
+    f.a4 = a4;
+    return printEnglish(h, kdnr, orderNumbers, f, cancellation, depot);
 }
 
 // ---- the prepared confirmations --------------------------------------------------------------------
@@ -522,18 +582,18 @@ Result APRAUFLIST(PrintHub& h, const std::string& kdnr, const std::vector<std::s
         doc.text(15, 180, stamp, R, kCourier);
         doc.text(15, 190, std::to_string(page), R, kCourier);
         if (page == 1) {
-            if (!d.cust("NAME2").empty()) {
-                doc.text(25, 14, d.cust("NAME1"), L, kCourier);
-                doc.text(30, 14, d.cust("NAME2"), L, kCourier);
+            if (!d.cust.NAME2.empty()) {
+                doc.text(25, 14, d.cust.NAME1, L, kCourier);
+                doc.text(30, 14, d.cust.NAME2, L, kCourier);
             } else {
-                doc.text(30, 14, d.cust("NAME1"), L, kCourier);
+                doc.text(30, 14, d.cust.NAME1, L, kCourier);
             }
-            doc.text(35, 14, d.cust("PLZ") + " " + d.cust("ORT"), L, kCourier);
+            doc.text(35, 14, d.cust.PLZ + " " + d.cust.ORT, L, kCourier);
             doc.text(40, 14, (de ? "Kunde Nr.    " : "Customer No.  ") + kdnr, L, kCourier);
             doc.text(45, 14, std::string(50, '='), L, kCourier);
             p.setCounter(10);
         } else {
-            doc.text(20, 14, kdnr + " " + d.cust("NAME1"), L, kCourier);
+            doc.text(20, 14, kdnr + " " + d.cust.NAME1, L, kCourier);
             doc.text(25, 14, std::string(82, '-'), L, kCourier);
             p.setCounter(6);
         }

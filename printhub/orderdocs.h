@@ -13,19 +13,26 @@ namespace xq::printhub {
 
 // The company's letterhead (five lines) and the export department's signatory: common/company.h.
 
-// The German forms (GER, XQ by the branch): `kind` 1 an order confirmation, otherwise the list of
-// invoiced orders; two copies, the second with the receipt line.
+// The order documents of code 11, one function per branch. The German forms (GER; XQ with the
+// shipping address): `kind` 1 an order confirmation, otherwise the list of invoiced orders; two
+// copies, the second with the receipt line.
 Result APRAUFTRAG(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
                   bool depot, const std::string& vatId);
-// The English forms of EXP, ENG, CZ, PL, BN and US (by the branch); one copy.
-Result APRAUFTRAG_EN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+Result APRAUFTRAG_XQ(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, int kind,
+                     bool depot, const std::string& vatId);
+// The English forms; one copy. The export form has no depot flag, the USA form chooses A4 or Letter.
+Result APRAUFTRAG_EXP(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                      bool cancellation);
+Result APRAUFTRAG_ENG(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                      bool cancellation, bool depot);
+Result APRAUFTRAG_CZ(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot);
+Result APRAUFTRAG_PL(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot);
+Result APRAUFTRAG_BN(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
+                     bool cancellation, bool depot);
+Result APRAUFTRAG_US(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
                      bool cancellation, bool depot, bool a4);
-
-// The same documents collected and laid out, not printed (`doc` is set when done).
-Result germanOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
-                           int kind, bool depot, const std::string& vatId, print::Document& doc);
-Result englishOrderDocument(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers,
-                            bool cancellation, bool depot, bool a4, print::Document& doc);
 
 // The order overview of a customer (code 14).
 Result APRAUFLIST(PrintHub& h, const std::string& kdnr, const std::vector<std::string>& orderNumbers, bool depot);

@@ -64,14 +64,14 @@ print::LinePager listPager(const PrintHub& h, print::Document& doc, const std::s
     });
 }
 
-xq::Date shipDate(const xbase::Table& t) {
-    xq::Date d = t.date(t.field("LFTERMIN"));
+xq::Date shipDate(const xbase::Table& t, int lftermin) {
+    xq::Date d = t.date(lftermin);
     return d.year() == 2999 ? xq::Date() : d;
 }
 
-bool findArticle(xbase::Table& art, const std::string& code) {
+bool findArticle(xbase::Table& art, const common::ArticleFields& f, const std::string& code) {
     art.seek(xq::Value(code), true);
-    return !art.eof() && xq::alltrim(fieldText(art, "ARTCODE")) == xq::alltrim(code);
+    return !art.eof() && xq::alltrim(art.str(f.ARTCODE)) == xq::alltrim(code);
 }
 
 }  // namespace
@@ -92,16 +92,19 @@ Result APRARTBO(PrintHub& h, const std::string& table, const std::string& index,
     xbase::Table& kd = area(h, "kd");
     xbase::Table& art = area(h, "art");
     xbase::Table& bo = area(h, "botmp");
+    const common::CustomerFields& k = *h.fields.kd;
+    const common::ArticleFields& a = *h.fields.art;
+    const BackorderFields& b = *h.fields.botmp;
     art.setOrder(common::orders::ART_CODE);
     std::vector<Row> rows;
     for (bo.goTop(); !bo.eof(); bo.skip()) {
-        std::string kdnr = xq::alltrim(fieldText(bo, "KDNR"));
-        std::string artnr = xq::alltrim(fieldText(bo, "ARTNR"));
+        std::string kdnr = xq::alltrim(bo.str(b.KDNR));
+        std::string artnr = xq::alltrim(bo.str(b.ARTNR));
         Row row;
-        row.customer = kd.seek(xq::Value(fieldText(bo, "KDNR")), false) ? xq::alltrim(fieldText(kd, "NAME1"))
-                                                                          : "KdNr. " + kdnr + " nicht gefunden !";
-        row.date = shipDate(bo);
-        if (!findArticle(art, artnr)) {
+        row.customer = kd.seek(xq::Value(bo.str(b.KDNR)), false) ? xq::alltrim(kd.str(k.NAME1))
+                                                                  : "KdNr. " + kdnr + " nicht gefunden !";
+        row.date = shipDate(bo, b.LFTERMIN);
+        if (!findArticle(art, a, artnr)) {
             if (h.branch == "XQ") continue;
             rows.push_back(note(h.branch == "GER" ? "Auftrags-Artikel Nr. '" + artnr + "' für KdNr '" + kdnr +
                                                         "' nicht gefunden!!!"
@@ -109,10 +112,10 @@ Result APRARTBO(PrintHub& h, const std::string& table, const std::string& index,
             continue;
         }
         row.article = artnr;
-        row.quantity = fieldNumber(bo, "ANZ");
-        row.value = fieldNumber(bo, "GESAMT");
-        row.stock = fieldNumber(art, "AKTBESTAND");
-        row.description = xq::alltrim(fieldText(art, "BEZ")) + ";  " + xq::alltrim(fieldText(art, "ZUSTEXT"));
+        row.quantity = bo.num(b.ANZ);
+        row.value = bo.num(b.GESAMT);
+        row.stock = art.num(a.AKTBESTAND);
+        row.description = xq::alltrim(art.str(a.BEZ)) + ";  " + xq::alltrim(art.str(a.ZUSTEXT));
         rows.push_back(std::move(row));
     }
     closeTables(h);
@@ -182,21 +185,23 @@ Result APRATBOSUMMLIST(PrintHub& h) {
     }
     xbase::Table& art = area(h, "art");
     xbase::Table& auf = area(h, "auf");
+    const common::ArticleFields& a = *h.fields.art;
+    const common::OrderLineFields& o = *h.fields.auf;
     art.setOrder(common::orders::ART_CODE);
     auf.setOrder(common::orders::AUF_ARTICLE);
     std::vector<Row> rows;
     std::string current;
     bool counting = false;
     for (auf.goTop(); !auf.eof(); auf.skip()) {
-        if (!xq::alltrim(fieldText(auf, "FAKT_NR")).empty()) continue;
-        std::string artnr = xq::alltrim(fieldText(auf, "ARTNR"));
+        if (!xq::alltrim(auf.str(o.FAKT_NR)).empty()) continue;
+        std::string artnr = xq::alltrim(auf.str(o.ARTNR));
         if (rows.empty() || artnr != current) {
             current = artnr;
             counting = true;
             Row row;
-            if (findArticle(art, artnr)) {
+            if (findArticle(art, a, artnr)) {
                 row.article = artnr;
-                row.stock = fieldNumber(art, "AKTBESTAND");
+                row.stock = art.num(a.AKTBESTAND);
             } else if (h.branch == "XQ") {
                 counting = false;
                 continue;
@@ -206,8 +211,8 @@ Result APRATBOSUMMLIST(PrintHub& h) {
             rows.push_back(row);
         }
         if (!counting) continue;
-        rows.back().quantity += fieldNumber(auf, "ANZ");
-        rows.back().value += fieldNumber(auf, "GESAMT");
+        rows.back().quantity += auf.num(o.ANZ);
+        rows.back().value += auf.num(o.GESAMT);
     }
     closeTables(h);
     const bool articles = !rows.empty();
@@ -244,8 +249,8 @@ Result APRXKDKOND(PrintHub& h, const std::string& kdnr) {
     if (!r.ok()) return r;
     {
         const xbase::Table& art = area(h, "art");
-        int basic = art.fieldIndex("EURO_BASIC");
-        for (int f = basic + 1; basic >= 0 && f < art.fieldCount() && lists.size() < 21; ++f)
+        const int basic = h.fields.art->EURO_BASIC;
+        for (int f = basic + 1; f < art.fieldCount() && lists.size() < 21; ++f)
             lists.push_back(art.fieldDef(f).name);
         if (lists.size() >= 17) lists[16] = "XXXXXX";
     }
@@ -256,7 +261,7 @@ Result APRXKDKOND(PrintHub& h, const std::string& kdnr) {
         closeTables(h);
         return Result::error("Kunde mit KdNr '" + kdnr + "' nicht gefunden !");
     }
-    const std::string name = xq::alltrim(fieldText(kd, "NAME1"));
+    const std::string name = xq::alltrim(kd.str(h.fields.kd->NAME1));
     closeTables(h);
     r = AOPEN_XKDKONDDBF(h);
     if (r.ok()) r = AOPEN_AGDBF(h);
@@ -266,20 +271,22 @@ Result APRXKDKOND(PrintHub& h, const std::string& kdnr) {
     }
     xbase::Table& kond = area(h, "kond");
     xbase::Table& ag = area(h, "ag");
+    const common::ExportConditionFields& k = *h.fields.kond;
+    const common::ArticleGroupFields& g = *h.fields.ag;
     struct Condition {
         std::string group, groupName, list;
         double r1 = 0, r2 = 0;
     };
     std::vector<Condition> rows;
-    for (kond.seek(xq::Value(kdnr), true); !kond.eof() && xq::alltrim(fieldText(kond, "KDNR")) == xq::alltrim(kdnr);
+    for (kond.seek(xq::Value(kdnr), true); !kond.eof() && xq::alltrim(kond.str(k.KDNR)) == xq::alltrim(kdnr);
          kond.skip()) {
         Condition c;
-        c.group = xq::alltrim(fieldText(kond, "ARTGRP"));
-        if (ag.seek(xq::Value(fieldText(kond, "ARTGRP")), false)) c.groupName = xq::alltrim(fieldText(ag, "NAME"));
-        c.r1 = fieldNumber(kond, "R1");
-        c.r2 = fieldNumber(kond, "R2");
+        c.group = xq::alltrim(kond.str(k.ARTGRP));
+        if (ag.seek(xq::Value(kond.str(k.ARTGRP)), false)) c.groupName = xq::alltrim(ag.str(g.NAME));
+        c.r1 = kond.num(k.R1);
+        c.r2 = kond.num(k.R2);
         // A price-list number outside the lists names none.
-        int no = int(fieldNumber(kond, "PREIS"));
+        int no = int(kond.num(k.PREIS));
         if (no >= 1 && no <= int(lists.size())) c.list = lists[size_t(no - 1)];
         rows.push_back(std::move(c));
     }

@@ -9,6 +9,7 @@
 #include "platform/settings/settings.h"
 #include "platform/values/date.h"
 #include "platform/xbase/session.h"
+#include "printhub/fields.h"
 
 class QWidget;
 
@@ -45,6 +46,7 @@ struct PrintHub {
     settings::PathMap paths;
     std::function<Clock()> clock = systemClock;
     xbase::Session session;
+    OpenFields fields;                  // the handles of the open tables (tables.h)
     QWidget* parent = nullptr;
 
     // "dd.mm.yy" for GER and XQ, "mm/dd/yy" for every other branch; two-digit years from 1990.

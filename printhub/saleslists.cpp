@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/fields.h"
 #include "common/handover.h"
 #include "platform/print/pager.h"
 #include "platform/values/codepage.h"
@@ -44,16 +45,16 @@ struct HitRow {
     double values[8] = {};   // QTY_GES, QTY_GER, QTY_EXP, QTY_FX, QTY_UK, QTY_CZ, QTY_PL, UMS_GES
 };
 
-const char* const kHitFields[8] = {"QTY_GES", "QTY_GER", "QTY_EXP", "QTY_FX", "QTY_UK", "QTY_CZ", "QTY_PL", "UMS_GES"};
-
 // The rows of the open hit table in its order, those with a sold quantity only.
 std::vector<HitRow> soldRows(PrintHub& h) {
     std::vector<HitRow> rows;
     xbase::Table& hit = area(h, "hit");
+    const HitFields& f = *h.fields.hit;
+    const int columns[8] = {f.QTY_GES, f.QTY_GER, f.QTY_EXP, f.QTY_FX, f.QTY_UK, f.QTY_CZ, f.QTY_PL, f.UMS_GES};
     for (hit.goTop(); !hit.eof(); hit.skip()) {
         HitRow row;
-        row.artnr = xq::alltrim(fieldText(hit, "ARTNR"));
-        for (int i = 0; i < 8; ++i) row.values[i] = fieldNumber(hit, kHitFields[i]);   // a missing column reads 0
+        row.artnr = xq::alltrim(hit.str(f.ARTNR));
+        for (int i = 0; i < 8; ++i) row.values[i] = common::numberAt(hit, columns[i]);   // a missing column reads 0
         if (row.values[0] != 0) rows.push_back(std::move(row));
     }
     return rows;
@@ -163,16 +164,17 @@ Result APRVERTRLIST(PrintHub& h) {
     if (!r.ok()) return r;
     std::vector<StockRow> rows;
     xbase::Table& art = area(h, "art");
+    const common::ArticleFields& a = *h.fields.art;
     for (art.goTop(); !art.eof(); art.skip()) {
-        std::string code = xq::alltrim(fieldText(art, "ARTCODE"));
-        double stock = fieldNumber(art, "AKTBESTAND");
+        std::string code = xq::alltrim(art.str(a.ARTCODE));
+        double stock = art.num(a.AKTBESTAND);
         bool always = code.rfind(".", 0) == 0 || code.rfind("X", 0) == 0 || code.rfind("SPUG", 0) == 0;
         if (stock <= 0 && !always) continue;
         StockRow row;
         row.code = code;
-        row.text = xq::alltrim(fieldText(art, "BEZ"));
+        row.text = xq::alltrim(art.str(a.BEZ));
         row.quantity = stock;
-        row.price = fieldNumber(art, "EURO_GER");
+        row.price = art.num(a.EURO_GER);
         rows.push_back(std::move(row));
     }
     closeTables(h);

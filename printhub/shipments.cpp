@@ -39,28 +39,29 @@ Result invoices(PrintHub& h, xq::Date shipped, std::vector<Invoice>& out) {
     if (!r.ok()) return r;
     xbase::Table& kd = area(h, "kd");
     xbase::Table& fakt = area(h, "fakt");
-    const int rausAm = fakt.field("RAUS_AM");
+    const common::CustomerFields& k = *h.fields.kd;
+    const InvoiceFields& f = *h.fields.fakt;
     for (fakt.goTop(); !fakt.eof(); fakt.skip()) {
-        if (xq::alltrim(fieldText(fakt, "BELEGART")) != "R" || fakt.date(rausAm) != shipped) continue;
+        if (xq::alltrim(fakt.str(f.BELEGART)) != "R" || fakt.date(f.RAUS_AM) != shipped) continue;
         Invoice inv;
-        inv.date = fakt.date(fakt.field("DATUM"));
-        inv.number = xq::alltrim(fieldText(fakt, "BELEGNUM"));
-        inv.way = xq::alltrim(fieldText(fakt, "RAUS_PER"));
-        const std::string kdnr = xq::alltrim(fieldText(fakt, "KDNR"));
-        const int dversand = fakt.fieldIndex("DVERSAND");
-        if (!exportBranch && dversand >= 0 && fakt.logical(dversand)) {
+        inv.date = fakt.date(f.DATUM);
+        inv.number = xq::alltrim(fakt.str(f.BELEGNUM));
+        inv.way = xq::alltrim(fakt.str(f.RAUS_PER));
+        const std::string kdnr = xq::alltrim(fakt.str(f.KDNR));
+        if (!exportBranch && fakt.logical(f.DVERSAND)) {
             xbase::Table& dv = area(h, "dv");
-            if (!dv.seek(xq::Value(fieldText(fakt, "BELEGNUM")), false))
+            const InvoiceAddressFields& d = *h.fields.dv;
+            if (!dv.seek(xq::Value(fakt.str(f.BELEGNUM)), false))
                 return Result::error("Für ReNr '" + inv.number + "' DV-Daten nicht gefunden !");
             inv.mark = "DV";
-            inv.name = xq::alltrim(fieldText(dv, "NAME"));
-            inv.town = xq::alltrim(fieldText(dv, "ORT"));
+            inv.name = xq::alltrim(dv.str(d.NAME));
+            inv.town = xq::alltrim(dv.str(d.ORT));
         } else {
-            if (!kd.seek(xq::Value(fieldText(fakt, "KDNR")), false))
+            if (!kd.seek(xq::Value(fakt.str(f.KDNR)), false))
                 return Result::error("Für ReNr '" + inv.number + "' und KdNr '" + kdnr + "' KD-Daten nicht gefunden !");
-            if (!exportBranch && !xq::alltrim(fieldText(fakt, "LF_ADR")).empty()) inv.mark = "LA";
-            inv.name = xq::alltrim(fieldText(kd, "NAME1"));
-            inv.town = xq::alltrim(fieldText(kd, "ORT"));
+            if (!exportBranch && !xq::alltrim(fakt.str(f.LF_ADR)).empty()) inv.mark = "LA";
+            inv.name = xq::alltrim(kd.str(k.NAME1));
+            inv.town = xq::alltrim(kd.str(k.ORT));
         }
         out.push_back(std::move(inv));
     }

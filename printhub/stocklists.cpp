@@ -17,18 +17,19 @@ template <typename Take>
 std::vector<StockRow> scan(PrintHub& h, Take take) {
     std::vector<StockRow> rows;
     xbase::Table& art = area(h, "art");
+    const ArticleRecord a{art, *h.fields.art};
     for (art.goTop(); !art.eof(); art.skip()) {
         StockRow r;
-        if (take(art, r)) rows.push_back(std::move(r));
+        if (take(a, r)) rows.push_back(std::move(r));
     }
     return rows;
 }
 
-StockRow articleRow(const xbase::Table& art, bool trimCode, double quantity, double price) {
+StockRow articleRow(const ArticleRecord& art, bool trimCode, double quantity, double price) {
     StockRow r;
-    r.code = trimCode ? xq::alltrim(fieldText(art, "ARTCODE")) : fieldText(art, "ARTCODE");
-    r.text = xq::alltrim(fieldText(art, "BEZ"));
-    r.extra = xq::alltrim(fieldText(art, "ZUSTEXT"));
+    r.code = trimCode ? xq::alltrim(art.text(art.f.ARTCODE)) : art.text(art.f.ARTCODE);
+    r.text = xq::alltrim(art.text(art.f.BEZ));
+    r.extra = xq::alltrim(art.text(art.f.ZUSTEXT));
     r.quantity = quantity;
     r.price = price;
     return r;
@@ -59,10 +60,10 @@ HeadText right(double x, std::string text, const print::Font& font = kNormal) {
 
 }  // namespace
 
-double stockOf(const xbase::Table& art, int stockMode) {
-    if (stockMode == 1) return fieldNumber(art, "AKTBESTAND") + fieldNumber(art, "EXPSTOCK");
-    if (stockMode == 2) return fieldNumber(art, "AKTBESTAND");
-    return fieldNumber(art, "EXPSTOCK");
+double stockOf(const ArticleRecord& art, int stockMode) {
+    if (stockMode == 1) return art.num(art.f.AKTBESTAND) + art.num(art.f.EXPSTOCK);
+    if (stockMode == 2) return art.num(art.f.AKTBESTAND);
+    return art.num(art.f.EXPSTOCK);
 }
 
 std::string stockModeText(int m) { return m == 1 ? "gesamt" : m == 2 ? "Lager 1" : "Lager 2"; }
@@ -77,7 +78,8 @@ std::string rangeSubtitle(std::string_view from, std::string_view to, bool usa) 
 
 std::vector<StockRow> stockRangeRows(PrintHub& h, std::string from, std::string to, bool usa) {
     xbase::Table& art = area(h, "art");
-    const int code = art.field("ARTCODE");
+    const ArticleRecord a{art, *h.fields.art};
+    const int code = a.f.ARTCODE;
     // An open end is the first or the last article of the order.
     if (blank(from)) {
         art.goTop();
@@ -94,17 +96,17 @@ std::vector<StockRow> stockRangeRows(PrintHub& h, std::string from, std::string 
     for (; !art.eof(); art.skip()) {
         std::string c = xq::padr(art.str(code), 20);
         if (c < from || c > to) break;
-        double stock = fieldNumber(art, "AKTBESTAND");
+        double stock = a.num(a.f.AKTBESTAND);
         if (stock == 0) continue;
-        rows.push_back(articleRow(art, true, stock, fieldNumber(art, usa ? "USA_DLR" : "EURO_GER")));
+        rows.push_back(articleRow(a, true, stock, a.num(usa ? a.f.USA_DLR : a.f.EURO_GER)));
     }
     return orMessage(std::move(rows), usa ? "Article not found !" : "Keine Artikel gefunden !");
 }
 
 std::vector<StockRow> negativeStockRows(PrintHub& h) {
     return orMessage(scan(h,
-                          [](const xbase::Table& art, StockRow& r) {
-                              double stock = fieldNumber(art, "AKTBESTAND");
+                          [](const ArticleRecord& art, StockRow& r) {
+                              double stock = art.num(art.f.AKTBESTAND);
                               if (stock >= 0) return false;
                               r = articleRow(art, false, stock, 0);
                               return true;
@@ -112,17 +114,19 @@ std::vector<StockRow> negativeStockRows(PrintHub& h) {
                      "Keine Minusbestände gefunden !");
 }
 
-bool Selection::takes(const xbase::Table& art) const {
-    return key == all || xq::trim(fieldText(art, field)) == xq::trim(key);
+bool Selection::takes(const ArticleRecord& art) const {
+    return key == all || xq::trim(art.text(art.f.*field)) == xq::trim(key);
 }
 
-Selection groupSelection(std::string_view group) { return {"ARTGRP", std::string(group), "000"}; }
-Selection supplierSelection(std::string_view supplier) { return {"LIEFERANT", std::string(supplier), "00"}; }
+Selection groupSelection(std::string_view group) { return {&common::ArticleFields::ARTGRP, std::string(group), "000"}; }
+Selection supplierSelection(std::string_view supplier) {
+    return {&common::ArticleFields::LIEFERANT, std::string(supplier), "00"};
+}
 
 std::vector<StockRow> selectedRows(PrintHub& h, const Selection& sel, const ArticleNumber& stock,
                                    const ArticleNumber& price, const std::string& emptyMessage) {
     return orMessage(scan(h,
-                          [&](const xbase::Table& art, StockRow& r) {
+                          [&](const ArticleRecord& art, StockRow& r) {
                               if (!sel.takes(art)) return false;
                               double s = stock(art);
                               if (s <= 0) return false;
@@ -134,10 +138,10 @@ std::vector<StockRow> selectedRows(PrintHub& h, const Selection& sel, const Arti
 
 namespace {
 ArticleNumber stockOfMode(int stockMode) {
-    return [stockMode](const xbase::Table& art) { return stockOf(art, stockMode); };
+    return [stockMode](const ArticleRecord& art) { return stockOf(art, stockMode); };
 }
-double mainStock(const xbase::Table& art) { return fieldNumber(art, "AKTBESTAND"); }
-double noPrice(const xbase::Table&) { return 0; }
+double mainStock(const ArticleRecord& art) { return art.num(art.f.AKTBESTAND); }
+double noPrice(const ArticleRecord&) { return 0; }
 }  // namespace
 
 std::vector<StockRow> groupStockRows(PrintHub& h, std::string_view group, int stockMode) {

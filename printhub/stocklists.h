@@ -17,21 +17,21 @@ class Table;
 namespace xq::printhub {
 
 // Stock modes: 1 both warehouses, 2 warehouse 1, any other warehouse 2.
-double stockOf(const xbase::Table& art, int stockMode);
+double stockOf(const ArticleRecord& art, int stockMode);
 std::string stockModeText(int stockMode);          // "gesamt", "Lager 1", "Lager 2"
 std::string stockModeTextEnglish(int stockMode);   // "total", "Stock 1", "Stock 2"
 
 // Which articles a list takes: one article group or one supplier, or all ("000", "00").
 struct Selection {
-    std::string field;   // "ARTGRP" or "LIEFERANT"
+    int common::ArticleFields::*field;   // ARTGRP or LIEFERANT
     std::string key;
     std::string all;
-    bool takes(const xbase::Table& art) const;
+    bool takes(const ArticleRecord& art) const;
 };
 Selection groupSelection(std::string_view group);
 Selection supplierSelection(std::string_view supplier);
 
-using ArticleNumber = std::function<double(const xbase::Table&)>;
+using ArticleNumber = std::function<double(const ArticleRecord&)>;
 // A row per article the selection takes whose stock is above 0 (code as stored, trimmed texts,
 // the unit price), in the table's order; the message row when there is none.
 std::vector<StockRow> selectedRows(PrintHub& h, const Selection& sel, const ArticleNumber& stock,

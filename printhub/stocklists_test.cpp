@@ -99,7 +99,7 @@ TEST(StockLists, StockModes) {
     };
     for (Case c : {Case{1, 6, "gesamt"}, Case{2, 4, "Lager 1"}, Case{3, 2, "Lager 2"}, Case{4, 2, "Lager 2"},
                    Case{5, 2, "Lager 2"}}) {
-        EXPECT_EQ(stockOf(art, c.mode), c.stock) << c.mode;
+        EXPECT_EQ(stockOf(ArticleRecord{art, *h.fields.art}, c.mode), c.stock) << c.mode;
         EXPECT_EQ(stockModeText(c.mode), c.text) << c.mode;
     }
     closeTables(h);

@@ -1,5 +1,6 @@
 #include "printhub/stockvalues.h"
 
+#include "common/fields.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 #include "platform/xbase/table.h"
@@ -27,12 +28,13 @@ StockTotals totals(PrintHub& h, const Selection& sel, int stockMode, bool valueR
     bool counted = false;
     bool rateRead = false;
     xbase::Table& art = area(h, "art");
+    const ArticleRecord a{art, *h.fields.art};
     for (art.goTop(); !art.eof(); art.skip()) {
-        if (!sel.takes(art)) continue;
-        double stock = stockOf(art, stockMode);
+        if (!sel.takes(a)) continue;
+        double stock = stockOf(a, stockMode);
         if (stock <= 0) continue;
         counted = true;
-        if (valueRight && xq::trim(fieldText(art, "IMPCURR")) == "USD" && !rateRead) {
+        if (valueRight && xq::trim(a.text(a.f.IMPCURR)) == "USD" && !rateRead) {
             // The configuration record is read once, on the first article bought in USD.
             if (Result r = AOPEN_CNFDBF(h); !r.ok()) {
                 closeTables(h);
@@ -40,13 +42,14 @@ StockTotals totals(PrintHub& h, const Selection& sel, int stockMode, bool valueR
                 return t;
             }
             xbase::Table& cnf = area(h, "cnf");
-            t.rate = cnf.eof() ? 0.0 : fieldNumber(cnf, "INVUSD");
+            // An older configuration record without the rate values at 0.
+            t.rate = common::numberAt(cnf, h.fields.cnf->INVUSD);
             closeTable(h, "cnf");
             rateRead = true;
             t.usdValued = true;
         }
         t.quantity += stock;
-        t.value += stock * landedUnitPrice(art, valueRight, t.rate);
+        t.value += stock * landedUnitPrice(a, valueRight, t.rate);
     }
     closeTables(h);
     if (!counted) t = StockTotals{Result::error(emptyMessage)};
@@ -85,8 +88,8 @@ Result valueList(PrintHub& h, ValueForm vf, int mode, std::string_view key, std:
                                        : "Keine Artikel für Lieferant  '" + std::string(name) +
                                              "'  mit Lagerbestand > 0  gefunden !";
     Selection sel = supplier ? supplierSelection(key) : groupSelection(key);
-    auto stock = [stockMode](const xbase::Table& art) { return stockOf(art, stockMode); };
-    auto price = [mode, valueRight](const xbase::Table& art) { return unitPrice(art, mode, valueRight); };
+    auto stock = [stockMode](const ArticleRecord& art) { return stockOf(art, stockMode); };
+    auto price = [mode, valueRight](const ArticleRecord& art) { return unitPrice(art, mode, valueRight); };
     return collectAndPrint(h, [&] { return selectedRows(h, sel, stock, price, empty); },
                            [&] { return valueListForm(vf, std::string(name), mode, stockMode); });
 }
@@ -113,27 +116,27 @@ std::string usValueModeLabel(int mode) {
     }
 }
 
-double unitPrice(const xbase::Table& art, int mode, bool valueRight) {
+double unitPrice(const ArticleRecord& art, int mode, bool valueRight) {
     switch (mode) {
-        case 1: return valueRight ? fieldNumber(art, "LANDED_EUR") : 0.0;
-        case 2: return fieldNumber(art, "EURO_GER");
-        case 3: return fieldNumber(art, "EURO_EXP");
-        case 4: return fieldNumber(art, "USD_MNK");
+        case 1: return valueRight ? art.num(art.f.LANDED_EUR) : 0.0;
+        case 2: return art.num(art.f.EURO_GER);
+        case 3: return art.num(art.f.EURO_EXP);
+        case 4: return art.num(art.f.USD_MNK);
         default: return 0.0;
     }
 }
 
-double usUnitPrice(const xbase::Table& art, int mode) {
-    return mode == 1 ? fieldNumber(art, "USA_DLR") : mode == 2 ? fieldNumber(art, "USA_ENDKD") : 0.0;
+double usUnitPrice(const ArticleRecord& art, int mode) {
+    return mode == 1 ? art.num(art.f.USA_DLR) : mode == 2 ? art.num(art.f.USA_ENDKD) : 0.0;
 }
 
-double landedUnitPrice(const xbase::Table& art, bool valueRight, double rate) {
+double landedUnitPrice(const ArticleRecord& art, bool valueRight, double rate) {
     if (!valueRight) return 0.0;
-    if (xq::trim(fieldText(art, "IMPCURR")) != "USD") return fieldNumber(art, "LANDED_EUR");
-    double price = fieldNumber(art, "IMPPREISLW") * rate;
-    price += price * fieldNumber(art, "FRACHTANTL") / 100.0;   // freight
-    price += price * fieldNumber(art, "ZOLLANTEIL") / 100.0;   // duty on the price with freight
-    return price + fieldNumber(art, "CALCBETR1") + fieldNumber(art, "CALCBETR2");
+    if (xq::trim(art.text(art.f.IMPCURR)) != "USD") return art.num(art.f.LANDED_EUR);
+    double price = art.num(art.f.IMPPREISLW) * rate;
+    price += price * art.num(art.f.FRACHTANTL) / 100.0;   // freight
+    price += price * art.num(art.f.ZOLLANTEIL) / 100.0;   // duty on the price with freight
+    return price + art.num(art.f.CALCBETR1) + art.num(art.f.CALCBETR2);
 }
 
 StockForm valueListForm(ValueForm vf, const std::string& name, int mode, int stockMode) {
@@ -213,11 +216,12 @@ StockTotals AANZ_LAGERWERTUS_ARTGRP(PrintHub& h, bool, std::string_view group, s
     }
     Selection sel = groupSelection(group);
     xbase::Table& art = area(h, "art");
+    const ArticleRecord a{art, *h.fields.art};
     for (art.goTop(); !art.eof(); art.skip()) {
-        double stock = fieldNumber(art, "AKTBESTAND");
-        if (!sel.takes(art) || stock <= 0) continue;
+        double stock = a.num(a.f.AKTBESTAND);
+        if (!sel.takes(a) || stock <= 0) continue;
         t.quantity += stock;
-        t.value += stock * fieldNumber(art, "USA_DLR");
+        t.value += stock * a.num(a.f.USA_DLR);
     }
     closeTables(h);
     return t;
@@ -249,8 +253,8 @@ Result APRLAGERWERTEUS_ARTGRP(PrintHub& h, bool a4, int mode, std::string_view g
                           valueRight);
     }
     if (usValueModeLabel(mode).empty()) return unknownMode(mode);
-    auto stock = [](const xbase::Table& art) { return fieldNumber(art, "AKTBESTAND"); };
-    auto price = [mode](const xbase::Table& art) { return usUnitPrice(art, mode); };
+    auto stock = [](const ArticleRecord& art) { return art.num(art.f.AKTBESTAND); };
+    auto price = [mode](const ArticleRecord& art) { return usUnitPrice(art, mode); };
     return collectAndPrint(h, [&] { return selectedRows(h, groupSelection(group), stock, price,
                                                         "article with Stock>0 not found !"); },
                            [&] { return usValueListForm(std::string(groupName), mode, a4); });

@@ -21,8 +21,8 @@ std::string valueModeLabel(int mode);
 std::string usValueModeLabel(int mode);
 // The unit price of the open article for a value mode (0 for CANCEL and for the landed price
 // without the right to see it).
-double unitPrice(const xbase::Table& art, int mode, bool valueRight);
-double usUnitPrice(const xbase::Table& art, int mode);
+double unitPrice(const ArticleRecord& art, int mode, bool valueRight);
+double usUnitPrice(const ArticleRecord& art, int mode);
 
 StockForm valueListForm(ValueForm form, const std::string& name, int mode, int stockMode);
 StockForm usValueListForm(const std::string& groupName, int mode, bool a4);
@@ -39,7 +39,7 @@ struct StockTotals {
 // The landed unit price: from the purchase price in USD with the configuration record's rate,
 // freight, duty and the fixed amounts, or the stored landed price; 0 without the right.
 // `rate` is read once, on the first USD article, through `readRate`.
-double landedUnitPrice(const xbase::Table& art, bool valueRight, double rate);
+double landedUnitPrice(const ArticleRecord& art, bool valueRight, double rate);
 
 StockTotals AANZ_LAGERWERTGES_ARTGRP(PrintHub& h, std::string_view group, std::string_view groupName, int stockMode,
                                      bool valueRight);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/handover.h"
 #include "common/tableopen.h"
 #include "common/keepposition.h"
@@ -117,14 +118,29 @@ Result open(PrintHub& h, std::string alias, std::string table, std::vector<std::
                               std::move(controlling), std::move(netName)});
 }
 
+// The field handles of the table just opened under `alias`. A table that lacks a field the lists
+// need is closed again and named with the field, before a list reads a record of it.
+template <class Fields>
+Result withFields(PrintHub& h, Result opened, std::string_view alias, std::optional<Fields>& out) {
+    out.reset();
+    if (!opened.ok()) return opened;
+    xbase::Table& t = area(h, alias);
+    try {
+        out.emplace(t);
+    } catch (const common::UnknownFieldError& e) {
+        std::string message = common::missingFieldMessage(t, e.field);
+        closeTable(h, alias);
+        return Result::error(" " + message + " !");
+    }
+    return Result::done();
+}
+
 std::string x(const PrintHub& h, std::string_view name) {
     return (ASET_DIR_DBFNTX(h.branch).exportTwins ? "X" : "") + std::string(name);
 }
 std::string xl(const PrintHub& h, std::string_view name) {
     return (ASET_DIR_DBFNTX(h.branch).exportTwins ? "x" : "") + std::string(name);
 }
-
-std::string trimmed(const xbase::Table& t, std::string_view field) { return xq::alltrim(fieldText(t, field)); }
 
 // Exact seek of an article code in order 1 of the open article table; order and record restored.
 template <typename Fn>
@@ -136,11 +152,10 @@ auto onArticle(PrintHub& h, std::string_view artcode, Fn fn) {
     return fn(art, found);
 }
 
-Lookup articleText(PrintHub& h, std::string_view artcode, std::string_view field) {
+Lookup articleText(PrintHub& h, std::string_view artcode, int common::ArticleFields::*field) {
     return onArticle(h, artcode, [&](xbase::Table& art, bool found) {
         if (!found) return Lookup{1, std::string(artcode) + " nicht gefunden / not found !", "---"};
-        int f = art.fieldIndex(field);
-        return Lookup{0, {}, f < 0 ? std::string() : art.str(f)};
+        return Lookup{0, {}, art.str((*h.fields.art).*field)};
     });
 }
 
@@ -155,13 +170,16 @@ Folders ASET_DIR_DBFNTX(std::string_view branch) {
 Result AOPEN_ARTDBF(PrintHub& h) {
     std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
     // Branch XQ reads the articles in the print order (the fourth).
-    return open(h, "art", p + "ARTIKEL.DBF", {p + "artnr.ntx", p + "artlf.ntx", p + "atgrplf.ntx", p + "pr_artnr.ntx"},
-                "artikel", h.branch == "XQ" ? "pr_artnr" : "");
+    return withFields(h,
+                      open(h, "art", p + "ARTIKEL.DBF",
+                           {p + "artnr.ntx", p + "artlf.ntx", p + "atgrplf.ntx", p + "pr_artnr.ntx"}, "artikel",
+                           h.branch == "XQ" ? "pr_artnr" : ""),
+                      "art", h.fields.art);
 }
 
 Result AOPEN_AGDBF(PrintHub& h) {
     std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
-    return open(h, "ag", p + "ATGRPNEU.DBF", {p + "ATGRPNEU.NTX"}, "atgrpneu");
+    return withFields(h, open(h, "ag", p + "ATGRPNEU.DBF", {p + "ATGRPNEU.NTX"}, "atgrpneu"), "ag", h.fields.ag);
 }
 
 Result handOverName(const PrintHub& h, std::string_view name) {
@@ -187,69 +205,88 @@ Result AOPEN_HITDBF(PrintHub& h, std::string_view table, std::string_view index)
     for (std::string_view n : {table, index})
         if (Result r = handOverName(h, n); !r.ok()) return r;
     std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
-    return open(h, "hit", p + std::string(table), {p + std::string(index)});
+    return withFields(h, open(h, "hit", p + std::string(table), {p + std::string(index)}), "hit", h.fields.hit);
 }
 
-Result AOPEN_CNFDBF(PrintHub& h) { return open(h, "cnf", "XQ_CNF.DBF", {}, "xq_cnf"); }
+Result AOPEN_CNFDBF(PrintHub& h) { return withFields(h, open(h, "cnf", "XQ_CNF.DBF", {}, "xq_cnf"), "cnf", h.fields.cnf); }
 
 Result AOPEN_AUFDBF(PrintHub& h) {
-    return open(h, "auf", x(h, "AUFTRAG.DBF"),
+    Result r = open(h, "auf", x(h, "AUFTRAG.DBF"),
                     {xl(h, "aukd.ntx"), xl(h, ASET_DIR_DBFNTX(h.branch).exportTwins ? "aukdfkt.ntx" : "aukdfakt.ntx"),
                      xl(h, "aufnr.ntx"), xl(h, "aufart.ntx")},
                     x(h, "auftrag"), "", "AUFTRAG.DBF");
+    return withFields(h, r, "auf", h.fields.auf);
 }
 
 Result AOPEN_KDDBF(PrintHub& h) {
     bool twins = ASET_DIR_DBFNTX(h.branch).exportTwins;
-    return open(h, "kd", twins ? "XKD.DBF" : "KUNDEN.DBF", {xl(h, "kdnum.ntx")}, twins ? "xkd" : "kunden");
+    return withFields(h, open(h, "kd", twins ? "XKD.DBF" : "KUNDEN.DBF", {xl(h, "kdnum.ntx")}, twins ? "xkd" : "kunden"),
+                      "kd", h.fields.kd);
 }
 
 Result AOPEN_XKDKONDDBF(PrintHub& h) {
     if (!ASET_DIR_DBFNTX(h.branch).exportTwins) return Result::error(" Table 'XKDKOND.DBF'  -  nur EXPORT !");
-    return open(h, "kond", "XKDKOND.DBF", {"xkdkond.ntx"}, "xkdkond");
+    return withFields(h, open(h, "kond", "XKDKOND.DBF", {"xkdkond.ntx"}, "xkdkond"), "kond", h.fields.kond);
 }
 
-Result AOPEN_FAKTDBF(PrintHub& h) { return open(h, "fakt", x(h, "FAKTSYS.DBF"), {xl(h, "faktnr.ntx")}, x(h, "faktsys")); }
-Result AOPEN_DVDBF(PrintHub& h) { return open(h, "dv", x(h, "FAKT_DV.DBF"), {xl(h, "fakt_dv.ntx")}, x(h, "fakt_dv")); }
-Result AOPEN_AUFTXTDBF(PrintHub& h) { return open(h, "autxt", x(h, "AUFTXT.DBF"), {xl(h, "autxt.ntx")}, x(h, "auftxt")); }
+Result AOPEN_FAKTDBF(PrintHub& h) {
+    return withFields(h, open(h, "fakt", x(h, "FAKTSYS.DBF"), {xl(h, "faktnr.ntx")}, x(h, "faktsys")), "fakt",
+                      h.fields.fakt);
+}
+Result AOPEN_DVDBF(PrintHub& h) {
+    return withFields(h, open(h, "dv", x(h, "FAKT_DV.DBF"), {xl(h, "fakt_dv.ntx")}, x(h, "fakt_dv")), "dv", h.fields.dv);
+}
+Result AOPEN_AUFTXTDBF(PrintHub& h) {
+    return withFields(h, open(h, "autxt", x(h, "AUFTXT.DBF"), {xl(h, "autxt.ntx")}, x(h, "auftxt")), "autxt",
+                      h.fields.autxt);
+}
 
 Result AOPEN_BOTMPDBF(PrintHub& h, std::string_view table, std::string_view index) {
     for (std::string_view n : {table, index})
         if (Result r = handOverName(h, n); !r.ok()) return r;
-    return open(h, "botmp", std::string(table), {std::string(index)});
+    return withFields(h, open(h, "botmp", std::string(table), {std::string(index)}), "botmp", h.fields.botmp);
 }
 
 Result AOPEN_TMPDBF(PrintHub& h, std::string_view table) {
     if (Result r = handOverName(h, table); !r.ok()) return r;
-    return open(h, "tmp", std::string(table), {});
+    return withFields(h, open(h, "tmp", std::string(table), {}), "tmp", h.fields.tmp);
 }
 
 Result readLineTable(PrintHub& h, std::string_view table, std::vector<std::string>& lines) {
     Result r = AOPEN_TMPDBF(h, table);
     if (!r.ok()) return r;
     xbase::Table& t = area(h, "tmp");
-    for (t.goTop(); !t.eof(); t.skip()) lines.push_back(xq::trim(fieldText(t, "ZEILE")));
+    const int zeile = h.fields.tmp->ZEILE;
+    for (t.goTop(); !t.eof(); t.skip()) lines.push_back(xq::trim(t.str(zeile)));
     closeTable(h, "tmp");
     return Result::done();
-}
-
-std::string fieldText(const xbase::Table& t, std::string_view field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? std::string() : t.str(f);
-}
-
-double fieldNumber(const xbase::Table& t, std::string_view field) {
-    int f = t.fieldIndex(field);
-    return f < 0 ? 0.0 : t.num(f);
 }
 
 xbase::Table& area(PrintHub& h, std::string_view alias) { return h.session.area(alias); }
 
 void closeTable(PrintHub& h, std::string_view alias) {
     if (h.session.find(alias)) h.session.close(alias);
+    OpenFields& f = h.fields;
+    if (alias == "art") f.art.reset();
+    else if (alias == "ag") f.ag.reset();
+    else if (alias == "sec") f.sec.reset();
+    else if (alias == "cnf") f.cnf.reset();
+    else if (alias == "auf") f.auf.reset();
+    else if (alias == "kd") f.kd.reset();
+    else if (alias == "kond") f.kond.reset();
+    else if (alias == "fakt") f.fakt.reset();
+    else if (alias == "dv") f.dv.reset();
+    else if (alias == "autxt") f.autxt.reset();
+    else if (alias == "hit") f.hit.reset();
+    else if (alias == "botmp") f.botmp.reset();
+    else if (alias == "tmp") f.tmp.reset();
+    else if (alias == "lfadr") f.lfadr.reset();
 }
 
-void closeTables(PrintHub& h) { h.session.closeAll(); }
+void closeTables(PrintHub& h) {
+    h.session.closeAll();
+    h.fields = OpenFields{};
+}
 
 // ---- lookups ---------------------------------------------------------------------------------------
 
@@ -259,21 +296,23 @@ Lookup AGET_AGDBF(PrintHub& h, std::string_view group) {
     xbase::Table& ag = area(h, "ag");
     ag.seek(xq::Value(std::string(group)), true);
     Lookup out{1, "Name ArtGrp '" + std::string(group) + "' nicht gefunden !", {}};
-    if (!ag.eof() && xq::trim(ag.str(ag.field("ARTGRP"))) == xq::trim(group)) out = {0, {}, ag.str(ag.field("NAME"))};
+    const common::ArticleGroupFields& f = *h.fields.ag;
+    if (!ag.eof() && xq::trim(ag.str(f.ARTGRP)) == xq::trim(group)) out = {0, {}, ag.str(f.NAME)};
     closeTable(h, "ag");
     return out;
 }
 
 Lookup AGETBEARB(PrintHub& h, std::string_view userCode, bool shortForm, bool withEnding) {
     std::string p = ASET_DIR_DBFNTX(h.branch).prefix;
-    Result r = open(h, "sec", p + "SECFOR.DBF", {p + "sec_usr.ntx"}, "secfor");
+    Result r = withFields(h, open(h, "sec", p + "SECFOR.DBF", {p + "sec_usr.ntx"}, "secfor"), "sec", h.fields.sec);
     if (!r.ok()) return {1, r.text, "XXX"};
     xbase::Table& sec = area(h, "sec");
+    const common::UserFields& f = *h.fields.sec;
     Lookup out{0, {}, " " + std::string(userCode)};
     if (!userCode.empty() && sec.seek(xq::Value(std::string(userCode)), false)) {
-        int female = sec.fieldIndex("FEMALE");
-        std::string ending = withEnding && female >= 0 && sec.logical(female) ? "e " : " ";
-        out.value = ending + trimmed(sec, shortForm ? "USR_NAME" : "FULLNAME");
+        // An older users table without the salutation flag or the full name: no ending, no name.
+        std::string ending = withEnding && common::flagAt(sec, f.FEMALE) ? "e " : " ";
+        out.value = ending + common::trimmedAt(sec, shortForm ? f.USR_NAME : f.FULLNAME);
     }
     closeTable(h, "sec");
     return out;
@@ -290,37 +329,42 @@ std::string CGETLFADR(PrintHub& h, std::string_view table, std::string_view inde
             return none;
         }
     }
-    Result r = open(h, "lfadr", std::string(table), {std::string(index)});
+    Result r = withFields(h, open(h, "lfadr", std::string(table), {std::string(index)}), "lfadr", h.fields.lfadr);
     if (!r.ok()) {
         winui::msgStop(QString::fromStdString(r.text), QStringLiteral(" Error !"), h.parent);
         return none;
     }
     xbase::Table& lf = area(h, "lfadr");
+    const common::AddressFields& f = *h.fields.lfadr;
     std::string out = none;
-    if (lf.seek(xq::Value(std::string(kdnr) + std::string(adrNo)), false) &&
-        xq::trim(lf.str(lf.field("KDNR"))) == xq::trim(kdnr) && xq::trim(lf.str(lf.field("ADR_NO"))) == xq::trim(adrNo))
-        out = trimmed(lf, "ADR1") + " " + trimmed(lf, "ZIP") + " " + trimmed(lf, "CITY");
+    if (lf.seek(xq::Value(std::string(kdnr) + std::string(adrNo)), false) && xq::trim(lf.str(f.KDNR)) == xq::trim(kdnr) &&
+        xq::trim(lf.str(f.ADR_NO)) == xq::trim(adrNo))
+        out = xq::alltrim(lf.str(f.ADR1)) + " " + xq::alltrim(lf.str(f.ZIP)) + " " + xq::alltrim(lf.str(f.CITY));
     closeTable(h, "lfadr");
     return out;
 }
 
 std::string CGET_AUFTXT(PrintHub& h, std::string_view kdnr, std::string_view aufNr) {
     xbase::Table& t = area(h, "autxt");
-    if (t.seek(xq::Value(std::string(kdnr) + std::string(aufNr)), false) &&
-        xq::trim(t.str(t.field("KDNR"))) == xq::trim(kdnr) && xq::trim(t.str(t.field("AUF_NR"))) == xq::trim(aufNr))
-        return t.str(t.field("TEXT"));
+    const OrderNoteFields& f = *h.fields.autxt;
+    if (t.seek(xq::Value(std::string(kdnr) + std::string(aufNr)), false) && xq::trim(t.str(f.KDNR)) == xq::trim(kdnr) &&
+        xq::trim(t.str(f.AUF_NR)) == xq::trim(aufNr))
+        return t.str(f.TEXT);
     return {};
 }
 
-Lookup AGET_ISN(PrintHub& h, std::string_view artcode) { return articleText(h, artcode, "ARTCODE_US"); }
-Lookup AGET_ARTBEZ(PrintHub& h, std::string_view artcode) { return articleText(h, artcode, "BEZ"); }
-Lookup AGET_ZUSTEXT(PrintHub& h, std::string_view artcode) { return articleText(h, artcode, "ZUSTEXT"); }
+Lookup AGET_ISN(PrintHub& h, std::string_view artcode) { return articleText(h, artcode, &common::ArticleFields::ARTCODE_US); }
+Lookup AGET_ARTBEZ(PrintHub& h, std::string_view artcode) { return articleText(h, artcode, &common::ArticleFields::BEZ); }
+Lookup AGET_ZUSTEXT(PrintHub& h, std::string_view artcode) {
+    return articleText(h, artcode, &common::ArticleFields::ZUSTEXT);
+}
 
 double NGETVOLUME(PrintHub& h, std::string_view artcode, double quantity) {
     return onArticle(h, xq::upper(artcode), [&](xbase::Table& art, bool found) {
         if (!found) return 0.0;
-        double pack = fieldNumber(art, "PACKSIZE");
-        return pack == 0 ? 0.0 : quantity / pack * fieldNumber(art, "SINGLEVOL");
+        const common::ArticleFields& f = *h.fields.art;
+        double pack = art.num(f.PACKSIZE);
+        return pack == 0 ? 0.0 : quantity / pack * art.num(f.SINGLEVOL);
     });
 }
 

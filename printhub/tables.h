@@ -9,8 +9,9 @@
 // organisation's own, in the working folder; the export branch reads the x-prefixed twins.
 // Files are found without regard to case.
 //
-// Each opener returns a result pair and leaves its table open under its alias; the list closes it
-// (closeTables()).
+// Each opener returns a result pair and leaves its table open under its alias with its field
+// handles in PrintHub::fields (fields.h); the list closes it (closeTables()). A table that lacks a
+// field the lists need is not left open: the result names the table and the field.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +50,6 @@ Result AOPEN_TMPDBF(PrintHub& h, std::string_view table);   // tmp, no index
 // Reads every ZEILE of a line table (AOPEN_TMPDBF) in physical order, trailing blanks removed, and
 // closes it.
 Result readLineTable(PrintHub& h, std::string_view table, std::vector<std::string>& lines);
-
-// A field of the current record by name: the text as stored (UTF-8) or the number; empty or 0 when
-// the table has no such field (an older layout).
-std::string fieldText(const xbase::Table& t, std::string_view field);
-double fieldNumber(const xbase::Table& t, std::string_view field);
 
 // The open table of an alias.
 xbase::Table& area(PrintHub& h, std::string_view alias);

@@ -48,7 +48,7 @@ TEST(Tables, ExportDispatchAddressesOpenThroughTheList) {
     EXPECT_TRUE(dv.readOnly());
     ASSERT_EQ(dv.orderCount(), 1);
     EXPECT_EQ(dv.order(), 1);
-    EXPECT_EQ(xq::alltrim(fieldText(dv, "NAME")), "Export Eins");   // at the top of the number order
+    EXPECT_EQ(xq::alltrim(dv.str(h.fields.dv->NAME)), "Export Eins");   // at the top of the number order
     closeTables(h);
 }
 
