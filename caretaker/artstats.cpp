@@ -8,8 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "caretaker/fields.h"
 #include "caretaker/keyindex.h"
 #include "common/catalogue.h"
+#include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "platform/values/number.h"
@@ -24,7 +27,14 @@ using xbase::Table;
 namespace {
 
 enum Market { GER, EXP, UK, CZ, PL, BE, FX, kMarkets };
-const char* const kSuffix[kMarkets] = {"GER", "EXP", "UK", "CZ", "PL", "BE", "FX"};
+
+// The sales and backorder counters of the article table, by market.
+struct MarketCounters {
+    int vk[kMarkets], bo[kMarkets];
+    explicit MarketCounters(const common::ArticleFields& f)
+        : vk{f.ANZ_VK_GER, f.ANZ_VK_EXP, f.ANZ_VK_UK, f.ANZ_VK_CZ, f.ANZ_VK_PL, f.ANZ_VK_BE, f.ANZ_VK_FX},
+          bo{f.ANZ_BO_GER, f.ANZ_BO_EXP, f.ANZ_BO_UK, f.ANZ_BO_CZ, f.ANZ_BO_PL, f.ANZ_BO_BE, f.ANZ_BO_FX} {}
+};
 
 std::string rtrim(std::string_view s) {
     size_t e = s.find_last_not_of(' ');
@@ -127,14 +137,13 @@ public:
         Result r;
         auto cnf = open(folder, "XQ_CNF.DBF", cnfMarket_, r);
         if (!cnf) return r;
+        // A rate an older configuration record lacks counts as 0.
+        const common::ConfigFields f(*cnf);
         cnf->goTop();
         if (!cnf->eof()) {
-            auto num = [&](const char* name) {
-                int f = cnf->fieldIndex(name);
-                return f < 0 ? 0.0 : cnf->num(f);
-            };
-            rates_ = {num("CONST_USD"), num("CONST_RMB"), num("CONST_GBP"), num("CONST_SFR"),
-                      num("CONST_CZK"), num("CONST_SKK"), num("CONST_PLN")};
+            auto num = [&](int field) { return common::numberAt(*cnf, field); };
+            rates_ = {num(f.CONST_USD), num(f.CONST_RMB), num(f.CONST_GBP), num(f.CONST_SFR),
+                      num(f.CONST_CZK), num(f.CONST_SKK), num(f.CONST_PLN)};
         }
         return {};
     }
@@ -144,9 +153,11 @@ public:
         articleFolder_ = folder;
         auto art = open(folder, "ARTIKEL.DBF", cnfMarket_, r);
         if (!art) return r;
-        int code = art->field("ARTCODE"), lf = art->fieldIndex("LF_UNIT");
+        // Every field the run writes is resolved here, before anything is written.
+        const common::ArticleFields f(*art);
+        const int code = f.ARTCODE, lf = f.LF_UNIT;
         for (art->goTop(); !art->eof(); art->skip()) {
-            Article a{art->recno(), rtrim(art->raw(code)), lf >= 0 ? art->num(lf) : 0, {}};
+            Article a{art->recno(), rtrim(art->raw(code)), art->num(lf), {}};
             if (a.code.empty()) continue;
             // The first record of a code gets the figures, as an exact seek in the article index
             // finds it; a second record of the code is written with cleared figures.
@@ -163,8 +174,8 @@ public:
         Result r;
         auto t = open(folder, file, market, r);
         if (!t) return r;
-        int artnr = t->field("ARTNR"), anz = t->field("ANZ"), fakt = t->field("FAKT_NR"), total = t->field("GESAMT"),
-            curr = t->field("CURR");
+        const common::OrderLineFields f(*t);
+        const int artnr = f.ARTNR, anz = f.ANZ, fakt = f.FAKT_NR, total = f.GESAMT, curr = f.CURR;
         // The lines are read ahead in batches and their articles looked up together, so that the
         // lookups wait for memory at once rather than one after the other.
         struct Line {
@@ -218,8 +229,8 @@ public:
         Result r;
         auto t = open(folder, "FX_POS.DBF", "", r);
         if (!t) return r;
-        int artnr = t->field("ARTNR"), qty = t->field("ORDER_QTY"), inv = t->field("INV_NO"),
-            invDate = t->field("INV_DATE"), euro = t->field("VAL_EURO");
+        const ChainLineFields f(*t);
+        const int artnr = f.ARTNR, qty = f.ORDER_QTY, inv = f.INV_NO, invDate = f.INV_DATE, euro = f.VAL_EURO;
         for (t->goTop(); !t->eof(); t->skip()) {
             Article* a = articles_.find(t->raw(artnr));
             if (!a) continue;
@@ -240,6 +251,7 @@ public:
         Result r;
         Table* pos = openForWriting(folder, "BESTPOS.DBF", "", "bestpos", r);
         if (!pos) return r;
+        const common::SupplierLineFields p(*pos);
         pos->setOrder(common::orders::NATURAL);
         ctx_.log.log("\r\n Bestellpositionen aktualisieren\r\n");
         // The heads by their trimmed number; of two heads of a number the first counts.
@@ -248,15 +260,16 @@ public:
         {
             auto sys = open(folder, "BESTSYS.DBF", "", r);
             if (!sys) return r;
-            int nr = sys->field("BESTNR"), done = sys->field("ERLEDIGTAM");
+            const PurchaseHeadFields f(*sys);
+            const int nr = f.BESTNR, done = f.ERLEDIGTAM;
             for (sys->goTop(); !sys->eof(); sys->skip())
                 if (headIndex.insert(trimView(sys->raw(nr)), uint32_t(heads.size())) == heads.size())
                     heads.push_back(sys->date(done));
         }
         ctx_.log.log("    Satzanzahl gesamt:  " + str(double(pos->lastRec()), 6) + "\r\n");
 
-        int nr = pos->field("BESTNR"), artnr = pos->field("ARTNR"), anz = pos->field("BESTANZ"),
-            conf = pos->field("CONF_DATE"), entered = pos->field("ENTREEDONE"), done = pos->field("ERLEDIGTAM");
+        const int nr = p.BESTNR, artnr = p.ARTNR, anz = p.BESTANZ, conf = p.CONF_DATE, entered = p.ENTREEDONE,
+                  done = p.ERLEDIGTAM;
         std::vector<std::pair<uint32_t, Date>> complete;
         std::set<std::string> orphans;
         std::map<size_t, std::vector<OpenLine>> open;
@@ -316,21 +329,18 @@ public:
         Table* art = openForWriting(articleFolder_, "ARTIKEL.DBF", cnfMarket_, "artikel", r);
         if (!art) return r;
         art->setOrder(common::orders::NATURAL);
-        int code = art->field("ARTCODE");
-        std::vector<int> vk(kMarkets), bo(kMarkets);
-        for (int m = 0; m < kMarkets; ++m) {
-            vk[m] = art->fieldIndex(std::string("ANZ_VK_") + kSuffix[m]);
-            bo[m] = art->fieldIndex(std::string("ANZ_BO_") + kSuffix[m]);
-        }
-        int ums = art->fieldIndex("UMS_LFDJ"), supp = art->fieldIndex("SUPPBO"), next = art->fieldIndex("NXT_DELIV"),
-            nextQty = art->fieldIndex("NXT_LF_QTY");
+        const common::ArticleFields f(*art);
+        const MarketCounters counters(f);
+        const int* vk = counters.vk;
+        const int* bo = counters.bo;
+        const int code = f.ARTCODE, ums = f.UMS_LFDJ, supp = f.SUPPBO, next = f.NXT_DELIV, nextQty = f.NXT_LF_QTY;
         auto differs = [&](const Article& a) {
             for (int m = 0; m < kMarkets; ++m) {
-                if (vk[m] >= 0 && art->num(vk[m]) != a.f.vk[m]) return true;
-                if (bo[m] >= 0 && art->num(bo[m]) != a.f.bo[m]) return true;
+                if (art->num(vk[m]) != a.f.vk[m]) return true;
+                if (art->num(bo[m]) != a.f.bo[m]) return true;
             }
-            return (ums >= 0 && art->num(ums) != round(a.f.ums, 2)) || (supp >= 0 && art->num(supp) != a.f.suppbo) ||
-                   (next >= 0 && art->date(next) != a.f.next) || (nextQty >= 0 && art->num(nextQty) != a.f.nextQty);
+            return art->num(ums) != round(a.f.ums, 2) || art->num(supp) != a.f.suppbo || art->date(next) != a.f.next ||
+                   art->num(nextQty) != a.f.nextQty;
         };
         // One read through the table finds the articles whose stored figures differ (the list is
         // in record order); only those are read again and written, each under its lock.
@@ -354,8 +364,8 @@ public:
             }
             // Each field whose value changes (or that is still blank) is written; the others keep
             // their bytes.
-            auto put = [&](int f, double v, double stored) {
-                if (f >= 0 && (art->num(f) != stored || blank(art->raw(f)))) art->putNum(f, v);
+            auto put = [&](int field, double v, double stored) {
+                if (art->num(field) != stored || blank(art->raw(field))) art->putNum(field, v);
             };
             for (int m = 0; m < kMarkets; ++m) {
                 put(vk[m], a.f.vk[m], a.f.vk[m]);
@@ -363,7 +373,7 @@ public:
             }
             put(ums, a.f.ums, round(a.f.ums, 2));
             put(supp, a.f.suppbo, a.f.suppbo);
-            if (next >= 0 && (art->date(next) != a.f.next || (a.f.next.empty() && !blank(art->raw(next)))))
+            if (art->date(next) != a.f.next || (a.f.next.empty() && !blank(art->raw(next))))
                 art->putDate(next, a.f.next);
             put(nextQty, a.f.nextQty, a.f.nextQty);
             art->commit();

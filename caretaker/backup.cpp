@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "caretaker/fields.h"
+#include "common/fields.h"
 #include "platform/archive/archiver.h"
 #include "platform/archive/zipfile.h"
 #include "platform/launch/launch.h"
@@ -90,15 +92,19 @@ std::string backupList(const fs::path& dataFolder, std::string* error) {
         xbase::TableOptions o;
         o.readOnly = true;
         auto d = Table::open(dataFolder / "XQ_DBF.DBF", o);
-        int fn = d->field("FILENAME"), rd = d->field("RDDNAME"), hm = d->fieldIndex("HAS_MEMO");
+        const DictionaryTableFields f(*d);
         for (d->goTop(); !d->eof(); d->skip()) {
-            std::string name = xq::alltrim(d->str(fn));
+            std::string name = xq::alltrim(d->str(f.FILENAME));
             std::string key = xq::upper(name);
             if (std::string("XQ_CNF,XQ_DBF,XQ_IDX").find(key) != std::string::npos) continue;
             text += key + ".DBF\r\n";
-            if (hm >= 0 && d->logical(hm))
-                text += name + (xq::upper(xq::alltrim(d->str(rd))).rfind("DBFNTX", 0) == 0 ? ".DBT" : ".FPT") + "\r\n";
+            if (d->logical(f.HAS_MEMO))
+                text += name + (xq::upper(xq::alltrim(d->str(f.RDDNAME))).rfind("DBFNTX", 0) == 0 ? ".DBT" : ".FPT") +
+                        "\r\n";
         }
+    } catch (const common::UnknownFieldError& e) {
+        if (error) *error = " Tabelle  'XQ_DBF.DBF'  -  " + std::string(e.what()) + " !";
+        return {};
     } catch (const std::exception&) {
         if (error) *error = " Tabelle  'XQ_DBF.DBF'  konnte nicht geöffnet werden !";
         return {};

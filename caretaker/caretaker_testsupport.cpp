@@ -96,8 +96,11 @@ void makeDictionary(const fs::path& folder) {
         add(*i, {{"FILENAME", "CALLS"}, {"IDX_NAME", "callkd"}, {"IDX_BLOCK", "kdnr"}});
         add(*i, {{"FILENAME", "NOWHERE"}, {"IDX_NAME", "nowhere"}, {"IDX_BLOCK", "x"}});
     }
-    // With the fields of the order desk's customer orders, which a step writing the table keeps.
-    Table::create(folder / "KUNDEN.DBF", "KDNR,C,6;NAME,C,20;SUCHWORT,C,20;PLZ,C,10;KDSPERRE,L,1;AUSBLENDEN,L,1;PARENT_NO,C,6");
+    // With the fields of the order desk's customer orders, which a step writing the table keeps,
+    // and those the revenue and last-call steps write.
+    Table::create(folder / "KUNDEN.DBF",
+                  "KDNR,C,6;NAME,C,20;SUCHWORT,C,20;PLZ,C,10;KDSPERRE,L,1;AUSBLENDEN,L,1;PARENT_NO,C,6;"
+                  "UMSATZLFDJ,N,10,2;UMSLAST_Y,N,10,2;UMSLLAST_Y,N,10,2;LETZTVK,D,8;LAST_CALL,C,12");
     Table::create(folder / "ARTIKEL.DBF", "ARTNR,C,8", xbase::MemoKind::Fpt);
     Table::create(folder / "CALLS.DBF", "KDNR,C,6");
     Table::create(folder / "EMPTYCDX.DBF", "X,C,2", xbase::MemoKind::Fpt);

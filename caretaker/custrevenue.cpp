@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 
+#include "caretaker/fields.h"
 #include "caretaker/keyindex.h"
 #include "common/catalogue.h"
+#include "common/desk_fields.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "platform/settings/pathmap.h"
@@ -119,6 +122,9 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
     auto netError = [&](const std::string& f, const std::exception& e) {
         return Result{1, "Tabelle '" + f + "' / " + label + "  -  " + openFailure(e, "NetError !")};
     };
+    auto fieldMissing = [&](const std::string& f, const common::UnknownFieldError& e) {
+        return Result{1, "Tabelle '" + f + "' / " + label + "  -  " + e.what() + " !"};
+    };
     ctx.log.log(head("KDUMSGRP.DBF", label) + "  -  NeuAufbau !\r\n");
 
     // The customers first and exclusive: nobody works in the data set from here on.
@@ -132,6 +138,12 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
         return netError("KUNDEN.DBF", e);
     }
     ctx.log.log(head("KUNDEN.DBF", label) + "  geöffnet !\r\n");
+    std::optional<CustomerRevenueFields> customerFields;
+    try {
+        customerFields.emplace(*kd);
+    } catch (const common::UnknownFieldError& e) {
+        return fieldMissing("KUNDEN.DBF", e);
+    }
     // The old revenue table must be free as well before anything is built.
     const fs::path oldTable = Table::resolve(folder / "KDUMSGRP.DBF");
     std::unique_ptr<Table> old;
@@ -149,7 +161,8 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
         std::vector<uint32_t> recnos;
         std::vector<Sums> customers;
         KeyIndex customerOf;
-        const int kdnr = kd->field("KDNR");
+        const CustomerRevenueFields& c = *customerFields;
+        const int kdnr = c.KDNR;
         for (kd->goTop(); !kd->eof(); kd->skip()) {
             if (customerOf.insert(rtrimView(kd->raw(kdnr)), uint32_t(customers.size())) == customers.size()) {
                 recnos.push_back(kd->recno());
@@ -202,7 +215,13 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
                 return netError(s.file, e);
             }
             ctx.log.log(head(s.file, label) + "  geöffnet !\r\n");
-            const int k = t->field("KDNR"), g = t->field("ARTGRP"), total = t->field("GESAMT"), inv = t->field("FAKT_DATUM");
+            std::optional<common::OrderLineFields> f;
+            try {
+                f.emplace(*t);
+            } catch (const common::UnknownFieldError& e) {
+                return fieldMissing(s.file, e);
+            }
+            const int k = f->KDNR, g = f->ARTGRP, total = f->GESAMT, inv = f->FAKT_DATUM;
             const size_t kdnrWidth = t->fieldDef(k).length;
             for (t->goTop(); !t->eof(); t->skip()) {
                 const Date invoiced = t->date(inv);
@@ -236,8 +255,9 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
         common::createTable(newTable, *common::tableLayout(revenueDef.layoutName()));
         {
             auto t = openExclusive(newTable);
-            const int fk = t->field("KDNR"), fg = t->field("ARTGRP"), fz = t->field("ZULETZT");
-            const int fy[3] = {t->field("UMS_VVJ"), t->field("UMS_VORJ"), t->field("UMS_LFDJ")};
+            const GroupRevenueFields f(*t);
+            const int fk = f.KDNR, fg = f.ARTGRP, fz = f.ZULETZT;
+            const int fy[3] = {f.UMS_VVJ, f.UMS_VORJ, f.UMS_LFDJ};
             for (const Group& grp : groups) {
                 const Sums& sums = groupSums[grp.sums];
                 t->append();
@@ -255,21 +275,19 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
         }
 
         // The customers' totals; the date of the last sale only rises.
-        // (A field the data set's customer layout lacks is left out.)
-        const int fy[3] = {kd->fieldIndex("UMSLLAST_Y"), kd->fieldIndex("UMSLAST_Y"), kd->fieldIndex("UMSATZLFDJ")};
-        const int letzt = kd->fieldIndex("LETZTVK");
+        const int fy[3] = {customerFields->UMSLLAST_Y, customerFields->UMSLAST_Y, customerFields->UMSATZLFDJ};
+        const int letzt = customerFields->LETZTVK;
         // One read through the table finds the customers whose stored figures would change (as the
         // field would store the new value); only those are read again and written.
         std::vector<char> scratch(kd->dbf().recordLength());
         auto changes = [&](const Sums& c) {
             for (int y = 0; y < 3; ++y) {
-                if (fy[y] < 0) continue;
                 const xbase::FieldDef& def = kd->fieldDef(fy[y]);
                 if (!xbase::encodeNumber(c.year[y], def, scratch.data()) ||
                     std::memcmp(scratch.data() + def.offset, kd->recordData() + def.offset, def.length) != 0)
                     return true;
             }
-            return letzt >= 0 && c.last > kd->date(letzt);
+            return c.last > kd->date(letzt);
         };
         std::vector<size_t> changed;
         {
@@ -280,11 +298,10 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
             }
         }
         for (size_t i : changed) {
-            const Sums& c = customers[i];
+            const Sums& sums = customers[i];
             kd->goTo(recnos[i]);
-            for (int y = 0; y < 3; ++y)
-                if (fy[y] >= 0) kd->putNum(fy[y], c.year[y]);
-            if (letzt >= 0 && c.last > kd->date(letzt)) kd->putDate(letzt, c.last);
+            for (int y = 0; y < 3; ++y) kd->putNum(fy[y], sums.year[y]);
+            if (sums.last > kd->date(letzt)) kd->putDate(letzt, sums.last);
             kd->commit();
         }
         kd->close();
@@ -323,6 +340,14 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
         return {1, "Tabelle 'KUNDEN.DBF' / " + label + "  -  " + openFailure(e, "NetError !")};
     }
     ctx.log.log(head("KUNDEN.DBF", label) + " geöffnet !\r\n");
+    // The customers' fields, LAST_CALL among them (a table without it cannot take the calls).
+    std::optional<CustomerRevenueFields> customer;
+    try {
+        customer.emplace(*kd);
+        if (customer->LAST_CALL < 0) throw common::UnknownFieldError(kd->path().filename().string(), "LAST_CALL");
+    } catch (const common::UnknownFieldError& e) {
+        return {1, "Tabelle 'KUNDEN.DBF' / " + label + "  -  " + e.what() + " !"};
+    }
 
     const fs::path calls = ctx.local("Telefonliste\\") / "TAUSW_JJ.DBF";
     if (!Table::exists(calls)) return {1, "Tabelle 'TAUSW_JJ.DBF  nicht gefunden !"};
@@ -335,6 +360,12 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
         return {1, " Tabelle 'TAUSW_JJ.DBF'  -  " + openFailure(e, "NetError !")};
     }
     ctx.log.log(" TAUSW_JJ.DBF   geöffnet !\r\n. \r\n");
+    std::optional<CallFields> callFields;
+    try {
+        callFields.emplace(*tel);
+    } catch (const common::UnknownFieldError& e) {
+        return {1, " Tabelle 'TAUSW_JJ.DBF'  -  " + std::string(e.what()) + " !"};
+    }
     try {
         // The latest call of every customer (of equal dates the one entered last), as the first
         // entry of the customer in the descending tag.
@@ -344,7 +375,7 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
             std::string user;
         };
         std::unordered_map<std::string, Call> latest;
-        const int ck = tel->field("KDNR"), cd = tel->field("DATUM"), cu = tel->field("XQ_NAME");
+        const int ck = callFields->KDNR, cd = callFields->DATUM, cu = callFields->XQ_NAME;
         tel->setOrder(common::orders::NATURAL);
         for (tel->goTop(); !tel->eof(); tel->skip()) {
             Call c{tel->date(cd), tel->recno(), rtrim(tel->str(cu))};
@@ -354,8 +385,8 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
         tel->close();
 
         const Date cutOff = Date::fromYmd(2015, 4, 1);
-        const int kn = kd->field("KDNR"), lc = kd->fieldIndex("LAST_CALL");
-        for (kd->goTop(); lc >= 0 && !kd->eof(); kd->skip()) {
+        const int kn = customer->KDNR, lc = customer->LAST_CALL;
+        for (kd->goTop(); !kd->eof(); kd->skip()) {
             std::string value;
             auto it = latest.find(trim(kd->raw(kn)));
             if (it != latest.end() && !it->second.day.empty() && it->second.day >= cutOff)

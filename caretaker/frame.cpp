@@ -9,6 +9,7 @@
 #include "caretaker/custrevenue.h"
 #include "caretaker/reorg.h"
 #include "caretaker/services.h"
+#include "common/config.h"
 #include "common/timehelpers.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/date.h"
@@ -63,11 +64,12 @@ Result readMailFolders(RunContext& ctx) {
         xbase::TableOptions o;
         o.readOnly = true;
         auto t = xbase::Table::open(file, o);
+        // An older configuration record without the folders leaves them empty.
+        const common::ConfigFields f(*t);
         t->goTop();
         if (!t->eof()) {
-            int f = t->fieldIndex("FAX_PFAD"), a = t->fieldIndex("ATTACHMENT");
-            if (f >= 0) ctx.mailFolder = trim(t->str(f));
-            if (a >= 0) ctx.attachmentFolder = trim(t->str(a));
+            if (f.FAX_PFAD >= 0) ctx.mailFolder = trim(t->str(f.FAX_PFAD));
+            if (f.ATTACHMENT >= 0) ctx.attachmentFolder = trim(t->str(f.ATTACHMENT));
         }
     } catch (const std::exception& e) {
         return {1, " Tabelle  'XQ_CNF.DBF' / GER  -  " + openFailure(e, "NetError !")};

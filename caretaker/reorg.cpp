@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "caretaker/fields.h"
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/timehelpers.h"
 #include "platform/settings/pathmap.h"
 #include "platform/values/text.h"
@@ -72,8 +74,6 @@ Result dictionaryError(std::string_view table, std::string_view code, bool missi
     return {1, t + "  -  " + (e ? openFailure(*e, "NetError !") : std::string("NetError !"))};
 }
 
-int fieldOr(const Table& t, std::string_view name) { return t.fieldIndex(name); }
-
 // Deletes a file; true when it is gone.
 bool removeFile(const fs::path& p) {
     std::error_code ec;
@@ -90,11 +90,10 @@ Stamp now(const ReorgClock& c) {
     return {c.today.empty() ? Date::today() : c.today, c.time.empty() ? common::timeOfDay() : c.time};
 }
 
-void stampIdx(Table& idx, uint32_t recno, const Stamp& s) {
+void stampIdx(Table& idx, const DictionaryIndexFields& f, uint32_t recno, const Stamp& s) {
     idx.goTo(recno);
-    int d = idx.fieldIndex("IDX_DATE"), t = idx.fieldIndex("IDX_TIME");
-    if (d >= 0) idx.putDate(d, s.day);
-    if (t >= 0) idx.putStr(t, s.time);
+    idx.putDate(f.IDX_DATE, s.day);
+    idx.putStr(f.IDX_TIME, s.time);
     idx.commit();
 }
 
@@ -232,6 +231,8 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
     // The tables the catalogue knows in this data set, with the index files their programs keep.
     std::vector<common::TableDef> known;
     if (const Branch* b = branchOf(code)) known = common::dataSetEntries(dataSetOf(*b));
+    // Both dictionary tables are taken and their fields resolved before either is packed: a
+    // dictionary that lacks a field stops the step with nothing changed.
     std::unique_ptr<Table> dbf, idx;
     for (auto [name, slot] : {std::pair{"XQ_DBF.DBF", &dbf}, std::pair{"XQ_IDX.DBF", &idx}}) {
         fs::path file = dataFolder / name;
@@ -241,8 +242,19 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
         } catch (const std::exception& e) {
             return dictionaryError(name, code, false, &e);
         }
+    }
+    std::optional<DictionaryTableFields> df;
+    std::optional<DictionaryIndexFields> xf;
+    try {
+        df.emplace(*dbf);
+        xf.emplace(*idx);
+    } catch (const common::UnknownFieldError& e) {
+        return {1, "Tabelle '" + std::string(df ? "XQ_IDX.DBF" : "XQ_DBF.DBF") + "' / " + std::string(code) + "  -  " +
+                       e.what() + " !"};
+    }
+    for (auto [name, t] : {std::pair{"XQ_DBF.DBF", dbf.get()}, std::pair{"XQ_IDX.DBF", idx.get()}}) {
         try {
-            (*slot)->pack();
+            t->pack();
         } catch (const std::exception&) {
             return dictionaryError(name, code, false);
         }
@@ -250,21 +262,19 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
 
     std::vector<DbfRow> tables;
     {
-        int fn = dbf->field("FILENAME"), pa = fieldOr(*dbf, "PATH"), rd = dbf->field("RDDNAME"),
-            np = fieldOr(*dbf, "NOT2PACK");
+        const DictionaryTableFields& f = *df;
         for (dbf->goTop(); !dbf->eof(); dbf->skip()) {
-            DbfRow r{dbf->recno(), dbf->str(fn), pa >= 0 ? dbf->str(pa) : "", dbf->str(rd), false};
-            r.notToPack = np >= 0 && dbf->logical(np);
+            DbfRow r{dbf->recno(), dbf->str(f.FILENAME), dbf->str(f.PATH), dbf->str(f.RDDNAME), false};
+            r.notToPack = common::flagAt(*dbf, f.NOT2PACK);   // without the field every table is packed
             tables.push_back(r);
         }
     }
     std::vector<IdxRow> rows;
     {
-        int fn = idx->field("FILENAME"), in = idx->field("IDX_NAME"), kb = idx->field("IDX_BLOCK"),
-            fb = fieldOr(*idx, "FOR_BLOCK"), un = fieldOr(*idx, "IS_UNIQUE");
+        const DictionaryIndexFields& f = *xf;
         for (idx->goTop(); !idx->eof(); idx->skip())
-            rows.push_back({idx->recno(), idx->str(fn), idx->str(in), idx->str(kb),
-                            fb >= 0 ? idx->str(fb) : "", un >= 0 && idx->logical(un)});
+            rows.push_back({idx->recno(), idx->str(f.FILENAME), idx->str(f.IDX_NAME), idx->str(f.IDX_BLOCK),
+                            idx->str(f.FOR_BLOCK), idx->logical(f.IS_UNIQUE)});
     }
     // The dictionary's own index on the table name, built beside and renamed into place.
     try {
@@ -281,7 +291,6 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
     const uint32_t firstIdx = rows.empty() ? 0 : rows.front().recno;
 
     const std::string skipped = "XQ_DBF,XQ_IDX,XQ_CNF";
-    int sd = fieldOr(*dbf, "SAVE_DATE"), st = fieldOr(*dbf, "SAVE_TIME");
     struct Job {
         const DbfRow* row;
         std::vector<IdxRow> indexes;
@@ -345,13 +354,13 @@ Result AREORG_DATA(RunContext& ctx, const fs::path& dataFolder, std::string_view
         for (const auto& [logged, text] : j.run.texts) logged ? ctx.log.log(text) : ctx.log.show(text);
         if (&j == firstFailed) return j.run.result;
         for (const IdxRow& ix : j.indexes)
-            if (ix.recno != firstIdx) stampIdx(*idx, ix.recno, j.run.done);
+            if (ix.recno != firstIdx) stampIdx(*idx, *xf, ix.recno, j.run.done);
         dbf->goTo(j.row->recno);
-        if (sd >= 0) dbf->putDate(sd, j.run.done.day);
-        if (st >= 0) dbf->putStr(st, j.run.done.time);
+        dbf->putDate(df->SAVE_DATE, j.run.done.day);
+        dbf->putStr(df->SAVE_TIME, j.run.done.time);
         dbf->commit();
     }
-    if (firstIdx) stampIdx(*idx, firstIdx, now(clock));
+    if (firstIdx) stampIdx(*idx, *xf, firstIdx, now(clock));
     dbf->close();
     idx->close();
     return {0, ""};

@@ -129,6 +129,29 @@ void InfoWindow::setInfo(const std::string& text) {
 
 QString InfoWindow::text() const { return view_->toPlainText(); }
 
+Result ADIRLIST_AUSWAHL(RunContext& ctx, Ui& ui, std::vector<const Branch*>& rows, Result& articleRun) {
+    ctx.backup = false;
+    SelectionDialog dlg(ctx);
+    dlg.setModal(true);
+    const int chosen = dlg.exec();
+    if (chosen == SelectionDialog::kArticleOnly) {
+        InfoWindow info;
+        info.show();
+        Ui articleUi = ui;
+        articleUi.infoView = [&info](const std::string& t) { info.setInfo(t); };
+        articleRun = REORG_ARTIKELDATEN(ctx, articleUi);
+        return {-1, ""};
+    }
+    if (chosen != QDialog::Accepted) return {10, " Abbruch durch User !"};
+    if (ctx.live && !winui::msgYesNo(winui::messageText(std::string_view(
+                                         "Verzeichnis enthält aktuellen Datenbestand !\r\n\r\nReorg durchführen ?")),
+                                     QStringLiteral("Frage"), false))
+        return {10, "Verzeichnis für Test-Variante NICHT zugelassen !"};
+    ctx.backup = dlg.backup();
+    rows = dlg.chosen();
+    return {0, ""};
+}
+
 int runWindowed(const settings::Settings& s) {
     RunContext ctx;
     std::string message;
@@ -137,36 +160,23 @@ int runWindowed(const settings::Settings& s) {
         return kRefused;
     }
     ctx.pauses = true;   // the operator follows the run in the info window
-    SelectionDialog dlg(ctx);
-    dlg.setModal(true);
-    const int chosen = dlg.exec();
     Ui ui;
     ui.box = [](const std::string& title, const std::string& text) {
         winui::msgInfo(winui::messageText(text), q(title));
     };
-    if (chosen == SelectionDialog::kArticleOnly) {
-        InfoWindow info;
-        info.show();
-        ui.infoView = [&info](const std::string& t) { info.setInfo(t); };
-        Result r = REORG_ARTIKELDATEN(ctx, ui);
-        return r.code == 1 ? kAborted : r.code == 2 ? kNotice : kDone;
-    }
-    if (chosen != QDialog::Accepted) {
-        winui::msgInfo(QStringLiteral(" Abbruch durch User !"), QStringLiteral("Info"));
+    std::vector<const Branch*> rows;
+    Result articleRun;
+    const Result chosen = ADIRLIST_AUSWAHL(ctx, ui, rows, articleRun);
+    if (chosen.code < 0) return articleRun.code == 1 ? kAborted : articleRun.code == 2 ? kNotice : kDone;
+    if (chosen.code != 0) {
+        winui::msgInfo(q(chosen.text), QStringLiteral("Info"));
         return kDone;
     }
-    if (ctx.live && !winui::msgYesNo(winui::messageText(std::string_view(
-                                         "Verzeichnis enthält aktuellen Datenbestand !\r\n\r\nReorg durchführen ?")),
-                                     QStringLiteral("Frage"), false)) {
-        winui::msgInfo(QStringLiteral("Verzeichnis für Test-Variante NICHT zugelassen !"), QStringLiteral("Info"));
-        return kDone;
-    }
-    ctx.backup = dlg.backup();
     ctx.mail = false;
     InfoWindow info;
     info.show();
     ui.infoView = [&info](const std::string& t) { info.setInfo(t); };
-    int rc = runRows(ctx, dlg.chosen(), ui);
+    int rc = runRows(ctx, rows, ui);
     info.close();
     return rc;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "caretaker/context.h"
+#include "caretaker/frame.h"
 #include "platform/settings/settings.h"
 
 class QCheckBox;
@@ -48,6 +49,11 @@ public:
 private:
     QPlainTextEdit* view_;
 };
+
+// The selection: runs the dialog and says what follows. {-1, ""} after the article-only run (its
+// result in `articleRun`); {10, text} when the user cancelled or refused the live folder; {0, ""}
+// with the chosen rows in `rows` and the backup flag in the context.
+Result ADIRLIST_AUSWAHL(RunContext& ctx, Ui& ui, std::vector<const Branch*>& rows, Result& articleRun);
 
 // Runs the program with its windows; returns the exit code.
 int runWindowed(const settings::Settings& s);
