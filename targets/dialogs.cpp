@@ -160,36 +160,15 @@ winui::Dialog* MainWindow::makeGrouping() {
     });
     QObject::connect(st->gv, &winui::GridView::currentRowChanged, d, enableAdd);
     d->onClick(groupids::kNew, [this, st, d] {
-        winui::Dialog n(QStringLiteral(" neue Gruppierung erstellen"), d);
-        auto* nl = new QVBoxLayout(&n);
-        nl->addWidget(new QLabel(QStringLiteral("Name"), &n));
-        auto* name = n.addEdit(10);
-        name->setMaxLength(20);
-        nl->addWidget(name);
-        auto* br = new QHBoxLayout;
-        auto* make = n.addButton(winui::kIdOk, QStringLiteral("Erstellen"), {}, true);
-        make->setToolTip(QStringLiteral("Gruppierung vornehmen"));
-        auto* cancel = n.addButton(winui::kIdCancel, QStringLiteral("Abbrechen"));
-        cancel->setToolTip(QStringLiteral("Diesen Dialog verlassen"));
-        br->addWidget(make);
-        br->addWidget(cancel);
-        nl->addLayout(br);
-        n.onClick(winui::kIdOk, [&] {
-            if (name->text().trimmed().isEmpty()) {
-                winui::msgOk(QStringLiteral("Das Feld 'Name' muss ausgefüllt werden."), QStringLiteral(" Bitte beachten"), &n);
-                name->setFocus();
-                return;
-            }
-            n.end(winui::kIdOk);
-        });
-        if (n.exec() != winui::kIdOk) return;
+        const std::string newName = NEW_GRP(d);
+        if (newName.empty()) return;
         std::string why;
-        std::string master = data_.MAKENEWGRP(s(name->text()), &why);
+        std::string master = data_.MAKENEWGRP(newName, &why);
         if (master.empty()) {
             if (!why.empty()) winui::msgStop(winui::messageText(why), QStringLiteral(" Bitte beachten"), d);
             return;
         }
-        winui::msgInfo(winui::messageText("Die Gruppierung\r\n" + master + " - " + s(name->text()) + "\r\nwurde erstellt."),
+        winui::msgInfo(winui::messageText("Die Gruppierung\r\n" + master + " - " + newName + "\r\nwurde erstellt."),
                        QStringLiteral(" INFO"), d);
         st->readHeads();
     });
@@ -239,7 +218,34 @@ winui::Dialog* MainWindow::makeGrouping() {
     return d;
 }
 
-void MainWindow::grouping() {
+std::string MainWindow::NEW_GRP(QWidget* parent) {
+    winui::Dialog n(QStringLiteral(" neue Gruppierung erstellen"), parent);
+    auto* nl = new QVBoxLayout(&n);
+    nl->addWidget(new QLabel(QStringLiteral("Name"), &n));
+    auto* name = n.addEdit(10);
+    name->setMaxLength(20);
+    nl->addWidget(name);
+    auto* br = new QHBoxLayout;
+    auto* make = n.addButton(winui::kIdOk, QStringLiteral("Erstellen"), {}, true);
+    make->setToolTip(QStringLiteral("Gruppierung vornehmen"));
+    auto* cancel = n.addButton(winui::kIdCancel, QStringLiteral("Abbrechen"));
+    cancel->setToolTip(QStringLiteral("Diesen Dialog verlassen"));
+    br->addWidget(make);
+    br->addWidget(cancel);
+    nl->addLayout(br);
+    n.onClick(winui::kIdOk, [&] {
+        if (name->text().trimmed().isEmpty()) {
+            winui::msgOk(QStringLiteral("Das Feld 'Name' muss ausgefüllt werden."), QStringLiteral(" Bitte beachten"), &n);
+            name->setFocus();
+            return;
+        }
+        n.end(winui::kIdOk);
+    });
+    if (n.exec() != winui::kIdOk) return {};
+    return s(name->text());
+}
+
+void MainWindow::GROUPING() {
     std::unique_ptr<winui::Dialog> d(makeGrouping());
     d->exec();
     data_.writeMemberSorts();
@@ -307,10 +313,16 @@ winui::Dialog* MainWindow::makeSorting(std::vector<SortEntry>& list) {
     return d;
 }
 
-void MainWindow::sorting() {
+void MainWindow::GRP_SORT() {
     std::vector<SortEntry> list = data_.AGETARTGRPS();
     std::unique_ptr<winui::Dialog> d(makeSorting(list));
     d->exec();
+}
+
+void DLG_MAIN(TargetsData& data, WindowLockUi& lockUi) {
+    MainWindow w(data);
+    lockUi.setParent(&w);
+    w.exec();
 }
 
 int runTargets(int argc, char** argv) {
@@ -341,9 +353,7 @@ int runTargets(int argc, char** argv) {
                 data.KDARTGRPUMS(&times);
             }
             data.writeTimingLog(times, common::CTIME_DIFF(common::timeOfDay(), start), user.whole);
-            MainWindow w(data);
-            lockUi.setParent(&w);
-            w.exec();
+            DLG_MAIN(data, lockUi);
         }
     }
     common::setLockUi(nullptr);

@@ -25,13 +25,13 @@ uint32_t TargetsData::putTarget(const std::string& group, double target) {
             tgt_->unlock();
             return 0;
         }
-        tgt_->putStr(tgt_->field("KDNR"), customer_.kdnr);
-        tgt_->putStr(tgt_->field("ARTGRP"), group);
+        tgt_->putStr(f_->tgt.KDNR, customer_.kdnr);
+        tgt_->putStr(f_->tgt.ARTGRP, group);
         recno = tgt_->recno();
     } else {
         tgt_->goTo(recno);
     }
-    tgt_->putNum(tgt_->field("TARGET"), std::round(target));
+    tgt_->putNum(f_->tgt.TARGET, std::round(target));
     tgt_->unlock();
     return recno;
 }
@@ -41,8 +41,8 @@ double TargetsData::NEDITTARGET(RevenueRow& row, double newTarget) {
     newTarget = std::round(std::max(0.0, newTarget));
     // The stored record, when it is still this customer's target of this group.
     uint32_t stored = 0;
-    if (row.targetId && tgt_->goTo(row.targetId) && !tgt_->deleted() && tgt_->str(tgt_->field("KDNR")) == customer_.kdnr &&
-        trim(tgt_->str(tgt_->field("ARTGRP"))) == row.artgrp)
+    if (row.targetId && tgt_->goTo(row.targetId) && !tgt_->deleted() && tgt_->str(f_->tgt.KDNR) == customer_.kdnr &&
+        trim(tgt_->str(f_->tgt.ARTGRP)) == row.artgrp)
         stored = row.targetId;
     if (newTarget == 0) {
         if (!stored) stored = findTarget(row.artgrp);
@@ -57,7 +57,7 @@ double TargetsData::NEDITTARGET(RevenueRow& row, double newTarget) {
     }
     if (stored) {
         if (!common::waitRecordLock(*tgt_)) return old;
-        tgt_->putNum(tgt_->field("TARGET"), newTarget);
+        tgt_->putNum(f_->tgt.TARGET, newTarget);
         tgt_->unlock();
     } else {
         stored = putTarget(row.artgrp, newTarget);
@@ -112,7 +112,7 @@ double TargetsData::NDELTARGET(RevenueRow& row) {
         row.targetId = 0;
         return 0;
     }
-    double value = tgt_->num(tgt_->field("TARGET"));
+    double value = tgt_->num(f_->tgt.TARGET);
     if (!common::waitRecordLock(*tgt_)) return 0;
     tgt_->deleteRecord();
     tgt_->unlock();

@@ -12,17 +12,17 @@ namespace xq::targets {
 
 namespace {
 
-std::string ftext(xbase::Table& t, const char* f) { return trim(t.str(t.field(f))); }
+std::string ftext(xbase::Table& t, int f) { return trim(t.str(f)); }
 
-MapRecord record(xbase::Table& t) {
-    return {t.recno(), ftext(t, "ARTGRP"), ftext(t, "MASTER_GRP"), ftext(t, "DESCR"), ftext(t, "SFELD")};
+MapRecord record(xbase::Table& t, const GroupMapFields& f) {
+    return {t.recno(), ftext(t, f.ARTGRP), ftext(t, f.MASTER_GRP), ftext(t, f.DESCR), ftext(t, f.SFELD)};
 }
 
 // Writes one field of record `recno` under the waiting record lock.
-bool writeField(xbase::Table& t, uint32_t recno, const char* field, const std::string& value) {
+bool writeField(xbase::Table& t, uint32_t recno, int field, const std::string& value) {
     if (!t.goTo(recno) || t.deleted()) return false;
     if (!common::waitRecordLock(t)) return false;
-    t.putStr(t.field(field), value);
+    t.putStr(field, value);
     t.unlock();
     return true;
 }
@@ -40,7 +40,7 @@ bool deleteRecord(xbase::Table& t, uint32_t recno) {
 std::vector<MapRecord> TargetsData::heads() {
     std::vector<MapRecord> out;
     map_->setOrder("u_master");
-    for (map_->goTop(); !map_->eof(); map_->skip(1)) out.push_back(record(*map_));
+    for (map_->goTop(); !map_->eof(); map_->skip(1)) out.push_back(record(*map_, f_->map));
     return out;
 }
 
@@ -48,15 +48,15 @@ std::vector<MapRecord> TargetsData::members(const std::string& master) {
     std::vector<MapRecord> out;
     map_->setOrder("master");
     const std::string key = padr(master, 3);
-    for (map_->seek(xq::Value(key), false); !map_->eof() && map_->str(map_->field("MASTER_GRP")) == key; map_->skip(1))
-        out.push_back(record(*map_));
+    for (map_->seek(xq::Value(key), false); !map_->eof() && map_->str(f_->map.MASTER_GRP) == key; map_->skip(1))
+        out.push_back(record(*map_, f_->map));
     return out;
 }
 
 std::optional<MapRecord> TargetsData::head(const std::string& master) {
     map_->setOrder("u_master");
     if (!map_->seek(xq::Value(padr(master, 3)), false)) return std::nullopt;
-    return record(*map_);
+    return record(*map_, f_->map);
 }
 
 std::string TargetsData::CGETAGNAME(const std::string& group) const {
@@ -73,7 +73,7 @@ bool TargetsData::LISINGRP(const std::string& group) {
 std::string TargetsData::CGETNEWMASTERNO() {
     map_->setOrder("u_master");
     map_->goBottom();
-    int last = map_->eof() ? 0 : std::atoi(ftext(*map_, "MASTER_GRP").c_str() + 1);
+    int last = map_->eof() ? 0 : std::atoi(ftext(*map_, f_->map.MASTER_GRP).c_str() + 1);
     if (last >= 99) return "";
     char buf[16];
     std::snprintf(buf, sizeof buf, "A%02d", last + 1);
@@ -85,8 +85,8 @@ std::string TargetsData::CNEWSORTFELD() {
     // file is written beside the shared article-group table).
     int high = 0;
     map_->setOrder("u_master");
-    for (map_->goTop(); !map_->eof(); map_->skip(1)) high = std::max(high, std::atoi(ftext(*map_, "SFELD").c_str()));
-    const int f = ag_->field("BUY_SORT");
+    for (map_->goTop(); !map_->eof(); map_->skip(1)) high = std::max(high, std::atoi(ftext(*map_, f_->map.SFELD).c_str()));
+    const int f = f_->ag.BUY_SORT;
     for (ag_->goTop(); !ag_->eof(); ag_->skip(1)) high = std::max(high, std::atoi(trim(ag_->str(f)).c_str()));
     return sortNumber(high + 1);
 }
@@ -109,10 +109,10 @@ std::string TargetsData::MAKENEWGRP(const std::string& name, std::string* why) {
         map_->unlock();
         return "";
     }
-    map_->putStr(map_->field("ARTGRP"), master);
-    map_->putStr(map_->field("MASTER_GRP"), master);
-    map_->putStr(map_->field("DESCR"), name);
-    map_->putStr(map_->field("SFELD"), sfeld);
+    map_->putStr(f_->map.ARTGRP, master);
+    map_->putStr(f_->map.MASTER_GRP, master);
+    map_->putStr(f_->map.DESCR, name);
+    map_->putStr(f_->map.SFELD, sfeld);
     map_->unlock();
     return master;
 }
@@ -120,10 +120,10 @@ std::string TargetsData::MAKENEWGRP(const std::string& name, std::string* why) {
 bool TargetsData::GRP2GRP(const std::string& group, const MapRecord& h) {
     if (group.empty() || LISINGRP(group)) return false;
     if (!common::NETADDREC(*map_)) return false;
-    map_->putStr(map_->field("ARTGRP"), group);
-    map_->putStr(map_->field("MASTER_GRP"), h.master);
-    map_->putStr(map_->field("DESCR"), h.descr);
-    map_->putStr(map_->field("SFELD"), h.sfeld);
+    map_->putStr(f_->map.ARTGRP, group);
+    map_->putStr(f_->map.MASTER_GRP, h.master);
+    map_->putStr(f_->map.DESCR, h.descr);
+    map_->putStr(f_->map.SFELD, h.sfeld);
     map_->unlock();
     for (auto& g : work_)
         if (g.artgrp == group) {
@@ -148,12 +148,12 @@ bool TargetsData::DELETEGRP(const MapRecord& h) {
 void TargetsData::writeMemberSorts() {
     std::vector<MapRecord> all;
     map_->setOrder("master");
-    for (map_->goTop(); !map_->eof(); map_->skip(1)) all.push_back(record(*map_));
+    for (map_->goTop(); !map_->eof(); map_->skip(1)) all.push_back(record(*map_, f_->map));
     ag_->setOrder("atgrpneu");
     for (const auto& m : all) {
         if (!ag_->seek(xq::Value(padr(m.artgrp, 3)), false)) continue;
-        if (trim(ag_->str(ag_->field("BUY_SORT"))) == m.sfeld) continue;
-        writeField(*ag_, ag_->recno(), "BUY_SORT", m.sfeld);
+        if (trim(ag_->str(f_->ag.BUY_SORT)) == m.sfeld) continue;
+        writeField(*ag_, ag_->recno(), f_->ag.BUY_SORT, m.sfeld);
     }
 }
 
@@ -163,10 +163,10 @@ std::vector<SortEntry> TargetsData::AGETARTGRPS() {
     map_->setOrder("artgrp");
     for (const auto& g : work_) {
         if (g.mpfl && map_->seek(xq::Value(padr(g.artgrp, 3)), false)) {
-            std::string master = ftext(*map_, "MASTER_GRP");
+            std::string master = ftext(*map_, f_->map.MASTER_GRP);
             if (!masters.insert(master).second) continue;
             auto h = head(master);
-            out.push_back({master, h ? h->descr : ftext(*map_, "DESCR"), std::atoi((h ? h->sfeld : ftext(*map_, "SFELD")).c_str()), master});
+            out.push_back({master, h ? h->descr : ftext(*map_, f_->map.DESCR), std::atoi((h ? h->sfeld : ftext(*map_, f_->map.SFELD)).c_str()), master});
             map_->setOrder("artgrp");
         } else {
             out.push_back({g.artgrp, g.name, std::atoi(g.sfeld.c_str()), ""});
@@ -214,7 +214,7 @@ bool TargetsData::WRITE2DB(const std::vector<SortEntry>& list) {
     auto groupSort = [&](const std::string& group, const std::string& sfeld) {
         for (auto& g : work_)
             if (g.artgrp == group) g.sfeld = sfeld;
-        if (ag_->seek(xq::Value(padr(group, 3)), false)) ok = writeField(*ag_, ag_->recno(), "BUY_SORT", sfeld) && ok;
+        if (ag_->seek(xq::Value(padr(group, 3)), false)) ok = writeField(*ag_, ag_->recno(), f_->ag.BUY_SORT, sfeld) && ok;
         ag_->setOrder("atgrpneu");
     };
     for (const auto& e : list) {
@@ -226,10 +226,10 @@ bool TargetsData::WRITE2DB(const std::vector<SortEntry>& list) {
         std::vector<MapRecord> recs;
         map_->setOrder("alle");
         const std::string key = padr(e.master, 3);
-        for (map_->seek(xq::Value(key), false); !map_->eof() && map_->str(map_->field("MASTER_GRP")) == key; map_->skip(1))
-            recs.push_back(record(*map_));
+        for (map_->seek(xq::Value(key), false); !map_->eof() && map_->str(f_->map.MASTER_GRP) == key; map_->skip(1))
+            recs.push_back(record(*map_, f_->map));
         for (const auto& r : recs) {
-            ok = writeField(*map_, r.recno, "SFELD", sfeld) && ok;
+            ok = writeField(*map_, r.recno, f_->map.SFELD, sfeld) && ok;
             if (r.artgrp != r.master) groupSort(r.artgrp, sfeld);
         }
     }

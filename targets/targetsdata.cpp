@@ -18,7 +18,7 @@ namespace xq::targets {
 
 namespace {
 
-std::string ftext(xbase::Table& t, const char* f) { return trim(t.str(t.field(f))); }
+std::string ftext(xbase::Table& t, int f) { return trim(t.str(f)); }
 
 int64_t cents(double euros) { return int64_t(std::llround(euros * 100)); }
 
@@ -51,6 +51,7 @@ TargetsData::~TargetsData() { close(); }
 void TargetsData::close() {
     s_.closeAll();
     tgt_ = map_ = ag_ = nullptr;
+    f_.reset();
 }
 
 bool TargetsData::LDBSTART() {
@@ -63,6 +64,8 @@ bool TargetsData::LDBSTART() {
         tgt_ = &s_.area("TGT");
         map_ = &s_.area("MAP");
         ag_ = &s_.area("AG");
+        // Every field the program reads or writes, before anything is shown or written.
+        f_.emplace(s_);
         readWork();
         return true;
     } catch (const std::exception& e) {
@@ -90,10 +93,12 @@ bool TargetsData::customerExists() {
 void TargetsData::readWork() {
     work_.clear();
     std::map<std::string, bool> members;
-    for (map_->setOrder("artgrp"), map_->goTop(); !map_->eof(); map_->skip(1)) members[ftext(*map_, "ARTGRP")] = true;
+    const GroupMapFields& m = f_->map;
+    const common::ArticleGroupFields& a = f_->ag;
+    for (map_->setOrder("artgrp"), map_->goTop(); !map_->eof(); map_->skip(1)) members[ftext(*map_, m.ARTGRP)] = true;
     ag_->setOrder("atgrpneu");
     for (ag_->goTop(); !ag_->eof(); ag_->skip(1)) {
-        WorkGroup g{ftext(*ag_, "ARTGRP"), ftext(*ag_, "NAME"), ftext(*ag_, "BUY_SORT"), false};
+        WorkGroup g{ftext(*ag_, a.ARTGRP), ftext(*ag_, a.NAME), ftext(*ag_, a.BUY_SORT), false};
         g.mpfl = members.count(g.artgrp) != 0;
         work_.push_back(std::move(g));
     }
@@ -104,10 +109,12 @@ void TargetsData::readWork() {
 
 GroupRowValues TargetsData::AGETGRPMAP(const std::string& group) {
     map_->setOrder("artgrp");
+    const GroupMapFields& m = f_->map;
+    const common::ArticleGroupFields& a = f_->ag;
     if (map_->seek(xq::Value(padr(group, 3)), false))
-        return {ftext(*map_, "MASTER_GRP"), ftext(*map_, "SFELD"), ftext(*map_, "DESCR")};
+        return {ftext(*map_, m.MASTER_GRP), ftext(*map_, m.SFELD), ftext(*map_, m.DESCR)};
     ag_->setOrder("atgrpneu");
-    if (ag_->seek(xq::Value(padr(group, 3)), false)) return {ftext(*ag_, "ARTGRP"), ftext(*ag_, "BUY_SORT"), ftext(*ag_, "NAME")};
+    if (ag_->seek(xq::Value(padr(group, 3)), false)) return {ftext(*ag_, a.ARTGRP), ftext(*ag_, a.BUY_SORT), ftext(*ag_, a.NAME)};
     return {};
 }
 
@@ -116,7 +123,7 @@ double TargetsData::NGETTARGET(const std::string& group, uint32_t& targetId) {
     tgt_->setOrder("kdag");
     if (!tgt_->seek(xq::Value(customer_.kdnr + padr(group, 3)), false)) return 0;
     targetId = tgt_->recno();
-    return tgt_->num(tgt_->field("TARGET"));
+    return tgt_->num(f_->tgt.TARGET);
 }
 
 RevenueRow& TargetsData::rowFor(const GroupRowValues& v) {
@@ -154,19 +161,19 @@ void TargetsData::KDARTGRPUMS(BuildTimes* times) {
     };
     struct Step {
         const char* alias;
+        const common::OrderLineFields& f;
         const char* order;
         int year;               // 0: open lines (FAKT_DATUM empty)
         int64_t RevenueRow::*column;
     };
-    const Step steps[] = {{"PVV", "xauvvjkd", y - 2, &RevenueRow::toVvj},
-                          {"POVJ", "xpovkdnr", y - 1, &RevenueRow::toVorj},
-                          {"AUF", "xaukdfkt", y, &RevenueRow::toLfdj},
-                          {"AUF", "xaukd", 0, &RevenueRow::kdBos}};
+    const Step steps[] = {{"PVV", f_->pvv, "xauvvjkd", y - 2, &RevenueRow::toVvj},
+                          {"POVJ", f_->povj, "xpovkdnr", y - 1, &RevenueRow::toVorj},
+                          {"AUF", f_->auf, "xaukdfkt", y, &RevenueRow::toLfdj},
+                          {"AUF", f_->auf, "xaukd", 0, &RevenueRow::kdBos}};
     for (const auto& st : steps) {
         xbase::Table& t = s_.area(st.alias);
         t.setOrder(st.order);
-        const int kd = t.field("KDNR"), grp = t.field("ARTGRP"), fd = t.field("FAKT_DATUM"), ges = t.field("GESAMT"),
-                  cur = t.field("CURR");
+        const int kd = st.f.KDNR, grp = st.f.ARTGRP, fd = st.f.FAKT_DATUM, ges = st.f.GESAMT, cur = st.f.CURR;
         for (t.seek(xq::Value(customer_.kdnr), false); !t.eof() && t.str(kd) == customer_.kdnr; t.skip(1)) {
             std::string group = trim(t.str(grp));
             if (group.empty()) continue;
@@ -179,7 +186,8 @@ void TargetsData::KDARTGRPUMS(BuildTimes* times) {
     {
         xbase::Table& t = s_.area("PO");
         t.setOrder("cust_id");
-        const int kd = t.field("CUST_ID"), grp = t.field("ARTGRP"), inv = t.field("INV_DATE"), val = t.field("VAL_EURO");
+        const ChainSaleFields& f = f_->po;
+        const int kd = f.CUST_ID, grp = f.ARTGRP, inv = f.INV_DATE, val = f.VAL_EURO;
         for (t.seek(xq::Value(customer_.kdnr), false); !t.eof() && t.str(kd) == customer_.kdnr; t.skip(1)) {
             std::string group = trim(t.str(grp));
             if (group.empty()) continue;
@@ -195,14 +203,15 @@ void TargetsData::KDARTGRPUMS(BuildTimes* times) {
         lap();
     }
     // Targets of groups without revenue: rows of their own.
+    const TargetFields& tf = f_->tgt;
     tgt_->setOrder("kdag");
-    for (tgt_->seek(xq::Value(customer_.kdnr), true); !tgt_->eof() && tgt_->str(tgt_->field("KDNR")) == customer_.kdnr;
+    for (tgt_->seek(xq::Value(customer_.kdnr), true); !tgt_->eof() && tgt_->str(tf.KDNR) == customer_.kdnr;
          tgt_->skip(1)) {
-        std::string group = ftext(*tgt_, "ARTGRP");
+        std::string group = ftext(*tgt_, tf.ARTGRP);
         if (group.empty() || std::any_of(rows_.begin(), rows_.end(), [&](const RevenueRow& r) { return r.artgrp == group; }))
             continue;
         uint32_t recno = tgt_->recno();
-        double target = tgt_->num(tgt_->field("TARGET"));
+        double target = tgt_->num(tf.TARGET);
         GroupRowValues v;
         if (std::isdigit(static_cast<unsigned char>(group[0]))) {
             v = AGETGRPMAP(group);

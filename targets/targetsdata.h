@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/statistics.h"
+#include "targets/fields.h"
 #include "platform/values/date.h"
 #include "platform/xbase/session.h"
 #include "platform/xbase/table.h"
@@ -154,6 +155,7 @@ private:
     xbase::Table* tgt_ = nullptr;
     xbase::Table* map_ = nullptr;
     xbase::Table* ag_ = nullptr;
+    std::optional<TableHandles> f_;   // set by LDBSTART
     common::StatisticsRates rates_;
     std::vector<WorkGroup> work_;
     std::vector<RevenueRow> rows_;

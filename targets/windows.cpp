@@ -108,7 +108,7 @@ MainWindow::MainWindow(TargetsData& data, QWidget* parent) : QDialog(parent), da
     grid_ = new winui::GridView(model_, this);
     grid_->setFooterVisible(true);
     grid_->scrollView()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(grid_, &winui::GridView::rowActivated, this, [this](int r) { editTarget(r); });
+    connect(grid_, &winui::GridView::rowActivated, this, [this](int r) { EDIT_TARGET(r); });
 
     auto* buttons = new QHBoxLayout;
     auto button = [&](int id, const QString& text, const QString& tip, std::function<void()> f) {
@@ -118,9 +118,9 @@ MainWindow::MainWindow(TargetsData& data, QWidget* parent) : QDialog(parent), da
         connect(b, &QPushButton::clicked, this, std::move(f));
         buttons->addWidget(b);
     };
-    button(mainids::kGroup, QStringLiteral("Produkte &Gruppieren"), {}, [this] { grouping(); });
-    button(mainids::kSort, QStringLiteral("&Sortierung festlegen"), {}, [this] { sorting(); });
-    button(mainids::kAddTarget, QString::fromUtf8("&Target hinzufügen"), {}, [this] { addTarget(); });
+    button(mainids::kGroup, QStringLiteral("Produkte &Gruppieren"), {}, [this] { GROUPING(); });
+    button(mainids::kSort, QStringLiteral("&Sortierung festlegen"), {}, [this] { GRP_SORT(); });
+    button(mainids::kAddTarget, QString::fromUtf8("&Target hinzufügen"), {}, [this] { NEW_TARGET(); });
     button(mainids::kDelTarget, QString::fromUtf8("Target &löschen"), {}, [this] { deleteTarget(); });
     button(mainids::kExcel, QStringLiteral("To E&xcel"), QStringLiteral("Export nach MS Excel"), [this] { toExcel(); });
     buttons->addStretch();
@@ -145,7 +145,7 @@ void MainWindow::refresh() {
     grid_->refresh();
 }
 
-void MainWindow::editTarget(int r) {
+void MainWindow::EDIT_TARGET(int r) {
     if (!rowAt(r)) return;
     RevenueRow& row = data_.rows()[shown_[size_t(r)]];
     winui::Dialog d(QString::fromUtf8(" Target ändern"), this);
@@ -170,7 +170,7 @@ void MainWindow::editTarget(int r) {
     grid_->setCurrentRow(0);
 }
 
-void MainWindow::addTarget() {
+void MainWindow::NEW_TARGET() {
     std::vector<SortEntry> list = data_.AGETKDTARGETS();
     winui::Dialog d(QString::fromUtf8(" Target hinzufügen"), this);
     auto* m = new winui::GridModel(&d);
@@ -187,28 +187,32 @@ void MainWindow::addTarget() {
     view->refresh();
     connect(view, &winui::GridView::rowActivated, &d, [&](int r) {
         if (r < 0 || size_t(r) >= list.size()) return;
-        const SortEntry& e = list[size_t(r)];
-        const std::string label = e.group + " - " + e.name;
-        winui::Dialog g(QStringLiteral(" neues Target"), &d);
-        auto* gl = new QGridLayout(&g);
-        gl->addWidget(new QLabel(q(label), &g), 0, 0, 1, 2);
-        auto* value = g.addEdit(20, QStringLiteral("9999999"));
-        gl->addWidget(value, 1, 0, 1, 2);
-        gl->addWidget(g.addButton(winui::kIdOk, QString::fromUtf8("&Übernehmen"), {}, true), 2, 0);
-        gl->addWidget(g.addButton(winui::kIdCancel, QStringLiteral("A&bbruch")), 2, 1);
-        checkTargetOnOk(g, value, kMaxNewTarget, QStringLiteral("9.999.999"));
-        if (g.exec() != winui::kIdOk) {
-            winui::msgInfo(winui::messageText(" Target-Update für\r\n" + label + "  abgebrochen !"), QStringLiteral(" Info"), &d);
-            return;
-        }
-        double target = parseAmount(value->text());
-        if (target <= 0 || !data_.storeNewTarget(e, target)) return;
-        winui::msgInfo(winui::messageText("Das neue Target für\r\n" + label + "\r\nüber " + s(euros(target)) + "\r\nwurde angelegt."),
-                       QStringLiteral(" Info"), &d);
-        d.end(winui::kIdOk);
+        if (GET_TARGET(list[size_t(r)], &d)) d.end(winui::kIdOk);
     });
     d.exec();
     refresh();
+}
+
+bool MainWindow::GET_TARGET(const SortEntry& e, QWidget* parent) {
+    const std::string label = e.group + " - " + e.name;
+    winui::Dialog g(QStringLiteral(" neues Target"), parent);
+    auto* gl = new QGridLayout(&g);
+    gl->addWidget(new QLabel(q(label), &g), 0, 0, 1, 2);
+    auto* value = g.addEdit(20, QStringLiteral("9999999"));
+    gl->addWidget(value, 1, 0, 1, 2);
+    gl->addWidget(g.addButton(winui::kIdOk, QString::fromUtf8("&Übernehmen"), {}, true), 2, 0);
+    gl->addWidget(g.addButton(winui::kIdCancel, QStringLiteral("A&bbruch")), 2, 1);
+    checkTargetOnOk(g, value, kMaxNewTarget, QStringLiteral("9.999.999"));
+    if (g.exec() != winui::kIdOk) {
+        winui::msgInfo(winui::messageText(" Target-Update für\r\n" + label + "  abgebrochen !"), QStringLiteral(" Info"),
+                       parent);
+        return false;
+    }
+    double target = parseAmount(value->text());
+    if (target <= 0 || !data_.storeNewTarget(e, target)) return false;
+    winui::msgInfo(winui::messageText("Das neue Target für\r\n" + label + "\r\nüber " + s(euros(target)) + "\r\nwurde angelegt."),
+                   QStringLiteral(" Info"), parent);
+    return true;
 }
 
 void MainWindow::deleteTarget() {

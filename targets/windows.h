@@ -4,11 +4,16 @@
 #include <QDialog>
 #include <QString>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/winui/dialog.h"
 #include "platform/winui/grid.h"
 #include "targets/targetsdata.h"
+
+namespace xq {
+class WindowLockUi;
+}
 
 namespace xq::targets {
 
@@ -35,13 +40,17 @@ public:
     winui::GridView* grid() const { return grid_; }
     void refresh();
 
-    // The buttons.
-    void editTarget(int row);      // the row's target cell
-    void addTarget();
+    // The buttons and the dialogs they open.
+    void EDIT_TARGET(int row);     // the row's target cell
+    void NEW_TARGET();             // the choice list of groups without a target
+    // The target of a chosen entry; true when it was stored (the choice list closes then).
+    bool GET_TARGET(const SortEntry& entry, QWidget* parent);
     void deleteTarget();
     std::filesystem::path toExcel();
-    void grouping();
-    void sorting();
+    void GROUPING();
+    void GRP_SORT();
+    // The name of a new master group; empty when the user left.
+    std::string NEW_GRP(QWidget* parent);
 
     // Dialogs built for the caller (tests and screenshots); the caller deletes them.
     winui::Dialog* makeGrouping();
@@ -54,6 +63,9 @@ private:
     winui::GridView* grid_;
     std::vector<size_t> shown_;   // rows with a group, in display order
 };
+
+// The main window over the customer's revenue table, until the user closes it.
+void DLG_MAIN(TargetsData& data, WindowLockUi& lockUi);
 
 // The start: argument check, tables, rates, revenue table, timing log, main window. Exit code.
 int runTargets(int argc, char** argv);
