@@ -260,7 +260,7 @@ public:
         {
             auto sys = open(folder, "BESTSYS.DBF", "", r);
             if (!sys) return r;
-            const PurchaseHeadFields f(*sys);
+            const common::SupplierOrderFields f(*sys);
             const int nr = f.BESTNR, done = f.ERLEDIGTAM;
             for (sys->goTop(); !sys->eof(); sys->skip())
                 if (headIndex.insert(trimView(sys->raw(nr)), uint32_t(heads.size())) == heads.size())

@@ -2,9 +2,9 @@
 // The field handles of the tables the maintenance run reads and writes that no other program's
 // handles cover, resolved once when a step takes the table (common/fields.h): a table that lacks a
 // field the step needs stops the step before it writes anything, naming the table and the field.
-// The articles, order lines, supplier-order lines and the configuration record use the structs
-// of common/ (desk_fields.h, config.h). Of the customers the run needs only the revenue fields
-// below (the order desk's customer handles ask for every field its screens show).
+// The articles, order lines, purchase orders and their lines and the configuration record use
+// the structs of common/ (desk_fields.h, config.h). Of the customers the run needs only the
+// revenue fields below (the order desk's customer handles ask for every field its screens show).
 #include "common/fields.h"
 #include "platform/xbase/table.h"
 
@@ -49,13 +49,6 @@ struct ChainLineFields {
     explicit ChainLineFields(const common::FieldResolver& f)
         : ARTNR(f("ARTNR")), ORDER_QTY(f("ORDER_QTY")), INV_NO(f("INV_NO")), INV_DATE(f("INV_DATE")),
           VAL_EURO(f("VAL_EURO")) {}
-};
-
-// The purchase-order heads (bestsys): the number and the day the order was completed.
-struct PurchaseHeadFields {
-    int BESTNR, ERLEDIGTAM;
-    explicit PurchaseHeadFields(const xbase::Table& t) : PurchaseHeadFields(common::FieldResolver(t)) {}
-    explicit PurchaseHeadFields(const common::FieldResolver& f) : BESTNR(f("BESTNR")), ERLEDIGTAM(f("ERLEDIGTAM")) {}
 };
 
 // The customer revenue per article group (kdumsgrp).
