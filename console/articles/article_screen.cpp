@@ -126,7 +126,7 @@ void instrumentViewer(ArticleCtx& ctx) {
     const int fCode = ctx.artf().ARTCODE, fGroup = ctx.artf().ARTGRP;
     std::string group = ctx.art.str(fGroup);
     if (xq::alltrim(group).empty() || listText.find(xq::alltrim(group)) == std::string::npos) {
-        ctx.message(instrumentGroupsMessage(groups, ctx.exportBuild));
+        ctx.message(instrumentGroupsMessage(groups, ctx.desk.profile.articles.singularGroupHint));
         return;
     }
     startViewer(ctx, kItemBuildView, "itembuildview.exe", xq::trim(ctx.art.str(fCode)));
@@ -148,13 +148,13 @@ std::string viewerArgument(std::string_view artcode) {
     return s;
 }
 
-std::string instrumentGroupsMessage(const std::vector<std::string>& groups, bool exportBuild) {
+std::string instrumentGroupsMessage(const std::vector<std::string>& groups, bool singular) {
     std::string list;
     for (size_t i = 0; i < groups.size(); ++i) {
         if (i > 0) list += i + 1 == groups.size() ? " und " : ", ";
         list += groups[i];
     }
-    return std::string("Es können nur Instrumente der Art.-Gruppe") + (exportBuild ? "" : "n") + "; " + list +
+    return std::string("Es können nur Instrumente der Art.-Gruppe") + (singular ? "" : "n") + "; " + list +
            " gesucht werden.;";
 }
 
@@ -165,7 +165,6 @@ ArticleCtx articleContext(desk::Desk& d) {
     ctx.dlrDef = d.session.find("DLR_DEF");
     ctx.dlrRab = d.session.find("DLR_RAB");
     if (auto* sec = d.session.find("SEC")) ctx.rights = common::readUserRights(*sec);
-    ctx.exportBuild = d.profile.kind == desk::BuildKind::Export;
     ctx.rates = {d.rates.sfr, d.rates.gbp, d.rates.czk, d.rates.pln, d.rates.skk};
     ctx.gs1Prefix = companyPrefix(d.settings).value_or("");
     ctx.notAvailable = [&d] { desk::NMYALERT(d.kit, d.profile.notAvailable, {"OK"}); };
@@ -187,7 +186,8 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     const int fCode = ctx.artf().ARTCODE, fUsCode = ctx.artf().ARTCODE_US;
     uint32_t remembered = art.recno();
     int previous = s.selected();
-    int rows = ctx.exportBuild ? 3 : 2;
+    const bool withIsn = ctx.desk.profile.articles.usCodeSearch;
+    int rows = withIsn ? 3 : 2;
     desk::MWIN(ctx.desk.kit, {std::nullopt, std::nullopt, rows + 3, 52, std::string("Bitte Suchwort eingeben"),
                               std::string("n/w,w+/n,,,n/w*"), true, std::nullopt});
     tui::Read read(s, ctx.desk.kit.entry);
@@ -195,7 +195,7 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     s.say(row, 1, "ArtikelCode");
     tui::Get& code = read.add(row++, 14, Value(xq::padr(xq::upper(art.str(fCode)), 20)), "@!");
     tui::Get* isn = nullptr;
-    if (ctx.exportBuild) {
+    if (withIsn) {
         s.say(row, 1, "ISN        ");
         isn = &read.add(row++, 14, Value(std::string(10, ' ')), "@!");
     }
@@ -272,8 +272,9 @@ void ATFUNCS(desk::Desk& d) {
     ARTSTARTCHECK(d);
     ArticleCtx ctx = articleContext(d);
     std::unique_ptr<common::ChangeProtocol> protocol;
-    if (d.session.find("SKP") || ctx.exportBuild) {
-        auto setup = ctx.exportBuild ? common::ProtocolSetup::exportBuild(d.userCode, d.xqName)
+    const bool exportJournal = d.profile.stockJournal == desk::StockJournal::Export;
+    if (d.session.find("SKP") || exportJournal) {
+        auto setup = exportJournal ? common::ProtocolSetup::exportBuild(d.userCode, d.xqName)
                                      : common::ProtocolSetup::home(d.userCode);
         protocol = std::make_unique<common::ChangeProtocol>(d.session, setup);
         ctx.protocol = protocol.get();
@@ -293,7 +294,7 @@ void ATFUNCS(desk::Desk& d) {
         s.select(ctx.numberWin);
         desk::FORCESTABLE(browse);
         s.select(ctx.dataWin);
-        DISPLAT(ctx, ctx.mode());
+        DISPLAT(ctx, d.profile.articles.mode);
         s.select(ctx.numberWin);
     };
     articleKeyLoop(ctx, frame, 9, redraw, [&](int k, int& selected) {
@@ -318,7 +319,7 @@ void ATFUNCS(desk::Desk& d) {
             return;
         }
         if (k == key::kF2) {
-            if (!ctx.exportBuild && ctx.rights.atPrBrow && !art.eof()) {
+            if (d.profile.articles.priceCalculationKey && ctx.rights.atPrBrow && !art.eof()) {
                 NEDITART_CALCULATE_F2(ctx);
                 s.select(ctx.numberWin);
                 browse.refreshAll();

@@ -45,6 +45,6 @@ void startViewer(ArticleCtx& ctx, const settings::Setting& program, const std::s
 // The argument handed to the stock viewers: the code with every double quote replaced by "[".
 std::string viewerArgument(std::string_view artcode);
 // The message of F9 for an article outside the instrument groups, from the configured list.
-std::string instrumentGroupsMessage(const std::vector<std::string>& groups, bool exportBuild);
+std::string instrumentGroupsMessage(const std::vector<std::string>& groups, bool singular);
 
 }  // namespace xq::articles

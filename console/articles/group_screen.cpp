@@ -170,7 +170,7 @@ void ATGRP(ArticleCtx& ctx) {
 
     std::vector<desk::MenItem> items;
     std::vector<std::string> helps;
-    if (ctx.exportBuild) {
+    if (ctx.desk.profile.articles.hyphenatedGroupTexts) {
         items = {{0, 3, "ndern"}, {0, 11, "eu"}, {0, 19, "öschen"}, {0, 29, "urück"}};
         helps = {"Artikel-Gruppe ändern", "Anlegen einer neuen Artikel-Gruppe", "Löschen einer Artikel-Gruppe",
                  "Zurück zur Hauptauswahl"};

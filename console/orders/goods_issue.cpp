@@ -263,8 +263,7 @@ void PUTRAUSDATE(Desk& d, bool booking) {
         common::KeepPosition keepKd(kd);
         if (auto rec = customers::findCustomerRecord(kd, trimmedAt(fakt, rf.KDNR))) {
             kd.goTo(*rec);
-            to = lists::labelAddress(kd, d.profile.kind == desk::BuildKind::Branch ||
-                                             d.profile.kind == desk::BuildKind::Usa);
+            to = lists::labelAddress(kd, d.profile.customers.twoAddressLines);
         }
     }
     if (booking) {

@@ -335,7 +335,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     const std::string kdnr = xq::alltrim(dr.kdnr);
     const bool swiss = swissCustomer(t);
     bool withVat = true;
-    if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export) {
+    if (ip.vat == InvoiceProfile::Vat::Asked) {
         std::string nation = xq::upper(trimmedAt(kd, cf.NATION));
         if ((!swiss && kdnr.size() > 1 && kdnr[1] == '3') || kdnr == "011624") {
             withVat = false;
@@ -346,8 +346,8 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
             if (a == 0 || a == 3) return;
             withVat = a == 1;
         }
-        if (kdnr == "900004") withVat = false;
-    } else if (d.profile.kind == desk::BuildKind::Branch) {
+        if (!kdnr.empty() && kdnr == d.profile.orders.vatFreeCustomer) withVat = false;
+    } else if (ip.vat == InvoiceProfile::Vat::WithoutVatId) {
         withVat = !common::LVALIDUSTID(trimmedAt(kd, cf.EUROID));
     } else {
         withVat = false;   // the US tax is entered in the totals window
@@ -367,9 +367,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     }
 
     // Currency: the lines' amounts are taken as they stand, so the document has their currency.
-    if (d.profile.kind == desk::BuildKind::Usa) {
-        dr.currency = "USD";
-    } else if (d.profile.kind == desk::BuildKind::Branch) {
+    if (ip.currencyFromPriceList) {
         // The customer's price list sets it; a marked line of another currency is refused below.
         dr.currency = d.profile.customers.listCurrencies.of(int(common::numberAt(kd, cf.PREISLISTE)));
         if (ip.confirmsCurrency &&
@@ -394,8 +392,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     }
 
     // The branch and US customers with a warehouse of their own: do the goods go there?
-    const bool ownWarehouses = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
-    if (ownWarehouses && !credit && kind != DocKind::DepotSale && !dr.directDispatch) {
+    if (d.profile.modules.warehouses && !credit && kind != DocKind::DepotSale && !dr.directDispatch) {
         std::optional<std::string> address = warehouseAddress(d, t, kdnr);
         if (address) {
             int a = desk::NMYALERT(d.kit, "Shipment to Warehouse Address;;" + *address, {"Yes", "No"});
@@ -417,7 +414,8 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     in.codText = ip.codText;
     in.handlingFee = ip.handlingFee;
     in.handlingText = ip.handlingText;
-    in.noSmallOrder = kdnr == "900001" || kdnr == "900002" || kdnr == "900004" || kdnr == "900009";
+    const desk::OrderProfile& op = d.profile.orders;
+    in.noSmallOrder = op.isInternal(kdnr) || (!kdnr.empty() && kdnr == op.freeOfChargeCustomer);
     in.insured = common::flagAt(kd, cf.VERSICH);
     in.vatRate = dr.vatRate;
     applyChargeRules(in, ip, dr.currency, common::flagAt(kd, cf.VERPACK), exportRates(d));

@@ -33,7 +33,6 @@
 
 namespace xq::orders {
 namespace key = tui::key;
-using desk::BuildKind;
 
 namespace {
 
@@ -68,28 +67,24 @@ std::vector<Item> menuOf(const Desk& d) {
         {"Ü", "bersicht", "Auftragsübersicht drucken, oder an Kunde mailen", Act::Overview},
         {"P", "rod", "Produktionsaufträge des Kunden zeigen", Act::Prod},
         {"z", "urück", "zurück zum Kunden-Hauptbildschirm", Act::Back}};
-    switch (d.profile.kind) {
-        case BuildKind::Home: return home;
-        case BuildKind::Export: {
-            // the home build's first six items, its own three, and back
-            std::vector<Item> v(home.begin(), home.begin() + 6);
-            v.push_back({"C", "hina", "Dreiecksgeschäfts-Aufträge", Act::China});
-            v.push_back({"P", "rod.", "List Instruments in Production", Act::Prod});
-            v.push_back({"U", "nProd", "Unlock Instruments from Production", Act::UnProd});
-            v.push_back(home.back());
-            return v;
-        }
-        default:
-            return {{"N", "ew", "Create new Order for this Customer", Act::New},
-                    {"P", "rint", "Print Orderpositions", Act::Print},
-                    {"D", "elete", "Delete selected Orderline", Act::Delete},
-                    {"F", "inished", "Show Orders which have been Invoiced", Act::Invoiced},
-                    {"I", "nvoicing", "Create an Invoice from selected Orders", Act::Invoice},
-                    {"C", "ancel", "Cancel selected Order", Act::Storno},
-                    {"L", "ist", "Print or Email Listing of Customer Orders", Act::Overview},
-                    {"P", "rod.", "List Instruments in Production", Act::Prod},
-                    {"B", "ack", "Back to previous Screen", Act::Back}};
-    }
+    if (english(d))
+        return {{"N", "ew", "Create new Order for this Customer", Act::New},
+                {"P", "rint", "Print Orderpositions", Act::Print},
+                {"D", "elete", "Delete selected Orderline", Act::Delete},
+                {"F", "inished", "Show Orders which have been Invoiced", Act::Invoiced},
+                {"I", "nvoicing", "Create an Invoice from selected Orders", Act::Invoice},
+                {"C", "ancel", "Cancel selected Order", Act::Storno},
+                {"L", "ist", "Print or Email Listing of Customer Orders", Act::Overview},
+                {"P", "rod.", "List Instruments in Production", Act::Prod},
+                {"B", "ack", "Back to previous Screen", Act::Back}};
+    if (!d.profile.orderScreen.chainSalesItems) return home;
+    // the first six items, the chain-sale positions, production and its release, and back
+    std::vector<Item> v(home.begin(), home.begin() + 6);
+    v.push_back({"C", "hina", "Dreiecksgeschäfts-Aufträge", Act::China});
+    v.push_back({"P", "rod.", "List Instruments in Production", Act::Prod});
+    v.push_back({"U", "nProd", "Unlock Instruments from Production", Act::UnProd});
+    v.push_back(home.back());
+    return v;
 }
 
 std::string money(double v, std::string_view picture) { return xq::transform(xq::Value(v, 12, 2), picture); }
@@ -110,10 +105,7 @@ OrderNumbers collectNumbers(xbase::Table& auf, int n, std::string_view kdnr) {
 // ---- visit state --------------------------------------------------------------------------------------------
 
 std::string mainAddressText(const Desk& d) {
-    const char* text = english(d) ? "to main address"
-                       : d.profile.kind == BuildKind::Export ? "on main address"
-                                                             : "an Hauptadresse";
-    return xq::padr(text, 49, '.');
+    return xq::padr(d.profile.orders.mainAddressText, 49, '.');
 }
 
 void resetVisit(const Desk& d, OrderVisit& v) {
@@ -249,8 +241,8 @@ bool mayDeleteLine(Desk& d) {
     xbase::Table& auf = orderTable(d);
     if (auf.eof()) return false;
     auto rights = desk::currentRights(d);
-    if (!rights.auDelete && d.profile.kind != BuildKind::Export) return false;
-    if (d.profile.kind == BuildKind::Export) return true;
+    if (d.profile.orders.everyoneDeletesLines) return true;
+    if (!rights.auDelete) return false;
     LineFields f(auf);
     bool branchLike = english(d);
     if (auf.date(f.AUF_VOM) == d.today || desk::userInList(d, branchLike ? kBranchOldLineDeleteUsers : kOldLineDeleteUsers))
@@ -318,7 +310,7 @@ double DELPRINTMARKS(Desk& d, OrderVisit& v, bool storno) {
         total += l.total;
         if (!storno || !v.marks.count(l.nr)) continue;
         auto& h = orderHooks();
-        if (d.profile.kind != BuildKind::Usa && isInstrumentGroup(l.grp) && h.LISINPROD && h.LISINPROD(d, l.nr, v.depot)) {
+        if (d.profile.orders.productionStatus && isInstrumentGroup(l.grp) && h.LISINPROD && h.LISINPROD(d, l.nr, v.depot)) {
             desk::NMYALERT(d.kit,
                            en ? "This Instrument already appears; ;on the production plan; ;and can not be deleted!; ;"
                               : "Der Auftrag kann nicht gelöscht werden,; ;da das Instrument bereits auf dem; ;Produktionsplan ist!; ;",
@@ -525,13 +517,12 @@ void OrderScreen::drawDetails() {
     if (v.total != 0) {
         bool swiss = xq::alltrim(kd.str(kf.NATION)) == "CH";
         // the branch builds name the currency of the customer's price list
-        std::string cur = d.profile.orderScreen.totalInEuro     ? "EUR"
-                          : d.profile.kind == BuildKind::Usa      ? "USD"
-                          : d.profile.kind == BuildKind::Branch ? d.profile.customers.listCurrencies.of(
-                                                                      int(kd.num(kf.PREISLISTE)))
-                          : en                                  ? "EUR"
-                          : swiss                               ? "SFR"
-                                                                : "EUR";
+        const desk::OrderScreenProfile& os = d.profile.orderScreen;
+        std::string cur = os.totalInEuro           ? "EUR"
+                          : os.totalInListCurrency ? d.profile.customers.listCurrencies.of(int(kd.num(kf.PREISLISTE)))
+                          : en                     ? "EUR"
+                          : swiss                  ? "SFR"
+                                                   : "EUR";
         title += (en ? " Backorders " : " Rückstände ") + money(v.total, "@E 999,999.99") + " " + cur;
     }
     s.say(0, 0, customers::cutChars(title, s.cols()), base);
@@ -610,7 +601,7 @@ void OrderScreen::runItem(Act act) {
         case Act::New: {
             checkMemo();
             AUFNEU(d, v);
-            if (d.profile.kind == BuildKind::Export && usCanadaCustomer(d))
+            if (d.profile.orders.usArticleCodeEntry && usCanadaCustomer(d))
                 AUFNEU_ISN(d, v);
             v.total = lineTotal(d, v.kdnr);
             toBottom();
@@ -640,7 +631,7 @@ void OrderScreen::runItem(Act act) {
             toTop();
             break;
         case Act::Storno:
-            if (!auf.eof() && (desk::currentRights(d).auDelete || d.profile.kind == BuildKind::Export)) {
+            if (!auf.eof() && (desk::currentRights(d).auDelete || d.profile.orders.everyoneDeletesLines)) {
                 v.marks.clear();
                 v.run = OrderVisit::Run::Storno;
                 toggled = false;
@@ -693,7 +684,7 @@ bool OrderScreen::handleKey(int k) {
         return true;
     }
     if (k == key::kF9) {
-        if (!auf.eof() && d.profile.kind != BuildKind::Usa) {
+        if (!auf.eof() && d.profile.orders.productionStatus) {
             auto& h = orderHooks();
             h.LOOKATPROD ? h.LOOKATPROD(d, auf.str(f.AUF_NR), v.depot) : desk::notAvailable(d);
         }

@@ -27,7 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace xq::orders {
-using desk::BuildKind;
 
 namespace {
 
@@ -267,11 +266,11 @@ bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const Work
     xbase::Table& art = d.session.area("ART");
     const common::ArticleFields af(art);
     bool en = desk::englishTexts(d);
-    bool usa = d.profile.kind == BuildKind::Usa;
+    const bool checks = d.profile.orders.markingChecks;
     std::string code = xq::trim(line.artnr);
     art.setOrder(common::orders::ART_CODE);
     bool found = art.seek(xq::Value(line.artnr), false);
-    if (!found && !usa) {
+    if (!found && checks) {
         int a = en ? desk::ABFRBOX(d.kit, {"The product", "> " + code + " <", "is discontinued !", "", "Select anyhow ?"},
                                    {" yes ", " no "})
                    : desk::ABFRBOX(d.kit, {"Den Artikel", "> " + code + " <", "gibt es nicht mehr !", "", "trotzdem markieren ?"},
@@ -281,7 +280,7 @@ bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const Work
     if (!found) return false;
     if (!line.marked) {
         double vat = art.num(af.MWST_SATZ);
-        if (!usa && vat != sel.vat) {
+        if (checks && vat != sel.vat) {
             if (sel.vat != -1) {
                 desk::NMYALERT(d.kit,
                                en ? "The product;> " + code + " <;is of different VAT percentage.; ;You can not add it."
