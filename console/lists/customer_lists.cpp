@@ -118,6 +118,22 @@ struct PageState {
 const std::string kHyphens59(59, '-');
 const std::string kRule76(76, '-');
 
+// The customer head of the backorder list: the address block and the column heads.
+void KDBOLINE(PageState& ps, const CustomerListTexts& tx) {
+    ps.address();
+    ps.put(10, oem(tx.boHead1));
+    ps.put(10, oem(tx.boHead2));
+    ps.put(10, kHyphens59);
+}
+
+// The customer head of the turnover list: the address block, an empty row and the column heads.
+void KDUMLINE(PageState& ps) {
+    ps.address();
+    ++ps.row;
+    ps.put(10, oem("Warengruppe                         Vorjahr     lfd.Jahr    Diff%   zuletzt "));
+    ps.put(10, kRule76);
+}
+
 }  // namespace
 
 // ---- texts -------------------------------------------------------------------------------------------------
@@ -283,12 +299,7 @@ void KDBOLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
     PageState ps{d, kd, c, p, title, CKDARTEN(d, kd, kinds)};
     ps.head();
-    auto customerHead = [&] {
-        ps.address();
-        ps.put(10, oem(tx.boHead1));
-        ps.put(10, oem(tx.boHead2));
-        ps.put(10, kHyphens59);
-    };
+    auto customerHead = [&] { KDBOLINE(ps, tx); };
     double grand = 0;
     for (; !kd.eof(); kd.skip(1)) {
         if (!LKDART(d, kd, kinds)) continue;
@@ -362,12 +373,7 @@ void KDUMLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     if (!tx.turnoverByKinds) kd.setOrder(common::orders::KD_SEARCH);
     PageState ps{d, kd, c, p, title, tx.turnoverByKinds ? CKDARTEN(d, kd, kinds) : std::string()};
     ps.head();
-    auto customerHead = [&] {
-        ps.address();
-        ++ps.row;
-        ps.put(10, oem("Warengruppe                         Vorjahr     lfd.Jahr    Diff%   zuletzt "));
-        ps.put(10, kRule76);
-    };
+    auto customerHead = [&] { KDUMLINE(ps); };
     for (kd.goTop(); !kd.eof(); kd.skip(1)) {
         if (tx.turnoverByKinds && !LKDART(d, kd, kinds)) continue;
         std::string kdnr = raw(kd, c.f.KDNR);

@@ -124,7 +124,7 @@ ReservationRun::ReservationRun(xbase::Table& art, fs::path folder)
 
 ReservationRun::~ReservationRun() {
     try {
-        releaseAll();
+        DELTMPSTOCK();
     } catch (...) {
         return;   // the journal stays; the next start gives the rest back
     }
@@ -170,7 +170,7 @@ double ReservationRun::release(std::string_view aufNr) {
     return e.quantity;
 }
 
-void ReservationRun::releaseAll() {
+void ReservationRun::DELTMPSTOCK() {
     while (!entries_.empty()) release(entries_.begin()->first);
 }
 
