@@ -343,7 +343,7 @@ private:
     void open();
     void close();
     void draw();
-    void drawDetails();
+    void DISPLKDAU();        // the rows of the current line above the browse
     using OrderColumn = desk::OrderScreenProfile::Column;
     using Cell = desk::OrderScreenProfile::Cell;
     std::string row() const;
@@ -352,6 +352,7 @@ private:
     void addRowColumn(const std::function<std::vector<int>(const std::string&)>& colours);
     bool handleKey(int k);
     void runItem(Act act);
+    void GETALLSELECTED();   // the customer's marked lines into the confirmation list
     void endRun();
     void leave();
     void checkMemo();
@@ -505,7 +506,7 @@ std::string OrderScreen::cell(const OrderColumn& col, int width) const {
     return {};
 }
 
-void OrderScreen::drawDetails() {
+void OrderScreen::DISPLKDAU() {
     tui::Screen& s = d.screen();
     s.select(window);
     bool en = english(d);
@@ -561,16 +562,20 @@ void OrderScreen::draw() {
     }
     s.select(window);
     browse->stabilize();
-    drawDetails();
+    DISPLKDAU();
     s.select(window);
 }
 
-void OrderScreen::endRun() {
-    bool storno = v.run == OrderVisit::Run::Storno;
+void OrderScreen::GETALLSELECTED() {
     // the marked lines in the order of the screen
     v.confirmation.clear();
     for (const auto& nr : collectNumbers(auf, common::orders::AUF_OPEN_BY_CUSTOMER, v.kdnr))
         if (v.marks.count(nr)) v.confirmation.push_back(nr);
+}
+
+void OrderScreen::endRun() {
+    bool storno = v.run == OrderVisit::Run::Storno;
+    GETALLSELECTED();
     if (storno && toggled && !v.confirmation.empty()) {
         bool en = english(d);
         int answer = en ? desk::ABFRBOX(d.kit, {"Cancel selected Order Positions ?"}, {" no ", " yes "})
