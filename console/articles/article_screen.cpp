@@ -1,6 +1,7 @@
 #include "console/articles/article_screen.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/netlock.h"
 #include "common/orders.h"
@@ -180,20 +181,24 @@ ArticleCtx articleContext(desk::Desk& d) {
     return ctx;
 }
 
-void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
+namespace {
+
+// The search window: the code, the US code (when asked for) and the supplier order number; false
+// when left with Esc or without a change.
+struct SearchEntry {
+    std::string code, isn, supplierNo;
+};
+std::optional<SearchEntry> askSearch(ArticleCtx& ctx, bool withIsn) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& art = ctx.art;
-    const int fCode = ctx.artf().ARTCODE, fUsCode = ctx.artf().ARTCODE_US;
-    uint32_t remembered = art.recno();
     int previous = s.selected();
-    const bool withIsn = ctx.desk.profile.articles.usCodeSearch;
     int rows = withIsn ? 3 : 2;
     desk::MWIN(ctx.desk.kit, {std::nullopt, std::nullopt, rows + 3, 52, std::string("Bitte Suchwort eingeben"),
                               std::string("n/w,w+/n,,,n/w*"), true, std::nullopt});
     tui::Read read(s, ctx.desk.kit.entry);
     int row = 2;
     s.say(row, 1, "ArtikelCode");
-    tui::Get& code = read.add(row++, 14, Value(xq::padr(xq::upper(art.str(fCode)), 20)), "@!");
+    tui::Get& code = read.add(row++, 14, Value(xq::padr(xq::upper(art.str(ctx.artf().ARTCODE)), 20)), "@!");
     tui::Get* isn = nullptr;
     if (withIsn) {
         s.say(row, 1, "ISN        ");
@@ -205,48 +210,86 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     bool escaped = read.escaped();
     s.close();
     s.select(previous);
-    if (!changed || escaped) return;
+    if (!changed || escaped) return std::nullopt;
+    return SearchEntry{xq::alltrim(code.value().str()), isn ? xq::alltrim(isn->value().str()) : std::string(),
+                       xq::alltrim(lfb.value().str())};
+}
 
-    std::string supplierNo = xq::alltrim(lfb.value().str());
-    if (!supplierNo.empty()) {
-        ArticleSelection sel = ASELARTCODE(ctx, supplierNo);
-        if (sel.code == 1) okBox(ctx, {sel.message});
-        if (sel.code == 0 && !LPOINT2ART(art, sel.artcode)) art.goTo(remembered);
+// The search by supplier order number (its selection list when several articles carry it).
+void searchSupplierNumber(ArticleCtx& ctx, const std::string& supplierNo, uint32_t remembered) {
+    ArticleSelection sel = ASELARTCODE(ctx, supplierNo);
+    if (sel.code == 1) okBox(ctx, {sel.message});
+    if (sel.code == 0 && !LPOINT2ART(ctx.art, sel.artcode)) ctx.art.goTo(remembered);
+}
+
+// The search by article code (soft seek in the current order).
+void searchCode(ArticleCtx& ctx, const std::string& text, uint32_t remembered) {
+    xbase::Table& art = ctx.art;
+    art.seek(Value(text), true);
+    bool found = !art.eof() && art.str(ctx.artf().ARTCODE).compare(0, text.size(), text) == 0;
+    if (!found) {
+        art.goTo(remembered);
+        okBox(ctx, {"Artikel mit", text + " nicht gefunden"});
+    }
+}
+
+// The search by US article code; a shorter text prefers the right-hand variant ("R").
+void searchUsCode(ArticleCtx& ctx, const std::string& text, uint32_t remembered) {
+    xbase::Table& art = ctx.art;
+    const int fUsCode = ctx.artf().ARTCODE_US;
+    int order = art.order();
+    art.setOrder(common::orders::ART_ISN);
+    art.seek(Value(text), true);
+    std::string us = art.str(fUsCode);
+    bool found = !art.eof() && us.compare(0, text.size(), text) == 0;
+    if (found && text.size() < 10) {
+        uint32_t first = art.recno();
+        if (!art.seek(Value(xq::left(us, 9) + "R"))) art.goTo(first);
+    }
+    uint32_t hit = art.recno();
+    art.setOrder(order);
+    if (found) art.goTo(hit);
+    else {
+        art.goTo(remembered);
+        okBox(ctx, {"Artikel mit ISN  ", text + " nicht gefunden"});
+    }
+}
+
+void showFound(ArticleCtx& ctx, tui::Browse& browse) {
+    if (ctx.art.eof()) ctx.art.goBottom();
+    browse.refreshAll();
+    browse.stabilize();
+}
+
+}  // namespace
+
+void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
+    uint32_t remembered = ctx.art.recno();
+    auto e = askSearch(ctx, false);
+    if (!e) return;
+    if (!e->supplierNo.empty()) {
+        searchSupplierNumber(ctx, e->supplierNo, remembered);
         browse.refreshAll();
         browse.stabilize();
         return;
     }
-    bool found = false;
-    if (isn && !xq::alltrim(isn->value().str()).empty()) {
-        std::string text = xq::alltrim(isn->value().str());
-        int order = art.order();
-        art.setOrder(common::orders::ART_ISN);
-        art.seek(Value(text), true);
-        std::string us = art.str(fUsCode);
-        found = !art.eof() && us.compare(0, text.size(), text) == 0;
-        if (found && text.size() < 10) {
-            uint32_t first = art.recno();
-            if (!art.seek(Value(xq::left(us, 9) + "R"))) art.goTo(first);
-        }
-        uint32_t hit = art.recno();
-        art.setOrder(order);
-        if (found) art.goTo(hit);
-        else {
-            art.goTo(remembered);
-            okBox(ctx, {"Artikel mit ISN  ", text + " nicht gefunden"});
-        }
-    } else {
-        std::string text = xq::alltrim(code.value().str());
-        art.seek(Value(text), true);
-        found = !art.eof() && art.str(fCode).compare(0, text.size(), text) == 0;
-        if (!found) {
-            art.goTo(remembered);
-            okBox(ctx, {"Artikel mit", text + " nicht gefunden"});
-        }
+    searchCode(ctx, e->code, remembered);
+    showFound(ctx, browse);
+}
+
+void ATSUCHEXP(ArticleCtx& ctx, tui::Browse& browse) {
+    uint32_t remembered = ctx.art.recno();
+    auto e = askSearch(ctx, true);
+    if (!e) return;
+    if (!e->supplierNo.empty()) {
+        searchSupplierNumber(ctx, e->supplierNo, remembered);
+        browse.refreshAll();
+        browse.stabilize();
+        return;
     }
-    if (art.eof()) art.goBottom();
-    browse.refreshAll();
-    browse.stabilize();
+    if (!e->isn.empty()) searchUsCode(ctx, e->isn, remembered);
+    else searchCode(ctx, e->code, remembered);
+    showFound(ctx, browse);
 }
 
 void ATZUGANG(ArticleCtx& ctx) {
@@ -300,7 +343,10 @@ void ATFUNCS(desk::Desk& d) {
     articleKeyLoop(ctx, frame, 9, redraw, [&](int k, int& selected) {
         if (k == key::kEnter) {
             switch (selected) {
-                case 1: ATSUCHGER(ctx, browse); break;
+                case 1:
+                    if (d.profile.articles.usCodeSearch) ATSUCHEXP(ctx, browse);
+                    else ATSUCHGER(ctx, browse);
+                    break;
                 case 2: ATEDIT(ctx); break;
                 case 4: ATZUGANG(ctx); break;
                 case 5: ATBO(ctx); break;

@@ -30,8 +30,10 @@ void installArticles(desk::Desk& d);
 // Ends the program (ENDE) when the street-price agreement type is missing from dlr_def.
 ArticleCtx articleContext(desk::Desk& d);
 
-// The search of menu item 1 (home form; the export build adds the US code field).
+// The search of menu item 1: by article code or supplier order number; ATSUCHEXP adds the US
+// article code between the two.
 void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse);
+void ATSUCHEXP(ArticleCtx& ctx, tui::Browse& browse);
 // Direct stock entry of menu item 4 (only with AT_EDIT).
 void ATZUGANG(ArticleCtx& ctx);
 

@@ -3,6 +3,7 @@
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/articles/groups.h"
+#include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_browse.h"
 #include "console/core/kit_menu.h"
@@ -55,7 +56,7 @@ void GRPEDIT(ArticleCtx& ctx, bool isNew) {
         number = &read.add(2, 16, Value(double(before.number), 3, 0), "@K 999");
         number->valid = [&ctx](tui::Read&, tui::Get& g) {
             if (num(g.value()) < 0) return false;
-            if (!groupIsFree(ctx.ag, num(g.value()))) {
+            if (!LGRPISFREE(ctx.ag, num(g.value()))) {
                 // Name the group that has the number.
                 std::string name;
                 ctx.ag.setOrder(common::orders::AG_GROUP);
