@@ -257,6 +257,8 @@ void CustomerScreen::drawPanel() {
 namespace {
 
 enum class Stored { Text, Number, Flag };
+constexpr int kPanel = CustomerScreen::kPanel;
+constexpr const char* kPanelColour = CustomerScreen::kPanelColour;
 
 void storeQuickEdit(Desk& d, xbase::Table& kd, tui::Read& read, const std::vector<int>& targets, Stored kind) {
     common::FieldResolver field(kd);

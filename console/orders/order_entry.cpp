@@ -60,6 +60,18 @@ std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view
 
 namespace {
 
+// The Swiss customers' article filter: the article's group exists and may be sold in Switzerland.
+bool LDISTRIBAREA(xbase::Table& ag, int noChSale, const xbase::Table& art, int grp) {
+    common::KeepPosition keep(ag);
+    ag.setOrder(common::orders::AG_GROUP);
+    if (!ag.seek(xq::Value(std::string(art.raw(grp))), false)) return false;
+    return !ag.logical(noChSale);
+}
+
+}  // namespace
+
+namespace {
+
 
 
 // Step 12: the partial deliveries of a scheduled order; false when left with Esc.
@@ -186,12 +198,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         if (ag) {
             int grp = af.ARTGRP;
             int noChSale = common::FieldResolver(*ag)("NO_CH_SALE");
-            art.setFilter([ag, grp, noChSale](const xbase::Table& t) {
-                common::KeepPosition keep(*ag);
-                ag->setOrder(common::orders::AG_GROUP);
-                if (!ag->seek(xq::Value(std::string(t.raw(grp))), false)) return false;
-                return !ag->logical(noChSale);
-            });
+            art.setFilter([ag, grp, noChSale](const xbase::Table& t) { return LDISTRIBAREA(*ag, noChSale, t, grp); });
             filter.on = true;
         }
     }

@@ -199,10 +199,10 @@ bool CHECKARTMENGE(Desk& d, std::string_view artnr, double quantity) {
     return art->num(f.AKTBESTAND) >= quantity;
 }
 
-double combinedDiscount(double r1, double r2) { return 100 - (100 - r1) / 100 * (100 - r2) / 100 * 100; }
+double ZGR1R2(double r1, double r2) { return 100 - (100 - r1) / 100 * (100 - r2) / 100 * 100; }
 
 std::string CZGR1R2(double r1, double r2) {
-    return xq::transform(xq::Value(combinedDiscount(r1, r2), 5, 1), "@E 99.9");
+    return xq::transform(xq::Value(ZGR1R2(r1, r2), 5, 1), "@E 99.9");
 }
 
 namespace {
