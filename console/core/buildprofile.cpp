@@ -542,6 +542,7 @@ std::vector<BuildProfile> makeProfiles() {
     us.orders.stampsLines = false;
     us.orders.productionStatus = false;
     us.orders.markingChecks = false;
+    us.orders.itemsStockQuestion = true;
     us.orders.carrierFile = false;
     us.modules.usArticleScreens = true;
     us.orders.kinds = branchOrderKinds(true);

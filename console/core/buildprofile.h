@@ -247,6 +247,9 @@ struct OrderProfile {
     bool productionStatus = true;
     // Marking a line for invoicing checks that the article exists and has the run's VAT rate.
     bool markingChecks = true;
+    // The question of a marked line that stock does not cover speaks of "items" ("There are only
+    // ... items of", "partial invoicing", "nothing", "all items"; US).
+    bool itemsStockQuestion = false;
     // The deletion protocol's origin of the lines of one salesperson (export: seller "11" -> "BG").
     std::string protocolSeller;
     std::string protocolSellerNation;

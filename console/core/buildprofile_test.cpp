@@ -507,6 +507,7 @@ TEST(DeskBuildProfile, OrderScreenProductionAndDispatchOfTheBuilds) {
         EXPECT_EQ(o.everyoneDeletesLines, c.everyoneDeletes);
         EXPECT_EQ(o.productionStatus, c.productionStatus);
         EXPECT_EQ(o.markingChecks, c.markingChecks);
+        EXPECT_EQ(o.itemsStockQuestion, !c.markingChecks);   // the US build's, as its marking
         EXPECT_EQ(o.protocolSeller, c.protocolSeller);
         EXPECT_EQ(o.protocolSellerNation, c.sellerNation);
         EXPECT_EQ(o.productionOnlyUnfinished, c.onlyUnfinished);

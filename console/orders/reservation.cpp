@@ -326,7 +326,7 @@ bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const Work
         return true;
     }
     std::string qs = xq::alltrim(xq::str(q, 10)), as = xq::alltrim(xq::str(available, 10));
-    int a = usa ? desk::NMYALERT(d.kit, "There are only " + as + " items of;" + code + ";on stock.; But order qty. is " + qs +
+    int a = d.profile.orders.itemsStockQuestion ? desk::NMYALERT(d.kit, "There are only " + as + " items of;" + code + ";on stock.; But order qty. is " + qs +
                                            " items!; ; What to invoice ?; ",
                                  {"partial invoicing", "nothing", "all items"})
             : en ? desk::NMYALERT(d.kit, "The Order contains " + qs + " pieces of " + code + ";Stock Quantity is only " + as +
