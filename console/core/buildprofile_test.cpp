@@ -473,7 +473,7 @@ TEST(DeskBuildProfile, OrderEntryOfTheBuilds) {
 TEST(DeskBuildProfile, OrderScreenProductionAndDispatchOfTheBuilds) {
     struct Case {
         const char* program;
-        bool listCurrency, chainItems, everyoneDeletes, productionStatus, markingChecks;
+        bool listCurrency, chainItems, everyoneDeletes, productionStatus, markingChecks, itemsQuestion;
         const char* protocolSeller;
         const char* sellerNation;
         bool onlyUnfinished, withoutBelt, informationLines, carrierFile, twoAddressLines;
@@ -482,19 +482,19 @@ TEST(DeskBuildProfile, OrderScreenProductionAndDispatchOfTheBuilds) {
     };
     const auto per = StockJournal::PerRecordProgram;
     const Case cases[] = {
-        {"deskhome", false, false, false, true, true, "", "", false, false, true, true, false, true, true, false, false,
+        {"deskhome", false, false, false, true, true, false, "", "", false, false, true, true, false, true, true, false, false,
          StockJournal::Home},
-        {"deskexport", false, true, true, true, true, "11", "BG", true, true, false, true, false, false, false, true,
+        {"deskexport", false, true, true, true, true, false, "11", "BG", true, true, false, true, false, false, false, true,
          false, StockJournal::Export},
-        {"deskpoland", true, false, false, true, true, "", "", false, false, false, true, true, false, true, false, false,
+        {"deskpoland", true, false, false, true, true, false, "", "", false, false, false, true, true, false, true, false, false,
          per},
-        {"deskbenelux", true, false, false, true, true, "", "", false, false, false, true, true, false, true, false,
+        {"deskbenelux", true, false, false, true, true, false, "", "", false, false, false, true, true, false, true, false,
          false, per},
-        {"deskbritain", true, false, false, true, true, "", "", false, false, false, true, true, false, true, false,
+        {"deskbritain", true, false, false, true, true, false, "", "", false, false, false, true, true, false, true, false,
          false, per},
-        {"deskczech", true, false, false, true, true, "", "", false, false, false, true, true, false, true, false, false,
+        {"deskczech", true, false, false, true, true, false, "", "", false, false, false, true, true, false, true, false, false,
          per},
-        {"deskusa", true, false, false, false, false, "", "", false, false, false, false, true, false, true, false, true,
+        {"deskusa", true, false, false, false, false, true, "", "", false, false, false, false, true, false, true, false, true,
          per},
     };
     ASSERT_EQ(std::size(cases), allBuildProfiles().size());
@@ -507,7 +507,7 @@ TEST(DeskBuildProfile, OrderScreenProductionAndDispatchOfTheBuilds) {
         EXPECT_EQ(o.everyoneDeletesLines, c.everyoneDeletes);
         EXPECT_EQ(o.productionStatus, c.productionStatus);
         EXPECT_EQ(o.markingChecks, c.markingChecks);
-        EXPECT_EQ(o.itemsStockQuestion, !c.markingChecks);   // the US build's, as its marking
+        EXPECT_EQ(o.itemsStockQuestion, c.itemsQuestion);
         EXPECT_EQ(o.protocolSeller, c.protocolSeller);
         EXPECT_EQ(o.protocolSellerNation, c.sellerNation);
         EXPECT_EQ(o.productionOnlyUnfinished, c.onlyUnfinished);
