@@ -90,7 +90,7 @@ bool inList(const std::vector<std::string>& list, std::string_view group) {
 
 }  // namespace
 
-const std::vector<BoDataSet>& boDataSets(bool exportBuild) {
+const std::vector<BoDataSet>& boDataSets(bool exportOwn) {
     static const std::vector<BoDataSet> home = {
         {"XQ-Ger Depot", "Depot", "au_depot"}, {"XQ-Eng", "UK", "auftrag"},      {"XQ-Eng Depot", "UK", "au_depot"},
         {"XQ-Exp", "Exp", "xauftrag"},         {"XQ-CZ", "CZ", "auftrag"},       {"XQ-CZ Depot", "CZ", "au_depot"},
@@ -101,10 +101,10 @@ const std::vector<BoDataSet>& boDataSets(bool exportBuild) {
         v[3] = {"XQ-Ger", "Ger", "auftrag"};
         return v;
     }();
-    return exportBuild ? exp : home;
+    return exportOwn ? exp : home;
 }
 
-std::string ownOrdersLabel(bool exportBuild) { return exportBuild ? "XQ-Exp" : "XQ-Ger"; }
+std::string ownOrdersLabel(bool exportOwn) { return exportOwn ? "XQ-Exp" : "XQ-Ger"; }
 
 std::string ATDELMSG(std::string_view label) {
     return "Der Artikel kann nicht gelöscht werden.;Es sind noch " + std::string(label) + "-Rückstände vorhanden.;";
@@ -115,14 +115,14 @@ std::string uncheckedMessage(std::string_view label) {
 }
 
 BoFinding findOpenLines(desk::Desk& d, std::string_view code) {
-    bool exportBuild = d.profile.kind == desk::BuildKind::Export;
+    const bool exportOwn = d.profile.articles.exportOwnOrders;
     BoFinding f;
     if (xbase::Table* auf = d.session.find("AUF")) {
         common::KeepPosition keep(*auf);
         auf->setOrder(common::orders::AUF_ARTICLE);
-        if (openLineAt(*auf, code, "FAKT_NR")) return {true, false, ownOrdersLabel(exportBuild)};
+        if (openLineAt(*auf, code, "FAKT_NR")) return {true, false, ownOrdersLabel(exportOwn)};
     }
-    for (const auto& s : boDataSets(exportBuild)) {
+    for (const auto& s : boDataSets(exportOwn)) {
         const desk::DataSetRef& ref = desk::dataSet(s.set);
         fs::path folder;
         try {
@@ -198,7 +198,7 @@ bool LPOINT2ART(xbase::Table& art, std::string_view code) {
     return found;
 }
 
-std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view code, double lfUnit, bool exportBuild,
+std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view code, double lfUnit, bool exportLines,
                                             const DateFormat& df, bool zeroWithoutUnit) {
     std::vector<std::string> lines;
     common::KeepPosition keep(bs);
@@ -206,7 +206,7 @@ std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view c
         std::string key = artKey(bs, code);
         bs.seek(Value(key), true);
         for (; !bs.eof() && fieldText(bs, "ARTNR") == key; bs.skip()) {
-            if (!exportBuild && fieldFlag(bs, "FOR_EXP")) continue;
+            if (!exportLines && fieldFlag(bs, "FOR_EXP")) continue;
             if (!fieldDate(bs, "ERLEDIGTAM").empty() || fieldFlag(bs, "ENTREEDONE")) continue;
             double q = zeroWithoutUnit && lfUnit == 0 ? 0 : std::trunc(fieldNum(bs, "BESTANZ") / std::max(1.0, lfUnit));
             lines.push_back(fieldText(bs, "ARTNR") + " │ " + dtoc(fieldDate(bs, "BESTAM"), df) + " │  " +
@@ -234,7 +234,7 @@ const ArticleCheckTexts& articleCheckTexts(bool english) {
     return english ? englishTexts : german;
 }
 
-void DISPLFBO(ArticleCtx& ctx) { DISPLFBO(ctx, articleCheckTexts(false), ctx.exportBuild, false); }
+void DISPLFBO(ArticleCtx& ctx) { DISPLFBO(ctx, articleCheckTexts(false), ctx.desk.profile.articles.exportSupplierOrders, false); }
 
 void DISPLFBO(ArticleCtx& ctx, const ArticleCheckTexts& texts, bool exportLines, bool zeroWithoutUnit) {
     xbase::Table* bs = ctx.desk.session.find("BS");

@@ -29,9 +29,10 @@ struct BoDataSet {
     std::string table;
 };
 // The ten data sets searched after the build's own open order table, in order.
-const std::vector<BoDataSet>& boDataSets(bool exportBuild);
+// `exportOwn`: the build's own orders are the export twin's, the home table takes its place.
+const std::vector<BoDataSet>& boDataSets(bool exportOwn);
 // The label of the build's own open order table: "XQ-Ger" or "XQ-Exp".
-std::string ownOrdersLabel(bool exportBuild);
+std::string ownOrdersLabel(bool exportOwn);
 
 // "Der Artikel kann nicht gelöscht werden.;Es sind noch <label>-Rückstände vorhanden.;"
 std::string ATDELMSG(std::string_view label);
@@ -75,7 +76,7 @@ bool LPOINT2ART(xbase::Table& art, std::string_view code);
 
 // The display lines of the open supplier-order lines of an article, closed by the closing line.
 // `zeroWithoutUnit`: an article without LF_UNIT shows 0 (branch builds) instead of the raw quantity.
-std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view code, double lfUnit, bool exportBuild,
+std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view code, double lfUnit, bool exportLines,
                                             const DateFormat& df, bool zeroWithoutUnit = false);
 inline constexpr const char* kSupplierClosingLine = "─────────────────────┴──────────┴────────┴────────────┴───────";
 // The words of the supplier-order window and of the backorder list menu: German in the home and

@@ -41,7 +41,6 @@ struct ArticleCtx {
     xbase::Table* dlrDef = nullptr;
     xbase::Table* dlrRab = nullptr;
     common::UserRights rights;
-    bool exportBuild = false;
     int dataWin = 0;        // window handles of the article screen (0: none open)
     int numberWin = 0;
     SalesRates rates;
@@ -53,7 +52,6 @@ struct ArticleCtx {
     // The box of actions another module provides later.
     std::function<void()> notAvailable;
     void message(std::string_view text) const;
-    std::string mode() const { return exportBuild ? "XP" : "DE"; }
 };
 
 }  // namespace xq::articles

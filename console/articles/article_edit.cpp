@@ -280,6 +280,12 @@ std::string pickUnderField(ArticleCtx& ctx, const std::vector<std::string>& item
 
 }  // namespace
 
+std::string PICKARTGRP(ArticleCtx& ctx, int row, int col, std::string_view current) {
+    auto items = groupPickItems(ctx.ag);
+    if (items.empty()) return {};
+    return pickUnderField(ctx, items, 3, row, col, 19, current);
+}
+
 std::string PICKARTLF(ArticleCtx& ctx, int row, int col, std::string_view current) {
     if (!ctx.lf) return {};
     auto items = supplierPickItems(*ctx.lf);
@@ -470,9 +476,7 @@ uint32_t NEDITART(ArticleCtx& ctx, bool isNew, bool isCopy, bool calculate) {
     // Group and supplier are chosen from lists, never typed.
     find("ARTGRP").pick = [&](tui::Read&, tui::Get& g) {
         if (s.lastKey() == key::kUp) return false;
-        auto items = groupPickItems(ctx.ag);
-        if (items.empty()) return false;
-        std::string chosen = pickUnderField(ctx, items, 3, g.screenRow() + 1, g.screenCol(), 19, g.value().str());
+        std::string chosen = PICKARTGRP(ctx, g.screenRow() + 1, g.screenCol(), g.value().str());
         if (chosen.empty()) return false;
         g.setValue(Value(chosen));
         changedFlag = true;

@@ -71,6 +71,9 @@ void ATEDIT(ArticleCtx& ctx);
 // The pick lists of group and supplier: the entries and the value of a chosen entry.
 std::vector<std::string> groupPickItems(xbase::Table& ag);
 std::vector<std::string> supplierPickItems(xbase::Table& lf);
+// The group list under the group field (number, blank, name; starting on the current group);
+// the chosen group's number, or "" for Esc.
+std::string PICKARTGRP(ArticleCtx& ctx, int row, int col, std::string_view current);
 // The supplier pick list in a window of 10 rows by 48 columns below the screen position (row, col),
 // starting on the entry of the current short number; the chosen short number (two digits), ""
 // when left with Esc or when there is no supplier. LF keeps its order and record.

@@ -177,6 +177,25 @@ std::vector<SupplierNumberHit> supplierNumberHits(xbase::Table& art, std::string
     return hits;
 }
 
+bool LSEL_ARRAY(int& current, int count, int perPage, int pageStep, int lineStep) {
+    const int page = current / perPage;
+    const int pages = (count + perPage - 1) / perPage;
+    if (lineStep < 0) {
+        if (current % perPage == 0) return false;
+        --current;
+    } else if (lineStep > 0) {
+        if (current + 1 >= count || (current + 1) % perPage == 0) return false;
+        ++current;
+    } else if (pageStep < 0) {
+        if (page == 0) return false;
+        current = page * perPage - 1;
+    } else if (pageStep > 0) {
+        if (page + 1 >= pages) return false;
+        current = std::min(count - 1, (page + 1) * perPage);
+    }
+    return true;
+}
+
 ArticleSelection ASELARTCODE(ArticleCtx& ctx, std::string_view text) {
     std::string t = xq::trim(text);
     auto hits = supplierNumberHits(ctx.art, t);
@@ -218,26 +237,15 @@ ArticleSelection ASELARTCODE(ArticleCtx& ctx, std::string_view text) {
     for (;;) {
         draw();
         int k = s.inkey(0);
-        int page = current / perPage;
         if (k == key::kEsc) break;
         if (k == key::kEnter) {
             result = {0, "", hits[size_t(current)].artcode};
             break;
         }
-        auto tone = [&] { s.tone(1046, 1); };
-        if (k == key::kUp) {
-            if (current % perPage == 0) tone();
-            else --current;
-        } else if (k == key::kDown) {
-            if (current + 1 >= n) tone();
-            else if ((current + 1) % perPage == 0) tone();
-            else ++current;
-        } else if (k == key::kPgUp) {
-            if (page == 0) tone();
-            else current = page * perPage - 1;
-        } else if (k == key::kPgDn) {
-            if (page + 1 >= pages) tone();
-            else current = std::min(n - 1, (page + 1) * perPage);
+        if (k == key::kUp || k == key::kDown || k == key::kPgUp || k == key::kPgDn) {
+            int pageStep = k == key::kPgUp ? -1 : k == key::kPgDn ? 1 : 0;
+            int lineStep = k == key::kUp ? -1 : k == key::kDown ? 1 : 0;
+            if (!LSEL_ARRAY(current, n, perPage, pageStep, lineStep)) s.tone(1046, 1);
         }
     }
     s.select(h);

@@ -24,6 +24,10 @@ inline constexpr const char* kPrintHubMissing = "Das Programm 'printhub.exe' kon
 
 // The menu.
 void ATOUT(ArticleCtx& ctx);
+// The key handler of the selection list: moves the highlighted entry `current` (0-based, of
+// `count` entries, `perPage` to a page) a line or a page; false, with `current` unchanged, when the
+// move would leave the page's first or last line or the first or last page.
+bool LSEL_ARRAY(int& current, int count, int perPage, int pageStep, int lineStep);
 
 // The selection by supplier order number: code 0 chosen or unique, 1 nothing found, 2 cancelled.
 struct ArticleSelection {

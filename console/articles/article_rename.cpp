@@ -137,7 +137,7 @@ long renameIn(xbase::Table& t, const std::string& order, const std::string& fiel
 
 }  // namespace
 
-std::vector<RenameTable> renameTables(bool exportBuild) {
+std::vector<RenameTable> renameTables(bool exportOwn) {
     std::vector<RenameTable> v;
     const RenameTable home[] = {{"XQ-Ger Aufträge", "Ger", "auftrag"},
                                 {"XQ-Ger Aufträge Vorjahr", "Ger", "posvorj"},
@@ -146,7 +146,7 @@ std::vector<RenameTable> renameTables(bool exportBuild) {
     const RenameTable exp[] = {{"XQ-Exp Aufträge", "Exp", "xauftrag"},
                                {"XQ-Exp Aufträge Vorjahr", "Exp", "xposvorj"},
                                {"XQ-Exp Aufträge Vor-Vorjahr", "Exp", "xauvvj"}};
-    if (exportBuild) {
+    if (exportOwn) {
         for (const auto& t : exp) v.push_back(t);
         v.push_back(home[0]);
         v.push_back(home[1]);
@@ -189,7 +189,7 @@ std::vector<RenameTable> groupChangeTables() {
 RenameResult renameArticleLines(desk::Desk& d, std::string_view oldCode, std::string_view newCode,
                                 common::LockUi& ui, const RenameProgress& progress) {
     RenameResult r;
-    bool exportBuild = d.profile.kind == desk::BuildKind::Export;
+    const bool exportOwn = d.profile.articles.exportOwnOrders;
     auto run = [&](const RenameTable& rt) {
         if (progress) progress(rt.label, 0);
         try {
@@ -205,7 +205,7 @@ RenameResult renameArticleLines(desk::Desk& d, std::string_view oldCode, std::st
             if (r.skipped.empty() || r.skipped.back() != l) r.skipped.push_back(l);
         }
     };
-    for (const auto& rt : renameTables(exportBuild)) run(rt);
+    for (const auto& rt : renameTables(exportOwn)) run(rt);
     for (const auto& rt : renameSideTables()) run(rt);
     return r;
 }

@@ -33,7 +33,7 @@ struct RenameTable {
         : label(std::move(l)), set(std::move(s)), table(std::move(t)), field(std::move(f)), order(std::move(o)) {}
 };
 // The order tables of the rename, in order (the export build starts with its own tables).
-std::vector<RenameTable> renameTables(bool exportBuild);
+std::vector<RenameTable> renameTables(bool exportOwn);
 // The customer article discounts and the two columns of the storage places.
 std::vector<RenameTable> renameSideTables();
 // The order tables of the group change.

@@ -1,6 +1,7 @@
 #include "console/articles/article_screen.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/netlock.h"
 #include "common/orders.h"
@@ -126,7 +127,7 @@ void instrumentViewer(ArticleCtx& ctx) {
     const int fCode = ctx.artf().ARTCODE, fGroup = ctx.artf().ARTGRP;
     std::string group = ctx.art.str(fGroup);
     if (xq::alltrim(group).empty() || listText.find(xq::alltrim(group)) == std::string::npos) {
-        ctx.message(instrumentGroupsMessage(groups, ctx.exportBuild));
+        ctx.message(instrumentGroupsMessage(groups, ctx.desk.profile.articles.singularGroupHint));
         return;
     }
     startViewer(ctx, kItemBuildView, "itembuildview.exe", xq::trim(ctx.art.str(fCode)));
@@ -148,13 +149,13 @@ std::string viewerArgument(std::string_view artcode) {
     return s;
 }
 
-std::string instrumentGroupsMessage(const std::vector<std::string>& groups, bool exportBuild) {
+std::string instrumentGroupsMessage(const std::vector<std::string>& groups, bool singular) {
     std::string list;
     for (size_t i = 0; i < groups.size(); ++i) {
         if (i > 0) list += i + 1 == groups.size() ? " und " : ", ";
         list += groups[i];
     }
-    return std::string("Es können nur Instrumente der Art.-Gruppe") + (exportBuild ? "" : "n") + "; " + list +
+    return std::string("Es können nur Instrumente der Art.-Gruppe") + (singular ? "" : "n") + "; " + list +
            " gesucht werden.;";
 }
 
@@ -165,7 +166,6 @@ ArticleCtx articleContext(desk::Desk& d) {
     ctx.dlrDef = d.session.find("DLR_DEF");
     ctx.dlrRab = d.session.find("DLR_RAB");
     if (auto* sec = d.session.find("SEC")) ctx.rights = common::readUserRights(*sec);
-    ctx.exportBuild = d.profile.kind == desk::BuildKind::Export;
     ctx.rates = {d.rates.sfr, d.rates.gbp, d.rates.czk, d.rates.pln, d.rates.skk};
     ctx.gs1Prefix = companyPrefix(d.settings).value_or("");
     ctx.notAvailable = [&d] { desk::NMYALERT(d.kit, d.profile.notAvailable, {"OK"}); };
@@ -181,21 +181,26 @@ ArticleCtx articleContext(desk::Desk& d) {
     return ctx;
 }
 
-void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
+namespace {
+
+// The search window: the code, the US code (when asked for) and the supplier order number; false
+// when left with Esc or without a change.
+struct SearchEntry {
+    std::string code, isn, supplierNo;
+};
+std::optional<SearchEntry> askSearch(ArticleCtx& ctx, bool withIsn) {
     tui::Screen& s = ctx.desk.screen();
     xbase::Table& art = ctx.art;
-    const int fCode = ctx.artf().ARTCODE, fUsCode = ctx.artf().ARTCODE_US;
-    uint32_t remembered = art.recno();
     int previous = s.selected();
-    int rows = ctx.exportBuild ? 3 : 2;
+    int rows = withIsn ? 3 : 2;
     desk::MWIN(ctx.desk.kit, {std::nullopt, std::nullopt, rows + 3, 52, std::string("Bitte Suchwort eingeben"),
                               std::string("n/w,w+/n,,,n/w*"), true, std::nullopt});
     tui::Read read(s, ctx.desk.kit.entry);
     int row = 2;
     s.say(row, 1, "ArtikelCode");
-    tui::Get& code = read.add(row++, 14, Value(xq::padr(xq::upper(art.str(fCode)), 20)), "@!");
+    tui::Get& code = read.add(row++, 14, Value(xq::padr(xq::upper(art.str(ctx.artf().ARTCODE)), 20)), "@!");
     tui::Get* isn = nullptr;
-    if (ctx.exportBuild) {
+    if (withIsn) {
         s.say(row, 1, "ISN        ");
         isn = &read.add(row++, 14, Value(std::string(10, ' ')), "@!");
     }
@@ -205,48 +210,86 @@ void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
     bool escaped = read.escaped();
     s.close();
     s.select(previous);
-    if (!changed || escaped) return;
+    if (!changed || escaped) return std::nullopt;
+    return SearchEntry{xq::alltrim(code.value().str()), isn ? xq::alltrim(isn->value().str()) : std::string(),
+                       xq::alltrim(lfb.value().str())};
+}
 
-    std::string supplierNo = xq::alltrim(lfb.value().str());
-    if (!supplierNo.empty()) {
-        ArticleSelection sel = ASELARTCODE(ctx, supplierNo);
-        if (sel.code == 1) okBox(ctx, {sel.message});
-        if (sel.code == 0 && !LPOINT2ART(art, sel.artcode)) art.goTo(remembered);
+// The search by supplier order number (its selection list when several articles carry it).
+void searchSupplierNumber(ArticleCtx& ctx, const std::string& supplierNo, uint32_t remembered) {
+    ArticleSelection sel = ASELARTCODE(ctx, supplierNo);
+    if (sel.code == 1) okBox(ctx, {sel.message});
+    if (sel.code == 0 && !LPOINT2ART(ctx.art, sel.artcode)) ctx.art.goTo(remembered);
+}
+
+// The search by article code (soft seek in the current order).
+void searchCode(ArticleCtx& ctx, const std::string& text, uint32_t remembered) {
+    xbase::Table& art = ctx.art;
+    art.seek(Value(text), true);
+    bool found = !art.eof() && art.str(ctx.artf().ARTCODE).compare(0, text.size(), text) == 0;
+    if (!found) {
+        art.goTo(remembered);
+        okBox(ctx, {"Artikel mit", text + " nicht gefunden"});
+    }
+}
+
+// The search by US article code; a shorter text prefers the right-hand variant ("R").
+void searchUsCode(ArticleCtx& ctx, const std::string& text, uint32_t remembered) {
+    xbase::Table& art = ctx.art;
+    const int fUsCode = ctx.artf().ARTCODE_US;
+    int order = art.order();
+    art.setOrder(common::orders::ART_ISN);
+    art.seek(Value(text), true);
+    std::string us = art.str(fUsCode);
+    bool found = !art.eof() && us.compare(0, text.size(), text) == 0;
+    if (found && text.size() < 10) {
+        uint32_t first = art.recno();
+        if (!art.seek(Value(xq::left(us, 9) + "R"))) art.goTo(first);
+    }
+    uint32_t hit = art.recno();
+    art.setOrder(order);
+    if (found) art.goTo(hit);
+    else {
+        art.goTo(remembered);
+        okBox(ctx, {"Artikel mit ISN  ", text + " nicht gefunden"});
+    }
+}
+
+void showFound(ArticleCtx& ctx, tui::Browse& browse) {
+    if (ctx.art.eof()) ctx.art.goBottom();
+    browse.refreshAll();
+    browse.stabilize();
+}
+
+}  // namespace
+
+void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
+    uint32_t remembered = ctx.art.recno();
+    auto e = askSearch(ctx, false);
+    if (!e) return;
+    if (!e->supplierNo.empty()) {
+        searchSupplierNumber(ctx, e->supplierNo, remembered);
         browse.refreshAll();
         browse.stabilize();
         return;
     }
-    bool found = false;
-    if (isn && !xq::alltrim(isn->value().str()).empty()) {
-        std::string text = xq::alltrim(isn->value().str());
-        int order = art.order();
-        art.setOrder(common::orders::ART_ISN);
-        art.seek(Value(text), true);
-        std::string us = art.str(fUsCode);
-        found = !art.eof() && us.compare(0, text.size(), text) == 0;
-        if (found && text.size() < 10) {
-            uint32_t first = art.recno();
-            if (!art.seek(Value(xq::left(us, 9) + "R"))) art.goTo(first);
-        }
-        uint32_t hit = art.recno();
-        art.setOrder(order);
-        if (found) art.goTo(hit);
-        else {
-            art.goTo(remembered);
-            okBox(ctx, {"Artikel mit ISN  ", text + " nicht gefunden"});
-        }
-    } else {
-        std::string text = xq::alltrim(code.value().str());
-        art.seek(Value(text), true);
-        found = !art.eof() && art.str(fCode).compare(0, text.size(), text) == 0;
-        if (!found) {
-            art.goTo(remembered);
-            okBox(ctx, {"Artikel mit", text + " nicht gefunden"});
-        }
+    searchCode(ctx, e->code, remembered);
+    showFound(ctx, browse);
+}
+
+void ATSUCHEXP(ArticleCtx& ctx, tui::Browse& browse) {
+    uint32_t remembered = ctx.art.recno();
+    auto e = askSearch(ctx, true);
+    if (!e) return;
+    if (!e->supplierNo.empty()) {
+        searchSupplierNumber(ctx, e->supplierNo, remembered);
+        browse.refreshAll();
+        browse.stabilize();
+        return;
     }
-    if (art.eof()) art.goBottom();
-    browse.refreshAll();
-    browse.stabilize();
+    if (!e->isn.empty()) searchUsCode(ctx, e->isn, remembered);
+    else searchCode(ctx, e->code, remembered);
+    showFound(ctx, browse);
 }
 
 void ATZUGANG(ArticleCtx& ctx) {
@@ -272,8 +315,9 @@ void ATFUNCS(desk::Desk& d) {
     ARTSTARTCHECK(d);
     ArticleCtx ctx = articleContext(d);
     std::unique_ptr<common::ChangeProtocol> protocol;
-    if (d.session.find("SKP") || ctx.exportBuild) {
-        auto setup = ctx.exportBuild ? common::ProtocolSetup::exportBuild(d.userCode, d.xqName)
+    const bool exportJournal = d.profile.stockJournal == desk::StockJournal::Export;
+    if (d.session.find("SKP") || exportJournal) {
+        auto setup = exportJournal ? common::ProtocolSetup::exportBuild(d.userCode, d.xqName)
                                      : common::ProtocolSetup::home(d.userCode);
         protocol = std::make_unique<common::ChangeProtocol>(d.session, setup);
         ctx.protocol = protocol.get();
@@ -293,13 +337,16 @@ void ATFUNCS(desk::Desk& d) {
         s.select(ctx.numberWin);
         desk::FORCESTABLE(browse);
         s.select(ctx.dataWin);
-        DISPLAT(ctx, ctx.mode());
+        DISPLAT(ctx, d.profile.articles.mode);
         s.select(ctx.numberWin);
     };
     articleKeyLoop(ctx, frame, 9, redraw, [&](int k, int& selected) {
         if (k == key::kEnter) {
             switch (selected) {
-                case 1: ATSUCHGER(ctx, browse); break;
+                case 1:
+                    if (d.profile.articles.usCodeSearch) ATSUCHEXP(ctx, browse);
+                    else ATSUCHGER(ctx, browse);
+                    break;
                 case 2: ATEDIT(ctx); break;
                 case 4: ATZUGANG(ctx); break;
                 case 5: ATBO(ctx); break;
@@ -318,7 +365,7 @@ void ATFUNCS(desk::Desk& d) {
             return;
         }
         if (k == key::kF2) {
-            if (!ctx.exportBuild && ctx.rights.atPrBrow && !art.eof()) {
+            if (d.profile.articles.priceCalculationKey && ctx.rights.atPrBrow && !art.eof()) {
                 NEDITART_CALCULATE_F2(ctx);
                 s.select(ctx.numberWin);
                 browse.refreshAll();

@@ -30,8 +30,10 @@ void installArticles(desk::Desk& d);
 // Ends the program (ENDE) when the street-price agreement type is missing from dlr_def.
 ArticleCtx articleContext(desk::Desk& d);
 
-// The search of menu item 1 (home form; the export build adds the US code field).
+// The search of menu item 1: by article code or supplier order number; ATSUCHEXP adds the US
+// article code between the two.
 void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse);
+void ATSUCHEXP(ArticleCtx& ctx, tui::Browse& browse);
 // Direct stock entry of menu item 4 (only with AT_EDIT).
 void ATZUGANG(ArticleCtx& ctx);
 
@@ -45,6 +47,6 @@ void startViewer(ArticleCtx& ctx, const settings::Setting& program, const std::s
 // The argument handed to the stock viewers: the code with every double quote replaced by "[".
 std::string viewerArgument(std::string_view artcode);
 // The message of F9 for an article outside the instrument groups, from the configured list.
-std::string instrumentGroupsMessage(const std::vector<std::string>& groups, bool exportBuild);
+std::string instrumentGroupsMessage(const std::vector<std::string>& groups, bool singular);
 
 }  // namespace xq::articles

@@ -3,6 +3,7 @@
 #include "common/netlock.h"
 #include "common/orders.h"
 #include "console/articles/groups.h"
+#include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_browse.h"
 #include "console/core/kit_menu.h"
@@ -55,7 +56,7 @@ void GRPEDIT(ArticleCtx& ctx, bool isNew) {
         number = &read.add(2, 16, Value(double(before.number), 3, 0), "@K 999");
         number->valid = [&ctx](tui::Read&, tui::Get& g) {
             if (num(g.value()) < 0) return false;
-            if (!groupIsFree(ctx.ag, num(g.value()))) {
+            if (!LGRPISFREE(ctx.ag, num(g.value()))) {
                 // Name the group that has the number.
                 std::string name;
                 ctx.ag.setOrder(common::orders::AG_GROUP);
@@ -170,7 +171,7 @@ void ATGRP(ArticleCtx& ctx) {
 
     std::vector<desk::MenItem> items;
     std::vector<std::string> helps;
-    if (ctx.exportBuild) {
+    if (ctx.desk.profile.articles.hyphenatedGroupTexts) {
         items = {{0, 3, "ndern"}, {0, 11, "eu"}, {0, 19, "öschen"}, {0, 29, "urück"}};
         helps = {"Artikel-Gruppe ändern", "Anlegen einer neuen Artikel-Gruppe", "Löschen einer Artikel-Gruppe",
                  "Zurück zur Hauptauswahl"};

@@ -107,7 +107,7 @@ GroupSaved saveGroup(xbase::Table& ag, bool isNew, const GroupValues& v, bool ea
     return r;
 }
 
-bool groupIsFree(xbase::Table& ag, long number) {
+bool LGRPISFREE(xbase::Table& ag, long number) {
     KeepPosition keep(ag);
     std::string want = groupNumber(number);
     const int f = common::ArticleGroupFields(ag).ARTGRP;

@@ -54,7 +54,7 @@ GroupSaved saveGroup(xbase::Table& ag, bool isNew, const GroupValues& values, bo
                      common::LockUi& ui = common::lockUi());
 
 // True when no group has the number (scan from the top); AG's record is put back.
-bool groupIsFree(xbase::Table& ag, long number);
+bool LGRPISFREE(xbase::Table& ag, long number);
 std::string groupTakenMessage(long number, std::string_view name);
 
 // True when any article (deleted ones aside) belongs to the group; a full scan.

@@ -54,8 +54,8 @@ TEST_F(ArticlesGroups, ANewGroupIsLockedForTheForeignMarkets) {
     for (const char* f : {"NO_DE_SALE", "NO_AU_SALE", "AUTOJUNIOR", "REPSHOP_VK", "IS4CHINA"}) EXPECT_FALSE(ag().logical(ag().field(f))) << f;
     EXPECT_EQ(ag().num(ag().field("IMGDB_NAT")), 1);
     EXPECT_EQ(ag().num(ag().field("IMGDB_INT")), 1);
-    EXPECT_FALSE(groupIsFree(ag(), 77));
-    EXPECT_TRUE(groupIsFree(ag(), 78));
+    EXPECT_FALSE(LGRPISFREE(ag(), 77));
+    EXPECT_TRUE(LGRPISFREE(ag(), 78));
     EXPECT_EQ(groupTakenMessage(77, "Neu   "), "Die Artikel-Gruppe;077, Neu;ist schon vergeben !; ");
     EXPECT_TRUE(ag().lockedRecords().empty());
 }
@@ -150,7 +150,7 @@ TEST_F(ArticlesGroups, AGroupWithArticlesIsNotDeleted) {
     ag().seek(Value("020"));
     EXPECT_EQ(deleteGroup(ag(), art()), GroupDeletion::Deleted);
     EXPECT_FALSE(ag().seek(Value("020")));
-    EXPECT_TRUE(groupIsFree(ag(), 20));
+    EXPECT_TRUE(LGRPISFREE(ag(), 20));
 }
 
 // A group or article table without a field a group function reads or writes stops it with table

@@ -28,15 +28,16 @@ namespace {
 void installLists(Desk& d) {
     lists::installCustomerLists(d);
     auto& o = orders::orderHooks();
-    if (d.profile.kind == BuildKind::Home)
+    const PrintListProfile& pl = d.profile.printLists;
+    if (pl.orderDocumentList)
         o.PRAUFTRAG = [](Desk& desk, const orders::OrderNumbers& n, int kind, bool depot) {
             lists::PRAUFTRAG(desk, n, kind, depot);
         };
-    if (d.profile.kind != BuildKind::Export) o.PRAUFLIST = lists::PRAUFLIST;
+    if (pl.orderOverviewList) o.PRAUFLIST = lists::PRAUFLIST;
     // F3 of the customer's turnover detail view prints its lines through the print program.
     customerHooks().PRARTUMS = lists::PRARTUMS;
     // F3 of the export conditions: the list of the customer's conditions.
-    if (d.profile.kind == BuildKind::Export)
+    if (pl.conditionsList)
         customerHooks().PRKDKOND = [](Desk& desk, std::string_view) { lists::PRKDKOND(desk); };
     // The article screens' lists: backorders by article, their sums, the hit list of a group.
     articles::backorderListHooks().byArticle = [](articles::ArticleCtx& c) { lists::PRARTBO(c.desk); };
@@ -69,13 +70,14 @@ void installBranchSubsystems(Desk& d) {
     installCustomerScreen(d);
     branch::installUsCustomerTypes(d);
     branch::installWarehouses(d);
-    if (d.profile.kind == BuildKind::Usa) {
+    if (d.profile.modules.usArticleScreens) {
         xq::branch::branchArticleCalls().GETATBOS = [](xq::articles::ArticleCtx& ctx, std::string_view code) {
             return xq::branch::usOpenLines(ctx, code);
         };
+        d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCSUS(desk); };
+    } else {
+        d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCS(desk); };
     }
-    if (d.profile.kind == BuildKind::Usa) d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCSUS(desk); };
-    else d.targets[2] = [](Desk& desk) { xq::branch::ATFUNCS(desk); };
     orders::installOrders(d);
     orders::installInvoicing(d);
     orders::installGoodsIssue(d);

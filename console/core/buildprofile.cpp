@@ -1,5 +1,6 @@
 #include "console/core/buildprofile.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "console/core/desk.h"
@@ -93,6 +94,39 @@ std::vector<std::string> happyBirthday() {
             "HAVE A GREAT DAY"};
 }
 
+std::vector<OrderProfile::Kind> homeOrderKinds() {
+    return {{"TEL", "telef. Auftrag"}, {"DIG", ""},          {"SCH", "Schulanfang"},     {"DIS", "Dispo-Auftrag"},
+            {"AKT", "Aktionsverkauf"}, {"ERS", "Ersatzlieferung"}, {"DEP", "Depot-Auftrag"}, {"RAB", "Rabatt"},
+            {"FFM", "Ffm.Messe-Auftrag"}, {"END", "Endorser"},  {"NOS", "NOS"}};
+}
+
+// The order kinds of the branch builds: the short list, or the one with telephone and fair orders.
+std::vector<OrderProfile::Kind> branchOrderKinds(bool phoneKinds) {
+    if (!phoneKinds)
+        return {{"EML", "Email-Order"}, {"FAX", "Fax-Order"},         {"FOC", "Depot Order"},
+                {"SPC", "Special Order"}, {"DIS", "Dispo Order"},      {"ERS", "Warranty Replace"},
+                {"RAB", "Discount"},    {"VIS", "Personal Order"},    {"NOS", "NOS"}};
+    return {{"TEL", "Phone-Order"},   {"EML", "Email-Order"},       {"FAX", "Fax-Order"},
+            {"FOC", "Depot Order"},   {"FFO", "Frankf.Fair Order"}, {"DIS", "Dispo Order"},
+            {"SPC", "Special Sales"}, {"ERS", "Warranty Replace"},  {"RAB", "Discount"},
+            {"VIS", "Personal Order"}, {"NOS", "NOS"}};
+}
+
+// What the branch and US builds share in their orders and data sets.
+void englishOrders(BuildProfile& p) {
+    OrderProfile& o = p.orders;
+    o.depotKind = "FOC";
+    o.promotionKind = "SPC";
+    o.pricesByListPosition = false;
+    o.depotText = OrderProfile::DepotText::English;
+    o.offMultipleExceptions = false;
+    o.mainAddressText = "to main address";
+    p.orderScreen.totalInListCurrency = true;
+    p.customers.twoAddressLines = true;
+    p.printLists.orderDocumentList = false;
+    p.stockJournal = StockJournal::PerRecordProgram;
+}
+
 BuildProfile base(std::string program, BuildKind kind, std::string code) {
     BuildProfile p;
     p.program = std::move(program);
@@ -183,6 +217,7 @@ BuildProfile branch(std::string program, std::string code, std::string flag, cha
     p.customerScreen.quickEdits = {{'M', 'I', 'M'}, {'P', 'T', 'p'}, {'F', 'F', 'F'}, {'I', 'P', 'I'}};
     p.orders.firstListPrice = {"EURO_GER", "EUR"};
     p.orders.otherListPrice = {"EURO_GER", "EUR"};
+    englishOrders(p);
     return p;
 }
 
@@ -334,6 +369,9 @@ std::vector<BuildProfile> makeProfiles() {
     home.orders.productionOrderOrigin = "01";
     home.orders.productionDepotOrigin = "02";
     home.orders.archiveNation = "DE";
+    home.orders.kinds = homeOrderKinds();
+    home.orders.swissCustomers = true;
+    home.orders.complaintInformationLines = true;
     all.push_back(home);
 
     BuildProfile exp = base("deskexport", BuildKind::Export, "EXP");
@@ -368,6 +406,30 @@ std::vector<BuildProfile> makeProfiles() {
     exp.orders.archiveNation = "XP";
     exp.orders.confirmationForm = EnglishForm::Export;
     exp.orderScreen.totalInEuro = true;
+    exp.orderScreen.chainSalesItems = true;
+    exp.orders.kinds = {{"EML", "Email-Order"}, {"FAX", "Fax-Order"}, {"FFM", "Messe-Order"}, {"ERS", "Warranty"},
+                        {"VIS", "Personal Order"}};
+    exp.orders.defaultSeller = "10";   // the export department books its lines on its own salesperson
+    exp.orders.pricesFromConditions = true;
+    exp.orders.endorsements = true;
+    exp.orders.usArticleCodeEntry = true;
+    exp.orders.mainAddressText = "on main address";
+    exp.orders.everyoneDeletesLines = true;
+    exp.orders.protocolSeller = "11";
+    exp.orders.protocolSellerNation = "BG";
+    exp.orders.productionOnlyUnfinished = true;
+    exp.orders.defectsWithoutBelt = true;
+    exp.printLists.orderOverviewList = false;
+    exp.printLists.orderDocumentList = false;
+    exp.printLists.conditionsList = true;
+    exp.articles.mode = "XP";
+    exp.articles.usCodeSearch = true;
+    exp.articles.priceCalculationKey = false;
+    exp.articles.exportSupplierOrders = true;
+    exp.articles.exportOwnOrders = true;
+    exp.articles.hyphenatedGroupTexts = true;
+    exp.articles.singularGroupHint = true;
+    exp.stockJournal = StockJournal::Export;
     all.push_back(exp);
 
     BuildProfile pl = branch("deskpoland", "PL", "NO_PL_SALE", '4', "4");
@@ -472,7 +534,23 @@ std::vector<BuildProfile> makeProfiles() {
     us.orders.phoneOrderKinds = true;
     us.orders.protocolNation = "US";
     us.orders.confirmationForm = EnglishForm::Usa;
+    englishOrders(us);
+    us.orders.depotText = OrderProfile::DepotText::None;
+    us.orders.entryQuantityChecks = false;
+    us.orders.internalGroupRefused = false;
+    us.orders.saveChecks = false;
+    us.orders.stampsLines = false;
+    us.orders.productionStatus = false;
+    us.orders.markingChecks = false;
+    us.orders.itemsStockQuestion = true;
+    us.orders.carrierFile = false;
+    us.modules.usArticleScreens = true;
+    us.orders.kinds = branchOrderKinds(true);
+    us.orders.kinds.pop_back();   // no "NOS"
     all.push_back(us);
+    // the branch builds' order kinds follow their kind of list
+    for (BuildProfile& p : all)
+        if (p.orders.kinds.empty()) p.orders.kinds = branchOrderKinds(p.orders.phoneOrderKinds);
     addCustomerSide(all);
     addModulesAndDocuments(all);
     return all;
@@ -485,6 +563,10 @@ Desk::Desk(const BuildProfile& p, tui::Screen& s) : profile(p), kit(s) { kit.tex
 const std::vector<BuildProfile>& allBuildProfiles() {
     static const std::vector<BuildProfile> all = makeProfiles();
     return all;
+}
+
+bool OrderProfile::isInternal(std::string_view kdnr) const {
+    return !kdnr.empty() && std::find(internalCustomers.begin(), internalCustomers.end(), kdnr) != internalCustomers.end();
 }
 
 std::string PriceListCurrencies::of(int priceList) const {

@@ -146,6 +146,12 @@ struct OrderScreenProfile {
     // The backorders total in the title converts every line into euros (export), else sums the
     // lines as stored.
     bool totalInEuro = false;
+    // The backorders total names the currency of the customer's price list (branch and US builds);
+    // else "EUR", or "SFR" for a Swiss customer.
+    bool totalInListCurrency = false;
+    // The menu adds the chain-sale positions ("China") and the release from production ("UnProd")
+    // after its first six items, with the production item in English (export).
+    bool chainSalesItems = false;
 };
 
 // The form of the English order confirmation (the home build prints the German one): the export
@@ -190,6 +196,89 @@ struct OrderProfile {
     std::string confirmationQuestion = " Print Confirmation to  ";
     // Mailed confirmations name the customer as a list recipient ("@@NRL ") instead of "@@AN ".
     bool confirmationMailToList = false;
+
+    // ---- order entry ----
+    // The order kinds of the pick list, the first one the default of a new line; an empty label is
+    // the installation's (the home build's "DIG").
+    struct Kind {
+        std::string code;
+        std::string label;
+    };
+    std::vector<Kind> kinds;
+    std::string depotKind = "DEP";       // the kind of a depot line ("FOC" in the branch and US builds)
+    std::string promotionKind = "AKT";   // the kind of the price and quantity rules of promotions ("SPC")
+    std::string defaultSeller = "00";    // salesperson of a new line (the export department's "10")
+    // The internal customers: their lines carry no commission and they pay no small-order surcharge.
+    std::vector<std::string> internalCustomers{"900001", "900002", "900004"};
+    bool isInternal(std::string_view kdnr) const;   // one of the internal customers (trimmed number)
+    // The internal customer whose lines cost nothing where prices go by the list's position (gross
+    // and net 0 in EUR); it pays no small-order surcharge either.
+    std::string freeOfChargeCustomer = "900009";
+    // The internal customer that never pays VAT where the home VAT rules apply.
+    std::string vatFreeCustomer = "900004";
+    // Customers with NATION "CH" see only the groups open for Swiss sale and are priced in SFR.
+    bool swissCustomers = false;
+    // Prices by the price list's position after EURO_BASIC (home and export), else the list prices above.
+    bool pricesByListPosition = true;
+    // Prices from the landed cost and the customer's surcharge or from the export conditions.
+    bool pricesFromConditions = false;
+    // The text of a depot line.
+    enum class DepotText { German, English, None };
+    DepotText depotText = DepotText::German;
+    // The entry mask with the endorsement field and the production-date key (export).
+    bool endorsements = false;
+    // Customers flagged IS4USCA enter a second line by US article code (export).
+    bool usArticleCodeEntry = false;
+    // The minimum sales quantity and the free quantity are checked at entry.
+    bool entryQuantityChecks = true;
+    // Off-multiple quantities are let through for the internal customers, the numbers beginning
+    // "091" and replacement deliveries ("ERS").
+    bool offMultipleExceptions = true;
+    bool internalGroupRefused = true;    // articles of the internal group "888" are refused
+    bool saveChecks = true;              // run-out and value-less lines are refused at saving
+    bool stampsLines = true;             // a saved line gets its TIMESTAMP
+    // The text of the delivery-address field for the main address.
+    std::string mainAddressText = "an Hauptadresse";
+
+    // ---- order screen, marking, deletion ----
+    // Every user may delete and cancel every line (no right, no date check; export).
+    bool everyoneDeletesLines = false;
+    // The production plan is consulted before a line is deleted or cancelled, and F9 shows a line's status.
+    bool productionStatus = true;
+    // Marking a line for invoicing checks that the article exists and has the run's VAT rate.
+    bool markingChecks = true;
+    // The question of a marked line that stock does not cover speaks of "items" ("There are only
+    // ... items of", "partial invoicing", "nothing", "all items"; US).
+    bool itemsStockQuestion = false;
+    // The deletion protocol's origin of the lines of one salesperson (export: seller "11" -> "BG").
+    std::string protocolSeller;
+    std::string protocolSellerNation;
+
+    // ---- production plan and complaints ----
+    bool productionOnlyUnfinished = false;   // the customer's production orders: only those still in production
+    bool defectsWithoutBelt = false;         // the defect list without " 4 Gurt defekt" (export)
+    bool complaintInformationLines = false;  // the three information lines of a complaint (home)
+
+    // ---- dispatch ----
+    bool carrierFile = true;                 // invoices go to the forwarding agent's import file
+};
+
+// Where a build's stock journal and change protocol go: the home build's work area, the export
+// build's data-root journal (user from XQ_NAME), or the catalogue's journal with the program code
+// passed with each record (branch and US builds).
+enum class StockJournal { Home, Export, PerRecordProgram };
+
+// The article screen of the home and export builds.
+struct ArticleProfile {
+    std::string mode = "DE";                 // the mode of the status title ("XP")
+    // The build's own open orders are the export twin's: searched first under "XQ-Exp" and
+    // renamed first, with the home tables among the other data sets.
+    bool exportOwnOrders = false;
+    bool usCodeSearch = false;               // the search asks the US article code too
+    bool priceCalculationKey = true;         // F2 runs the price calculation
+    bool exportSupplierOrders = false;       // supplier orders for export (FOR_EXP) are shown
+    bool hyphenatedGroupTexts = false;       // "Artikel-Gruppe" in the group screen's texts
+    bool singularGroupHint = false;          // the instrument hint names "der Art.-Gruppe"
 };
 
 // ==== the customer side and the print-program lists (one block) =============================================
@@ -238,6 +327,9 @@ struct CustomerSideProfile {
     bool turnoverGroupInEuro = false;   // the group view sums amounts converted to EUR (export)
     // The box after the accounting notice is the plain run-time alert, not the desk's box.
     bool debitNoticeAsAlert = false;
+    // The customers and the direct-dispatch addresses of the data set keep two address lines ADR1,
+    // ADR2 in place of STRASSE (branch and US data sets).
+    bool twoAddressLines = false;
 };
 
 // The lists the desk prepares for the print program.
@@ -254,6 +346,9 @@ struct PrintListProfile {
     bool backordersInOrderTable = false;
     bool backordersWithDepot = true;       // the depot orders count as backorders too
     bool emptyBackordersRefused = false;   // a list without lines is not printed; a box says so
+    bool orderDocumentList = true;         // the order documents and lists of invoiced orders (code 11)
+    bool orderOverviewList = true;         // the customer's order overview (code 14)
+    bool conditionsList = false;           // the export conditions of a customer (code 16)
 };
 // ==== end of the customer-side block ==========================================================================
 
@@ -299,6 +394,7 @@ struct ModuleProfile {
     // sets it reads ("Depot": the home set's depot orders).
     std::string backorderOwnSet = "Ger";
     std::vector<std::string> backorderOtherSets{"Exp", "UK", "CZ", "PL", "BN"};
+    bool usArticleScreens = false;       // the article menu opens the US article screens, not the branch one
 };
 
 // Who sends a mail job of the order documents.
@@ -356,6 +452,8 @@ struct BuildProfile {
     CustomerScreenProfile customerScreen;
     OrderScreenProfile orderScreen;
     OrderProfile orders;
+    ArticleProfile articles;
+    StockJournal stockJournal = StockJournal::Home;
     CustomerSideProfile customers;  // the customer-side block
     PrintListProfile printLists;
     ModuleProfile modules;          // the modules and documents block

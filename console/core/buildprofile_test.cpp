@@ -404,3 +404,144 @@ TEST(DeskBuildProfile, OrderDocumentsOfTheBuilds) {
         EXPECT_EQ(doc.openOrdersMail, c.openOrdersMail);
     }
 }
+
+// ==== order entry, order screen, production and dispatch; the article screen ==================================
+
+TEST(DeskBuildProfile, OrderEntryOfTheBuilds) {
+    using DT = OrderProfile::DepotText;
+    struct Case {
+        const char* program;
+        const char* kinds;   // the codes of the order kinds, joined by blanks
+        const char* depot;
+        const char* promotion;
+        const char* seller;
+        bool swiss, byPosition, fromConditions;
+        DT depotText;
+        bool endorsements, usCode, quantityChecks, offMultiples, group888, saveChecks, stamps;
+        const char* mainAddress;
+    };
+    const char* branchKinds = "EML FAX FOC SPC DIS ERS RAB VIS NOS";
+    const char* phoneKinds = "TEL EML FAX FOC FFO DIS SPC ERS RAB VIS";
+    const std::string czKinds = std::string(phoneKinds) + " NOS";
+    const Case cases[] = {
+        {"deskhome", "TEL DIG SCH DIS AKT ERS DEP RAB FFM END NOS", "DEP", "AKT", "00", true, true, false, DT::German,
+         false, false, true, true, true, true, true, "an Hauptadresse"},
+        {"deskexport", "EML FAX FFM ERS VIS", "DEP", "AKT", "10", false, true, true, DT::German, true, true, true, true,
+         true, true, true, "on main address"},
+        {"deskpoland", branchKinds, "FOC", "SPC", "00", false, false, false, DT::English, false, false, true, false,
+         true, true, true, "to main address"},
+        {"deskbenelux", branchKinds, "FOC", "SPC", "00", false, false, false, DT::English, false, false, true, false,
+         true, true, true, "to main address"},
+        {"deskbritain", branchKinds, "FOC", "SPC", "00", false, false, false, DT::English, false, false, true, false,
+         true, true, true, "to main address"},
+        {"deskczech", czKinds.c_str(), "FOC", "SPC", "00", false, false, false, DT::English, false, false, true, false,
+         true, true, true, "to main address"},
+        {"deskusa", phoneKinds, "FOC", "SPC", "00", false, false, false, DT::None, false, false, false, false, false,
+         false, false, "to main address"},
+    };
+    ASSERT_EQ(std::size(cases), allBuildProfiles().size());
+    for (const auto& c : cases) {
+        const OrderProfile& o = buildProfile(c.program)->orders;
+        SCOPED_TRACE(c.program);
+        std::string kinds;
+        for (const auto& k : o.kinds) kinds += (kinds.empty() ? "" : " ") + k.code;
+        EXPECT_EQ(kinds, c.kinds);
+        for (const auto& k : o.kinds) EXPECT_EQ(k.label.empty(), k.code == "DIG") << k.code;
+        EXPECT_EQ(o.depotKind, c.depot);
+        EXPECT_EQ(o.promotionKind, c.promotion);
+        EXPECT_EQ(o.defaultSeller, c.seller);
+        EXPECT_EQ(o.swissCustomers, c.swiss);
+        EXPECT_EQ(o.pricesByListPosition, c.byPosition);
+        EXPECT_EQ(o.pricesFromConditions, c.fromConditions);
+        EXPECT_EQ(o.depotText, c.depotText);
+        EXPECT_EQ(o.endorsements, c.endorsements);
+        EXPECT_EQ(o.usArticleCodeEntry, c.usCode);
+        EXPECT_EQ(o.entryQuantityChecks, c.quantityChecks);
+        EXPECT_EQ(o.offMultipleExceptions, c.offMultiples);
+        EXPECT_EQ(o.internalGroupRefused, c.group888);
+        EXPECT_EQ(o.saveChecks, c.saveChecks);
+        EXPECT_EQ(o.stampsLines, c.stamps);
+        EXPECT_EQ(o.mainAddressText, c.mainAddress);
+        // the internal customers are the same in every build
+        EXPECT_TRUE(o.isInternal("900001") && o.isInternal("900002") && o.isInternal("900004"));
+        EXPECT_FALSE(o.isInternal("900009") || o.isInternal("900003") || o.isInternal(""));
+        EXPECT_EQ(o.freeOfChargeCustomer, "900009");
+        EXPECT_EQ(o.vatFreeCustomer, "900004");
+    }
+}
+
+TEST(DeskBuildProfile, OrderScreenProductionAndDispatchOfTheBuilds) {
+    struct Case {
+        const char* program;
+        bool listCurrency, chainItems, everyoneDeletes, productionStatus, markingChecks, itemsQuestion;
+        const char* protocolSeller;
+        const char* sellerNation;
+        bool onlyUnfinished, withoutBelt, informationLines, carrierFile, twoAddressLines;
+        bool documentList, overviewList, conditionsList, usArticles;
+        StockJournal journal;
+    };
+    const auto per = StockJournal::PerRecordProgram;
+    const Case cases[] = {
+        {"deskhome", false, false, false, true, true, false, "", "", false, false, true, true, false, true, true, false, false,
+         StockJournal::Home},
+        {"deskexport", false, true, true, true, true, false, "11", "BG", true, true, false, true, false, false, false, true,
+         false, StockJournal::Export},
+        {"deskpoland", true, false, false, true, true, false, "", "", false, false, false, true, true, false, true, false, false,
+         per},
+        {"deskbenelux", true, false, false, true, true, false, "", "", false, false, false, true, true, false, true, false,
+         false, per},
+        {"deskbritain", true, false, false, true, true, false, "", "", false, false, false, true, true, false, true, false,
+         false, per},
+        {"deskczech", true, false, false, true, true, false, "", "", false, false, false, true, true, false, true, false, false,
+         per},
+        {"deskusa", true, false, false, false, false, true, "", "", false, false, false, false, true, false, true, false, true,
+         per},
+    };
+    ASSERT_EQ(std::size(cases), allBuildProfiles().size());
+    for (const auto& c : cases) {
+        const BuildProfile& p = *buildProfile(c.program);
+        const OrderProfile& o = p.orders;
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(p.orderScreen.totalInListCurrency, c.listCurrency);
+        EXPECT_EQ(p.orderScreen.chainSalesItems, c.chainItems);
+        EXPECT_EQ(o.everyoneDeletesLines, c.everyoneDeletes);
+        EXPECT_EQ(o.productionStatus, c.productionStatus);
+        EXPECT_EQ(o.markingChecks, c.markingChecks);
+        EXPECT_EQ(o.itemsStockQuestion, c.itemsQuestion);
+        EXPECT_EQ(o.protocolSeller, c.protocolSeller);
+        EXPECT_EQ(o.protocolSellerNation, c.sellerNation);
+        EXPECT_EQ(o.productionOnlyUnfinished, c.onlyUnfinished);
+        EXPECT_EQ(o.defectsWithoutBelt, c.withoutBelt);
+        EXPECT_EQ(o.complaintInformationLines, c.informationLines);
+        EXPECT_EQ(o.carrierFile, c.carrierFile);
+        EXPECT_EQ(p.customers.twoAddressLines, c.twoAddressLines);
+        EXPECT_EQ(p.printLists.orderDocumentList, c.documentList);
+        EXPECT_EQ(p.printLists.orderOverviewList, c.overviewList);
+        EXPECT_EQ(p.printLists.conditionsList, c.conditionsList);
+        EXPECT_EQ(p.modules.usArticleScreens, c.usArticles);
+        EXPECT_EQ(p.stockJournal, c.journal);
+    }
+}
+
+TEST(DeskBuildProfile, ArticleScreenOfTheHomeAndExportBuilds) {
+    struct Case {
+        const char* program;
+        const char* mode;
+        bool exportOwn, isn, priceKey, exportSupplier, hyphenated, singular;
+    };
+    const Case cases[] = {
+        {"deskhome", "DE", false, false, true, false, false, false},
+        {"deskexport", "XP", true, true, false, true, true, true},
+    };
+    for (const auto& c : cases) {
+        const ArticleProfile& a = buildProfile(c.program)->articles;
+        SCOPED_TRACE(c.program);
+        EXPECT_EQ(a.mode, c.mode);
+        EXPECT_EQ(a.exportOwnOrders, c.exportOwn);
+        EXPECT_EQ(a.usCodeSearch, c.isn);
+        EXPECT_EQ(a.priceCalculationKey, c.priceKey);
+        EXPECT_EQ(a.exportSupplierOrders, c.exportSupplier);
+        EXPECT_EQ(a.hyphenatedGroupTexts, c.hyphenated);
+        EXPECT_EQ(a.singularGroupHint, c.singular);
+    }
+}

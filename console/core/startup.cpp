@@ -168,7 +168,7 @@ struct DistribFields {
 };
 
 // lDistribArea(): an article is visible when its group exists and is not locked for the build.
-bool distribArea(Desk& d, const DistribFields& f, const xbase::Table& art) {
+bool LDISTRIBAREA(Desk& d, const DistribFields& f, const xbase::Table& art) {
     xbase::Table* ag = d.session.find("AG");
     if (!ag || f.groupKey < 0) return false;
     std::string group(art.raw(f.artGroup));
@@ -191,9 +191,9 @@ void branchArticleFilter(Desk& d) {
     Desk* dp = &d;
     d.session.registerFunction("lDistribArea", [dp, f](const xbase::EvalContext&, std::span<const Value>) {
         xbase::Table* a = dp->session.find("ART");
-        return Value(a ? distribArea(*dp, f, *a) : false);
+        return Value(a ? LDISTRIBAREA(*dp, f, *a) : false);
     });
-    art->setFilter([dp, f](const xbase::Table& t) { return distribArea(*dp, f, t); });
+    art->setFilter([dp, f](const xbase::Table& t) { return LDISTRIBAREA(*dp, f, t); });
     art->goTop();
 }
 

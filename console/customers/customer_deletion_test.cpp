@@ -62,10 +62,7 @@ struct Customer {
     testing::TempFolder dir;
     std::unique_ptr<TestDesk> t;
     fs::path args() const { return dir.path() / "args.txt"; }
-    bool english() const {
-        auto k = t->d().profile.kind;
-        return k == desk::BuildKind::Branch || k == desk::BuildKind::Usa;
-    }
+    bool english() const { return !t->d().profile.german; }
     // Deletes through the build's own function; true when the customer is gone.
     bool remove() {
         if (english()) desk::NKDDEL(t->d());

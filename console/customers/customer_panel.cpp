@@ -250,79 +250,101 @@ void CustomerScreen::drawPanel() {
 }
 
 // ---- quick edits -----------------------------------------------------------------------------------------
+// Each quick edit asks its value on the panel and writes it under the record lock; the record is
+// written even after Esc (then with the old values): the edit flag tells the outside reader that
+// someone looked at the entry.
 
-void CustomerScreen::quickEdit(char letter) {
-    if (kd.eof()) return;
-    tui::Screen& s = d.screen();
-    s.select(window);
-    tui::Read read(s, d.kit.entry);
+namespace {
+
+enum class Stored { Text, Number, Flag };
+constexpr int kPanel = CustomerScreen::kPanel;
+constexpr const char* kPanelColour = CustomerScreen::kPanelColour;
+
+void storeQuickEdit(Desk& d, xbase::Table& kd, tui::Read& read, const std::vector<int>& targets, Stored kind) {
     common::FieldResolver field(kd);
-    std::vector<int> targets;   // the fields written, in the order of the read's entries
-    bool flag = false, number = false;
-    switch (letter) {
-        case 'I': {
-            const int mail = field("EMAIL");
-            auto& g = read.add(19, kPanel + 10, xq::Value(kd.str(mail)), "@KS40");
-            g.valid = [](tui::Read&, tui::Get& get) { return mailFieldValid(get.current().str()); };
-            targets.push_back(mail);
-            break;
-        }
-        case 'T':
-        case 'F': {
-            const int area = field("VORWAHL"), second = field(letter == 'T' ? "TELEFON" : "TELEFAX");
-            int row = letter == 'T' ? 23 : 24;
-            s.fill(row, kPanel + 10, row, kPanel + 34, U' ', A(kPanelColour));
-            read.add(row, kPanel + 10, xq::Value(padChars(kd.str(area), 10)), "9999999999");
-            s.say(row, kPanel + 20, "-", A(kPanelColour));
-            read.add(row, kPanel + 21, xq::Value(padChars(kd.str(second), 10)), "9999999999");
-            targets.push_back(area);
-            targets.push_back(second);
-            break;
-        }
-        case 'C': {
-            // KDPUTDISPCOLOR: the export customer's display colour, 1 to 6 (optional: only the
-            // export customers have it; elsewhere the key does nothing).
-            const int colour = field.optional("DISP_COLOR");
-            if (colour < 0) return;
-            auto& g = read.add(5, 66, xq::Value(kd.num(colour), 1, 0), "9");
-            g.valid = [](tui::Read&, tui::Get& get) {
-                double c = get.current().isNum() ? get.current().dbl() : 0;
-                return c >= 1 && c <= 6;
-            };
-            targets.push_back(colour);
-            number = true;
-            break;
-        }
-        case 'P':
-        case 'K': {
-            // Optional: the export and US customers have neither flag; there the key does nothing.
-            const int target = field.optional(letter == 'P' ? "PRINT_INV" : "KURS_KORR");
-            if (target < 0) return;
-            flag = true;
-            auto& g = read.add(18, letter == 'P' ? 76 : 63, xq::Value(yn(d, kd.logical(target))), "!");
-            g.valid = [v = maskVariant(d)](tui::Read&, tui::Get& get) { return flagValid(v, get.current().str()); };
-            targets.push_back(target);
-            break;
-        }
-        default:
-            return;
-    }
     const int edited = field("ISEDIT");
     tui::ReadOptions opt;
     opt.confirm = true;
     read.run(opt);
-    // The record is written even after Esc (then with the old values): the edit flag tells the
-    // outside reader that someone looked at the entry.
     common::TableLock lock = common::heldWaitingLock(kd);
     if (!lock) return;
     for (size_t i = 0; i < targets.size(); ++i) {
         const xq::Value& v = read[i].value();
-        if (number) kd.putNum(targets[i], v.isNum() ? v.dbl() : 0);
-        else if (flag) kd.putLogical(targets[i], flagValue(maskVariant(d), v.str()));
+        if (kind == Stored::Number) kd.putNum(targets[i], v.isNum() ? v.dbl() : 0);
+        else if (kind == Stored::Flag) kd.putLogical(targets[i], flagValue(maskVariant(d), v.str()));
         else kd.putStr(targets[i], xq::trim(v.str()));
     }
-    if (!flag && !number) kd.putLogical(edited, true);
+    if (kind == Stored::Text) kd.putLogical(edited, true);
     lock.release();
+}
+
+// The area code and a number ("TELEFON" or "TELEFAX") on `row`.
+void putPhoneNumber(Desk& d, xbase::Table& kd, const char* numberField, int row) {
+    tui::Screen& s = d.screen();
+    tui::Read read(s, d.kit.entry);
+    common::FieldResolver field(kd);
+    const int area = field("VORWAHL"), second = field(numberField);
+    s.fill(row, kPanel + 10, row, kPanel + 34, U' ', A(kPanelColour));
+    read.add(row, kPanel + 10, xq::Value(padChars(kd.str(area), 10)), "9999999999");
+    s.say(row, kPanel + 20, "-", A(kPanelColour));
+    read.add(row, kPanel + 21, xq::Value(padChars(kd.str(second), 10)), "9999999999");
+    storeQuickEdit(d, kd, read, {area, second}, Stored::Text);
+}
+
+// A J/N flag of the branch and home customers (the export and US customers have neither; there
+// the key does nothing).
+void putFlag(Desk& d, xbase::Table& kd, const char* flagField, int col) {
+    const int target = common::FieldResolver(kd).optional(flagField);
+    if (target < 0) return;
+    tui::Read read(d.screen(), d.kit.entry);
+    auto& g = read.add(18, col, xq::Value(yn(d, kd.logical(target))), "!");
+    g.valid = [v = maskVariant(d)](tui::Read&, tui::Get& get) { return flagValid(v, get.current().str()); };
+    storeQuickEdit(d, kd, read, {target}, Stored::Flag);
+}
+
+}  // namespace
+
+void KDPUTEMAIL(Desk& d, xbase::Table& kd) {
+    tui::Read read(d.screen(), d.kit.entry);
+    const int mail = common::FieldResolver(kd)("EMAIL");
+    auto& g = read.add(19, kPanel + 10, xq::Value(kd.str(mail)), "@KS40");
+    g.valid = [](tui::Read&, tui::Get& get) { return mailFieldValid(get.current().str()); };
+    storeQuickEdit(d, kd, read, {mail}, Stored::Text);
+}
+
+void KDPUTTELNUM(Desk& d, xbase::Table& kd) { putPhoneNumber(d, kd, "TELEFON", 23); }
+
+void KDPUTFAXNUM(Desk& d, xbase::Table& kd) { putPhoneNumber(d, kd, "TELEFAX", 24); }
+
+void KDPUTDISPCOLOR(Desk& d, xbase::Table& kd) {
+    // Only the export customers have a display colour; elsewhere the key does nothing.
+    const int colour = common::FieldResolver(kd).optional("DISP_COLOR");
+    if (colour < 0) return;
+    tui::Read read(d.screen(), d.kit.entry);
+    auto& g = read.add(5, 66, xq::Value(kd.num(colour), 1, 0), "9");
+    g.valid = [](tui::Read&, tui::Get& get) {
+        double c = get.current().isNum() ? get.current().dbl() : 0;
+        return c >= 1 && c <= 6;
+    };
+    storeQuickEdit(d, kd, read, {colour}, Stored::Number);
+}
+
+void KDPUTPRINTINVJN(Desk& d, xbase::Table& kd) { putFlag(d, kd, "PRINT_INV", 76); }
+
+void KDKURSKORRJN(Desk& d, xbase::Table& kd) { putFlag(d, kd, "KURS_KORR", 63); }
+
+void CustomerScreen::quickEdit(char letter) {
+    if (kd.eof()) return;
+    d.screen().select(window);
+    switch (letter) {
+        case 'I': KDPUTEMAIL(d, kd); break;
+        case 'T': KDPUTTELNUM(d, kd); break;
+        case 'F': KDPUTFAXNUM(d, kd); break;
+        case 'C': KDPUTDISPCOLOR(d, kd); break;
+        case 'P': KDPUTPRINTINVJN(d, kd); break;
+        case 'K': KDKURSKORRJN(d, kd); break;
+        default: break;
+    }
 }
 
 }  // namespace xq::desk

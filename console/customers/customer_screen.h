@@ -51,6 +51,15 @@ struct CustomerScreen {
     void quickEdit(char letter);         // customer_panel.cpp
 };
 
+// ---- customer_panel.cpp: the quick edits of the current customer (KD on its record), each on its
+// place of the data panel, written under the record lock.
+void KDPUTEMAIL(Desk& d, xbase::Table& kd);        // the order-confirmation address
+void KDPUTTELNUM(Desk& d, xbase::Table& kd);       // area code and telephone number
+void KDPUTFAXNUM(Desk& d, xbase::Table& kd);       // area code and fax number
+void KDPUTDISPCOLOR(Desk& d, xbase::Table& kd);    // the export customer's display colour 1 to 6
+void KDPUTPRINTINVJN(Desk& d, xbase::Table& kd);   // the printed-invoice flag
+void KDKURSKORRJN(Desk& d, xbase::Table& kd);      // the rate-correction flag
+
 // ---- customer_windows.cpp
 // The search window; positions the customer table and leaves the chosen order active.
 void KDSUCH(Desk& d);

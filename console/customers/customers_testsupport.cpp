@@ -104,10 +104,11 @@ TestDesk::TestDesk(std::string_view program, std::string_view ini, UserSpec user
     cnf.commit();
     cnf.unlock();
 
-    LayoutVariant v = p->kind == desk::BuildKind::Export ? LayoutVariant::Export
-                      : p->kind == desk::BuildKind::Branch ? LayoutVariant::Branch
-                      : p->kind == desk::BuildKind::Usa    ? LayoutVariant::Usa
-                                                           : LayoutVariant::Home;
+    const desk::MaskVariant mask = p->customers.mask;
+    LayoutVariant v = mask == desk::MaskVariant::Export   ? LayoutVariant::Export
+                      : mask == desk::MaskVariant::Branch ? LayoutVariant::Branch
+                      : mask == desk::MaskVariant::Usa    ? LayoutVariant::Usa
+                                                          : LayoutVariant::Home;
     openCustomers(desk->session, dir.path(), true, v);
     openContacts(desk->session, dir.path());
     sec.goTo(mine);

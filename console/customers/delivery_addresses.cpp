@@ -259,6 +259,36 @@ struct ListState {
     }
 };
 
+// Reloads the customer's address numbers and moves the highlight by a page or a line step (0 and
+// 0: it stays, corrected to the list); a move before the first or past the last line or page is
+// refused with a beep. False when the customer has no address.
+bool LUPD_LFADR(Desk& d, std::string_view kdnr, ListState& st, int pageStep, int lineStep) {
+    st.list = LGETLFADR(d, kdnr);
+    if (st.list.empty()) return false;
+    st.highlight(size_t(st.index()));
+    auto beep = [&d] { d.screen().tone(1046, 1); };
+    if (lineStep < 0) {
+        if (st.line == 0) beep();
+        else --st.line;
+    } else if (lineStep > 0) {
+        if (st.line + 1 >= st.onPage()) beep();
+        else ++st.line;
+    } else if (pageStep < 0) {
+        if (st.page == 0) beep();
+        else {
+            --st.page;
+            st.line = st.onPage() - 1;
+        }
+    } else if (pageStep > 0) {
+        if (st.page + 1 >= st.pages()) beep();
+        else {
+            ++st.page;
+            st.line = std::min(st.line, st.onPage() - 1);
+        }
+    }
+    return true;
+}
+
 void drawList(Desk& d, const ListState& st, const AddressForm& f, bool manage, const std::string& name) {
     tui::Screen& s = d.screen();
     xbase::Table& adr = *addresses(d);
@@ -303,8 +333,7 @@ std::string CSELLFADR(Desk& d, std::string_view kdnrIn, bool manage) {
     std::string kdnr(xq::alltrim(kdnrIn));
     std::string name = fieldTrim(customerTable(d), "NAME1");
     ListState st;
-    st.list = LGETLFADR(d, kdnr);
-    if (st.list.empty()) {
+    if (!LUPD_LFADR(d, kdnr, st, 0, 0)) {
         if (!f.offerNew) {
             NMYALERT(d.kit, f.noneQuestion, f.noneButtons);
             return {};
@@ -312,8 +341,7 @@ std::string CSELLFADR(Desk& d, std::string_view kdnrIn, bool manage) {
         if (NMYALERT(d.kit, f.noneQuestion, f.noneButtons) != 1) return {};
         if (f.countryTool && NMYALERT(d.kit, f.toolQuestion, {"JA", "nein"}) == 1) countryTool(d);
         if (!LADREDIT(d, true, kdnr)) return {};
-        st.list = LGETLFADR(d, kdnr);
-        if (st.list.empty()) return {};
+        if (!LUPD_LFADR(d, kdnr, st, 0, 0)) return {};
     }
     tui::Screen& s = d.screen();
     int previous = s.selected();
@@ -321,7 +349,6 @@ std::string CSELLFADR(Desk& d, std::string_view kdnrIn, bool manage) {
     s.setColour("W+/B,N/W");
     s.clear();
     std::string result;
-    auto beep = [&] { s.tone(1046, 1); };
     auto reloadAt = [&](uint32_t recno) {
         st.list = LGETLFADR(d, kdnr);
         for (size_t i = 0; i < st.list.size(); ++i)
@@ -350,30 +377,11 @@ std::string CSELLFADR(Desk& d, std::string_view kdnrIn, bool manage) {
             countryTool(d);
         } else if (k == key::kDel) {
             adr.goTo(st.list[size_t(st.index())].recno);
-            if (LADRDEL(d)) {
-                size_t at = size_t(st.index());
-                st.list = LGETLFADR(d, kdnr);
-                if (st.list.empty()) break;
-                st.highlight(at);
-            }
-        } else if (k == key::kUp) {
-            if (st.line == 0) beep();
-            else --st.line;
-        } else if (k == key::kDown) {
-            if (st.line + 1 >= st.onPage()) beep();
-            else ++st.line;
-        } else if (k == key::kPgUp) {
-            if (st.page == 0) beep();
-            else {
-                --st.page;
-                st.line = st.onPage() - 1;
-            }
-        } else if (k == key::kPgDn) {
-            if (st.page + 1 >= st.pages()) beep();
-            else {
-                ++st.page;
-                st.line = std::min(st.line, st.onPage() - 1);
-            }
+            if (LADRDEL(d) && !LUPD_LFADR(d, kdnr, st, 0, 0)) break;   // the address now at its place
+        } else if (k == key::kUp || k == key::kDown || k == key::kPgUp || k == key::kPgDn) {
+            int pageStep = k == key::kPgUp ? -1 : k == key::kPgDn ? 1 : 0;
+            int lineStep = k == key::kUp ? -1 : k == key::kDown ? 1 : 0;
+            if (!LUPD_LFADR(d, kdnr, st, pageStep, lineStep)) break;
         }
     }
     s.close();

@@ -306,6 +306,18 @@ bool KONDDEL(Desk& d, const KondLine& line) {
     return true;
 }
 
+tui::ChooserAction KDKOFKT(tui::ChooserMode mode, int line, int /*column*/, int k, KondChoice& choice) {
+    if (mode != tui::ChooserMode::Exception) return tui::ChooserAction::Continue;
+    using Next = KondChoice::Next;
+    choice.line = line;
+    if (k == key::kEsc) choice.next = Next::End;
+    else if (k == key::kIns) choice.next = Next::New;
+    else if (k == key::kDel) choice.next = Next::Delete;
+    else if (k == key::kF3) choice.next = Next::Print;
+    else return tui::ChooserAction::GoTo;
+    return tui::ChooserAction::Abort;
+}
+
 void KDKOND(Desk& d) {
     xbase::Table& kd = customerTable(d);
     if (kd.eof() || !kondTable(d)) return;
@@ -334,22 +346,16 @@ void KDKOND(Desk& d) {
         s.say(2, 0, std::string(size_t(s.maxCol() + 1), '-'));
         std::vector<std::string> items;
         for (const auto& l : lines) items.push_back(l.text);
-        enum class Next { End, Rebuild, New, Delete, Print } next = Next::End;
-        int chosen = 0;
+        using Next = KondChoice::Next;
+        KondChoice choice;
         tui::ChooserOptions o;
-        o.handler = [&](tui::ChooserMode mode, int current, int) {
-            if (mode != tui::ChooserMode::Exception) return tui::ChooserAction::Continue;
-            int k = s.lastKey();
-            chosen = current;
-            if (k == key::kEsc) next = Next::End;
-            else if (k == key::kIns) next = Next::New;
-            else if (k == key::kDel) next = Next::Delete;
-            else if (k == key::kF3) next = Next::Print;
-            else return tui::ChooserAction::GoTo;
-            return tui::ChooserAction::Abort;
+        o.handler = [&](tui::ChooserMode mode, int current, int column) {
+            return KDKOFKT(mode, current, column, s.lastKey(), choice);
         };
         tui::chooseFromList(s, 3, 0, s.maxRow(), s.maxCol(), items, o);
         s.close();
+        const Next next = choice.next;
+        const int chosen = choice.line;
         if (next == Next::End) break;
         if (next == Next::New) {
             if (!KONDNEU(d)) break;   // an entry left with Esc ends the list

@@ -9,6 +9,7 @@
 
 #include "common/netlock.h"
 #include "console/core/desk.h"
+#include "platform/textui/dialogs.h"
 
 namespace xq::desk {
 
@@ -18,6 +19,15 @@ struct KondLine {
     std::string group;
     bool surcharge = false;
 };
+
+// What the key that stopped the conditions list asks for, and the line it stood on.
+struct KondChoice {
+    enum class Next { End, New, Delete, Print } next = Next::End;
+    int line = 0;
+};
+// The key function of the conditions list: Esc ends, Ins enters a new condition, Del deletes the
+// line, F3 prints the list; other keys move.
+tui::ChooserAction KDKOFKT(tui::ChooserMode mode, int line, int column, int key, KondChoice& choice);
 
 // The conditions list of the current export customer.
 void KDKOND(Desk& d);

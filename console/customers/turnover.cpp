@@ -292,6 +292,38 @@ bool KDUMS_TMP(Desk& d, const TurnoverLines& l, std::string* legacyName) {
     return ho::writeLineTable(ho::mapPath(d.paths, d.userCode, legacy), lines);
 }
 
+// The key function of the group view's list: Enter the detail view of the row, F3 the print,
+// F9 the customer statistics, Esc leaves; other keys jump to a row.
+tui::ChooserAction KDUMSFKT(Desk& d, tui::ChooserMode mode, int index, const std::vector<TurnoverRow>& rows,
+                            const TurnoverLines& l) {
+    const TurnoverForm& f = turnoverForm(d);
+    xbase::Table& kd = customerTable(d);
+    if (mode != tui::ChooserMode::Exception) return tui::ChooserAction::Continue;
+    int k = d.screen().lastKey();
+    if (k == key::kEsc) return tui::ChooserAction::Abort;
+    if (k == key::kEnter) {
+        KDARTUMS(d, rows, size_t(index - 1));
+        return tui::ChooserAction::Continue;
+    }
+    if (k == key::kF3) {
+        std::string legacy;
+        fs::path file;
+        if (!KDUMS_TMP(d, l, &legacy)) {
+            NMYALERT(d.kit, "KdUms_Tmp  -  NetError", {"OK ┘"});
+            ENDE(d);
+        }
+        startPrintHub(d, ho::lineTable(d.profile.printCode, legacy, d.profile.customers.turnoverHeadLines));
+        std::error_code ec;
+        fs::remove(ho::mapPath(d.paths, d.userCode, legacy), ec);
+        return tui::ChooserAction::Continue;
+    }
+    if (k == key::kF9 && f.custtally) {
+        runOutside(d, kCusttallyProgram, "custtally.exe", {fieldText(kd, "KDNR") + fieldText(kd, "NAME1")});
+        return tui::ChooserAction::Continue;
+    }
+    return tui::ChooserAction::GoTo;
+}
+
 void KDUMS(Desk& d) {
     const TurnoverForm& f = turnoverForm(d);
     xbase::Table& kd = customerTable(d);
@@ -323,32 +355,7 @@ void KDUMS(Desk& d) {
     s.say(3 + visible, 1, l.rule);
     s.say(4 + visible, 1, l.total);
     tui::ChooserOptions o;
-    o.handler = [&](tui::ChooserMode mode, int current, int) {
-        if (mode != tui::ChooserMode::Exception) return tui::ChooserAction::Continue;
-        int k = s.lastKey();
-        if (k == key::kEsc) return tui::ChooserAction::Abort;
-        if (k == key::kEnter) {
-            KDARTUMS(d, rows, size_t(current - 1));
-            return tui::ChooserAction::Continue;
-        }
-        if (k == key::kF3) {
-            std::string legacy;
-            fs::path file;
-            if (!KDUMS_TMP(d, l, &legacy)) {
-                NMYALERT(d.kit, "KdUms_Tmp  -  NetError", {"OK ┘"});
-                ENDE(d);
-            }
-            startPrintHub(d, ho::lineTable(d.profile.printCode, legacy, d.profile.customers.turnoverHeadLines));
-            std::error_code ec;
-            fs::remove(ho::mapPath(d.paths, d.userCode, legacy), ec);
-            return tui::ChooserAction::Continue;
-        }
-        if (k == key::kF9 && f.custtally) {
-            runOutside(d, kCusttallyProgram, "custtally.exe", {fieldText(kd, "KDNR") + fieldText(kd, "NAME1")});
-            return tui::ChooserAction::Continue;
-        }
-        return tui::ChooserAction::GoTo;
-    };
+    o.handler = [&](tui::ChooserMode mode, int current, int) { return KDUMSFKT(d, mode, current, rows, l); };
     if (n > 0) tui::chooseFromList(s, 3, 1, 3 + visible - 1, s.maxCol() - 1, l.rows, o);
     s.close();
     s.select(previous);

@@ -18,6 +18,7 @@
 
 #include "console/core/buildprofile.h"
 #include "console/core/desk.h"
+#include "platform/textui/dialogs.h"
 #include "platform/settings/settings.h"
 #include "platform/values/date.h"
 
@@ -75,6 +76,9 @@ std::string turnoverCurrency(Desk& d, bool groupView);
 bool KDUMS_TMP(Desk& d, const TurnoverLines& lines, std::string* legacyName = nullptr);
 // The group view of the current customer.
 void KDUMS(Desk& d);
+// The key function of the group view's list (the row by its 1-based index).
+tui::ChooserAction KDUMSFKT(Desk& d, tui::ChooserMode mode, int index, const std::vector<TurnoverRow>& rows,
+                            const TurnoverLines& lines);
 // The detail view of row `index` of `rows`.
 void KDARTUMS(Desk& d, const std::vector<TurnoverRow>& rows, size_t index);
 // The lines of the detail view for `groups` (",001,002") in the lines of `kdnr` of `t`.

@@ -98,8 +98,8 @@ struct PageState {
 
     void put(int col, std::string_view text) { p.at(row++, col, text); }
 
-    // KDBOKOPF / KDUMKOPF
-    void head() {
+    // The page head of the backorder and turnover lists (the turnover list's KDUMKOPF is this head).
+    void KDBOKOPF() {
         ++page;
         p.at(2, 10, std::string(kBoldOn) + oem(title) + oem(" vom ") + dateText(d, d.today) + "  Blatt " +
                         pageNo(page) + std::string(kBoldOff));
@@ -108,7 +108,7 @@ struct PageState {
     }
     // The address block of a customer head.
     void address() {
-        if (row + 8 > 59) head();
+        if (row + 8 > 59) KDBOKOPF();
         put(10, std::string(kBoldOn) + raw(kd, c.f.NAME1));
         put(10, raw(kd, c.STRASSE));
         put(10, rawTrim(kd, c.f.PLZ) + " " + raw(kd, c.f.ORT) + std::string(kBoldOff));
@@ -117,6 +117,22 @@ struct PageState {
 
 const std::string kHyphens59(59, '-');
 const std::string kRule76(76, '-');
+
+// The customer head of the backorder list: the address block and the column heads.
+void KDBOLINE(PageState& ps, const CustomerListTexts& tx) {
+    ps.address();
+    ps.put(10, oem(tx.boHead1));
+    ps.put(10, oem(tx.boHead2));
+    ps.put(10, kHyphens59);
+}
+
+// The customer head of the turnover list: the address block, an empty row and the column heads.
+void KDUMLINE(PageState& ps) {
+    ps.address();
+    ++ps.row;
+    ps.put(10, oem("Warengruppe                         Vorjahr     lfd.Jahr    Diff%   zuletzt "));
+    ps.put(10, kRule76);
+}
 
 }  // namespace
 
@@ -282,13 +298,8 @@ void KDBOLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     auf.setFilter([aInvoice](const Table& t) { return xq::alltrim(t.raw(aInvoice)).empty(); });
     auf.setOrder(common::orders::AUF_OPEN_BY_CUSTOMER);
     PageState ps{d, kd, c, p, title, CKDARTEN(d, kd, kinds)};
-    ps.head();
-    auto customerHead = [&] {
-        ps.address();
-        ps.put(10, oem(tx.boHead1));
-        ps.put(10, oem(tx.boHead2));
-        ps.put(10, kHyphens59);
-    };
+    ps.KDBOKOPF();
+    auto customerHead = [&] { KDBOLINE(ps, tx); };
     double grand = 0;
     for (; !kd.eof(); kd.skip(1)) {
         if (!LKDART(d, kd, kinds)) continue;
@@ -298,7 +309,7 @@ void KDBOLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
         double total = 0;
         auto nextRow = [&] {
             if (ps.row > 59) {
-                ps.head();
+                ps.KDBOKOPF();
                 customerHead();
                 ++ps.row;
             }
@@ -361,13 +372,8 @@ void KDUMLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
     kdu.setOrder(common::orders::KDU_CUSTOMER_GROUP);
     if (!tx.turnoverByKinds) kd.setOrder(common::orders::KD_SEARCH);
     PageState ps{d, kd, c, p, title, tx.turnoverByKinds ? CKDARTEN(d, kd, kinds) : std::string()};
-    ps.head();
-    auto customerHead = [&] {
-        ps.address();
-        ++ps.row;
-        ps.put(10, oem("Warengruppe                         Vorjahr     lfd.Jahr    Diff%   zuletzt "));
-        ps.put(10, kRule76);
-    };
+    ps.KDBOKOPF();
+    auto customerHead = [&] { KDUMLINE(ps); };
     for (kd.goTop(); !kd.eof(); kd.skip(1)) {
         if (tx.turnoverByKinds && !LKDART(d, kd, kinds)) continue;
         std::string kdnr = raw(kd, c.f.KDNR);
@@ -387,7 +393,7 @@ void KDUMLISTPR(Desk& d, const std::string& title, const std::vector<bool>& kind
         customerHead();
         for (const std::string& l : lines) {
             if (ps.row > 57) {
-                ps.head();
+                ps.KDBOKOPF();
                 customerHead();
             }
             ps.put(10, l);

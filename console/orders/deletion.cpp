@@ -18,7 +18,6 @@
 #include "platform/values/text.h"
 
 namespace xq::orders {
-using desk::BuildKind;
 
 std::string CGETKDNAT(std::string_view nation) {
     std::string n = xq::upper(xq::alltrim(nation));
@@ -31,11 +30,12 @@ std::string CGETKDNAT(std::string_view nation) {
 namespace {
 
 std::string logNation(Desk& d, const LineFields& f) {
-    if (d.profile.kind == BuildKind::Export) {
+    const desk::OrderProfile& o = d.profile.orders;
+    if (!o.protocolSeller.empty()) {
         xbase::Table& auf = orderTable(d);
-        if (xq::alltrim(auf.str(f.VKNR)) == "11") return "BG";
+        if (xq::alltrim(auf.str(f.VKNR)) == o.protocolSeller) return o.protocolSellerNation;
     }
-    if (!d.profile.orders.protocolNation.empty()) return d.profile.orders.protocolNation;
+    if (!o.protocolNation.empty()) return o.protocolNation;
     xbase::Table& kd = d.session.area("KD");
     const common::CustomerFields c(kd);
     return CGETKDNAT(kd.eof() ? std::string() : kd.str(c.NATION));
@@ -67,17 +67,15 @@ void deleteProductionDate(Desk& d, std::string_view aufNr) {
 }  // namespace
 
 common::ChangeProtocol changeProtocol(Desk& d) {
-    switch (d.profile.kind) {
-        case BuildKind::Home: return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
-        case BuildKind::Export:
+    switch (d.profile.stockJournal) {
+        case desk::StockJournal::Home: return common::ChangeProtocol(d.session, common::ProtocolSetup::home(d.userCode));
+        case desk::StockJournal::Export:
             return common::ChangeProtocol(d.session, common::ProtocolSetup::exportBuild(d.userCode, d.xqName));
-        case BuildKind::Branch:
-        case BuildKind::Usa: {
+        case desk::StockJournal::PerRecordProgram: {
             // The branch builds journal into the data root's table, the US build into its own:
-            // where the build's catalogue puts it.
+            // where the build's catalogue puts it (every catalogue of these builds has it).
             const common::TableDef* def = d.profile.catalogue.find("sk_lager");
-            auto setup = d.profile.kind == BuildKind::Usa ? common::ProtocolSetup::usa(d.userCode)
-                                                          : common::ProtocolSetup::branch(d.userCode);
+            auto setup = common::ProtocolSetup::branch(d.userCode);
             if (def) setup.journalFile = common::tableFile({d.dataDir, &d.paths}, *def);
             return common::ChangeProtocol(d.session, setup);
         }
@@ -177,7 +175,7 @@ bool AUPOSDEL(Desk& d, OrderVisit& v) {
     }
     std::string nr = auf.str(f.AUF_NR);
     auto& h = orderHooks();
-    if (d.profile.kind != BuildKind::Usa && isInstrumentGroup(auf.str(f.ARTGRP)) && h.LISINPROD &&
+    if (d.profile.orders.productionStatus && isInstrumentGroup(auf.str(f.ARTGRP)) && h.LISINPROD &&
         h.LISINPROD(d, nr, v.depot)) {
         desk::NMYALERT(d.kit,
                        en ? "This Instrument already appears; ;on the production plan; ;and can not be deleted!; ;"

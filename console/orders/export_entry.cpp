@@ -38,7 +38,7 @@ bool instrumentGroup(std::string_view artgrp) {
     return false;
 }
 
-bool askProductionWatch(Desk& d, std::string_view artnr) {
+bool LSETPRODTERMIN(Desk& d, std::string_view artnr) {
     std::string text = "Soll der Artikel;" + xq::alltrim(artnr) + "; ;von der Produktion bestätigt und überwacht werden ?;";
     return desk::NMYALERT(d.kit, text, {" ja ", "nein"}) == 1;
 }

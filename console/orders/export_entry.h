@@ -22,7 +22,7 @@ bool instrumentGroup(std::string_view artgrp);
 inline constexpr const char* kProductionWatchHint = "Terminüberwachung in Produktion mit Taste 'F9'";
 
 // F9 of the entry: "Soll der Artikel ... überwacht werden ?"; true for " ja ".
-bool askProductionWatch(Desk& d, std::string_view artnr);
+bool LSETPRODTERMIN(Desk& d, std::string_view artnr);
 
 // One production-date record.
 struct ProdTermLine {

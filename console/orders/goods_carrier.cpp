@@ -83,7 +83,7 @@ RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFie
     std::string invoice = documentNumber(fakt, rf);
     std::string kdnr = trimmedAt(fakt, rf.KDNR);
     OwnCountry own = ownCountryOf(d);
-    bool branch = d.profile.kind == desk::BuildKind::Branch;
+    bool warehouses = d.profile.modules.warehouses;
     if (flagAt(fakt, rf.DVERSAND)) {
         bool found = false;
         if (xbase::Table* dv = t.dv) {
@@ -103,8 +103,8 @@ RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFie
         }
         return out;
     }
-    // WH_SHIP: only the branch registers have it (-1 elsewhere, read as no).
-    if (branch && flagAt(fakt, rf.WH_SHIP)) {
+    // WH_SHIP: only the registers of the data sets with warehouses have it (-1 elsewhere, read as no).
+    if (warehouses && flagAt(fakt, rf.WH_SHIP)) {
         bool found = false;
         if (xbase::Table* wh = t.wh) {
             const common::WarehouseFields& f = *t.wf;
@@ -162,7 +162,7 @@ RecipientLookup recipientOf(Desk& d, const xbase::Table& fakt, const RegisterFie
 }  // namespace
 
 std::optional<fs::path> carrierFolder(const Desk& d) {
-    if (d.profile.kind == desk::BuildKind::Usa) return std::nullopt;
+    if (!d.profile.orders.carrierFile) return std::nullopt;
     fs::path folder = d.settings.str(kCarrierFolder);
     if (folder.is_relative()) folder = settings::findNoCase(desk::dataRoot(d), folder.string());
     return folder;

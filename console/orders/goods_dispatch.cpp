@@ -119,7 +119,7 @@ bool LDVERSAND(Desk& d, bool known, std::string& answer, DirectAddress& address)
     if (a != yes && !known) return true;
     tui::Screen& s = d.screen();
     int previous = s.selected();
-    bool branch = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    bool branch = d.profile.customers.twoAddressLines;
     int rows = branch ? 7 : 6;
     desk::MWIN(d.kit, {std::nullopt, std::nullopt, rows + 2, 60,
                        std::string(eng ? "Please, enter Direct Shipping Address" : "Bitte Adresse für Direktversand eintragen"),

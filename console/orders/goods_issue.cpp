@@ -263,8 +263,7 @@ void PUTRAUSDATE(Desk& d, bool booking) {
         common::KeepPosition keepKd(kd);
         if (auto rec = customers::findCustomerRecord(kd, trimmedAt(fakt, rf.KDNR))) {
             kd.goTo(*rec);
-            to = lists::labelAddress(kd, d.profile.kind == desk::BuildKind::Branch ||
-                                             d.profile.kind == desk::BuildKind::Usa);
+            to = lists::labelAddress(kd, d.profile.customers.twoAddressLines);
         }
     }
     if (booking) {
@@ -327,6 +326,23 @@ void PENREAD(Desk& d) {
     while (findDocument(d)) AURAUS(d, true);
 }
 
+std::string EDVERSART(Desk& d, std::string_view invoice, const std::string& old) {
+    const Texts& t = texts(d);
+    tui::Screen& s = d.screen();
+    int previous = s.selected();
+    desk::MWIN(d.kit, {std::nullopt, std::nullopt, 3, 40, t.newWayWindow + std::string(invoice),
+                       std::string("n/w,w+/n,,,n/w*"), true, std::nullopt});
+    tui::Read read(s, d.kit.entry);
+    s.say(1, 2, t.wayField);
+    tui::Get& way = read.add(1, 15, Value(old));
+    way.when = wayPicker(d, std::string(invoice));
+    read.run();
+    bool escaped = read.escaped();
+    s.close();
+    s.select(previous);
+    return escaped ? std::string() : xq::padr(way.value().str(), kWayWidth);
+}
+
 void VERSARTEDIT(Desk& d) {
     xbase::Table& fakt = register_(d);
     const RegisterFields rf(fakt);
@@ -337,22 +353,9 @@ void VERSARTEDIT(Desk& d) {
     for (const auto& l : linesOf(d, invoice, depotDocument(d, fakt, rf)))
         rows.push_back(xq::padr(l.artnr, 20) + " " + xq::str(l.anz, 5) + "  " + dtoc(l.lftermin, d.profile.dateFormat));
     if (!lineList(d, customerOf(d, fakt.str(rf.KDNR)) + t.editTail, t.editHeader, rows, false)) return;
-
-    tui::Screen& s = d.screen();
-    int previous = s.selected();
-    desk::MWIN(d.kit, {std::nullopt, std::nullopt, 3, 40, t.newWayWindow + invoice, std::string("n/w,w+/n,,,n/w*"),
-                       true, std::nullopt});
-    tui::Read read(s, d.kit.entry);
-    s.say(1, 2, t.wayField);
     std::string old = xq::padr(fakt.str(rf.VERSANDART), kWayWidth);
-    tui::Get& way = read.add(1, 15, Value(old));
-    way.when = wayPicker(d, invoice);
-    read.run();
-    bool escaped = read.escaped();
-    s.close();
-    s.select(previous);
-    std::string chosen = xq::padr(way.value().str(), kWayWidth);
-    if (escaped || xq::alltrim(chosen).empty()) return;
+    std::string chosen = EDVERSART(d, invoice, old);
+    if (xq::alltrim(chosen).empty()) return;
     bool changed = xq::trim(chosen) != xq::trim(old);
     if (changed) {
         Booking b = storeWay(fakt, xq::trim(chosen), journalCheck(d, invoice));

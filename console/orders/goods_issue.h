@@ -42,6 +42,9 @@ void AURAUS(desk::Desk& d, bool pen);
 void PUTRAUSDATE(desk::Desk& d, bool booking);
 // The document search followed by AURAUS(true) until the search is left.
 void PENREAD(desk::Desk& d);
+// The window of the new way of an invoice ("Ausgang per", the way pick list with the pseudo ways);
+// the way chosen (padded), "" when left with Esc.
+std::string EDVERSART(desk::Desk& d, std::string_view invoice, const std::string& old);
 // Change of the planned way of the current invoice.
 void VERSARTEDIT(desk::Desk& d);
 // The goods-issue document search (window "Bitte Beleg-Nr. eingeben"): a whole number finds the

@@ -50,7 +50,7 @@ GoodsDesk::GoodsDesk(std::string_view program, std::string_view extraIni) {
     fs::create_directories(carrier() / "LOG");
     std::ofstream(dir.path() / "xq1.bin", std::ios::binary) << "FORM";
 
-    bool branch = p->kind == desk::BuildKind::Branch || p->kind == desk::BuildKind::Usa;
+    bool branch = p->customers.twoAddressLines;
     xbase::Table& cnf = openTable(*desk, dir.path(), "xq_cnf", "CNF", {});
     fill(cnf, {{"ILN", "1234567"}});
     openTable(*desk, dir.path(), branch ? "kunden@branch" : "kunden", "KD", {{"kdnum", "kdnr"}});

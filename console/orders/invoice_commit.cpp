@@ -145,6 +145,17 @@ struct LineTables {
     const std::optional<DispatchFields>& avf;
 };
 
+// The tables of a document's counters and their handles.
+struct StatisticsTables {
+    Table& kd;
+    const common::CustomerFields& kf;
+    Table& art;
+    const common::ArticleFields& af;
+    const TableIfAny<common::StockJournalFields>& skp;
+    const TableIfAny<GroupRevenueFields>& kdu;
+    int boCounter, vkCounter;   // the build's counters on the articles (-1: none)
+};
+
 // AUFABGLEICH: the order lines of the document. Each line gets the document's number, date and
 // currency (a split line keeps the quantity invoiced and leaves an open rest line with a new
 // number and its text); a credit note stores quantity and total negative whatever sign the line
@@ -245,6 +256,115 @@ std::vector<std::array<std::string, 3>> AUFABGLEICH(Desk& d, const InvoiceDraft&
         }
     }
     return split;
+}
+
+// MACHSTATISTIK: what a document does to the counters: the customer's revenue, balance and last
+// sale, each article's sales and backorder counters, its stock with the stock journal and the
+// run-out notice, and the customer's revenue per article group.
+void MACHSTATISTIK(Desk& d, const InvoiceDraft& dr, const StatisticsTables& st, bool stock, double warenwert,
+                   const std::string& now, JournalPlan& plan) {
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    const bool credit = isCredit(dr.kind);
+    const bool sale = dr.kind == DocKind::DepotSale;
+    const Date today = d.today;
+    Table* kd = &st.kd;
+    Table* art = &st.art;
+    const common::CustomerFields& kf = st.kf;
+    const common::ArticleFields& af = st.af;
+    const TableIfAny<common::StockJournalFields>& skp = st.skp;
+    const TableIfAny<GroupRevenueFields>& kdu = st.kdu;
+    const int boCounter = st.boCounter, vkCounter = st.vkCounter;
+    // The customer: revenue and balance, last sale.
+    {
+        double amount = 0;
+        if (ip.customerPerLine) {
+            for (const DraftLine& dl : dr.lines) amount += customerEuro(d, lineAmount(dl.line), dl.line.curr);
+            amount = money(amount);
+        } else {
+            amount = customerEuro(d, warenwert, dr.currency);
+        }
+        double delta = credit ? -amount : amount;
+        std::vector<FieldChange> ch = {add(*kd, kf.UMSATZLFDJ, delta), add(*kd, kf.SALDO, delta),
+                                       setTo(*kd, kf.LETZTVK, Value(dr.date))};
+        if (!dr.lines.empty() && dr.lines.front().line.anz > 0)
+            ch.push_back(setTo(*kd, kf.LETZTARTNR, Value(dr.lines.front().line.artnr)));
+        plan.steps.push_back(updateStep("kunden", kd->recno(), {rawOf(*kd, nameOf(*kd, kf.KDNR))}, ch, "Kunde " + dr.kdnr));
+    }
+
+    // The articles: counters, stock and its journal, the run-out notice.
+    const std::string text = (credit ? ip.creditText : ip.invoiceText) + dr.number + " ( Proc: MachStatistik )";
+    std::map<std::string, std::pair<double, Date>> perGroup;
+    // A branch desk's view hides the articles it does not sell; the booking reaches them all.
+    Table::FilterLifted unfiltered(*art);
+    for (const DraftLine& dl : dr.lines) {
+        const MarkedLine& l = dl.line;
+        const double q = quantityInvoiced(l);
+        art->setOrder(common::orders::ART_CODE);
+        if (art->seek(Value(l.artnr))) {
+            std::vector<FieldChange> ch = {setTo(*art, af.LETZT_VK, Value(dr.date))};
+            if (!sale) {
+                // The backorder counter takes back what entry added, with the line's own sign; a line
+                // already on a depot invoice had it taken back by that invoice.
+                if (boCounter >= 0 && copiedFaktNr(dl).empty()) ch.push_back(add(*art, boCounter, -q));
+                // Sold pieces move in the document's direction whatever sign the line was entered
+                // with: a credit note over an ordinary line takes them back.
+                if (vkCounter >= 0) ch.push_back(add(*art, vkCounter, credit ? -std::fabs(q) : q));
+            }
+            const double move = credit ? std::fabs(q) : -q;
+            if (stock) ch.push_back(add(*art, af.AKTBESTAND, move));
+            int stepNo = int(plan.steps.size());
+            plan.steps.push_back(updateStep("artikel", art->recno(), {rawOf(*art, nameOf(*art, af.ARTCODE))}, ch,
+                                            "Artikel " + xq::alltrim(l.artnr)));
+            if (stock) {
+                if (skp) {
+                    const common::StockJournalFields& jf = *skp.f;
+                    Image j(*skp.table);
+                    j.set(jf.ART_ID, Value(art->str(af.ART_ID))).set(jf.ARTNR, Value(art->str(af.ARTCODE)));
+                    j.set(jf.DATUM, Value(today)).set(jf.ZEIT, Value(now)).set(jf.BEARB, Value(d.userCode));
+                    j.set(jf.UPD_QTY, Value(move, 12, 2)).set(jf.PROGRAM, Value(ip.journalProgram)).set(jf.TEXT, Value(text));
+                    JournalStep js = appendStep("sk_lager", j.fields(),
+                                                {j.of(jf.ARTNR), j.of(jf.DATUM), j.of(jf.ZEIT), j.of(jf.TEXT)},
+                                                "Lagerprotokoll " + xq::alltrim(l.artnr));
+                    const std::string stockField = nameOf(*art, af.AKTBESTAND);
+                    js.derived = {{nameOf(*skp.table, jf.STOCK_OLD), stepNo, stockField, false},
+                                  {nameOf(*skp.table, jf.STOCK_NEW), stepNo, stockField, true}};
+                    plan.steps.push_back(js);
+                }
+                if (!credit && !ip.runOutCode.empty() && art->logical(af.AUSLAUF) && q > 0 &&
+                    std::fabs(art->num(af.AKTBESTAND) - q) < 0.5) {
+                    JournalStep m;
+                    m.kind = StepKind::Action;
+                    m.action = "runout";
+                    m.image = {{"artnr", xq::alltrim(l.artnr)}, {"build", ip.runOutCode}};
+                    m.label = "Auslaufmeldung " + xq::alltrim(l.artnr);
+                    plan.steps.push_back(m);
+                }
+            }
+        }
+        if (depotInv(dr.kind) != 1 && ip.revenuePerGroup) {
+            // The revenue per group falls with a credit note whatever sign its lines carry.
+            const double v = credit ? -std::fabs(amountInvoiced(l)) : amountInvoiced(l);
+            perGroup[l.artgrp].first += customerEuro(d, v, l.curr);
+        }
+    }
+    // Revenue per group (not for depot invoices and depot credit notes).
+    if (kdu) {
+        Table& t = *kdu.table;
+        const GroupRevenueFields& g = *kdu.f;
+        for (const auto& [grp, amount] : perGroup) {
+            std::vector<FieldRaw> k = {rawValue(t, nameOf(t, g.KDNR), Value(dr.kdnr)), rawValue(t, nameOf(t, g.ARTGRP), Value(grp))};
+            if (seekCustomerGroup(t, dr.kdnr, grp)) {
+                plan.steps.push_back(updateStep("kdumsgrp", t.recno(), k,
+                                                {add(t, g.UMS_LFDJ, money(amount.first)), setTo(t, g.ZULETZT, Value(dr.date))},
+                                                "Kundenumsatz " + grp));
+            } else {
+                Image u(t);
+                u.set(g.KDNR, Value(dr.kdnr)).set(g.ARTGRP, Value(grp)).num(g.UMS_LFDJ, money(amount.first));
+                u.set(g.ZULETZT, Value(dr.date));
+                plan.steps.push_back(appendStep("kdumsgrp", u.fields(), k, "Kundenumsatz " + grp));
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -430,97 +550,7 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     const std::vector<std::array<std::string, 3>> split =
         AUFABGLEICH(d, dr, {*lines, lf, *auf, auff, txt, av, avf}, now, plan);
 
-    // The customer: revenue and balance, last sale.
-    {
-        double amount = 0;
-        if (ip.customerPerLine) {
-            for (const DraftLine& dl : dr.lines) amount += customerEuro(d, lineAmount(dl.line), dl.line.curr);
-            amount = money(amount);
-        } else {
-            amount = customerEuro(d, warenwert, dr.currency);
-        }
-        double delta = credit ? -amount : amount;
-        std::vector<FieldChange> ch = {add(*kd, kf.UMSATZLFDJ, delta), add(*kd, kf.SALDO, delta),
-                                       setTo(*kd, kf.LETZTVK, Value(dr.date))};
-        if (!dr.lines.empty() && dr.lines.front().line.anz > 0)
-            ch.push_back(setTo(*kd, kf.LETZTARTNR, Value(dr.lines.front().line.artnr)));
-        plan.steps.push_back(updateStep("kunden", kd->recno(), {rawOf(*kd, nameOf(*kd, kf.KDNR))}, ch, "Kunde " + dr.kdnr));
-    }
-
-    // The articles: counters, stock and its journal, the run-out notice.
-    const std::string text = (credit ? ip.creditText : ip.invoiceText) + dr.number + " ( Proc: MachStatistik )";
-    std::map<std::string, std::pair<double, Date>> perGroup;
-    // A branch desk's view hides the articles it does not sell; the booking reaches them all.
-    Table::FilterLifted unfiltered(*art);
-    for (const DraftLine& dl : dr.lines) {
-        const MarkedLine& l = dl.line;
-        const double q = quantityInvoiced(l);
-        art->setOrder(common::orders::ART_CODE);
-        if (art->seek(Value(l.artnr))) {
-            std::vector<FieldChange> ch = {setTo(*art, af.LETZT_VK, Value(dr.date))};
-            if (!sale) {
-                // The backorder counter takes back what entry added, with the line's own sign; a line
-                // already on a depot invoice had it taken back by that invoice.
-                if (boCounter >= 0 && copiedFaktNr(dl).empty()) ch.push_back(add(*art, boCounter, -q));
-                // Sold pieces move in the document's direction whatever sign the line was entered
-                // with: a credit note over an ordinary line takes them back.
-                if (vkCounter >= 0) ch.push_back(add(*art, vkCounter, credit ? -std::fabs(q) : q));
-            }
-            const double move = credit ? std::fabs(q) : -q;
-            if (stock) ch.push_back(add(*art, af.AKTBESTAND, move));
-            int stepNo = int(plan.steps.size());
-            plan.steps.push_back(updateStep("artikel", art->recno(), {rawOf(*art, nameOf(*art, af.ARTCODE))}, ch,
-                                            "Artikel " + xq::alltrim(l.artnr)));
-            if (stock) {
-                if (skp) {
-                    const common::StockJournalFields& jf = *skp.f;
-                    Image j(*skp.table);
-                    j.set(jf.ART_ID, Value(art->str(af.ART_ID))).set(jf.ARTNR, Value(art->str(af.ARTCODE)));
-                    j.set(jf.DATUM, Value(today)).set(jf.ZEIT, Value(now)).set(jf.BEARB, Value(d.userCode));
-                    j.set(jf.UPD_QTY, Value(move, 12, 2)).set(jf.PROGRAM, Value(ip.journalProgram)).set(jf.TEXT, Value(text));
-                    JournalStep js = appendStep("sk_lager", j.fields(),
-                                                {j.of(jf.ARTNR), j.of(jf.DATUM), j.of(jf.ZEIT), j.of(jf.TEXT)},
-                                                "Lagerprotokoll " + xq::alltrim(l.artnr));
-                    const std::string stockField = nameOf(*art, af.AKTBESTAND);
-                    js.derived = {{nameOf(*skp.table, jf.STOCK_OLD), stepNo, stockField, false},
-                                  {nameOf(*skp.table, jf.STOCK_NEW), stepNo, stockField, true}};
-                    plan.steps.push_back(js);
-                }
-                if (!credit && !ip.runOutCode.empty() && art->logical(af.AUSLAUF) && q > 0 &&
-                    std::fabs(art->num(af.AKTBESTAND) - q) < 0.5) {
-                    JournalStep m;
-                    m.kind = StepKind::Action;
-                    m.action = "runout";
-                    m.image = {{"artnr", xq::alltrim(l.artnr)}, {"build", ip.runOutCode}};
-                    m.label = "Auslaufmeldung " + xq::alltrim(l.artnr);
-                    plan.steps.push_back(m);
-                }
-            }
-        }
-        if (depotInv(dr.kind) != 1 && ip.revenuePerGroup) {
-            // The revenue per group falls with a credit note whatever sign its lines carry.
-            const double v = credit ? -std::fabs(amountInvoiced(l)) : amountInvoiced(l);
-            perGroup[l.artgrp].first += customerEuro(d, v, l.curr);
-        }
-    }
-    // Revenue per group (not for depot invoices and depot credit notes).
-    if (kdu) {
-        Table& t = *kdu.table;
-        const GroupRevenueFields& g = *kdu.f;
-        for (const auto& [grp, amount] : perGroup) {
-            std::vector<FieldRaw> k = {rawValue(t, nameOf(t, g.KDNR), Value(dr.kdnr)), rawValue(t, nameOf(t, g.ARTGRP), Value(grp))};
-            if (seekCustomerGroup(t, dr.kdnr, grp)) {
-                plan.steps.push_back(updateStep("kdumsgrp", t.recno(), k,
-                                                {add(t, g.UMS_LFDJ, money(amount.first)), setTo(t, g.ZULETZT, Value(dr.date))},
-                                                "Kundenumsatz " + grp));
-            } else {
-                Image u(t);
-                u.set(g.KDNR, Value(dr.kdnr)).set(g.ARTGRP, Value(grp)).num(g.UMS_LFDJ, money(amount.first));
-                u.set(g.ZULETZT, Value(dr.date));
-                plan.steps.push_back(appendStep("kdumsgrp", u.fields(), k, "Kundenumsatz " + grp));
-            }
-        }
-    }
+    MACHSTATISTIK(d, dr, {*kd, kf, *art, af, skp, kdu, boCounter, vkCounter}, stock, warenwert, now, plan);
 
     if (parcel) {
         const ParcelFields& g = *gls.f;

@@ -80,6 +80,8 @@ InvoiceProfile branch(std::string code, std::string nation, std::string counter,
     p.handlingText = "Handling Charge";
     p.codLimit = false;
     p.limitExempt = {"ADV"};
+    p.vat = InvoiceProfile::Vat::WithoutVatId;
+    p.currencyFromPriceList = true;
     return p;
 }
 
@@ -88,6 +90,8 @@ InvoiceProfile usa() {
                               {{"", {0, 450.00, 3000, 0, false, 0, 0, 0, 35.00}}});
     p.poolFolder = "";
     p.taxField = true;
+    p.vat = InvoiceProfile::Vat::None;
+    p.confirmsCurrency = false;   // always its dollars
     p.codFee = 225.00;
     p.limitExempt = {"ADV", "CASH"};
     return p;

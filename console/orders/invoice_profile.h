@@ -61,6 +61,11 @@ struct InvoiceProfile {
     std::string poolFolder;           // "" the data folder, ".." the parent folder
     bool english = false;
     bool taxField = false;                          // deskusa: a tax percentage in the totals window
+    // Whether a document carries VAT: the home rules by customer number and nation, then the
+    // question "Beleg mit MwSt ?"; VAT only for a customer without a valid VAT id (branch builds);
+    // no VAT (the US tax field takes its place).
+    enum class Vat { Asked, WithoutVatId, None };
+    Vat vat = Vat::Asked;
     std::string boCounter = "ANZ_BO_GER";
     std::string vkCounter = "ANZ_VK_GER";
     std::string journalProgram = "XQ-GER";          // PROGRAM of the stock journal
@@ -86,8 +91,9 @@ struct InvoiceProfile {
     int depotInvOrdinary = 0;                       // DEPOTINV of an ordinary document (export 1)
     // Document currencies offered (the last entry cancels); empty: the home choice.
     std::vector<std::string> currencies;
-    // Branch builds: the document currency is the customer's price-list currency, confirmed with
-    // "Continue"/"Cancel" (deskczech takes it without asking).
+    // Branch and US builds: the document currency is the customer's price-list currency, confirmed
+    // with "Continue"/"Cancel" (deskczech and deskusa take it without asking).
+    bool currencyFromPriceList = false;
     bool confirmsCurrency = true;
     std::vector<InstrumentRate> instrumentRates;    // made in DE, "DE / Pro S", CN/KR; empty: the charge table's
     std::vector<CurrencyFee> invoiceFees;           // an invoice's fee by currency when not cash on delivery

@@ -42,6 +42,33 @@ TEST(InvoiceRules, DocumentKindsByBuildAndRight) {
     EXPECT_FALSE(exp[4].kind.has_value());
 }
 
+// Whether a document carries VAT and where its currency comes from, per build.
+TEST(InvoiceRules, VatAndCurrencyRulesOfTheBuilds) {
+    using V = InvoiceProfile::Vat;
+    struct Case {
+        const char* program;
+        V vat;
+        bool fromPriceList, confirms, taxField;
+    };
+    const Case cases[] = {
+        {"deskhome", V::Asked, false, true, false},        {"deskexport", V::Asked, false, true, false},
+        {"deskpoland", V::WithoutVatId, true, true, false}, {"deskbenelux", V::WithoutVatId, true, true, false},
+        {"deskbritain", V::WithoutVatId, true, true, false}, {"deskczech", V::WithoutVatId, true, false, false},
+        {"deskusa", V::None, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const InvoiceProfile& ip = profileOf(c.program);
+        EXPECT_EQ(ip.vat, c.vat);
+        EXPECT_EQ(ip.currencyFromPriceList, c.fromPriceList);
+        EXPECT_EQ(ip.confirmsCurrency, c.confirms);
+        EXPECT_EQ(ip.taxField, c.taxField);
+    }
+    // the US documents are always in dollars, whatever the customer's list
+    const desk::BuildProfile& us = *desk::buildProfile("deskusa");
+    for (int list = 0; list <= 21; ++list) EXPECT_EQ(us.customers.listCurrencies.of(list), "USD") << list;
+}
+
 // Ordinary export documents are DEPOTINV 1, trans documents 2; the home build's 1 and 2 are its
 // depot documents. The register's reversal reads them back by build.
 TEST(InvoiceRules, DepotInvMeansWhatTheBuildWrote) {

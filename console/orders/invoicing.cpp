@@ -124,6 +124,42 @@ bool onDepotInvoice(Desk& d, const DraftLine& l) {
     return invoiceHooks().LISDEPOT && invoiceHooks().LISDEPOT(d, nr);
 }
 
+// The direct-dispatch address of an order line (auf_dv), when it has one.
+std::optional<DocumentAddress> GETAUDVDATA(const RunTables& t, std::string_view aufNr) {
+    Table* av = t.av;
+    if (!av) return std::nullopt;
+    common::KeepPosition keep(*av);
+    av->setOrder(common::orders::AV_ORDER_NO);
+    if (!av->seek(Value(std::string(aufNr)))) return std::nullopt;
+    const DispatchFields& f = *t.avf;
+    auto field = [&](int h) { return xq::alltrim(av->str(h)); };
+    // The street where the data set's table keeps it (STRASSE, or the first address line).
+    return DocumentAddress{field(f.ANREDE), field(f.NAME), field(f.street()), field(f.PLZ), field(f.ORT), field(f.LAND)};
+}
+
+// The text of a line of the invoicing run (its order text).
+std::string GETTMPTXT(Desk& d, const RunLine& line) { return CGETAUFTXT(d, line.kdnr, line.draft.line.aufNr); }
+
+// Whether a marked line is of the bags group "080" (printed bags cost extra for some customers).
+bool LCHK4RB(const std::vector<RunLine>& lines) {
+    for (const auto& l : lines)
+        if (l.marked && l.draft.line.artgrp == "080") return true;
+    return false;
+}
+
+// The end of a run: the marks of the work table go.
+void DELALLMARKS(const RunTables& t) {
+    Table* tmp = t.tmp;
+    if (!tmp) return;
+    const int m = t.tmpMarked;
+    for (tmp->goTop(); !tmp->eof(); tmp->skip())
+        if (tmp->logical(m) && tmp->lockRecord()) {
+            tmp->putLogical(m, false);
+            tmp->commit();
+            tmp->unlock();
+        }
+}
+
 // The header of the current line.
 void DISPLMARKAU(Desk& d, const RunTables& t, const RunLine* line) {
     tui::Screen& s = d.screen();
@@ -138,7 +174,7 @@ void DISPLMARKAU(Desk& d, const RunTables& t, const RunLine* line) {
     row(2, kindLabel(d, l.aufArt) + " " + xq::dtoc(l.aufVom, d.kit.entry.dateFormat) + "  Nr. " + l.aufNr +
                tx.lineInvoice + line->faktNr + tx.lineSeller + line->vknr + "/" + line->bearb + tx.lineSkonto +
                xq::alltrim(xq::str(l.skonto, 1)) + "%");
-    row(3, tx.lineRemark + xq::alltrim(CGETAUFTXT(d, line->kdnr, l.aufNr)));
+    row(3, tx.lineRemark + xq::alltrim(GETTMPTXT(d, *line)));
 }
 
 // The current order line as the run keeps it, appended to the work table when the desk has one.
@@ -265,17 +301,9 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     bool anyOnDepot = false, allOnDepot = true;
     for (auto& l : marked) {
         if (!dr.directDispatch && LAUFISDV(d, l.line.aufNr)) {
-            if (Table* av = t.av) {
-                common::KeepPosition keep(*av);
-                av->setOrder(common::orders::AV_ORDER_NO);
-                const DispatchFields& f = *t.avf;
-                if (av->seek(Value(l.line.aufNr))) {
-                    dr.directDispatch = true;
-                    auto field = [&](int h) { return xq::alltrim(av->str(h)); };
-                    // The street where the data set's table keeps it (STRASSE, or the first address line).
-                    dr.dispatch = DocumentAddress{field(f.ANREDE), field(f.NAME), field(f.street()),
-                                                  field(f.PLZ),    field(f.ORT),  field(f.LAND)};
-                }
+            if (auto address = GETAUDVDATA(t, l.line.aufNr)) {
+                dr.directDispatch = true;
+                dr.dispatch = *address;
             }
         }
         bool on = depot && onDepotInvoice(d, l);
@@ -335,7 +363,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     const std::string kdnr = xq::alltrim(dr.kdnr);
     const bool swiss = swissCustomer(t);
     bool withVat = true;
-    if (d.profile.kind == desk::BuildKind::Home || d.profile.kind == desk::BuildKind::Export) {
+    if (ip.vat == InvoiceProfile::Vat::Asked) {
         std::string nation = xq::upper(trimmedAt(kd, cf.NATION));
         if ((!swiss && kdnr.size() > 1 && kdnr[1] == '3') || kdnr == "011624") {
             withVat = false;
@@ -346,8 +374,8 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
             if (a == 0 || a == 3) return;
             withVat = a == 1;
         }
-        if (kdnr == "900004") withVat = false;
-    } else if (d.profile.kind == desk::BuildKind::Branch) {
+        if (!kdnr.empty() && kdnr == d.profile.orders.vatFreeCustomer) withVat = false;
+    } else if (ip.vat == InvoiceProfile::Vat::WithoutVatId) {
         withVat = !common::LVALIDUSTID(trimmedAt(kd, cf.EUROID));
     } else {
         withVat = false;   // the US tax is entered in the totals window
@@ -367,9 +395,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     }
 
     // Currency: the lines' amounts are taken as they stand, so the document has their currency.
-    if (d.profile.kind == desk::BuildKind::Usa) {
-        dr.currency = "USD";
-    } else if (d.profile.kind == desk::BuildKind::Branch) {
+    if (ip.currencyFromPriceList) {
         // The customer's price list sets it; a marked line of another currency is refused below.
         dr.currency = d.profile.customers.listCurrencies.of(int(common::numberAt(kd, cf.PREISLISTE)));
         if (ip.confirmsCurrency &&
@@ -394,8 +420,7 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     }
 
     // The branch and US customers with a warehouse of their own: do the goods go there?
-    const bool ownWarehouses = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
-    if (ownWarehouses && !credit && kind != DocKind::DepotSale && !dr.directDispatch) {
+    if (d.profile.modules.warehouses && !credit && kind != DocKind::DepotSale && !dr.directDispatch) {
         std::optional<std::string> address = warehouseAddress(d, t, kdnr);
         if (address) {
             int a = desk::NMYALERT(d.kit, "Shipment to Warehouse Address;;" + *address, {"Yes", "No"});
@@ -417,7 +442,8 @@ void createDocument(Desk& d, const RunTables& t, bool depot, std::vector<DraftLi
     in.codText = ip.codText;
     in.handlingFee = ip.handlingFee;
     in.handlingText = ip.handlingText;
-    in.noSmallOrder = kdnr == "900001" || kdnr == "900002" || kdnr == "900004" || kdnr == "900009";
+    const desk::OrderProfile& op = d.profile.orders;
+    in.noSmallOrder = op.isInternal(kdnr) || (!kdnr.empty() && kdnr == op.freeOfChargeCustomer);
     in.insured = common::flagAt(kd, cf.VERSICH);
     in.vatRate = dr.vatRate;
     applyChargeRules(in, ip, dr.currency, common::flagAt(kd, cf.VERPACK), exportRates(d));
@@ -589,13 +615,10 @@ void FAKTFUNCS(Desk& d, bool depot) {
     };
     auto invoice = [&]() -> bool {
         double sum = markedSum();
-        bool bags = false;
+        const bool bags = LCHK4RB(lines);
         std::vector<DraftLine> marked;
         for (const auto& l : lines)
-            if (l.marked) {
-                marked.push_back(l.draft);
-                bags = bags || l.draft.line.artgrp == "080";
-            }
+            if (l.marked) marked.push_back(l.draft);
         if (auto why = invoiceRefusal(d, sum, bags)) {
             desk::NMYALERT(d.kit, *why, {"OK ┘"});
             return false;
@@ -643,16 +666,8 @@ void FAKTFUNCS(Desk& d, bool depot) {
         if (item == 3) break;
     }
     // End of the run: marks go, reservations are given back.
-    if (Table* tmp = t.tmp) {
-        const int m = t.tmpMarked;
-        for (tmp->goTop(); !tmp->eof(); tmp->skip())
-                if (tmp->logical(m) && tmp->lockRecord()) {
-                    tmp->putLogical(m, false);
-                    tmp->commit();
-                    tmp->unlock();
-                }
-    }
-    run->releaseAll();
+    DELALLMARKS(t);
+    run->DELTMPSTOCK();
     while (s.selected() != previous && s.selected() != 0) s.close();
     s.select(previous);
 }

@@ -20,6 +20,7 @@
 #include "console/orders/endorsers.h"
 #include "console/orders/export_entry.h"
 #include "console/orders/export_pricing.h"
+#include "console/orders/order_entry_fields.h"
 #include "console/orders/order_lines.h"
 #include "console/orders/stock.h"
 #include "platform/textui/dialogs.h"
@@ -32,7 +33,6 @@
 
 namespace xq::orders {
 namespace key = tui::key;
-using desk::BuildKind;
 
 namespace {
 
@@ -60,62 +60,22 @@ std::string deliveryAddressText(Desk& d, std::string_view kdnr, std::string_view
 
 namespace {
 
-// A pick list in a window of the selected window's screen; shown again until an entry is taken
-// when `mustChoose`; the number of the choice (1-based), 0 for Esc.
-int pickList(Desk& d, int top, int left, int bottom, int right, const std::string& title,
-             const std::vector<std::string>& items, const std::vector<bool>& selectable, int initial) {
-    tui::Screen& s = d.screen();
-    int prev = s.selected();
-    int w = s.open(top, left, bottom, right);
-    s.setColour("N/W,W+/B,,,N/W");
-    s.clear();
-    s.frame(tui::FrameStyle::Single);
-    if (!title.empty()) s.say(0, 0, customers::cutChars(title, s.maxCol() + 1));
-    int choice = 0;
-    for (;;) {
-        tui::ChooserOptions o;
-        o.selectable = selectable;
-        o.handler = desk::ACHFKT(d.kit);
-        o.initial = std::max(1, initial);
-        choice = tui::chooseFromList(s, title.empty() ? 0 : 1, 0, s.maxRow(), s.maxCol(), items, o);
-        if (choice > 0) break;
-    }
-    s.select(w);
-    s.close();
-    s.select(prev);
-    return choice;
+// The Swiss customers' article filter: the article's group exists and may be sold in Switzerland.
+bool LDISTRIBAREA(xbase::Table& ag, int noChSale, const xbase::Table& art, int grp) {
+    common::KeepPosition keep(ag);
+    ag.setOrder(common::orders::AG_GROUP);
+    if (!ag.seek(xq::Value(std::string(art.raw(grp))), false)) return false;
+    return !ag.logical(noChSale);
 }
 
-struct Mask {
-    Mask(Desk& desk, OrderVisit& visit) : d(desk), v(visit) {}
-    Desk& d;
-    OrderVisit& v;
-    EntryPass p;
-    bool depot = false;
-    bool swiss = false;
-    bool en = false;
-    bool rabattAllowed = false;   // the article allows discounts
-    bool runOut = false;
-    double listPrice = 0;
-    common::UserRights rights;
-};
+}  // namespace
 
-bool chkvknr(Desk& d, tui::Get& g) {
-    std::string t = xq::alltrim(g.current().str());
-    if (t.empty()) return false;
-    std::string two = xq::strZero(xq::val(t), 2);
-    xbase::Table* sec = d.session.find("SEC");
-    if (!sec) return false;
-    common::KeepPosition keep(*sec);
-    sec->setOrder(common::orders::SEC_SELLER);
-    bool found = sec->seek(xq::Value(two), false);
-    if (found) g.setValue(xq::Value(two));
-    else d.screen().tone(880, 1);
-    return found;
-}
+namespace {
+
+
 
 // Step 12: the partial deliveries of a scheduled order; false when left with Esc.
-bool askSchedule(Mask& m) {
+bool askSchedule(EntryMask& m) {
     Desk& d = m.d;
     tui::Screen& s = d.screen();
     desk::MWinArgs a;
@@ -156,54 +116,10 @@ bool askSchedule(Mask& m) {
     return true;
 }
 
-// Step 16's address, asked before anything is written.
-void askDispatchAddress(Mask& m) {
-    Desk& d = m.d;
-    tui::Screen& s = d.screen();
-    desk::MWinArgs a;
-    a.height = 8;
-    a.width = 56;
-    a.title = m.en ? "Please enter address for direct shipment" : "Bitte Adresse für Direktversand eintragen";
-    a.colour = "W+/B,N/W,,,W+/B";
-    a.frame = true;
-    desk::MWIN(d.kit, a);
-    DispatchAddress& ad = m.v.dispatch;
-    bool two = d.profile.kind == BuildKind::Branch || d.profile.kind == BuildKind::Usa;
-    struct Line {
-        const char* label;
-        std::string* value;
-        size_t width;
-        bool required;
-        bool upper;
-    };
-    std::vector<Line> lines = {{"Anrede    ", &ad.anrede, 20, false, false}, {"Name      ", &ad.name, 40, true, false}};
-    if (two) {
-        lines.push_back({"Adresse 1 ", &ad.adr1, 40, true, false});
-        lines.push_back({"Adresse 2 ", &ad.adr2, 40, false, false});
-    } else {
-        lines.push_back({"Strasse   ", &ad.strasse, 40, true, false});
-    }
-    lines.push_back({"LKZ / PLZ ", &ad.plz, 10, true, true});
-    lines.push_back({"Ort       ", &ad.ort, 35, true, false});
-    lines.push_back({"Land      ", &ad.land, 30, false, false});
-    tui::Read read(s, d.kit.entry);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        s.say(int(i) + 1, 1, lines[i].label);
-        auto& g = read.add(int(i) + 1, 12, xq::Value(xq::padr(*lines[i].value, lines[i].width)), lines[i].upper ? "@!" : "");
-        if (lines[i].required)
-            g.valid = [](tui::Read&, tui::Get& get) { return !xq::alltrim(get.current().str()).empty(); };
-    }
-    tui::ReadOptions o;
-    o.confirm = true;
-    read.run(o);
-    s.close();
-    if (read.escaped()) return;
-    for (size_t i = 0; i < lines.size(); ++i) *lines[i].value = xq::trim(read[i].value().str());
-}
 
 // The export build's fields: endorsement ("J" picks the endorser, whose name and band become the
 // line text) and, for instruments, F9 for the production-date monitoring.
-void addExportFields(Mask& m, tui::Read& read, tui::ReadOptions& o, tui::Get& termin) {
+void addExportFields(EntryMask& m, tui::Read& read, tui::ReadOptions& o, tui::Get& termin) {
     Desk& d = m.d;
     EntryPass& p = m.p;
     tui::Screen& s = d.screen();
@@ -231,7 +147,7 @@ void addExportFields(Mask& m, tui::Read& read, tui::ReadOptions& o, tui::Get& te
     if (!instrumentGroup(p.artgrp)) return;
     s.say(15, 1, kProductionWatchHint);
     o.keys[tui::key::kF9] = [&p, &d, &termin](tui::Read&, tui::Get&) {
-        if (!askProductionWatch(d, p.artnr)) return;
+        if (!LSETPRODTERMIN(d, p.artnr)) return;
         p.productionWatch = true;
         termin.setValue(xq::Value(productionSetsDate()), true);
     };
@@ -257,7 +173,7 @@ void AUFNEU_ISN(Desk& d, OrderVisit& v) { AUFNEU(d, v, true); }
 void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     xbase::Table& kd = d.session.area("KD");
     xbase::Table& art = d.session.area("ART");
-    Mask m(d, v);
+    EntryMask m(d, v);
     m.depot = v.depot;
     m.en = english(d);
     m.rights = desk::currentRights(d);
@@ -265,7 +181,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     // stops the pass with table and field named, before anything is asked or written.
     const common::CustomerFields c(kd);
     const common::ArticleFields af(art);
-    m.swiss = d.profile.kind == BuildKind::Home && xq::alltrim(kd.str(c.NATION)) == "CH";
+    m.swiss = d.profile.orders.swissCustomers && xq::alltrim(kd.str(c.NATION)) == "CH";
     tui::Screen& s = d.screen();
     int callerWindow = s.selected();
 
@@ -282,12 +198,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         if (ag) {
             int grp = af.ARTGRP;
             int noChSale = common::FieldResolver(*ag)("NO_CH_SALE");
-            art.setFilter([ag, grp, noChSale](const xbase::Table& t) {
-                common::KeepPosition keep(*ag);
-                ag->setOrder(common::orders::AG_GROUP);
-                if (!ag->seek(xq::Value(std::string(t.raw(grp))), false)) return false;
-                return !ag->logical(noChSale);
-            });
+            art.setFilter([ag, grp, noChSale](const xbase::Table& t) { return LDISTRIBAREA(*ag, noChSale, t, grp); });
             filter.on = true;
         }
     }
@@ -295,15 +206,13 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     // step 2: defaults
     EntryPass& p = m.p;
     p.aufVom = d.today;
-    p.kind = m.depot ? depotKind(d) : (d.profile.kind == BuildKind::Home ? "TEL" : orderKinds(d).front().code);
+    p.kind = m.depot ? depotKind(d) : orderKinds(d).front().code;
     p.price.kind = p.kind;
     p.price.depot = m.depot;
     p.price.swiss = m.swiss;
-    // The export department books its lines on its own salesperson.
-    p.vknr = d.profile.kind == BuildKind::Export ? "10" : "00";
+    p.vknr = d.profile.orders.defaultSeller;
     std::string kdnr = v.kdnr;
-    bool internal = kdnr == "900001" || kdnr == "900002" || kdnr == "900004";
-    p.provision = !internal;
+    p.provision = !d.profile.orders.isInternal(kdnr);
     double zz1 = kd.num(c.ZZ1);
     p.zz1 = zz1 > 0 ? int(std::min(zz1, 7.0)) : 0;
     p.zz2 = int(kd.num(c.ZZ2));
@@ -316,7 +225,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     desk::MWinArgs a;
     a.top = 6;
     a.left = 1;
-    const bool exportMask = d.profile.kind == BuildKind::Export;
+    const bool exportMask = d.profile.orders.endorsements;
     const MaskColumns& col = exportMask ? kExportColumns : kHomeColumns;
     a.height = 18;
     a.width = col.width;
@@ -324,6 +233,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     a.colour = "W+/B,N/W,,,W+/B";
     a.frame = true;
     int win = desk::MWIN(d.kit, a);
+    m.win = win;
     struct CloseWindow {
         tui::Screen& s;
         int win, caller;
@@ -387,7 +297,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     bool openSupplier = hooks.LOPENSUPPO && hooks.LOPENSUPPO(d, artnr);
     std::string group = art.str(af.ARTGRP);
     if ((m.runOut && art.num(af.AKTBESTAND) < 1 && !openSupplier) ||
-        (d.profile.kind != BuildKind::Usa && group == "888"))
+        (d.profile.orders.internalGroupRefused && group == "888"))
         return;
     // step 6: invoice or credit note
     if (desk::userInList(d, kCreditNoteUsers)) {
@@ -410,7 +320,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     p.parcel = !art.logical(af.NOSPEDGOOD);
     m.rabattAllowed = art.logical(af.RABATT);
     p.price.quantity = std::max(1.0, art.num(af.MINVKANZ));
-    if (d.profile.kind == BuildKind::Export) {
+    if (d.profile.orders.pricesFromConditions) {
         if (askPricesIn(d).empty() || !CKDLESEPREIS(d, p.price)) return;
     } else if (!KDLESEPREIS(d, p.price)) {
         return;
@@ -429,56 +339,14 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     if (p.creditNote) {
         s.say(7, 35, m.en ? "Reason" : "GS-Grund");
         auto& g = read.add(7, 44, xq::Value(0.0, 1, 0), "9");
-        g.when = [&](tui::Read&, tui::Get& get) {
-            static const std::vector<std::string> kReasons = {
-                "Falschbestellung von Kunden", "Falsch-Lieferung von uns", "Zahlungsunfähigkeit Kunde",
-                "kein Auftrag vorhanden",      "VK-fördernde Rücknahme",   "defekte Ware",
-                "Lagerfehler",                 "Bonus-Gutschrift"};
-            int c = pickList(d, 7 + 6, 35, 15 + 6, 63 + 1, "Grund für Gutschrift ?", kReasons, {}, std::max(1, int(get.num())));
-            get.setValue(xq::Value(double(c), 1, 0), true);
-            if (c == 6 && hooks.AGETREKLAMAT) {
-                if (auto parts = hooks.AGETREKLAMAT(d)) {
-                    p.price.quantity = *parts;
-                    if (tui::Get* q = read.find("quantity")) q->setValue(xq::Value(double(*parts), 5, 0));
-                }
-            }
-            return false;
-        };
+        g.when = [&m](tui::Read& r, tui::Get& get) { return PICKGSART(m, r, get); };
         reasonField = &g;
     }
     auto& date = read.add(2, 24, xq::Value(p.aufVom));
     auto& kind = read.add(2, col.kind, xq::Value(p.kind), "@!");
-    kind.when = [&](tui::Read&, tui::Get& get) {
-        if (m.depot) {
-            get.setValue(xq::Value(depotKind(d)));
-            return false;
-        }
-        auto kinds = orderKinds(d);
-        std::vector<std::string> labels;
-        std::vector<bool> ok;
-        int initial = 1;
-        bool discountArticle = artnr.rfind("B DISC ", 0) == 0;
-        for (size_t i = 0; i < kinds.size(); ++i) {
-            labels.push_back(kinds[i].label);
-            ok.push_back(kinds[i].code != depotKind(d) && (kinds[i].code != "RAB" || discountArticle));
-            if (kinds[i].code == xq::trim(get.value().str())) initial = int(i) + 1;
-        }
-        int c = pickList(d, 9 + 6, 44, 18 + 6, 62 + 1, "", labels, ok, initial);
-        std::string code = kinds[size_t(c - 1)].code;
-        get.setValue(xq::Value(code), true);
-        p.kind = p.price.kind = code;
-        if (code == "ERS" && hooks.AGETREKLAMAT) {
-            if (auto parts = hooks.AGETREKLAMAT(d)) {
-                p.price.quantity = *parts;
-                if (tui::Get* q = read.find("quantity")) q->setValue(xq::Value(double(*parts), 5, 0));
-            }
-        }
-        COMPRABATT(d, p.price);
-        read.refresh();
-        return false;
-    };
+    kind.when = [&m](tui::Read& r, tui::Get& get) { return PICKAUFART(m, r, get); };
     auto& seller = read.add(2, col.seller, xq::Value(p.vknr), "@K 99");
-    seller.valid = [&](tui::Read&, tui::Get& g) { return chkvknr(d, g); };
+    seller.valid = [&d](tui::Read&, tui::Get& g) { return CHKVKNR(d, g); };
     auto& provision = read.add(2, col.provision, xq::Value(std::string(p.provision ? (m.en ? "Y" : "J") : "N")), "@!");
     provision.valid = [en = m.en](tui::Read&, tui::Get& g) {
         std::string t = g.current().str();
@@ -507,15 +375,9 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         r.screen().say(5, 13, customers::cutChars(v.deliveryText, 49));
         return true;
     };
-    auto showPrices = [&](tui::Read& r) {
-        if (tui::Get* g = r.find("net")) g->setValue(xq::Value(p.price.net, 10, 2));
-        if (tui::Get* g = r.find("total")) g->setValue(xq::Value(p.price.total, 10, 2));
-        if (m.depot) v.lineText = p.price.depotText;
-        if (tui::Get* g = r.find("text")) g->setValue(xq::Value(xq::padr(v.lineText, 62)));
-    };
     auto recompute = [&](tui::Read& r, tui::Get&) {
         COMPRABATT(d, p.price);
-        showPrices(r);
+        showPrices(m, r);
         return true;
     };
     auto& quantity = read.add(12, 1, xq::Value(p.price.quantity, 5, 0), "99999");
@@ -538,50 +400,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
         return recompute(r, g);
     };
     auto& r1 = read.add(12, col.r1, xq::Value(p.price.r1, 6, 2), "@E 999.99");
-    r1.when = [&](tui::Read& r, tui::Get& g) {
-        if (!m.rabattAllowed) {
-            p.price.total = p.price.quantity * p.price.net;
-            showPrices(r);
-            return false;
-        }
-        // the discount window: up to three cascaded discounts become discount 1
-        desk::MWinArgs wa;
-        wa.height = 3;
-        wa.width = 30;
-        wa.title = m.en ? "Please enter Discounts" : "Bitte Rabatte eingeben";
-        wa.colour = "W+/B,N/W,,,W+/B";
-        wa.frame = true;
-        desk::MWIN(d.kit, wa);
-        tui::Screen& ws = d.screen();
-        ws.say(1, 1, m.en ? "Disc1  Disc2  Disc3" : "Rab.1  Rab.2  Rab.3");
-        double maximum = (!m.en && p.kind == "END") ? 100 : 99.99;
-        tui::Read rr(ws, d.kit.entry);
-        // The window opens on the line's discount 1 (a table discount read with the price), so a
-        // pass with Enter keeps the price; the further discounts fold into it, discount 2 stays its
-        // own field.
-        auto& a1 = rr.add(2, 1, xq::Value(p.price.r1, 6, 2), maximum >= 100 ? "@E 999.99" : "@E 99.99");
-        auto& a2 = rr.add(2, 8, xq::Value(0.0, 5, 2), "@E 99.99");
-        auto& a3 = rr.add(2, 15, xq::Value(0.0, 5, 2), "@E 99.99");
-        auto limit = [maximum](tui::Read&, tui::Get& x) {
-            double v2 = x.current().isNum() ? x.current().dbl() : 0;
-            return v2 >= 0 && v2 < maximum + 0.01;
-        };
-        a1.valid = a2.valid = a3.valid = limit;
-        a2.when = [&a1](tui::Read&, tui::Get&) { return a1.num() != 0; };
-        a3.when = [&a2](tui::Read&, tui::Get&) { return a2.num() != 0; };
-        tui::ReadOptions o;
-        o.confirm = true;
-        rr.run(o);
-        ws.close();
-        ws.select(win);
-        if (!rr.escaped()) {
-            p.price.r1 = cascadeDiscounts(a1.num(), a2.num(), a3.num());
-            g.setValue(xq::Value(p.price.r1, 6, 2), true);
-        }
-        COMPRABATT(d, p.price);
-        showPrices(r);
-        return false;
-    };
+    r1.when = [&m](tui::Read& r, tui::Get& g) { return PICKAUFRAB(m, r, g); };
     auto& r2 = read.add(12, col.r2, xq::Value(p.price.r2, 5, 2), "@E 99.99");
     r2.when = [&](tui::Read&, tui::Get&) { return m.rabattAllowed; };
     r2.valid = [&](tui::Read& r, tui::Get& g) {
@@ -624,27 +443,10 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     };
     auto& custNo = read.add(16, 26, xq::Value(xq::padr(v.customerOrderNo, 20)));
     tui::ReadOptions o;
-    if (d.profile.kind == BuildKind::Export) addExportFields(m, read, o, termin);
+    if (d.profile.orders.endorsements) addExportFields(m, read, o, termin);
     auto& text = read.add(17, 6, xq::Value(xq::padr(v.lineText, 62)), "@k");
     text.name = "text";
-    text.when = [&](tui::Read& r, tui::Get& g) {
-        if (m.depot) return true;
-        if (!p.endoId.empty()) {
-            r.leave(tui::ExitState::Write);   // an endorsed line's text names the endorser
-            return false;
-        }
-        int c = m.en ? desk::ABFRBOX(d.kit, {"Write a remark for", "this position ?"}, {"no", "yes", "direct shipment"})
-                     : desk::ABFRBOX(d.kit, {"Bemerkung zu dieser ", "Position schreiben ?"}, {"nein", "ja", "DirektVersand"});
-        if (c == 2) return true;
-        if (c == 3) {
-            g.setValue(xq::Value(xq::padr("Direktversand an Endkunden", 62)));
-            p.direct = true;
-            return true;
-        }
-        g.setValue(xq::Value(std::string(62, ' ')));
-        r.leave(tui::ExitState::Write);   // the last field: skipping it ends the mask
-        return false;
-    };
+    text.when = [&m](tui::Read& r, tui::Get& g) { return LTEXTJN(m, r, g); };
     (void)reasonField;
     o.confirm = true;
     read.run(o);
@@ -668,16 +470,16 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     v.customerOrderNo = p.customerOrderNo;
     v.lineText = xq::trim(p.text);
 
-    bool usa = d.profile.kind == BuildKind::Usa;
+    const bool checks = d.profile.orders.saveChecks;
     // step 9: run-out and limited articles
     double free = articles::freeQuantity(art);
-    if (!usa && !p.creditNote && (art.logical(af.AUSLAUF) || art.logical(af.LTD)) &&
+    if (checks && !p.creditNote && (art.logical(af.AUSLAUF) || art.logical(af.LTD)) &&
         free < p.price.quantity) {
         desk::NMYALERT(d.kit, m.en ? "Order is not saved !" : "Auftrag wird nicht gespeichert !", {"OK"});
         return;
     }
     // step 10: a line without value
-    if (!usa && !priceRight && p.kind != "ERS" && p.kind != promotionKind(d) && !p.creditNote &&
+    if (checks && !priceRight && p.kind != "ERS" && p.kind != promotionKind(d) && !p.creditNote &&
         std::fabs(p.price.total) < 0.01 && m.listPrice >= 0.01) {
         desk::NMYALERT(d.kit,
                        m.en ? "No permission ! Order is not saved !" : "Keine Berechtigung ! Auftrag wird nicht gespeichert !",
@@ -688,7 +490,7 @@ void AUFNEU(Desk& d, OrderVisit& v, bool isn) {
     if (!desk::LJANEINBOX(d.kit, {m.en ? "Save Order ?" : "Auftrag speichern ?"}, true)) return;
     // step 12
     if (p.kind == "DIS" && !p.creditNote && !askSchedule(m)) return;
-    if (p.direct) askDispatchAddress(m);
+    if (p.direct) GETDVADRESS(m);
     if (p.creditNote && p.reason >= 5 && p.reason <= 7)
         p.askRebook = [&] {
             return m.en ? desk::ABFRBOX(d.kit, {"Take this Position in Backorder again ?"}, {"yes", "no"}) == 1

@@ -63,7 +63,7 @@ std::optional<std::string> NEUAUFNUM(Desk& d, common::LockUi& ui) {
         if (!n) return std::nullopt;
         return orderNumberText(*n);
     } catch (const common::CounterExhausted&) {
-        bool en = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+        bool en = !d.profile.german;
         desk::NMYALERT(d.kit,
                        en ? "All order numbers up to VVVVV are used.;No new order line can be saved !;"
                           : "Alle Auftragsnummern bis VVVVV sind vergeben.;Es kann kein neuer Auftrag gespeichert werden !;",
@@ -75,64 +75,21 @@ std::optional<std::string> NEUAUFNUM(Desk& d, common::LockUi& ui) {
 // ---- order kinds ----------------------------------------------------------------------------------------
 
 std::vector<OrderKind> orderKinds(const Desk& d) {
-    using desk::BuildKind;
-    auto pad = [](std::vector<OrderKind> v) {
-        for (auto& k : v) k.label = xq::padr(k.label, 17);
-        return v;
-    };
-    switch (d.profile.kind) {
-        case BuildKind::Home:
-            return pad({{"TEL", "telef. Auftrag"},
-                        {"DIG", d.settings.str(kDigLabel)},
-                        {"SCH", "Schulanfang"},
-                        {"DIS", "Dispo-Auftrag"},
-                        {"AKT", "Aktionsverkauf"},
-                        {"ERS", "Ersatzlieferung"},
-                        {"DEP", "Depot-Auftrag"},
-                        {"RAB", "Rabatt"},
-                        {"FFM", "Ffm.Messe-Auftrag"},
-                        {"END", "Endorser"},
-                        {"NOS", "NOS"}});
-        case BuildKind::Export:
-            return pad({{"EML", "Email-Order"},
-                        {"FAX", "Fax-Order"},
-                        {"FFM", "Messe-Order"},
-                        {"ERS", "Warranty"},
-                        {"VIS", "Personal Order"}});
-        case BuildKind::Branch:
-            if (!d.profile.orders.phoneOrderKinds)
-                return pad({{"EML", "Email-Order"},
-                            {"FAX", "Fax-Order"},
-                            {"FOC", "Depot Order"},
-                            {"SPC", "Special Order"},
-                            {"DIS", "Dispo Order"},
-                            {"ERS", "Warranty Replace"},
-                            {"RAB", "Discount"},
-                            {"VIS", "Personal Order"},
-                            {"NOS", "NOS"}});
-            [[fallthrough]];
-        case BuildKind::Usa: {
-            std::vector<OrderKind> v = {{"TEL", "Phone-Order"},         {"EML", "Email-Order"},
-                                        {"FAX", "Fax-Order"},           {"FOC", "Depot Order"},
-                                        {"FFO", "Frankf.Fair Order"},   {"DIS", "Dispo Order"},
-                                        {"SPC", "Special Sales"},       {"ERS", "Warranty Replace"},
-                                        {"RAB", "Discount"},            {"VIS", "Personal Order"}};
-            if (d.profile.kind != BuildKind::Usa) v.push_back({"NOS", "NOS"});
-            return pad(v);
-        }
-    }
-    return {};
+    std::vector<OrderKind> v;
+    for (const auto& k : d.profile.orders.kinds)
+        v.push_back({k.code, xq::padr(k.label.empty() ? d.settings.str(kDigLabel) : k.label, 17)});
+    return v;
 }
 
 std::string kindLabel(const Desk& d, std::string_view code) {
     for (const auto& k : orderKinds(d))
         if (k.code == xq::trim(code)) return k.label;
-    bool en = d.profile.kind == desk::BuildKind::Branch || d.profile.kind == desk::BuildKind::Usa;
+    bool en = !d.profile.german;
     return en ? "Order Type ???   " : "Auftragsart ???  ";
 }
 
-std::string depotKind(const Desk& d) { return d.profile.kind == desk::BuildKind::Home ? "DEP" : "FOC"; }
-std::string promotionKind(const Desk& d) { return d.profile.kind == desk::BuildKind::Home ? "AKT" : "SPC"; }
+std::string depotKind(const Desk& d) { return d.profile.orders.depotKind; }
+std::string promotionKind(const Desk& d) { return d.profile.orders.promotionKind; }
 
 // ---- backorder counters -------------------------------------------------------------------------------------
 

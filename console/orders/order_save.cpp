@@ -15,7 +15,6 @@
 #include "platform/values/text.h"
 
 namespace xq::orders {
-using desk::BuildKind;
 
 namespace {
 
@@ -64,7 +63,7 @@ SaveResult saveLines(Desk& d, const EntryPass& p, OrderVisit& v, common::LockUi&
     if (av) avf.emplace(*av, "AUFNR");
     std::string vertr = xq::alltrim(xq::str(kd.num(c.VERTR), 1));
     bool scheduled = p.kind == "DIS" && !p.creditNote;
-    bool stamp = d.profile.kind != BuildKind::Usa;
+    bool stamp = d.profile.orders.stampsLines;
     bool en = desk::englishTexts(d);
 
     auto stop = [&] {

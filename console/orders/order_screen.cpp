@@ -33,7 +33,6 @@
 
 namespace xq::orders {
 namespace key = tui::key;
-using desk::BuildKind;
 
 namespace {
 
@@ -68,28 +67,24 @@ std::vector<Item> menuOf(const Desk& d) {
         {"Ü", "bersicht", "Auftragsübersicht drucken, oder an Kunde mailen", Act::Overview},
         {"P", "rod", "Produktionsaufträge des Kunden zeigen", Act::Prod},
         {"z", "urück", "zurück zum Kunden-Hauptbildschirm", Act::Back}};
-    switch (d.profile.kind) {
-        case BuildKind::Home: return home;
-        case BuildKind::Export: {
-            // the home build's first six items, its own three, and back
-            std::vector<Item> v(home.begin(), home.begin() + 6);
-            v.push_back({"C", "hina", "Dreiecksgeschäfts-Aufträge", Act::China});
-            v.push_back({"P", "rod.", "List Instruments in Production", Act::Prod});
-            v.push_back({"U", "nProd", "Unlock Instruments from Production", Act::UnProd});
-            v.push_back(home.back());
-            return v;
-        }
-        default:
-            return {{"N", "ew", "Create new Order for this Customer", Act::New},
-                    {"P", "rint", "Print Orderpositions", Act::Print},
-                    {"D", "elete", "Delete selected Orderline", Act::Delete},
-                    {"F", "inished", "Show Orders which have been Invoiced", Act::Invoiced},
-                    {"I", "nvoicing", "Create an Invoice from selected Orders", Act::Invoice},
-                    {"C", "ancel", "Cancel selected Order", Act::Storno},
-                    {"L", "ist", "Print or Email Listing of Customer Orders", Act::Overview},
-                    {"P", "rod.", "List Instruments in Production", Act::Prod},
-                    {"B", "ack", "Back to previous Screen", Act::Back}};
-    }
+    if (english(d))
+        return {{"N", "ew", "Create new Order for this Customer", Act::New},
+                {"P", "rint", "Print Orderpositions", Act::Print},
+                {"D", "elete", "Delete selected Orderline", Act::Delete},
+                {"F", "inished", "Show Orders which have been Invoiced", Act::Invoiced},
+                {"I", "nvoicing", "Create an Invoice from selected Orders", Act::Invoice},
+                {"C", "ancel", "Cancel selected Order", Act::Storno},
+                {"L", "ist", "Print or Email Listing of Customer Orders", Act::Overview},
+                {"P", "rod.", "List Instruments in Production", Act::Prod},
+                {"B", "ack", "Back to previous Screen", Act::Back}};
+    if (!d.profile.orderScreen.chainSalesItems) return home;
+    // the first six items, the chain-sale positions, production and its release, and back
+    std::vector<Item> v(home.begin(), home.begin() + 6);
+    v.push_back({"C", "hina", "Dreiecksgeschäfts-Aufträge", Act::China});
+    v.push_back({"P", "rod.", "List Instruments in Production", Act::Prod});
+    v.push_back({"U", "nProd", "Unlock Instruments from Production", Act::UnProd});
+    v.push_back(home.back());
+    return v;
 }
 
 std::string money(double v, std::string_view picture) { return xq::transform(xq::Value(v, 12, 2), picture); }
@@ -110,10 +105,7 @@ OrderNumbers collectNumbers(xbase::Table& auf, int n, std::string_view kdnr) {
 // ---- visit state --------------------------------------------------------------------------------------------
 
 std::string mainAddressText(const Desk& d) {
-    const char* text = english(d) ? "to main address"
-                       : d.profile.kind == BuildKind::Export ? "on main address"
-                                                             : "an Hauptadresse";
-    return xq::padr(text, 49, '.');
+    return xq::padr(d.profile.orders.mainAddressText, 49, '.');
 }
 
 void resetVisit(const Desk& d, OrderVisit& v) {
@@ -207,10 +199,10 @@ bool CHECKARTMENGE(Desk& d, std::string_view artnr, double quantity) {
     return art->num(f.AKTBESTAND) >= quantity;
 }
 
-double combinedDiscount(double r1, double r2) { return 100 - (100 - r1) / 100 * (100 - r2) / 100 * 100; }
+double ZGR1R2(double r1, double r2) { return 100 - (100 - r1) / 100 * (100 - r2) / 100 * 100; }
 
 std::string CZGR1R2(double r1, double r2) {
-    return xq::transform(xq::Value(combinedDiscount(r1, r2), 5, 1), "@E 99.9");
+    return xq::transform(xq::Value(ZGR1R2(r1, r2), 5, 1), "@E 99.9");
 }
 
 namespace {
@@ -249,8 +241,8 @@ bool mayDeleteLine(Desk& d) {
     xbase::Table& auf = orderTable(d);
     if (auf.eof()) return false;
     auto rights = desk::currentRights(d);
-    if (!rights.auDelete && d.profile.kind != BuildKind::Export) return false;
-    if (d.profile.kind == BuildKind::Export) return true;
+    if (d.profile.orders.everyoneDeletesLines) return true;
+    if (!rights.auDelete) return false;
     LineFields f(auf);
     bool branchLike = english(d);
     if (auf.date(f.AUF_VOM) == d.today || desk::userInList(d, branchLike ? kBranchOldLineDeleteUsers : kOldLineDeleteUsers))
@@ -318,7 +310,7 @@ double DELPRINTMARKS(Desk& d, OrderVisit& v, bool storno) {
         total += l.total;
         if (!storno || !v.marks.count(l.nr)) continue;
         auto& h = orderHooks();
-        if (d.profile.kind != BuildKind::Usa && isInstrumentGroup(l.grp) && h.LISINPROD && h.LISINPROD(d, l.nr, v.depot)) {
+        if (d.profile.orders.productionStatus && isInstrumentGroup(l.grp) && h.LISINPROD && h.LISINPROD(d, l.nr, v.depot)) {
             desk::NMYALERT(d.kit,
                            en ? "This Instrument already appears; ;on the production plan; ;and can not be deleted!; ;"
                               : "Der Auftrag kann nicht gelöscht werden,; ;da das Instrument bereits auf dem; ;Produktionsplan ist!; ;",
@@ -351,7 +343,7 @@ private:
     void open();
     void close();
     void draw();
-    void drawDetails();
+    void DISPLKDAU();        // the rows of the current line above the browse
     using OrderColumn = desk::OrderScreenProfile::Column;
     using Cell = desk::OrderScreenProfile::Cell;
     std::string row() const;
@@ -360,6 +352,7 @@ private:
     void addRowColumn(const std::function<std::vector<int>(const std::string&)>& colours);
     bool handleKey(int k);
     void runItem(Act act);
+    void GETALLSELECTED();   // the customer's marked lines into the confirmation list
     void endRun();
     void leave();
     void checkMemo();
@@ -513,7 +506,7 @@ std::string OrderScreen::cell(const OrderColumn& col, int width) const {
     return {};
 }
 
-void OrderScreen::drawDetails() {
+void OrderScreen::DISPLKDAU() {
     tui::Screen& s = d.screen();
     s.select(window);
     bool en = english(d);
@@ -525,13 +518,12 @@ void OrderScreen::drawDetails() {
     if (v.total != 0) {
         bool swiss = xq::alltrim(kd.str(kf.NATION)) == "CH";
         // the branch builds name the currency of the customer's price list
-        std::string cur = d.profile.orderScreen.totalInEuro     ? "EUR"
-                          : d.profile.kind == BuildKind::Usa      ? "USD"
-                          : d.profile.kind == BuildKind::Branch ? d.profile.customers.listCurrencies.of(
-                                                                      int(kd.num(kf.PREISLISTE)))
-                          : en                                  ? "EUR"
-                          : swiss                               ? "SFR"
-                                                                : "EUR";
+        const desk::OrderScreenProfile& os = d.profile.orderScreen;
+        std::string cur = os.totalInEuro           ? "EUR"
+                          : os.totalInListCurrency ? d.profile.customers.listCurrencies.of(int(kd.num(kf.PREISLISTE)))
+                          : en                     ? "EUR"
+                          : swiss                  ? "SFR"
+                                                   : "EUR";
         title += (en ? " Backorders " : " Rückstände ") + money(v.total, "@E 999,999.99") + " " + cur;
     }
     s.say(0, 0, customers::cutChars(title, s.cols()), base);
@@ -570,16 +562,20 @@ void OrderScreen::draw() {
     }
     s.select(window);
     browse->stabilize();
-    drawDetails();
+    DISPLKDAU();
     s.select(window);
 }
 
-void OrderScreen::endRun() {
-    bool storno = v.run == OrderVisit::Run::Storno;
+void OrderScreen::GETALLSELECTED() {
     // the marked lines in the order of the screen
     v.confirmation.clear();
     for (const auto& nr : collectNumbers(auf, common::orders::AUF_OPEN_BY_CUSTOMER, v.kdnr))
         if (v.marks.count(nr)) v.confirmation.push_back(nr);
+}
+
+void OrderScreen::endRun() {
+    bool storno = v.run == OrderVisit::Run::Storno;
+    GETALLSELECTED();
     if (storno && toggled && !v.confirmation.empty()) {
         bool en = english(d);
         int answer = en ? desk::ABFRBOX(d.kit, {"Cancel selected Order Positions ?"}, {" no ", " yes "})
@@ -610,7 +606,7 @@ void OrderScreen::runItem(Act act) {
         case Act::New: {
             checkMemo();
             AUFNEU(d, v);
-            if (d.profile.kind == BuildKind::Export && usCanadaCustomer(d))
+            if (d.profile.orders.usArticleCodeEntry && usCanadaCustomer(d))
                 AUFNEU_ISN(d, v);
             v.total = lineTotal(d, v.kdnr);
             toBottom();
@@ -640,7 +636,7 @@ void OrderScreen::runItem(Act act) {
             toTop();
             break;
         case Act::Storno:
-            if (!auf.eof() && (desk::currentRights(d).auDelete || d.profile.kind == BuildKind::Export)) {
+            if (!auf.eof() && (desk::currentRights(d).auDelete || d.profile.orders.everyoneDeletesLines)) {
                 v.marks.clear();
                 v.run = OrderVisit::Run::Storno;
                 toggled = false;
@@ -693,7 +689,7 @@ bool OrderScreen::handleKey(int k) {
         return true;
     }
     if (k == key::kF9) {
-        if (!auf.eof() && d.profile.kind != BuildKind::Usa) {
+        if (!auf.eof() && d.profile.orders.productionStatus) {
             auto& h = orderHooks();
             h.LOOKATPROD ? h.LOOKATPROD(d, auf.str(f.AUF_NR), v.depot) : desk::notAvailable(d);
         }

@@ -57,7 +57,7 @@ long AUSKIPPER(xbase::Table& auf, long n, std::string_view kdnr);
 // The article exists and its stock covers the quantity (ART's order and record are kept).
 bool CHECKARTMENGE(Desk& d, std::string_view artnr, double quantity);
 // The combined percentage of two successive discounts, and its "@E 99.9" form.
-double combinedDiscount(double r1, double r2);
+double ZGR1R2(double r1, double r2);
 std::string CZGR1R2(double r1, double r2);
 
 // The sum of GESAMT of the customer's shown lines.

@@ -14,7 +14,6 @@
 #include "platform/values/text.h"
 
 namespace xq::orders {
-using desk::BuildKind;
 
 std::string homeListCurrency(int list) {
     static const char* kCurrencies[] = {"EUR", "EUR", "USD", "USD", "USD", "GBP", "SFR", "KRO", "SKK"};
@@ -83,7 +82,8 @@ void tableDiscounts(Desk& d, const std::string& kdnr, const std::string& artnr, 
 bool KDLESEPREIS(Desk& d, PriceWork& w) {
     xbase::Table& kd = d.session.area("KD");
     xbase::Table& art = d.session.area("ART");
-    bool home = d.profile.kind == BuildKind::Home || d.profile.kind == BuildKind::Export;
+    const desk::OrderProfile& o = d.profile.orders;
+    const bool home = o.pricesByListPosition;
     // An article table without the price block ends the desk with the system's own message.
     if (home && common::FieldResolver(art).optional("EURO_BASIC") < 0) {
         desk::NMYALERT(d.kit, "Artikel-DB hat falschen Aufbau;kann keine Preise finden !!;", {"OK"});
@@ -93,7 +93,7 @@ bool KDLESEPREIS(Desk& d, PriceWork& w) {
     const common::ArticleFields a(art);
     std::string kdnr(kd.raw(c.KDNR));
     w.r1 = w.r2 = w.r3 = 0;
-    if (home && kdnr == "900009") {
+    if (home && kdnr == o.freeOfChargeCustomer) {
         w.gross = w.net = w.total = 0;
         w.currency = "EUR";
         return true;
@@ -109,7 +109,7 @@ bool KDLESEPREIS(Desk& d, PriceWork& w) {
         }
         w.gross = art.num(a.EURO_BASIC + list);
     } else {
-        const auto& price = list == 1 ? d.profile.orders.firstListPrice : d.profile.orders.otherListPrice;
+        const auto& price = list == 1 ? o.firstListPrice : o.otherListPrice;
         w.currency = price.currency;
         w.gross = art.num(common::FieldResolver(art)(price.field));
     }
@@ -125,8 +125,10 @@ void COMPRABATT(const Desk& d, PriceWork& w) {
     w.net = w.gross * factor;
     w.total = w.quantity * w.net;
     if (!w.depot) return;
-    bool branch = d.profile.kind == BuildKind::Branch;
-    if (d.profile.kind == BuildKind::Usa) return;
+    using Text = desk::OrderProfile::DepotText;
+    const Text text = d.profile.orders.depotText;
+    if (text == Text::None) return;
+    const bool branch = text == Text::English;
     std::string amount = branch ? xq::transform(xq::Value(w.total, 12, 2), "99,999.99")
                                 : xq::transform(xq::Value(w.total, 12, 2), "@E 99,999.99");
     w.depotText = branch ? "Free of charge as agreed in dealership " + amount + " " + w.currency

@@ -169,7 +169,7 @@ void KDAUPRODBROW(Desk& d) {
     const common::PlanFields f = plan->fields;
     p.setScope(Value(xq::padr(kdnr, 6)), Value(xq::padr(kdnr, 6)));
     // The export build lists only instruments still in production.
-    if (d.profile.kind == desk::BuildKind::Export)
+    if (d.profile.orders.productionOnlyUnfinished)
         p.setFilter([f](const xbase::Table& t) { return t.date(f.EINBUCH).empty(); });
     p.goTop();
     if (p.eof()) {
@@ -224,16 +224,16 @@ void KDAUPRODBROW(Desk& d) {
 std::vector<DefectEntry> defectList(const Desk& d) {
     std::vector<DefectEntry> out;
     bool eng = english(d);
-    bool exportBuild = d.profile.kind == desk::BuildKind::Export;
+    const bool withoutBelt = d.profile.orders.defectsWithoutBelt;
     for (int i = 0; i < 14; ++i) {
-        // The export build's list has no " 4 Gurt defekt"; its entries keep the home codes.
-        if (exportBuild && i == 3) continue;
+        // The list without " 4 Gurt defekt" keeps the home codes of the later entries.
+        if (withoutBelt && i == 3) continue;
         out.push_back({eng ? kEnglishDefects[i] : kGermanDefects[i], xq::strZero(i + 1, 2)});
     }
     return out;
 }
 
-bool asksInformationLines(const Desk& d) { return d.profile.kind == desk::BuildKind::Home; }
+bool asksInformationLines(const Desk& d) { return d.profile.orders.complaintInformationLines; }
 
 std::optional<Complaint>& preparedComplaint() {
     static std::optional<Complaint> prepared;

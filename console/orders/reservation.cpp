@@ -27,7 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace xq::orders {
-using desk::BuildKind;
 
 namespace {
 
@@ -125,7 +124,7 @@ ReservationRun::ReservationRun(xbase::Table& art, fs::path folder)
 
 ReservationRun::~ReservationRun() {
     try {
-        releaseAll();
+        DELTMPSTOCK();
     } catch (...) {
         return;   // the journal stays; the next start gives the rest back
     }
@@ -171,7 +170,7 @@ double ReservationRun::release(std::string_view aufNr) {
     return e.quantity;
 }
 
-void ReservationRun::releaseAll() {
+void ReservationRun::DELTMPSTOCK() {
     while (!entries_.empty()) release(entries_.begin()->first);
 }
 
@@ -267,11 +266,11 @@ bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const Work
     xbase::Table& art = d.session.area("ART");
     const common::ArticleFields af(art);
     bool en = desk::englishTexts(d);
-    bool usa = d.profile.kind == BuildKind::Usa;
+    const bool checks = d.profile.orders.markingChecks;
     std::string code = xq::trim(line.artnr);
     art.setOrder(common::orders::ART_CODE);
     bool found = art.seek(xq::Value(line.artnr), false);
-    if (!found && !usa) {
+    if (!found && checks) {
         int a = en ? desk::ABFRBOX(d.kit, {"The product", "> " + code + " <", "is discontinued !", "", "Select anyhow ?"},
                                    {" yes ", " no "})
                    : desk::ABFRBOX(d.kit, {"Den Artikel", "> " + code + " <", "gibt es nicht mehr !", "", "trotzdem markieren ?"},
@@ -281,7 +280,7 @@ bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const Work
     if (!found) return false;
     if (!line.marked) {
         double vat = art.num(af.MWST_SATZ);
-        if (!usa && vat != sel.vat) {
+        if (checks && vat != sel.vat) {
             if (sel.vat != -1) {
                 desk::NMYALERT(d.kit,
                                en ? "The product;> " + code + " <;is of different VAT percentage.; ;You can not add it."
@@ -327,7 +326,7 @@ bool LCHECKARTNR(Desk& d, ReservationRun& run, InvoiceSelection& sel, const Work
         return true;
     }
     std::string qs = xq::alltrim(xq::str(q, 10)), as = xq::alltrim(xq::str(available, 10));
-    int a = usa ? desk::NMYALERT(d.kit, "There are only " + as + " items of;" + code + ";on stock.; But order qty. is " + qs +
+    int a = d.profile.orders.itemsStockQuestion ? desk::NMYALERT(d.kit, "There are only " + as + " items of;" + code + ";on stock.; But order qty. is " + qs +
                                            " items!; ; What to invoice ?; ",
                                  {"partial invoicing", "nothing", "all items"})
             : en ? desk::NMYALERT(d.kit, "The Order contains " + qs + " pieces of " + code + ";Stock Quantity is only " + as +

@@ -49,7 +49,7 @@ public:
     void reserve(std::string_view aufNr, std::string_view artnr, double quantity);
     // Takes the line's reservation off TMP_STOCK again (never below 0); 0 when it had none.
     double release(std::string_view aufNr);
-    void releaseAll();
+    void DELTMPSTOCK();   // every reservation of the run taken off TMP_STOCK again
     double reserved(std::string_view aufNr) const;
     const std::filesystem::path& journal() const { return path_; }
 

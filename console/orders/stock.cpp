@@ -12,7 +12,6 @@
 #include "platform/values/text.h"
 
 namespace xq::orders {
-using desk::BuildKind;
 
 double backorderSum(const xbase::Table& art) { return backorderSum(art, common::ArticleFields(art)); }
 
@@ -26,16 +25,16 @@ bool LNOCHAUFLAGER(Desk& d, const QuantityCheck& q) {
     if (q.creditNote) return true;
     xbase::Table& art = d.session.area("ART");
     const common::ArticleFields a(art);
-    bool usa = d.profile.kind == BuildKind::Usa;
+    const desk::OrderProfile& o = d.profile.orders;
+    const bool checks = o.entryQuantityChecks;
     bool en = desk::englishTexts(d);
-    bool branch = d.profile.kind == BuildKind::Branch;
     double minimum = art.num(a.MINVKANZ);
-    if (!usa && minimum > 1 && std::fmod(q.quantity, minimum) != 0) {
+    if (checks && minimum > 1 && std::fmod(q.quantity, minimum) != 0) {
         bool seller = !xq::alltrim(q.vknr).empty() && xq::alltrim(q.vknr) != "00";
-        if (q.kind == (branch ? "SPC" : "AKT") && seller) return true;
+        if (q.kind == o.promotionKind && seller) return true;
         std::string k = xq::alltrim(q.kdnr);
-        bool internal = !branch && (k == "900001" || k == "900002" || k == "900004" || k.rfind("091", 0) == 0);
-        if (!internal && !desk::userInList(d, kOffMultipleUsers) && (branch || q.kind != "ERS")) return false;
+        const bool exempt = o.offMultipleExceptions && (o.isInternal(k) || k.rfind("091", 0) == 0 || q.kind == "ERS");
+        if (!exempt && !desk::userInList(d, kOffMultipleUsers)) return false;
     }
     double stock = art.num(a.AKTBESTAND);
     if (stock >= q.quantity) return true;
@@ -43,7 +42,7 @@ bool LNOCHAUFLAGER(Desk& d, const QuantityCheck& q) {
     double free = articles::freeQuantity(art);
     bool limited = art.logical(a.AUSLAUF) || art.logical(a.LTD);
     auto n6 = [](double v) { return xq::str(v, 6); };
-    if (!usa && limited && free < q.quantity) {
+    if (checks && limited && free < q.quantity) {
         d.screen().tone(1046, 1);
         d.screen().tone(880, 1);
         d.screen().tone(1046, 1);

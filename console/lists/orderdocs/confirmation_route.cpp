@@ -120,8 +120,8 @@ std::optional<ConfDoc> collectConfirmation(Desk& d, const std::vector<std::strin
 std::string archiveNat(const Desk& d, std::string_view kdnr) {
     const std::string& workshop = d.profile.documents.workshopArchiveNation;
     if (!workshop.empty()) {
-        std::string k = xq::alltrim(kdnr);
-        if (k == "900001" || k == "900002" || k == "900004") return workshop;
+        // the internal customers are the workshop's
+        if (d.profile.orders.isInternal(xq::alltrim(kdnr))) return workshop;
     }
     return d.profile.orders.archiveNation;
 }
