@@ -181,6 +181,41 @@ TEST_F(GrandTallyRun, SourceThatCannotBeOpenedIsNamedAndGivesNoTotals) {
     EXPECT_FALSE(root.session.find("AUF"));
 }
 
+// A source that lacks a field the run reads stops it before anything is summed, naming table and
+// field; the tables taken before are closed again.
+TEST(GrandTallyFields, TableLackingAFieldStopsTheRunNamingIt) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        const char* file;
+    };
+    for (const Case& c : std::vector<Case>{{"AUF", "GESAMT", "AUFTRAG.DBF"},
+                                           {"AUF", "KDNR", "AUFTRAG.DBF"},
+                                           {"POVJ", "FAKT_DATUM", "POSVORJ.DBF"},
+                                           {"AUFUK", "CURR", "AUFTRAG.DBF"},
+                                           {"XAUF", "ARTGRP", "XAUFTRAG.DBF"},
+                                           {"FXP", "VAL_EURO", "FX_POS.DBF"},
+                                           {"FXP", "SUB_DATE", "FX_POS.DBF"}}) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        Root root;
+        root.finish();
+        root.makeWithout(c.alias, c.field);
+        root.buildIndexes(true);
+        Criteria cr;
+        cr.from = d(2026, 1, 1);
+        cr.to = d(2026, 3, 31);
+        cr.kind = DateKind::Order;
+        cr.comparison = true;
+        TallyOutcome out = MAKESTAT(root.context(), cr);
+        EXPECT_FALSE(out.sums);
+        ASSERT_TRUE(out.error);
+        EXPECT_NE(xq::upper(out.error->message).find(c.file), std::string::npos) << out.error->message;
+        EXPECT_NE(out.error->message.find(std::string("has no field ") + c.field), std::string::npos)
+            << out.error->message;
+        for (const char* a : {"AUF", "POVJ", "AUFUK", "XAUF", "FXP"}) EXPECT_FALSE(root.session.find(a)) << a;
+    }
+}
+
 TEST_F(GrandTallyRun, GoldenWorkbookWithComparison) {
     TallyOutcome out = MAKESTAT(root.context(), march2026(true));
     ASSERT_TRUE(out.sums);
