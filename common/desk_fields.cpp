@@ -7,6 +7,7 @@ CustomerFields::CustomerFields(const FieldResolver& f)
       VERTR(f("VERTR")), PREISLISTE(f("PREISLISTE")), ZAHLART(f("ZAHLART")), SALDO(f("SALDO")), LIMIT(f("LIMIT")),
       EUROID(f("EUROID")), VERSICH(f("VERSICH")), VERPACK(f("VERPACK")), VERSANDPER(f("VERSANDPER")),
       UMSATZLFDJ(f("UMSATZLFDJ")), LETZTVK(f("LETZTVK")), LETZTARTNR(f("LETZTARTNR")),
+      SUCHWORT(f("SUCHWORT")),
       STRASSE(f.optional("STRASSE")), ADR1(f.optional("ADR1")), ADR2(f.optional("ADR2")),
       PRINT_INV(f.optional("PRINT_INV")), KURS_KORR(f.optional("KURS_KORR")), QK_DRUCK(f.optional("QK_DRUCK")),
       KDSPERRE(f("KDSPERRE")), DEPO_TYPE(f("DEPO_TYPE")), KD_CLASS(f("KD_CLASS")), VKBNR(f.optional("VKBNR")),

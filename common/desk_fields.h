@@ -22,6 +22,8 @@ namespace xq::common {
 struct CustomerFields {
     int KDNR, NAME1, NAME2, NATION, PLZ, ORT, VERTR, PREISLISTE, ZAHLART, SALDO, LIMIT, EUROID, VERSICH, VERPACK,
         VERSANDPER, UMSATZLFDJ, LETZTVK, LETZTARTNR;
+    // The search word the customer lists are ordered by (every table).
+    int SUCHWORT;
     // The street: STRASSE in the home and export tables, ADR1 and ADR2 in the branch and US
     // tables (the export table has STRASSE and ADR2).
     int STRASSE, ADR1, ADR2;

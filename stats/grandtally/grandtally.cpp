@@ -45,6 +45,14 @@ TallyContext GrandTally::context(std::function<void()> responsive) {
     return c;
 }
 
+std::string LGETKURSE(GrandTally& g) {
+    common::StatisticsRatesResult r =
+        common::loadStatisticsRates(common::statisticsRateTable(g.workDir), common::StatisticsRateRules::stopOnZero());
+    if (!r.ok()) return r.message;
+    g.rates = r.rates;
+    return {};
+}
+
 std::string prepare(GrandTally& g) {
     const common::Catalogue& cat = common::catalogueOf("grandtally");
     try {
@@ -55,10 +63,7 @@ std::string prepare(GrandTally& g) {
     } catch (const common::OpenError& e) {
         return "Die Tabelle " + e.file + " kann nicht geöffnet werden !;" + e.what();
     }
-    common::StatisticsRatesResult r =
-        common::loadStatisticsRates(common::statisticsRateTable(g.workDir), common::StatisticsRateRules::stopOnZero());
-    if (!r.ok()) return r.message;
-    g.rates = r.rates;
+    if (std::string bad = LGETKURSE(g); !bad.empty()) return bad;
     try {
         xbase::Table& ag = common::openTable(g.session, g.place(), cat.table("atgrpneu"));
         xbase::Table& map = common::openTable(g.session, g.place(), cat.table("atgrpmap"));
@@ -73,7 +78,7 @@ std::string prepare(GrandTally& g) {
     return {};
 }
 
-int runGrandTally() {
+int MAIN() {
     winui::SingleInstance guard("grandtally");
     if (!guard.acquire() && guard.error().empty()) {
         QApplication::beep();

@@ -46,12 +46,16 @@ struct GrandTally {
     TallyContext context(std::function<void()> responsive = {});
 };
 
-// The start's checks after the rights: the statistics rates, the configuration record and the
+// The statistics rates of the last record of the rate history into `g.rates`. Empty when they may
+// be used; else the message for the stop box (the first zero rate).
+std::string LGETKURSE(GrandTally& g);
+
+// The start's checks after the rights: the configuration record, the statistics rates and the
 // group look-ups. Empty when the program may go on; else the message for the stop box.
 std::string prepare(GrandTally& g);
 
 // The program: the single-instance guard, the rights, prepare(), the criteria window.
-int runGrandTally();
+int MAIN();
 
 // The criteria window (START_DEF).
 class StartWindow : public winui::Dialog {
@@ -66,6 +70,9 @@ public:
     // (tests): the result is kept in lastResult().
     void start(bool showResult = true);
     class ResultWindow* lastResult() const { return last_; }
+    // The result window of a run: the groups merged into their master groups (COMPSTAT), named
+    // and in display order; `show` false keeps it for lastResult().
+    void SHOWSTAT(const TallySums& sums, const Criteria& c, const std::string& title, bool show = true);
 
 private:
     GrandTally& g_;
@@ -84,6 +91,13 @@ public:
     void toExcel();
 
 private:
+    // The value columns with the comparison (BRW_LARGE: a triple per market under its super
+    // heading) and without it (BRW_SMALL: the chosen period per market).
+    void BRW_LARGE();
+    void BRW_SMALL();
+    void addValueColumn(const QString& head, int width, std::function<double(int)> value,
+                        std::function<double()> foot, bool diff);
+
     GrandTally& g_;
     std::vector<TallyRow> rows_;
     Criteria c_;

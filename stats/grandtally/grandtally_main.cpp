@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("grandtally"));
     if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
     if (!xq::winui::installationReady()) return 3;
-    return xq::grandtally::runGrandTally();
+    return xq::grandtally::MAIN();
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 
@@ -179,6 +180,62 @@ TEST_F(GrandTallyRun, SourceThatCannotBeOpenedIsNamedAndGivesNoTotals) {
     EXPECT_NE(out.error->message.find("xq_pl"), std::string::npos) << out.error->message;
     // The tables opened before are closed again.
     EXPECT_FALSE(root.session.find("AUF"));
+}
+
+// A source that lacks a field the run reads stops it before anything is summed, naming table and
+// field; the tables taken before are closed again.
+TEST(GrandTallyFields, TableLackingAFieldStopsTheRunNamingIt) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        const char* file;
+    };
+    for (const Case& c : std::vector<Case>{{"AUF", "GESAMT", "AUFTRAG.DBF"},
+                                           {"AUF", "KDNR", "AUFTRAG.DBF"},
+                                           {"POVJ", "FAKT_DATUM", "POSVORJ.DBF"},
+                                           {"AUFUK", "CURR", "AUFTRAG.DBF"},
+                                           {"XAUF", "ARTGRP", "XAUFTRAG.DBF"},
+                                           {"FXP", "VAL_EURO", "FX_POS.DBF"},
+                                           {"FXP", "SUB_DATE", "FX_POS.DBF"}}) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        Root root;
+        root.finish();
+        root.makeWithout(c.alias, c.field);
+        root.buildIndexes(true);
+        Criteria cr;
+        cr.from = d(2026, 1, 1);
+        cr.to = d(2026, 3, 31);
+        cr.kind = DateKind::Order;
+        cr.comparison = true;
+        TallyOutcome out = MAKESTAT(root.context(), cr);
+        EXPECT_FALSE(out.sums);
+        ASSERT_TRUE(out.error);
+        EXPECT_NE(xq::upper(out.error->message).find(c.file), std::string::npos) << out.error->message;
+        EXPECT_NE(out.error->message.find(std::string("has no field ") + c.field), std::string::npos)
+            << out.error->message;
+        for (const char* a : {"AUF", "POVJ", "AUFUK", "XAUF", "FXP"}) EXPECT_FALSE(root.session.find(a)) << a;
+    }
+}
+
+// The group tables lacking a field the look-ups read stop the start, naming table and field.
+TEST(GrandTallyFields, GroupTableLackingAFieldStopsTheStart) {
+    for (const auto& [alias, field, file] : std::vector<std::array<const char*, 3>>{
+             {"AG", "NO_STAT", "ATGRPNEU.DBF"}, {"AG", "SFELD", "ATGRPNEU.DBF"}, {"MAP", "DESCR", "ATGRPMAP.DBF"}}) {
+        SCOPED_TRACE(std::string(alias) + " " + field);
+        Root root;
+        root.finish();
+        root.makeWithout(alias, field);
+        root.buildIndexes(true);
+        const fs::path curr = root.root() / "XQ_CURR.DBF";
+        common::createTable(curr, *common::tableLayout("xq_curr"));
+        common::testing::appendToFile(curr, {{"STAT_SFR", 1.5}, {"STAT_CZK", 25.0}, {"STAT_PLN", 4.0},
+                                             {"STAT_USD", 1.1}, {"STAT_GBP", 0.8}, {"STAT_RMB", 7.5}});
+        GrandTally g;
+        g.workDir = root.root();
+        const std::string bad = prepare(g);
+        EXPECT_NE(xq::upper(bad).find(file), std::string::npos) << bad;
+        EXPECT_NE(bad.find(std::string("has no field ") + field), std::string::npos) << bad;
+    }
 }
 
 TEST_F(GrandTallyRun, GoldenWorkbookWithComparison) {

@@ -66,11 +66,11 @@ TEST(GrandTallyScenario, ThisYearOnTheDemoDataWithNamedGroupsAndTheWorkbook) {
     }
     g.session.closeAll();
 
-    // The demo's master groups are article groups: every row of a group has its name. (Lines
-    // that carry no article group at all stay in one row of their own.)
+    // The demo's master groups are article groups and every demo order line carries its
+    // article's group: every row has a named group.
     ASSERT_GE(shown.size(), 5u);
     for (const TallyRow& row : shown) {
-        if (row.artgrp == "   ") continue;
+        EXPECT_NE(row.artgrp, "   ");
         EXPECT_NE(row.agname, "unbekannt   ") << "group \"" << row.artgrp << "\"";
     }
     EXPECT_TRUE(fs::exists(book));

@@ -5,6 +5,7 @@
 
 #include "common/catalogue.h"
 #include "common/linescan.h"
+#include "common/statistics_fields.h"
 
 namespace xq::grandtally {
 
@@ -85,39 +86,55 @@ constexpr Source kSources[] = {
     {"FXP", "FXP", Split::Chain, kFX},
 };
 
-Table* openSource(const TallyContext& ctx, std::string_view alias, std::optional<TallyError>& err) {
+// A source table of a run with its field handles (order lines, or the chain positions).
+struct Taken {
+    Table* table = nullptr;
+    std::optional<common::SalesLineFields> line;
+    std::optional<common::ChainSaleFields> chain;
+};
+
+Taken openSource(const TallyContext& ctx, std::string_view alias, bool chain, std::optional<TallyError>& err) {
     const common::TableDef* def = common::catalogueOf("grandtally").findAlias(alias);
     if (!def) {
         err = TallyError{"Tabelle " + std::string(alias) + " ist nicht eingerichtet."};
-        return nullptr;
+        return {};
     }
-    if (Table* t = ctx.session->find(def->alias)) return t;   // the chain positions serve both years
+    Taken t;
+    t.table = ctx.session->find(def->alias);   // the chain positions serve both years
     try {
         common::OpenOptions o;
         o.readOnly = true;
-        return &common::openTable(*ctx.session, ctx.place, *def, o);
+        if (!t.table) t.table = &common::openTable(*ctx.session, ctx.place, *def, o);
+        if (chain)
+            t.chain.emplace(*t.table);
+        else
+            t.line.emplace(*t.table);
+        return t;
+    } catch (const common::UnknownFieldError& e) {
+        err = TallyError{std::string(e.what()) + "\r\nEs wurde nichts berechnet."};
     } catch (const std::exception& e) {
         err = TallyError{"Die Tabelle " + common::tableFile(ctx.place, *def).string() +
                          " kann nicht geöffnet werden:\r\n" + e.what()};
     }
-    return nullptr;
+    return {};
 }
 
 class Reader {
 public:
     Reader(const TallyContext& ctx, TallySums& sums) : ctx_(ctx), sums_(sums) {}
 
-    void read(Table& t, const Source& src, Date from, Date to, DateKind kind, bool previousYear) {
+    void read(const Taken& taken, const Source& src, Date from, Date to, DateKind kind, bool previousYear) {
+        Table& t = *taken.table;
         const common::RawPeriod period(from, to);
         const bool chain = src.split == Split::Chain;
-        const common::LineField artgrp(t, t.field("ARTGRP"));
-        const common::LineField date(t, chain ? t.field(kind == DateKind::Invoice ? "INV_DATE" : "SUB_DATE")
-                                              : t.field(kind == DateKind::Invoice ? "FAKT_DATUM" : "AUF_VOM"));
-        const common::LineField value(t, t.field(chain ? "VAL_EURO" : "GESAMT"));
+        const bool invoice = kind == DateKind::Invoice;
+        const common::LineField artgrp(t, chain ? taken.chain->ARTGRP : taken.line->ARTGRP);
+        const common::LineField date(t, chain ? taken.chain->date(invoice) : taken.line->date(invoice));
+        const common::LineField value(t, chain ? taken.chain->VAL_EURO : taken.line->GESAMT);
         const std::optional<common::LineField> curr =
-            chain ? std::nullopt : std::optional<common::LineField>(std::in_place, t, t.field("CURR"));
+            chain ? std::nullopt : std::optional<common::LineField>(std::in_place, t, taken.line->CURR);
         const std::optional<common::LineField> kdnr =
-            chain ? std::nullopt : std::optional<common::LineField>(std::in_place, t, t.field("KDNR"));
+            chain ? std::nullopt : std::optional<common::LineField>(std::in_place, t, taken.line->KDNR);
         const char* rec = t.recordData();
         t.setOrder(0);
         int n = 0;
@@ -176,10 +193,12 @@ private:
 TallyOutcome MAKESTAT(const TallyContext& ctx, const Criteria& c) {
     TallyOutcome out;
     std::optional<TallyError> err;
-    std::vector<std::pair<Table*, Table*>> tables;   // previous, current per source
+    // Every source and its fields before anything is summed.
+    std::vector<std::pair<Taken, Taken>> tables;   // previous, current per source
     for (const Source& s : kSources) {
-        Table* prev = c.comparison ? openSource(ctx, s.previous, err) : nullptr;
-        Table* cur = err ? nullptr : openSource(ctx, s.current, err);
+        const bool chain = s.split == Split::Chain;
+        Taken prev = c.comparison ? openSource(ctx, s.previous, chain, err) : Taken{};
+        Taken cur = err ? Taken{} : openSource(ctx, s.current, chain, err);
         if (err) break;
         tables.emplace_back(prev, cur);
     }
@@ -198,9 +217,9 @@ TallyOutcome MAKESTAT(const TallyContext& ctx, const Criteria& c) {
     Reader reader(ctx, sums);
     if (c.comparison) {
         const Date from = common::DMAKEVJ(c.from), to = common::DMAKEVJ(c.to);
-        for (size_t i = 0; i < tables.size(); ++i) reader.read(*tables[i].first, kSources[i], from, to, c.kind, true);
+        for (size_t i = 0; i < tables.size(); ++i) reader.read(tables[i].first, kSources[i], from, to, c.kind, true);
     }
-    for (size_t i = 0; i < tables.size(); ++i) reader.read(*tables[i].second, kSources[i], c.from, c.to, c.kind, false);
+    for (size_t i = 0; i < tables.size(); ++i) reader.read(tables[i].second, kSources[i], c.from, c.to, c.kind, false);
     closeAll();
     out.sums = std::move(sums);
     return out;

@@ -88,9 +88,13 @@ void StartWindow::start(bool showResult) {
         return;
     }
     common::appendStatisticsLog(g_.workDir, g_.user.whole, "grandtally.exe", startTime);
+    SHOWSTAT(*out.sums, c, title, showResult);
+}
+
+void StartWindow::SHOWSTAT(const TallySums& sums, const Criteria& c, const std::string& title, bool show) {
     delete last_;
-    last_ = new ResultWindow(g_, COMPSTAT(*out.sums, g_.groups), c, title, this);
-    if (!showResult) return;
+    last_ = new ResultWindow(g_, COMPSTAT(sums, g_.groups), c, title, this);
+    if (!show) return;
     last_->exec();
     delete last_;
     last_ = nullptr;
@@ -116,38 +120,10 @@ ResultWindow::ResultWindow(GrandTally& g, std::vector<TallyRow> rows, Criteria c
         label.footer = [] { return QStringLiteral("    EUR Totals : "); };
         model_->addColumn(std::move(label));
     }
-    // The widths of the old window were made for a smaller font: at least the widest value fits.
-    const int fits = QFontMetrics(font()).horizontalAdvance(QStringLiteral("99.999.999")) + 10;
-    const int fitsDiff = QFontMetrics(font()).horizontalAdvance(QStringLiteral("-9999,99")) + 10;
-    auto valueCol = [&](const QString& head, int width, std::function<double(int)> value, std::function<double()> foot,
-                        bool diff) {
-        winui::GridColumn col;
-        col.title = head;
-        col.width = std::max(width, diff ? fitsDiff : fits);
-        col.align = Qt::AlignRight | Qt::AlignVCenter;
-        const char* pic = diff ? kDiffPicture : kValuePicture;
-        col.value = [value, pic](int r) { return q(format(value(r), pic)); };
-        col.foreground = [value](int r) { return std::optional<QColor>(value(r) < 0 ? kRed : kBlack); };
-        col.footer = [foot, pic] { return q(format(foot(), pic)); };
-        col.footerForeground = [foot] { return std::optional<QColor>(foot() < 0 ? kRed : kBlack); };
-        model_->addColumn(std::move(col));
-    };
-    const YearHeads years = yearHeads(c_);
-    for (int m = 0; m < kColumns; ++m) {
-        const size_t i = size_t(m);
-        auto ry = [this, i](int r) { return rows_[size_t(r)].ry[i]; };
-        auto ryFoot = [this, i] { return totals_.ry[i]; };
-        if (cmp) {
-            auto py = [this, i](int r) { return rows_[size_t(r)].py[i]; };
-            valueCol(q(years.previous), 63, py, [this, i] { return totals_.py[i]; }, false);
-            valueCol(q(years.current), 63, ry, ryFoot, false);
-            valueCol(QStringLiteral(" Diff. % "), 48,
-                     [this, i](int r) { return common::NMAKEDIFF(rows_[size_t(r)].ry[i], rows_[size_t(r)].py[i]); },
-                     [this, i] { return common::NMAKEDIFF(totals_.ry[i], totals_.py[i]); }, true);
-        } else {
-            valueCol(QString::fromUtf8(kSmallHeads[m]), 65, ry, ryFoot, false);
-        }
-    }
+    if (cmp)
+        BRW_LARGE();
+    else
+        BRW_SMALL();
     model_->setRowBackground([](int r) { return std::optional<QColor>(r % 2 == 0 ? kEven : kOdd); });
     view_ = add(kBrowse, new winui::GridView(model_), QRect(10, 10, width() - 20, 540));
     view_->setFrozenColumns(1);
@@ -159,6 +135,47 @@ ResultWindow::ResultWindow(GrandTally& g, std::vector<TallyRow> rows, Criteria c
     onClick(kExcel, [this] { toExcel(); });
     addButton(kOk, QStringLiteral("&OK"), QRect(width() - 150, 560, 140, 30), true);
     onClick(kOk, [this] { end(kOk); });
+}
+
+void ResultWindow::addValueColumn(const QString& head, int width, std::function<double(int)> value,
+                                  std::function<double()> foot, bool diff) {
+    // The widths of the old window were made for a smaller font: at least the widest value fits.
+    const int fits = QFontMetrics(font()).horizontalAdvance(diff ? QStringLiteral("-9999,99")
+                                                                 : QStringLiteral("99.999.999")) + 10;
+    winui::GridColumn col;
+    col.title = head;
+    col.width = std::max(width, fits);
+    col.align = Qt::AlignRight | Qt::AlignVCenter;
+    const char* pic = diff ? kDiffPicture : kValuePicture;
+    col.value = [value, pic](int r) { return q(format(value(r), pic)); };
+    col.foreground = [value](int r) { return std::optional<QColor>(value(r) < 0 ? kRed : kBlack); };
+    col.footer = [foot, pic] { return q(format(foot(), pic)); };
+    col.footerForeground = [foot] { return std::optional<QColor>(foot() < 0 ? kRed : kBlack); };
+    model_->addColumn(std::move(col));
+}
+
+// With the comparison: per market the previous year, the chosen period and the change.
+void ResultWindow::BRW_LARGE() {
+    const YearHeads years = yearHeads(c_);
+    for (int m = 0; m < kColumns; ++m) {
+        const size_t i = size_t(m);
+        addValueColumn(q(years.previous), 63, [this, i](int r) { return rows_[size_t(r)].py[i]; },
+                       [this, i] { return totals_.py[i]; }, false);
+        addValueColumn(q(years.current), 63, [this, i](int r) { return rows_[size_t(r)].ry[i]; },
+                       [this, i] { return totals_.ry[i]; }, false);
+        addValueColumn(QStringLiteral(" Diff. % "), 48,
+                       [this, i](int r) { return common::NMAKEDIFF(rows_[size_t(r)].ry[i], rows_[size_t(r)].py[i]); },
+                       [this, i] { return common::NMAKEDIFF(totals_.ry[i], totals_.py[i]); }, true);
+    }
+}
+
+// Without: the chosen period per market.
+void ResultWindow::BRW_SMALL() {
+    for (int m = 0; m < kColumns; ++m) {
+        const size_t i = size_t(m);
+        addValueColumn(QString::fromUtf8(kSmallHeads[m]), 65, [this, i](int r) { return rows_[size_t(r)].ry[i]; },
+                       [this, i] { return totals_.ry[i]; }, false);
+    }
 }
 
 void ResultWindow::toExcel() {

@@ -5,6 +5,7 @@
 
 #include "common/catalogue.h"
 #include "common/config.h"
+#include "common/desk_fields.h"
 #include "common/tableopen.h"
 #include "platform/print/render.h"
 #include "platform/values/text.h"
@@ -63,7 +64,14 @@ std::vector<Customer> readCustomers(RepBoard& b, int market) {
     common::OpenOptions o;
     o.readOnly = true;
     xbase::Table& t = common::openTable(b.session, b.place(), def, o);
-    const int kdnr = t.field("KDNR"), name = t.field("NAME1"), word = t.field("SUCHWORT");
+    std::optional<common::CustomerFields> f;
+    try {
+        f.emplace(t);
+    } catch (...) {
+        b.session.close(def.alias);
+        throw;
+    }
+    const int kdnr = f->KDNR, name = f->NAME1, word = f->SUCHWORT;
     std::vector<Customer> out;
     t.setOrder(0);
     for (t.goTop(); !t.eof(); t.skip()) {
@@ -77,7 +85,7 @@ std::vector<Customer> readCustomers(RepBoard& b, int market) {
     return out;
 }
 
-int runRepBoard() {
+int MAIN() {
     RepBoard b;
     b.user = common::readUserName();
     b.workDir = fs::current_path();

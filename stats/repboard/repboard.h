@@ -50,7 +50,7 @@ struct RepBoard {
 std::string prepare(RepBoard& b);
 
 // The program: prepare() and the start window.
-int runRepBoard();
+int MAIN();
 
 // A customer of the market's customer browse.
 struct Customer {
@@ -58,7 +58,8 @@ struct Customer {
 };
 
 // The market's customers (markets 1, 2, 3, 8: those LKDISNAT gives the market), in search-word
-// order. Throws common::OpenError when the customer table cannot be opened.
+// order. Throws common::OpenError when the customer table cannot be opened, common::UnknownFieldError
+// naming table and field when it lacks one.
 std::vector<Customer> readCustomers(RepBoard& b, int market);
 
 // The start window (FRAGE): a button per market and "E&xit".
@@ -67,8 +68,9 @@ class StartWindow : public winui::Dialog {
 public:
     enum : int { kExit = winui::kIdCancel };
     explicit StartWindow(RepBoard& b, QWidget* parent = nullptr);
-    // DOSTAT for the market of a button's number, for the current year.
-    void openMarket(int market);
+    // The market window of a button's market for the current year: its customers read, the window
+    // shown (a customer table that cannot be read is reported instead).
+    void DOSTAT(int market);
 
 private:
     RepBoard& b_;
@@ -122,6 +124,10 @@ private:
     winui::GridView* resultView_ = nullptr;
     class QProgressBar* meter_ = nullptr;
 };
+
+// The small window (TO_EXCEL) with "bitte warten ..." and a meter over `rows`, shown while `work`
+// writes the workbook; `work` is handed the meter's step.
+void TO_EXCEL(QWidget* parent, int rows, const std::function<void(const std::function<void(int)>&)>& work);
 
 // The customer search window (SEARCH).
 class SearchWindow : public winui::Dialog {

@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("repboard"));
     if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
     if (!xq::winui::installationReady()) return 3;
-    return xq::repboard::runRepBoard();
+    return xq::repboard::MAIN();
 }

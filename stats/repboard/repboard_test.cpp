@@ -295,6 +295,63 @@ TEST(RepBoardRun, SourceThatCannotBeOpenedIsNamedAndGivesNoTotals) {
     EXPECT_FALSE(root.session.find("CPOSPL"));
 }
 
+// A table that lacks a field the program reads stops before anything is computed or shown, naming
+// table and field: the run's sources (nothing summed, nothing left open), the customer table (no
+// market window) and the model table (no start window).
+TEST(RepBoardFields, TableLackingAFieldStopsNamingIt) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        int market;
+        const char* file;
+    };
+    for (const Case& c : std::vector<Case>{{"CAUF", "GESAMT", 1, "AUFTRAG.DBF"},
+                                           {"CPOS", "FAKT_DATUM", 2, "POSVORJ.DBF"},
+                                           {"CAUFPL", "ARTNR", 5, "AUFTRAG.DBF"},
+                                           {"CAUFX", "CURR", 7, "XAUFTRAG.DBF"},
+                                           {"FXP", "ORDER_QTY", 7, "FX_POS.DBF"}}) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        Root root;
+        root.makeWithout(c.alias, c.field);
+        root.finish();
+        RepOutcome out = GETDATA(root.context(), march2026(c.market));
+        ASSERT_TRUE(out.error);
+        EXPECT_TRUE(out.rows.empty());
+        EXPECT_NE(xq::upper(*out.error).find(c.file), std::string::npos) << *out.error;
+        EXPECT_NE(out.error->find(std::string("has no field ") + c.field), std::string::npos) << *out.error;
+        for (const char* a : {"CAUF", "CPOS", "CAUFPL", "CPOSPL", "CAUFX", "CPOSX", "FXP"})
+            EXPECT_FALSE(root.session.find(a)) << a;
+    }
+    for (const char* field : {"NAME1", "ORT"}) {
+        Root root;
+        root.makeWithout("CSTPL", field);
+        root.finish();
+        RepBoard b;
+        b.workDir = root.root();
+        try {
+            readCustomers(b, 5);
+            ADD_FAILURE() << field;
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, field);
+            EXPECT_NE(xq::upper(e.what()).find("KUNDEN.DBF"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(b.session.find("CSTPL"));
+    }
+    {
+        Root root;
+        for (const char* a : {"CNF", "MAP", "AG"}) root.make(a);
+        root.finish();
+        common::TableLayout noLong = *common::tableLayout("modell");
+        std::erase_if(noLong.fields, [](const xbase::FieldDef& f) { return f.name == "DESCRLONG"; });
+        common::createTable(root.root() / "modell.dbf", noLong);
+        RepBoard b;
+        b.workDir = root.root();
+        const std::string bad = prepare(b);
+        EXPECT_NE(bad.find("has no field DESCRLONG"), std::string::npos) << bad;
+        EXPECT_NE(xq::lower(bad).find("modell.dbf"), std::string::npos) << bad;
+    }
+}
+
 TEST(RepBoardRun, GoldenWorkbook) {
     Root root;
     RepQuery q = march2026();

@@ -177,11 +177,11 @@ Models Models::read(const fs::path& file) {
     } catch (const std::exception& e) {
         throw common::OpenError(common::OpenError::Kind::Missing, file.string(), e.what());
     }
-    const int code = t->field("CODE"), descr = t->field("DESCR"), lng = t->fieldIndex("DESCRLONG");
+    const ModelFields f(*t);
     std::vector<Model> list;
     for (t->goTop(); !t->eof(); t->skip())
-        list.push_back({std::string(common::rtrimRaw(t->str(code))), std::string(common::rtrimRaw(t->str(descr))),
-                        lng < 0 ? std::string() : std::string(common::rtrimRaw(t->str(lng)))});
+        list.push_back({std::string(common::rtrimRaw(t->str(f.CODE))), std::string(common::rtrimRaw(t->str(f.DESCR))),
+                        std::string(common::rtrimRaw(t->str(f.DESCRLONG)))});
     return Models(std::move(list));
 }
 
@@ -242,8 +242,6 @@ public:
         modelCode_ = std::string(common::rtrimRaw(model_.substr(0, 3)));
         strings_ = model_.back();
     }
-
-    bool chainIncluded() const { return mode_ == KeyMode::Groups || mode_ == KeyMode::GroupModels; }
 
     // An order line; false when the run must stop (a missing RMB rate).
     bool line(std::string_view artnr, std::string_view artgrp, double qty, double amount, std::string_view curr,
@@ -331,31 +329,18 @@ private:
     std::unordered_map<std::string, size_t> index_;
 };
 
-struct Source {
-    Table* table;
-    bool chain;
-    bool lastYear;
-};
-
 }  // namespace
 
-RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q) {
-    RepOutcome out;
+std::optional<std::string> OPENDBF(const RepContext& ctx, const RepQuery& q, RepSources& out) {
+    out = RepSources{};
     const Market* m = marketOf(q.market);
-    if (!m) {
-        out.error = "Unknown market " + std::to_string(q.market);
-        return out;
-    }
+    if (!m) return "Unknown market " + std::to_string(q.market);
     const common::Catalogue& cat = common::catalogueOf("repboard");
-    std::vector<std::string> opened;
-    auto closeAll = [&] {
-        for (const auto& a : opened)
-            if (ctx.session->find(a)) ctx.session->close(a);
-    };
+    std::optional<std::string> error;
     auto open = [&](const std::string& alias) -> Table* {
         const common::TableDef* def = cat.findAlias(alias);
         if (!def) {
-            out.error = "The table " + alias + " is not configured.";
+            error = "The table " + alias + " is not configured.";
             return nullptr;
         }
         if (Table* t = ctx.session->find(def->alias)) return t;
@@ -363,50 +348,71 @@ RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q) {
             common::OpenOptions o;
             o.readOnly = true;
             Table& t = common::openTable(*ctx.session, ctx.place, *def, o);
-            opened.push_back(def->alias);
+            out.opened.push_back(def->alias);
             return &t;
         } catch (const std::exception& e) {
-            out.error = "The table " + common::tableFile(ctx.place, *def).string() + " cannot be opened:\r\n" + e.what();
+            error = "The table " + common::tableFile(ctx.place, *def).string() + " cannot be opened:\r\n" + e.what();
         }
         return nullptr;
     };
-    // Every source is opened before anything is summed.
-    Builder b(ctx, q);
-    std::vector<Source> sources;
-    const std::string suffix = m->suffix;
-    if (Table* t = open("CPOS" + suffix)) sources.push_back({t, false, true});
-    if (!out.error)
-        if (Table* t = open("CAUF" + suffix)) sources.push_back({t, false, false});
-    if (!out.error && m->data == MarketData::Export && b.chainIncluded())
-        if (Table* t = open("FXP")) {
-            sources.insert(sources.begin() + 1, Source{t, true, true});
-            sources.push_back({t, true, false});
-        }
-    if (out.error) {
-        closeAll();
+    try {
+        const std::string suffix = m->suffix;
+        if (Table* t = open("CPOS" + suffix)) out.sources.push_back({t, true, common::SalesLineFields(*t), {}});
+        if (!error)
+            if (Table* t = open("CAUF" + suffix)) out.sources.push_back({t, false, common::SalesLineFields(*t), {}});
+        const KeyMode mode = keyModeOf(q);
+        if (!error && m->data == MarketData::Export && (mode == KeyMode::Groups || mode == KeyMode::GroupModels))
+            if (Table* t = open("FXP")) {
+                // Last year's chain positions after last year's lines, this year's after this year's.
+                const common::ChainSaleFields f(*t);
+                out.sources.insert(out.sources.begin() + 1, RepSource{t, true, {}, f});
+                out.sources.push_back({t, false, {}, f});
+            }
+    } catch (const common::UnknownFieldError& e) {
+        error = std::string(e.what()) + "\r\nNothing was computed.";
+    }
+    if (error) closeSources(ctx, out);
+    return error;
+}
+
+void closeSources(const RepContext& ctx, RepSources& s) {
+    for (const auto& a : s.opened)
+        if (ctx.session->find(a)) ctx.session->close(a);
+    s = RepSources{};
+}
+
+RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q) {
+    RepOutcome out;
+    // Every source and its fields before anything is summed.
+    RepSources src;
+    if (auto error = OPENDBF(ctx, q, src)) {
+        out.error = *error;
         return out;
     }
+    Builder b(ctx, q);
     long total = 0, done = 0;
-    for (const auto& s : sources) total += long(s.table->lastRec());
+    for (const auto& s : src.sources) total += long(s.table->lastRec());
     const std::string tyF = dtos(q.tyFrom), tyT = dtos(q.tyTo), lyF = dtos(q.lyFrom), lyT = dtos(q.lyTo);
     const bool byMarket = filtersCustomers(q.market);
     const std::string customer = std::string(common::trimRaw(q.kdnr));
     std::unordered_map<std::string, bool> belongs;
-    for (const auto& s : sources) {
+    for (const auto& s : src.sources) {
         Table& t = *s.table;
+        const bool chain = s.chain.has_value();
         const std::string& from = s.lastYear ? lyF : tyF;
         const std::string& to = s.lastYear ? lyT : tyT;
-        const int date = t.field(s.chain ? "INV_DATE" : "FAKT_DATUM");
-        const int kdnr = t.field(s.chain ? "CUST_ID" : "KDNR");
-        const int artnr = t.field("ARTNR"), artgrp = t.field("ARTGRP");
-        const int qty = t.field(s.chain ? "ORDER_QTY" : "ANZ");
-        const int value = t.field(s.chain ? "VAL_EURO" : "GESAMT");
-        const int curr = s.chain ? -1 : t.field("CURR");
+        const int date = chain ? s.chain->INV_DATE : s.line->FAKT_DATUM;
+        const int kdnr = chain ? s.chain->CUST_ID : s.line->KDNR;
+        const int artnr = chain ? s.chain->ARTNR : s.line->ARTNR;
+        const int artgrp = chain ? s.chain->ARTGRP : s.line->ARTGRP;
+        const int qty = chain ? s.chain->ORDER_QTY : s.line->ANZ;
+        const int value = chain ? s.chain->VAL_EURO : s.line->GESAMT;
+        const int curr = chain ? -1 : s.line->CURR;
         t.setOrder(0);
         for (t.goTop(); !t.eof(); t.skip()) {
             ++done;
             if (ctx.progress && done % 256 == 0 && !ctx.progress(done, total)) {
-                closeAll();
+                closeSources(ctx, src);
                 out.cancelled = true;
                 out.error = "The statistic was cancelled.";
                 return out;
@@ -414,23 +420,23 @@ RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q) {
             if (!inPeriod(t.raw(date), from, to)) continue;
             const std::string_view nr = common::trimRaw(t.raw(kdnr));
             if (!q.allCustomers && nr != customer) continue;
-            if (byMarket && !s.chain) {
+            if (byMarket && !chain) {
                 auto it = belongs.find(std::string(nr));
                 if (it == belongs.end()) it = belongs.emplace(std::string(nr), LKDISNAT(nr, q.market)).first;
                 if (!it->second) continue;
             }
-            if (s.chain) {
+            if (chain) {
                 b.chain(t.raw(artnr), t.raw(artgrp), t.num(qty), t.num(value), t.date(date), s.lastYear);
             } else if (!b.line(t.raw(artnr), t.raw(artgrp), t.num(qty), t.num(value), t.raw(curr), t.date(date),
                                s.lastYear)) {
-                closeAll();
+                closeSources(ctx, src);
                 out.error = std::string(kRmbRateMessage);
                 return out;
             }
         }
     }
     if (ctx.progress) ctx.progress(total, total);
-    closeAll();
+    closeSources(ctx, src);
     out.rows = b.finish();
     return out;
 }

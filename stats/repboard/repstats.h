@@ -19,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/fields.h"
 #include "common/statistics.h"
+#include "common/statistics_fields.h"
 #include "common/tableopen.h"
 #include "platform/settings/settings.h"
 #include "platform/values/date.h"
@@ -89,6 +91,14 @@ bool isInstrumentGroup(const common::GroupLookups& groups, std::string_view code
 // The string choices; the last character is compared with an article number's fourth character.
 const std::vector<std::string>& stringChoices();
 
+// The fields of the model table (modell: CODE, DESCR, DESCRLONG), resolved when it is read.
+struct ModelFields {
+    int CODE, DESCR, DESCRLONG;
+    explicit ModelFields(const xbase::Table& t) : ModelFields(common::FieldResolver(t)) {}
+    explicit ModelFields(const common::FieldResolver& f)
+        : CODE(f("CODE")), DESCR(f("DESCR")), DESCRLONG(f("DESCRLONG")) {}
+};
+
 // The instrument models of the model table, read once.
 class Models {
 public:
@@ -97,7 +107,8 @@ public:
     };
     Models() = default;
     explicit Models(std::vector<Model> list) : list_(std::move(list)) {}
-    // Reads the model table at `file`; throws common::OpenError naming it when it cannot be opened.
+    // Reads the model table at `file`; throws common::OpenError naming it when it cannot be opened,
+    // common::UnknownFieldError naming table and field when it lacks one.
     static Models read(const std::filesystem::path& file);
 
     // "All Models", then "<CODE> - <DESCRLONG>" of every model, sorted.
@@ -165,7 +176,26 @@ struct RepOutcome {
     bool cancelled = false;
 };
 
-// Fills the rows of a run: last year's lines before this year's, keyed by the choices.
+// A source table of a run with its field handles: order lines or chain positions.
+struct RepSource {
+    xbase::Table* table = nullptr;
+    bool lastYear = false;
+    std::optional<common::SalesLineFields> line;
+    std::optional<common::ChainSaleFields> chain;
+};
+struct RepSources {
+    std::vector<RepSource> sources;   // in reading order: last year's before this year's
+    std::vector<std::string> opened;  // the aliases OPENDBF opened (closed by closeSources)
+};
+
+// Opens the market's tables a run reads (last year's and this year's lines; the export market's
+// chain positions in the two all-model views) and resolves their fields. The error names a table
+// that cannot be opened, or the table and the field it lacks; nothing stays open then.
+std::optional<std::string> OPENDBF(const RepContext& ctx, const RepQuery& q, RepSources& out);
+void closeSources(const RepContext& ctx, RepSources& s);
+
+// Fills the rows of a run: last year's lines before this year's, keyed by the choices. Every source
+// and its fields are taken (OPENDBF) before anything is summed.
 RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q);
 
 struct RepFooter {

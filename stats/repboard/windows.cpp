@@ -48,20 +48,23 @@ StartWindow::StartWindow(RepBoard& b, QWidget* parent) : winui::Dialog(QStringLi
         b->setAccessibleName(q(marketCode(m.number)));
         addLabel(1000 + m.button, q(m.caption), QRect(x - 20, y + 52, 140, 20))->setAlignment(Qt::AlignCenter);
         const int number = m.number;
-        onClick(m.button, [this, number] { openMarket(number); });
+        onClick(m.button, [this, number] { DOSTAT(number); });
         ++i;
     }
     addButton(kExit, QStringLiteral("E&xit"), QRect(width() - 120, 200, 100, 30));
     onClick(kExit, [this] { end(kExit); });
 }
 
-void StartWindow::openMarket(int market) {
+void StartWindow::DOSTAT(int market) {
     std::vector<Customer> customers;
     try {
         customers = readCustomers(b_, market);
     } catch (const common::OpenError& e) {
         winui::msgStop(winui::messageText("The table " + e.file + " cannot be opened !\r\n" + e.what()),
                        QStringLiteral(" ATTENTION"), this);
+        return;
+    } catch (const common::UnknownFieldError& e) {
+        winui::msgStop(winui::messageText(std::string(e.what())), QStringLiteral(" ATTENTION"), this);
         return;
     }
     MarketWindow w(b_, market, b_.today.year(), std::move(customers), this);
@@ -265,17 +268,21 @@ void MarketWindow::printReport() {
     if (!error.empty()) winui::msgStop(winui::messageText(error), QStringLiteral(" ATTENTION"), this);
 }
 
+void TO_EXCEL(QWidget* parent, int rows, const std::function<void(const std::function<void(int)>&)>& work) {
+    winui::Meter wait(QStringLiteral("To Excel"), QStringLiteral("bitte warten ..."), parent, false);
+    wait.setRange(std::max<int>(1, rows));
+    wait.show();
+    work([&wait](int n) { wait.setValue(n); });
+}
+
 void MarketWindow::toExcel() {
     const RepQuery rq = query();
     const Customer* c = currentCustomer();
     const std::string customerText = rq.allCustomers ? std::string("All Customers") : (c ? c->name1 : std::string());
     SheetApp app(b_.user.code, b_.settings);
-    {
-        winui::Meter wait(QStringLiteral("To Excel"), QStringLiteral("bitte warten ..."), this, false);
-        wait.setRange(std::max<int>(1, int(rows_.size())));
-        wait.show();
-        STAT2EXCEL(app, rows_, customerText, rq, market_.name, [&wait](int n) { wait.setValue(n); });
-    }
+    TO_EXCEL(this, int(rows_.size()), [&](const std::function<void(int)>& progress) {
+        STAT2EXCEL(app, rows_, customerText, rq, market_.name, progress);
+    });
     const int keep = resultView_->currentRow();
     const std::string error = b_.deliver(app);
     if (!error.empty()) winui::msgStop(winui::messageText(error), QStringLiteral(" Excel"), this);

@@ -5,6 +5,7 @@
 #include "common/catalogue.h"
 #include "common/linescan.h"
 #include "common/orders.h"
+#include "common/statistics_fields.h"
 
 namespace xq::salesboard {
 
@@ -24,51 +25,72 @@ int numberOf(std::string_view s) {
 
 using common::LineField;
 
-// The fields of an order line, resolved once per table and read from its record buffer.
+// The fields of an order line, resolved when the run took the table (common::SalesLineFields) and
+// read from its record buffer.
 struct LineFields {
     const char* rec;
     LineField kdnr, vknr, artgrp, anz, gesamt, curr, provision, date;
-    LineFields(const Table& t, DateKind k)
-        : rec(t.recordData()), kdnr(t, t.field("KDNR")), vknr(t, t.field("VKNR")), artgrp(t, t.field("ARTGRP")),
-          anz(t, t.field("ANZ")), gesamt(t, t.field("GESAMT")), curr(t, t.field("CURR")),
-          provision(t, t.field("PROVISION")),
-          date(t, t.field(k == DateKind::Invoice ? "FAKT_DATUM" : "AUF_VOM")) {}
+    LineFields(const Table& t, const common::SalesLineFields& f, DateKind k)
+        : rec(t.recordData()), kdnr(t, f.KDNR), vknr(t, f.VKNR), artgrp(t, f.ARTGRP), anz(t, f.ANZ),
+          gesamt(t, f.GESAMT), curr(t, f.CURR), provision(t, f.PROVISION), date(t, f.date(k == DateKind::Invoice)) {}
 };
 
 struct ChainFields {
     const char* rec;
     LineField custId, artgrp, valEuro, date, salesArea;
-    ChainFields(const Table& t, DateKind k)
-        : rec(t.recordData()), custId(t, t.field("CUST_ID")), artgrp(t, t.field("ARTGRP")),
-          valEuro(t, t.field("VAL_EURO")), date(t, t.field(k == DateKind::Invoice ? "INV_DATE" : "SUB_DATE")),
-          salesArea(t, t.field("SALES_AREA")) {}
+    ChainFields(const Table& t, const common::ChainSaleFields& f, DateKind k)
+        : rec(t.recordData()), custId(t, f.CUST_ID), artgrp(t, f.ARTGRP), valEuro(t, f.VAL_EURO),
+          date(t, f.date(k == DateKind::Invoice)), salesArea(t, f.SALES_AREA) {}
 };
 
-// Opens a table of the catalogue shared, read only; the error names it.
-Table* openSource(const RunContext& ctx, std::string_view table, std::string_view alias, std::optional<RunError>& err) {
+// A source table of a run with its field handles.
+template <class Fields>
+struct Source {
+    Table* table = nullptr;
+    std::optional<Fields> f;
+    explicit operator bool() const { return table != nullptr; }
+};
+
+// Opens a table of the catalogue shared, read only, and resolves its fields; the error names the
+// table (and the field it lacks).
+template <class Fields>
+Source<Fields> openSource(const RunContext& ctx, std::string_view table, std::string_view alias,
+                          std::optional<RunError>& err) {
     const common::Catalogue& cat = common::catalogueOf("salesboard");
     const common::TableDef* def = cat.findAlias(alias);
     if (!def) {
         err = RunError{"Tabelle " + std::string(table) + " ist nicht eingerichtet."};
-        return nullptr;
+        return {};
     }
     if (ctx.session->find(def->alias)) ctx.session->close(def->alias);
+    Source<Fields> s;
     try {
         common::OpenOptions o;
         o.readOnly = true;
-        return &common::openTable(*ctx.session, ctx.place, *def, o);
+        s.table = &common::openTable(*ctx.session, ctx.place, *def, o);
+        s.f.emplace(*s.table);
+        return s;
+    } catch (const common::UnknownFieldError& e) {
+        if (s.table) ctx.session->close(def->alias);
+        err = RunError{std::string(e.what()) + "\r\nEs wurde nichts berechnet."};
+        return {};
     } catch (const common::OpenError& e) {
         err = RunError{"Die Tabelle " + common::tableFile(ctx.place, *def).string() +
                        " kann nicht geöffnet werden:\r\n" + e.what()};
     } catch (const std::exception& e) {
         err = RunError{"Die Tabelle " + std::string(table) + " kann nicht geöffnet werden:\r\n" + e.what()};
     }
-    return nullptr;
+    if (s.table) ctx.session->close(def->alias);
+    return {};
 }
 
-void closeSource(const RunContext& ctx, Table* t) {
-    if (!t) return;
-    std::string alias = t->alias();   // the table goes away with its area
+using LineSource = Source<common::SalesLineFields>;
+using ChainSource = Source<common::ChainSaleFields>;
+
+template <class Fields>
+void closeSource(const RunContext& ctx, const Source<Fields>& s) {
+    if (!s.table) return;
+    std::string alias = s.table->alias();   // the table goes away with its area
     ctx.session->close(alias);
 }
 
@@ -310,9 +332,10 @@ void forPeriod(const RunContext& ctx, Table& t, const LineField& date, const std
 
 // The chain-sale positions of the South American sales area in a period, to the first salesperson
 // of the market's list.
-void addChainSales(const RunContext& ctx, Table& fx, MarketSink& sink, const std::string& firstSeller, Date from,
+void addChainSales(const RunContext& ctx, const ChainSource& src, MarketSink& sink, const std::string& firstSeller, Date from,
                    Date to, DateKind kind, bool previousYear) {
-    const ChainFields f(fx, kind);
+    Table& fx = *src.table;
+    const ChainFields f(fx, *src.f, kind);
     const common::RawPeriod period(from, to);
     Pulse pulse{ctx};
     fx.setOrder(common::orders::NATURAL);
@@ -350,9 +373,9 @@ MarketOutcome STAT_EU(const RunContext& ctx, const std::vector<Salesperson>& lis
     std::optional<RunError> err;
     std::string prevAlias = (sa ? "XPOVJ" : "POVJ" + src.alias);
     std::string curAlias = (sa ? "XAUF" : "AUF" + src.alias);
-    Table* prev = c.comparison ? openSource(ctx, src.previous, prevAlias, err) : nullptr;
-    Table* cur = err ? nullptr : openSource(ctx, src.current, curAlias, err);
-    Table* fx = (!err && sa) ? openSource(ctx, "fx_pos", "FXP", err) : nullptr;
+    LineSource prev = c.comparison ? openSource<common::SalesLineFields>(ctx, src.previous, prevAlias, err) : LineSource{};
+    LineSource cur = err ? LineSource{} : openSource<common::SalesLineFields>(ctx, src.current, curAlias, err);
+    ChainSource fx = (!err && sa) ? openSource<common::ChainSaleFields>(ctx, "fx_pos", "FXP", err) : ChainSource{};
     if (err) {
         closeSource(ctx, prev);
         closeSource(ctx, cur);
@@ -375,33 +398,33 @@ MarketOutcome STAT_EU(const RunContext& ctx, const std::vector<Salesperson>& lis
     // The previous year: the whole table, read once.
     if (prev) {
         const Date from = previousFrom(c), to = previousTo(c);
-        const LineFields f(*prev, c.kind);
+        const LineFields f(*prev.table, *prev.f, c.kind);
         const common::RawPeriod period(from, to);
         Pulse pulse{ctx};
-        prev->setOrder(common::orders::NATURAL);
-        for (prev->goTop(); !prev->eof(); prev->skip()) {
+        prev.table->setOrder(common::orders::NATURAL);
+        for (prev.table->goTop(); !prev.table->eof(); prev.table->skip()) {
             pulse();
             if (!period.contains(f.date.at(f.rec)) || !lineCounts(f)) continue;
             sink.add(f.artgrp.view(f.rec), f.vknr.view(f.rec),
                      common::NCOMPEURO(f.gesamt.number(f.rec), f.curr.view(f.rec), *ctx.rates), true, 0);
         }
-        if (fx) addChainSales(ctx, *fx, sink, firstSeller, from, to, c.kind, true);
+        if (fx) addChainSales(ctx, fx, sink, firstSeller, from, to, c.kind, true);
     }
 
     // The chosen period along the date order (or in one pass, see forPeriod).
     {
-        const LineFields f(*cur, c.kind);
+        const LineFields f(*cur.table, *cur.f, c.kind);
         const common::TableDef* def = common::catalogueOf("salesboard").findAlias(curAlias);
         const std::string order = (def && def->indexes.size() >= 2)
                                       ? def->indexes[c.kind == DateKind::Invoice ? 0 : 1].name
                                       : std::string();
-        forPeriod(ctx, *cur, f.date, order, c.from, c.to, [&] {
+        forPeriod(ctx, *cur.table, f.date, order, c.from, c.to, [&] {
             if (!lineCounts(f)) return;
             sink.add(f.artgrp.view(f.rec), f.vknr.view(f.rec),
                      common::NCOMPEURO(f.gesamt.number(f.rec), f.curr.view(f.rec), *ctx.rates), false,
                      f.anz.number(f.rec));
         });
-        if (fx) addChainSales(ctx, *fx, sink, firstSeller, c.from, c.to, c.kind, false);
+        if (fx) addChainSales(ctx, fx, sink, firstSeller, c.from, c.to, c.kind, false);
     }
     closeSource(ctx, prev);
     closeSource(ctx, cur);
@@ -419,14 +442,13 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
     kdnr.resize(6, ' ');
     const std::string key = all ? std::string("999999") : kdnr;
     std::optional<RunError> err;
-    Table* prev = nullptr;
-    Table* cur = nullptr;
-    Table* fx = nullptr;
+    LineSource prev, cur;
+    ChainSource fx;
     if (chain != ChainMode::Only) {
-        if (c.comparison) prev = openSource(ctx, "xposvorj", "XPOVJ", err);
-        if (!err) cur = openSource(ctx, "xauftrag", "XAUF", err);
+        if (c.comparison) prev = openSource<common::SalesLineFields>(ctx, "xposvorj", "XPOVJ", err);
+        if (!err) cur = openSource<common::SalesLineFields>(ctx, "xauftrag", "XAUF", err);
     }
-    if (!err && chain != ChainMode::Without) fx = openSource(ctx, "fx_pos", "FXP", err);
+    if (!err && chain != ChainMode::Without) fx = openSource<common::ChainSaleFields>(ctx, "fx_pos", "FXP", err);
     if (err) {
         closeSource(ctx, prev);
         closeSource(ctx, cur);
@@ -435,7 +457,7 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
     }
     ExportSink sink(agg, *ctx.groups, key);
     if (prev) {
-        const LineFields f(*prev, c.kind);
+        const LineFields f(*prev.table, *prev.f, c.kind);
         const common::RawPeriod period(previousFrom(c), previousTo(c));
         Pulse pulse{ctx};
         auto take = [&] {
@@ -444,28 +466,28 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
                          common::NCOMPEURO(f.gesamt.number(f.rec), f.curr.view(f.rec), *ctx.rates), true);
         };
         if (all) {
-            prev->setOrder(common::orders::NATURAL);
-            for (prev->goTop(); !prev->eof(); prev->skip()) {
+            prev.table->setOrder(common::orders::NATURAL);
+            for (prev.table->goTop(); !prev.table->eof(); prev.table->skip()) {
                 pulse();
                 take();
             }
-        } else if (prev->setOrder("xpovkdnr")) {
-            for (prev->seek(xq::Value(kdnr), false); !prev->eof() && f.kdnr.view(f.rec) == kdnr; prev->skip()) {
+        } else if (prev.table->setOrder("xpovkdnr")) {
+            for (prev.table->seek(xq::Value(kdnr), false); !prev.table->eof() && f.kdnr.view(f.rec) == kdnr; prev.table->skip()) {
                 pulse();
                 take();
             }
         }
     }
     if (cur) {
-        const LineFields f(*cur, c.kind);
-        forPeriod(ctx, *cur, f.date, c.kind == DateKind::Invoice ? "xaufkdat" : "xaudatum", c.from, c.to, [&] {
+        const LineFields f(*cur.table, *cur.f, c.kind);
+        forPeriod(ctx, *cur.table, f.date, c.kind == DateKind::Invoice ? "xaufkdat" : "xaudatum", c.from, c.to, [&] {
             if (!all && f.kdnr.view(f.rec) != kdnr) return;
             sink.add(f.artgrp.view(f.rec), common::NCOMPEURO(f.gesamt.number(f.rec), f.curr.view(f.rec), *ctx.rates),
                      false);
         });
     }
     if (fx) {
-        const ChainFields f(*fx, c.kind);
+        const ChainFields f(*fx.table, *fx.f, c.kind);
         const common::RawPeriod previous(previousFrom(c), previousTo(c)), period(c.from, c.to);
         Pulse pulse{ctx};
         auto take = [&] {
@@ -474,13 +496,13 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
             if (period.contains(d)) sink.add(f.artgrp.view(f.rec), f.valEuro.number(f.rec), false);
         };
         if (all) {
-            fx->setOrder(common::orders::NATURAL);
-            for (fx->goTop(); !fx->eof(); fx->skip()) {
+            fx.table->setOrder(common::orders::NATURAL);
+            for (fx.table->goTop(); !fx.table->eof(); fx.table->skip()) {
                 pulse();
                 take();
             }
-        } else if (fx->setOrder("cust_id")) {
-            for (fx->seek(xq::Value(kdnr), false); !fx->eof() && f.custId.view(f.rec) == kdnr; fx->skip()) {
+        } else if (fx.table->setOrder("cust_id")) {
+            for (fx.table->seek(xq::Value(kdnr), false); !fx.table->eof() && f.custId.view(f.rec) == kdnr; fx.table->skip()) {
                 pulse();
                 take();
             }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "platform/values/text.h"
 #include "stats/salesboard/salesboard_testsupport.h"
 
 namespace xq::salesboard {
@@ -158,6 +161,50 @@ TEST_F(SalesBuild, ExportCustomersAndChainModes) {
         ASSERT_TRUE(s) << int(k.mode) << k.all;
         EXPECT_DOUBLE_EQ(s->salesRy, k.ry) << int(k.mode) << k.all;
         EXPECT_DOUBLE_EQ(s->salesPy, k.py) << int(k.mode) << k.all;
+    }
+}
+
+// A source of a run that lacks a field the run reads stops it before anything is summed, naming
+// table and field; the sources taken before are closed again.
+TEST(SalesBuildFields, TableLackingAFieldStopsTheRunNamingIt) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        const char* market;   // "XP": the export run
+        const char* file;
+    };
+    for (const Case& c : std::vector<Case>{{"AUF", "GESAMT", "DE", "AUFTRAG.DBF"},
+                                           {"AUF", "PROVISION", "CH", "AUFTRAG.DBF"},
+                                           {"POVJ", "VKNR", "AU", "POSVORJ.DBF"},
+                                           {"AUFUK", "ARTGRP", "UK", "AUFTRAG.DBF"},
+                                           {"XAUF", "CURR", "SA", "XAUFTRAG.DBF"},
+                                           {"FXP", "SALES_AREA", "SA", "FX_POS.DBF"},
+                                           {"XPOVJ", "GESAMT", "XP", "XPOSVORJ.DBF"},
+                                           {"FXP", "VAL_EURO", "XP", "FX_POS.DBF"}}) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        testing::StatsRoot root;
+        root.finish();
+        root.makeWithout(c.alias, c.field);
+        root.finish();
+        Criteria cr;
+        cr.from = d(2026, 1, 1);
+        cr.to = d(2026, 12, 31);
+        cr.comparison = true;
+        std::optional<RunError> error;
+        if (std::string_view(c.market) == "XP") {
+            ExportOutcome out = STAT_XP(root.context(), "999999", ChainMode::With, cr);
+            EXPECT_FALSE(out.sums);
+            error = out.error;
+        } else {
+            MarketOutcome out = STAT_EU(root.context(), list({{"01", true}, {"71", true}}), c.market, cr);
+            EXPECT_FALSE(out.run);
+            error = out.error;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_NE(xq::upper(error->message).find(c.file), std::string::npos) << error->message;
+        EXPECT_NE(error->message.find(std::string("has no field ") + c.field), std::string::npos) << error->message;
+        for (const char* a : {"AUF", "POVJ", "AUFUK", "POVJUK", "XAUF", "XPOVJ", "FXP"})
+            EXPECT_FALSE(root.session.find(a)) << a;
     }
 }
 

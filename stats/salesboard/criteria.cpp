@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "common/catalogue.h"
+#include "common/desk_fields.h"
 #include "common/statistics.h"
 #include "common/tableopen.h"
 #include "common/winkit/calendar.h"
@@ -169,7 +170,7 @@ void MarketCriteria::start() {
     }
     if (!out.run) return;
     common::appendStatisticsLog(sb_.workDir, sb_.user.whole, "salesboard.exe", started);
-    ResultWindow w(sb_, marketGrid(*out.run, sb_.groups, market_, sb_.criteria), market_, this);
+    ResultWindow w(sb_, BROWSTATEU(*out.run, sb_.groups, market_, sb_.criteria), market_, this);
     w.exec();
 }
 
@@ -182,7 +183,8 @@ ExportCriteria::ExportCriteria(SalesBoard& sb, QWidget* parent)
         const common::TableDef& def = common::catalogueOf("salesboard").table("xkd");
         xbase::Table& kd = common::openTable(sb_.session, sb_.place(), def);
         kd.setOrder("xkdsuch");
-        const int fk = kd.field("KDNR"), fn = kd.field("NAME1"), fa = kd.field("NATION");
+        const common::CustomerFields c(kd);
+        const int fk = c.KDNR, fn = c.NAME1, fa = c.NATION;
         for (kd.goTop(); !kd.eof(); kd.skip()) {
             auto trim = [](std::string s) {
                 while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -195,6 +197,8 @@ ExportCriteria::ExportCriteria(SalesBoard& sb, QWidget* parent)
         error_ = q("Die Tabelle " + e.file + " kann nicht geöffnet werden !");
         return;
     } catch (const std::exception& e) {
+        // A customer table without a field the list shows is named with it.
+        if (sb_.session.find("XKD")) sb_.session.close("XKD");
         error_ = q(e.what());
         return;
     }
@@ -265,7 +269,7 @@ void ExportCriteria::start() {
         showError(*out.error, this);
         return;
     }
-    ResultWindow w(sb_, exportGrid(*out.sums, sb_.groups, label.toStdString(), mode, sb_.criteria), "XP", this);
+    ResultWindow w(sb_, BROWSTATXP(*out.sums, sb_.groups, label.toStdString(), mode, sb_.criteria), "XP", this);
     w.exec();
 }
 

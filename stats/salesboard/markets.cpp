@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/fields.h"
 #include "common/linescan.h"
 #include "common/orders.h"
 #include "platform/settings/pathmap.h"
@@ -92,42 +93,50 @@ int64_t maskOfRights(const Rights& r) {
 namespace {
 
 // Positions the users table on the user's record (exact seek on the user code); false when absent.
-bool seekUser(Table& sec, std::string_view userCode) {
+bool seekUser(Users& u, std::string_view userCode) {
+    Table& sec = u.sec;
     if (!sec.setOrder("sec_usr")) {
         // Without the order: a scan in natural order.
-        const int f = sec.field("USR_NAME");
         for (sec.goTop(); !sec.eof(); sec.skip())
-            if (xq::upper(rtrim(sec.str(f))) == xq::upper(rtrim(userCode))) return true;
+            if (xq::upper(rtrim(sec.str(u.f.USR_NAME))) == xq::upper(rtrim(userCode))) return true;
         return false;
     }
     std::string key(userCode);
-    key.resize(size_t(sec.fieldDef(sec.field("USR_NAME")).length), ' ');
+    key.resize(size_t(sec.fieldDef(u.f.USR_NAME).length), ' ');
     return sec.seek(xq::Value(key), false);
 }
 
 }  // namespace
 
-Rights AGETRIGHTS(Table& sec, std::string_view userCode) {
-    if (!seekUser(sec, userCode)) return rightsOfMask(0);
-    return rightsOfMask(int64_t(sec.num(sec.field("STATRIGHTS"))));
+Users::Users(Table& t) : sec(t), f(t) {
+    const common::FieldResolver need(t);
+    need("VKNR");
+    need("FULLNAME");
+    need("STATRIGHTS");
 }
 
-int64_t NSAVERIGHTS(Table& sec, std::string_view userCode, const Rights& rights, bool* written, common::LockUi& ui) {
+Rights AGETRIGHTS(Users& u, std::string_view userCode) {
+    if (!seekUser(u, userCode)) return rightsOfMask(0);
+    return rightsOfMask(int64_t(u.sec.num(u.f.STATRIGHTS)));
+}
+
+int64_t NSAVERIGHTS(Users& u, std::string_view userCode, const Rights& rights, bool* written, common::LockUi& ui) {
+    Table& sec = u.sec;
     const int64_t mask = maskOfRights(rights);
     if (written) *written = false;
-    if (!seekUser(sec, userCode)) return mask;
+    if (!seekUser(u, userCode)) return mask;
     if (!common::waitRecordLock(sec, ui)) return mask;
-    sec.putNum(sec.field("STATRIGHTS"), double(mask));
+    sec.putNum(u.f.STATRIGHTS, double(mask));
     sec.commit();
     sec.unlock();
     if (written) *written = true;
     return mask;
 }
 
-std::vector<RightsRow> rightsRows(Table& sec) {
+std::vector<RightsRow> rightsRows(Users& u) {
     std::vector<RightsRow> out;
-    const int fv = sec.field("VKNR"), fu = sec.field("USR_NAME"), ff = sec.field("FULLNAME"),
-              fr = sec.field("STATRIGHTS");
+    Table& sec = u.sec;
+    const int fv = u.f.VKNR, fu = u.f.USR_NAME, ff = u.f.FULLNAME, fr = u.f.STATRIGHTS;
     const int keep = sec.order();
     sec.setOrder(common::orders::NATURAL);
     for (sec.goTop(); !sec.eof(); sec.skip()) {
@@ -141,9 +150,10 @@ std::vector<RightsRow> rightsRows(Table& sec) {
     return out;
 }
 
-std::vector<Salesperson> AGETVKNR(Table& sec, std::string_view market) {
+std::vector<Salesperson> AGETVKNR(Users& u, std::string_view market) {
     std::vector<Salesperson> out;
-    const int fv = sec.field("VKNR"), ff = sec.field("FULLNAME"), fr = sec.field("STATRIGHTS");
+    Table& sec = u.sec;
+    const int fv = u.f.VKNR, ff = u.f.FULLNAME, fr = u.f.STATRIGHTS;
     const int keep = sec.order();
     sec.setOrder(common::orders::NATURAL);
     for (sec.goTop(); !sec.eof(); sec.skip()) {

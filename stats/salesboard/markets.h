@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/netlock.h"
+#include "common/config.h"
 #include "platform/xbase/table.h"
 
 namespace xq::salesboard {
@@ -48,13 +49,24 @@ using Rights = std::array<bool, kMarketCount>;   // index = bit
 Rights rightsOfMask(int64_t mask);
 int64_t maskOfRights(const Rights& r);
 
+// The users table with the fields the statistics use, resolved once when the program takes the
+// table. The users-table handles of common/ leave VKNR, FULLNAME and STATRIGHTS optional (an older
+// users table lacks them and grants nothing); the rights window writes STATRIGHTS and the
+// salesperson lists read the three, so here a table without one of them is refused
+// (common::UnknownFieldError naming table and field).
+struct Users {
+    xbase::Table& sec;
+    common::UserFields f;
+    explicit Users(xbase::Table& t);
+};
+
 // The users table is opened with the order "sec_usr" (user code) active for these.
 // The rights of a user (all false when the user has no record).
-Rights AGETRIGHTS(xbase::Table& sec, std::string_view userCode);
+Rights AGETRIGHTS(Users& users, std::string_view userCode);
 // Writes the mask of `rights` into STATRIGHTS of the user, under the record lock (waiting, with the
 // question after a few seconds). Returns the mask; `written` tells whether it was stored (a missing
 // user, or a lock the user gave up on, writes nothing).
-int64_t NSAVERIGHTS(xbase::Table& sec, std::string_view userCode, const Rights& rights, bool* written = nullptr,
+int64_t NSAVERIGHTS(Users& users, std::string_view userCode, const Rights& rights, bool* written = nullptr,
                     common::LockUi& ui = common::lockUi());
 
 // A row of the rights window: every user with a salesperson number.
@@ -62,7 +74,7 @@ struct RightsRow {
     std::string vknr, user, fullName;
     int64_t mask = 0;
 };
-std::vector<RightsRow> rightsRows(xbase::Table& sec);
+std::vector<RightsRow> rightsRows(Users& users);
 
 // An entry of a market's salesperson list.
 struct Salesperson {
@@ -75,7 +87,7 @@ struct Salesperson {
 // The salesperson list of a market: every user whose salesperson number falls into the market's
 // range, pre-selected when its own mask has the market's bit; pre-selected first, each group by
 // number. Reads the table in natural order (it sorts itself).
-std::vector<Salesperson> AGETVKNR(xbase::Table& sec, std::string_view market);
+std::vector<Salesperson> AGETVKNR(Users& users, std::string_view market);
 
 // Whether a customer of the main data set belongs to the market. `ownNumbers` is XQ_KDNR1 of the
 // configuration record (the company's own customer numbers, comma-separated).

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "common/tableopen.h"
+#include "platform/values/text.h"
 #include "platform/settings/inifile.h"
 #include "stats/salesboard/salesboard_testsupport.h"
 
@@ -57,13 +60,15 @@ protected:
         root.finish();
         common::OpenOptions o;
         sec = &common::openTable(root.session, {root.root(), nullptr}, common::catalogueOf("salesboard").table("secfor"), o);
+        users.emplace(*sec);
     }
     testing::StatsRoot root;
     xbase::Table* sec = nullptr;
+    std::optional<Users> users;
 };
 
 TEST_F(SalesRights, SalespersonListsOfMarkets) {
-    auto uk = AGETVKNR(*sec, "UK");
+    auto uk = AGETVKNR(*users, "UK");
     ASSERT_EQ(uk.size(), 4u);   // 01, 11, 50, 51: the pre-selected (11 by 511, 51 by 16) first
     EXPECT_EQ(uk[0].vknr, "11");
     EXPECT_EQ(uk[1].vknr, "51");
@@ -75,9 +80,9 @@ TEST_F(SalesRights, SalespersonListsOfMarkets) {
     auto has51 = [](const std::vector<Salesperson>& v) {
         return std::any_of(v.begin(), v.end(), [](const Salesperson& p) { return p.vknr == "51"; });
     };
-    EXPECT_TRUE(has51(AGETVKNR(*sec, "BN")));
-    EXPECT_FALSE(has51(AGETVKNR(*sec, "DE")));
-    auto de = AGETVKNR(*sec, "DE");
+    EXPECT_TRUE(has51(AGETVKNR(*users, "BN")));
+    EXPECT_FALSE(has51(AGETVKNR(*users, "DE")));
+    auto de = AGETVKNR(*users, "DE");
     ASSERT_EQ(de.size(), 2u);
     EXPECT_EQ(de[0].vknr, "01");   // pre-selected in DE (bit 0)
     EXPECT_EQ(de[1].vknr, "11");   // DEM's mask 511 pre-selects too, but sorts after by number
@@ -85,18 +90,18 @@ TEST_F(SalesRights, SalespersonListsOfMarkets) {
 }
 
 TEST_F(SalesRights, RightsSavedAndRead) {
-    Rights r = AGETRIGHTS(*sec, "VUS");
+    Rights r = AGETRIGHTS(*users, "VUS");
     EXPECT_EQ(maskOfRights(r), 0);
     Rights want{};
     want[0] = want[4] = want[8] = true;   // DE, UK, BN
     bool written = false;
-    EXPECT_EQ(NSAVERIGHTS(*sec, "VUS", want, &written), 273);
+    EXPECT_EQ(NSAVERIGHTS(*users, "VUS", want, &written), 273);
     EXPECT_TRUE(written);
-    EXPECT_EQ(AGETRIGHTS(*sec, "VUS"), want);
-    EXPECT_EQ(AGETRIGHTS(*sec, "NOBODY"), Rights{});
-    EXPECT_EQ(NSAVERIGHTS(*sec, "NOBODY", want, &written), 273);
+    EXPECT_EQ(AGETRIGHTS(*users, "VUS"), want);
+    EXPECT_EQ(AGETRIGHTS(*users, "NOBODY"), Rights{});
+    EXPECT_EQ(NSAVERIGHTS(*users, "NOBODY", want, &written), 273);
     EXPECT_FALSE(written);
-    auto rows = rightsRows(*sec);
+    auto rows = rightsRows(*users);
     ASSERT_EQ(rows.size(), 4u);   // the guest has no salesperson number
     EXPECT_EQ(rows[0].vknr, "01");
     EXPECT_EQ(rows[2].user, "VUS");
@@ -117,6 +122,26 @@ TEST(SalesIni, CreatedWithDefaultsOnce) {
     }
     ASSERT_TRUE(ensureSalesboardIni(dir.path()));   // an existing file is kept
     EXPECT_EQ(settings::IniFile::load(salesboardIni(dir.path())).get("VK-Nummern DE", "01", ""), "77");
+}
+
+// The users table without a field the rights and the salesperson lists need is refused when the
+// program takes it, naming table and field (the program stops before its start window).
+TEST(SalesUsersFields, UsersTableLackingAFieldIsRefused) {
+    for (const char* field : {"USR_NAME", "VKNR", "FULLNAME", "STATRIGHTS"}) {
+        SCOPED_TRACE(field);
+        testing::StatsRoot root;
+        root.finish();
+        root.makeWithout("SEC", field);
+        auto t = xbase::Table::open(common::tableFile({root.root(), nullptr},
+                                                      common::catalogueOf("salesboard").table("secfor")));
+        try {
+            Users u(*t);
+            ADD_FAILURE() << "taken";
+        } catch (const common::UnknownFieldError& e) {
+            EXPECT_EQ(e.field, field);
+            EXPECT_NE(xq::upper(e.what()).find("SECFOR.DBF"), std::string::npos) << e.what();
+        }
+    }
 }
 
 }  // namespace

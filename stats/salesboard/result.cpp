@@ -131,7 +131,7 @@ std::string exportTitle(std::string_view label, ChainMode chain, const Criteria&
     return t;
 }
 
-ResultGrid marketGrid(const MarketRun& run, const common::GroupLookups& groups, std::string_view market,
+ResultGrid BROWSTATEU(const MarketRun& run, const common::GroupLookups& groups, std::string_view market,
                       const Criteria& c) {
     ResultGrid g;
     g.comparison = c.comparison;
@@ -183,7 +183,7 @@ ResultGrid marketGrid(const MarketRun& run, const common::GroupLookups& groups, 
     return g;
 }
 
-ResultGrid exportGrid(const Aggregation& sums, const common::GroupLookups& groups, std::string_view label,
+ResultGrid BROWSTATXP(const Aggregation& sums, const common::GroupLookups& groups, std::string_view label,
                       ChainMode chain, const Criteria& c) {
     ResultGrid g;
     g.comparison = c.comparison;

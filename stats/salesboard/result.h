@@ -53,11 +53,11 @@ struct ResultGrid {
 // The row label of a group: "<group> - <name>".
 std::string rowLabel(const common::GroupLookups& groups, const std::string& group);
 
-// The grid of a market run (BROWSTATEU) and its title line.
-ResultGrid marketGrid(const MarketRun& run, const common::GroupLookups& groups, std::string_view market,
+// The grid of a market run and its title line.
+ResultGrid BROWSTATEU(const MarketRun& run, const common::GroupLookups& groups, std::string_view market,
                       const Criteria& c);
-// The grid of an export run (BROWSTATXP) for the customer label.
-ResultGrid exportGrid(const Aggregation& sums, const common::GroupLookups& groups, std::string_view label,
+// The grid of an export run for the customer label.
+ResultGrid BROWSTATXP(const Aggregation& sums, const common::GroupLookups& groups, std::string_view label,
                       ChainMode chain, const Criteria& c);
 
 // The title line of the result window.

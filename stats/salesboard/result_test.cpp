@@ -45,7 +45,7 @@ Criteria comparison() {
 
 TEST(SalesResult, MarketGridWithTwoSalespersons) {
     common::GroupLookups g = lookups();
-    ResultGrid grid = marketGrid(twoSellers(), g, "DE", comparison());
+    ResultGrid grid = BROWSTATEU(twoSellers(), g, "DE", comparison());
     ASSERT_EQ(grid.cols.size(), 12u);   // with the label column 1 + 3 x 4
     EXPECT_EQ(grid.cols[0].title, "2025");
     EXPECT_EQ(grid.cols[1].title, "2026");
@@ -83,7 +83,7 @@ TEST(SalesResult, SummaryAndSingleColumns) {
     MarketRun run;
     run.sellers = {{"01", "Nils Nord"}, {"99", "Sonstige VK-Nr."}};
     run.sums.at("300", "ZZ", "010").salesRy = 1234567.4;
-    ResultGrid grid = marketGrid(run, g, "SA", c);
+    ResultGrid grid = BROWSTATEU(run, g, "SA", c);
     ASSERT_EQ(grid.cols.size(), 1u);
     EXPECT_EQ(grid.cols[0].title, "Alle VKs");
     EXPECT_EQ(grid.cols[0].width, 130);
@@ -95,7 +95,7 @@ TEST(SalesResult, EmptyRunHasTheNoSalesRow) {
     common::GroupLookups g = lookups();
     MarketRun run;
     run.sellers = {{"01", "Nils Nord"}, {"99", "Sonstige VK-Nr."}};
-    ResultGrid grid = marketGrid(run, g, "DE", comparison());
+    ResultGrid grid = BROWSTATEU(run, g, "DE", comparison());
     ASSERT_EQ(grid.labels.size(), 1u);
     EXPECT_EQ(grid.labels[0], "no sales found  ");
     EXPECT_TRUE(grid.empty);
@@ -112,7 +112,7 @@ TEST(SalesResult, ExportGridAndTitle) {
     Criteria c = comparison();
     c.allCustomers = true;
     c.kind = DateKind::Order;
-    ResultGrid grid = exportGrid(a, g, "ignored", ChainMode::Only, c);
+    ResultGrid grid = BROWSTATXP(a, g, "ignored", ChainMode::Only, c);
     ASSERT_EQ(grid.cols.size(), 3u);
     EXPECT_EQ(grid.rows[0][1], 100);
     EXPECT_EQ(grid.title, "Export : Alle Kunden Auftragseingang Zeitraum 01.01.2026 - 30.06.2026 nur Dreiecks-Verkäufe");

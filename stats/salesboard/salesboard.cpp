@@ -51,9 +51,13 @@ SalesBoard::SalesBoard() {
 bool SalesBoard::maySetRights() const { return listed(settings, kRightsUsers, user.code); }
 bool SalesBoard::mayCompareExport() const { return listed(settings, kExportComparisonUsers, user.code); }
 
-xbase::Table& SalesBoard::users() {
-    if (xbase::Table* t = session.find("SEC")) return *t;
-    return common::openTable(session, place(), def("secfor"));
+Users& SalesBoard::users() {
+    xbase::Table* t = session.find("SEC");
+    if (users_ && t == &users_->sec) return *users_;
+    users_.reset();
+    if (!t) t = &common::openTable(session, place(), def("secfor"));
+    users_.emplace(*t);
+    return *users_;
 }
 
 std::string SalesBoard::ownCustomers() {
@@ -78,11 +82,16 @@ RunContext SalesBoard::runContext(std::function<void()> responsive) {
     return c;
 }
 
-std::string prepare(SalesBoard& sb) {
+std::string LGETKURSE(SalesBoard& sb) {
     common::StatisticsRatesResult r =
         common::loadStatisticsRates(common::statisticsRateTable(sb.workDir), common::StatisticsRateRules::stopOnZero());
     if (!r.ok()) return r.message;
     sb.rates = r.rates;
+    return {};
+}
+
+std::string prepare(SalesBoard& sb) {
+    if (std::string bad = LGETKURSE(sb); !bad.empty()) return bad;
     // The group tables are read once; the look-ups work on the copies.
     try {
         xbase::Table& ag = common::openTable(sb.session, sb.place(), def("atgrpneu"));
@@ -103,7 +112,7 @@ QString secondStartText(const QString& programFile) {
     return QStringLiteral("STOPP !\r\n\r\n program  '%1'  is already running !").arg(programFile);
 }
 
-int runSalesBoard() {
+int MAIN() {
     static WindowLockUi lockUi;
     common::setLockUi(&lockUi);
     winui::SingleInstance guard("salesboard");

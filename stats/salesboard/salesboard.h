@@ -9,6 +9,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/statistics.h"
@@ -50,20 +51,31 @@ struct SalesBoard {
     bool maySetRights() const;
     bool mayCompareExport() const;
     common::Place place() const { return {workDir, nullptr}; }
-    // The users table, opened on first use (shared, every index attached, order "sec_usr").
-    xbase::Table& users();
+
+private:
+    std::optional<Users> users_;
+
+public:
+    // The users table with its fields, taken on first use (shared, every index attached, order
+    // "sec_usr"); common::UnknownFieldError when it lacks a field the program needs.
+    Users& users();
     // XQ_KDNR1 of the configuration record ("" when it cannot be read).
     std::string ownCustomers();
     // A run's context on this program's tables.
     RunContext runContext(std::function<void()> responsive = {});
 };
 
-// The start's checks before the start window: the statistics rates and the group look-ups. Empty
-// when the program may go on; else the message for the stop box.
+// The statistics rates of the last record of the rate history into `sb.rates`. Empty when they
+// may be used; else the message for the stop box ("XQ_Kurse - Kurs für <currency> prüfen !" for
+// the first zero rate).
+std::string LGETKURSE(SalesBoard& sb);
+
+// The start's checks before the start window: the statistics rates, the group look-ups and the
+// users table with its fields. Empty when the program may go on; else the message for the stop box.
 std::string prepare(SalesBoard& sb);
 
 // The program: the single-instance guard, prepare(), the start window. Returns the exit code.
-int runSalesBoard();
+int MAIN();
 
 // The text of the second-start refusal.
 QString secondStartText(const QString& programFile);

@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("salesboard"));
     if (const char* log = std::getenv("XQ_SCRIPT_LOG"); log && *log) xq::winui::setScripted(log);
     if (!xq::winui::installationReady()) return 3;
-    return xq::salesboard::runSalesBoard();
+    return xq::salesboard::MAIN();
 }

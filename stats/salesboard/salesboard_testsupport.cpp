@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "common/catalogue.h"
+#include "common/catalogue_testsupport.h"
 #include "common/records_testsupport.h"
 #include "common/tableopen.h"
 
@@ -84,6 +85,10 @@ void StatsRoot::finish() {
     auto map = open("MAP");
     auto ag = open("AG");
     lookups = common::GroupLookups::read(map.get(), ag.get());
+}
+
+void StatsRoot::makeWithout(const std::string& alias, const std::string& field) {
+    common::testing::replaceWithout(common::catalogueOf("salesboard"), root_, alias, field);
 }
 
 RunContext StatsRoot::context() {

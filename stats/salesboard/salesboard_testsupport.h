@@ -54,6 +54,9 @@ public:
     void customer(const std::string& kdnr, const std::string& name, const std::string& nation);
     // Creates every table of the list that is still missing and builds every index file.
     void finish();
+    // Replaces a table by an empty one without `field`, its index files removed (finish() builds
+    // them again).
+    void makeWithout(const std::string& alias, const std::string& field);
 
     xbase::Session session;
     common::GroupLookups lookups;   // read by finish()

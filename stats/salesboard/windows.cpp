@@ -54,10 +54,7 @@ StartWindow::StartWindow(SalesBoard& sb, QWidget* parent)
     }
     addButton(kSettings, QStringLiteral("&Settings"), QRect(20, 250, 150, 32));
     onClick(kSettings, [this] {
-        {
-            RightsWindow w(sb_, this);
-            if (w.hasUsers()) w.exec();
-        }
+        SETRIGHTS(sb_, this);
         loadRights();
     });
     addButton(kQuit, QStringLiteral("&Beenden"), QRect(350, 250, 150, 32));
@@ -76,19 +73,31 @@ void StartWindow::loadRights() {
 }
 
 void StartWindow::openMarket(const char* code) {
-    if (std::string_view(code) == "XP") {
-        ExportCriteria w(sb_, this);
-        if (!w.loadError().isEmpty()) {
-            winui::msgStop(w.loadError(), QStringLiteral(" ACHTUNG!"), this);
-            return;
-        }
-        w.exec();
+    if (std::string_view(code) == "XP")
+        GETXP_DEFS(sb_, this);
+    else
+        GETEU_DEFS(sb_, code, this);
+}
+
+void SETRIGHTS(SalesBoard& sb, QWidget* parent) {
+    RightsWindow w(sb, parent);
+    if (w.hasUsers()) w.exec();
+}
+
+void GETEU_DEFS(SalesBoard& sb, const char* market, QWidget* parent) {
+    ensureSalesboardIni(sb.workDir);
+    std::vector<Salesperson> list = AGETVKNR(sb.users(), market);
+    if (list.empty()) return;
+    MarketCriteria w(sb, market, std::move(list), parent);
+    w.exec();
+}
+
+void GETXP_DEFS(SalesBoard& sb, QWidget* parent) {
+    ExportCriteria w(sb, parent);
+    if (!w.loadError().isEmpty()) {
+        winui::msgStop(w.loadError(), QStringLiteral(" ACHTUNG!"), parent);
         return;
     }
-    ensureSalesboardIni(sb_.workDir);
-    std::vector<Salesperson> list = AGETVKNR(sb_.users(), code);
-    if (list.empty()) return;
-    MarketCriteria w(sb_, code, std::move(list), this);
     w.exec();
 }
 

@@ -20,6 +20,13 @@ namespace xq::salesboard {
 void MSGWAIT(const QString& text = QStringLiteral("bitte warten ..."), const QString& title = {},
              const std::function<void()>& action = {});
 
+// The rights window (SET_RIGHTS) over `parent`, when the users table has salespersons.
+void SETRIGHTS(SalesBoard& sb, QWidget* parent);
+// The criteria window of a market (DEF_EU), when its salesperson list is not empty.
+void GETEU_DEFS(SalesBoard& sb, const char* market, QWidget* parent);
+// The criteria window of the export (DEF_XP); a customer table that cannot be read is reported.
+void GETXP_DEFS(SalesBoard& sb, QWidget* parent);
+
 // The start window (DLG_START).
 class StartWindow : public winui::Dialog {
     Q_OBJECT

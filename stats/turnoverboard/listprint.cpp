@@ -43,15 +43,15 @@ public:
         counter_ = 4;
     }
 
-    void row(xbase::Table& w, const std::string& areaCode) {
+    void row(const xbase::Table& w, const WorkFields& f, const std::string& areaCode) {
         if (counter_ >= kLinesPerPage) pageHead(areaCode);
         ++counter_;
         const double y = rowY(counter_);
-        doc_.text(y, 15, xq::trim(w.str(w.field("KDNR"))));
-        doc_.text(y, 30, xq::trim(w.str(w.field("KUNDE"))));
-        doc_.text(y, 130, xq::trim(w.str(w.field("DOCNO"))), print::HAlign::Right);
-        doc_.text(y, 160, money(w.num(w.field("EURO"))), print::HAlign::Right);
-        doc_.text(y, 190, dtoc(w.date(w.field("DATUM")), kLongDate), print::HAlign::Right);
+        doc_.text(y, 15, xq::trim(w.str(f.KDNR)));
+        doc_.text(y, 30, xq::trim(w.str(f.KUNDE)));
+        doc_.text(y, 130, xq::trim(w.str(f.DOCNO)), print::HAlign::Right);
+        doc_.text(y, 160, money(w.num(f.EURO)), print::HAlign::Right);
+        doc_.text(y, 190, dtoc(w.date(f.DATUM), kLongDate), print::HAlign::Right);
     }
 
     void areaTotal(double total) {
@@ -107,19 +107,19 @@ print::Document DOPRINT(xbase::Table& work, const std::array<double, kAreaCount>
     Printer p(head);
     const uint32_t stood = work.recno();
     const bool wasEof = work.eof();
-    const int fNat = work.field("NAT");
+    const WorkFields f(work);
     work.goTop();
     std::string current;
     bool any = false;
     for (; !work.eof(); work.skip()) {
-        const std::string code = xq::trim(work.str(fNat));
+        const std::string code = xq::trim(work.str(f.NAT));
         if (!any || code != current) {
             if (any) p.areaTotal(areaTotals[areaIndex(current)]);
             current = code;
             any = true;
             p.pageHead(current);
         }
-        p.row(work, current);
+        p.row(work, f, current);
     }
     if (any) p.areaTotal(areaTotals[areaIndex(current)]);
     p.totalsPage(areaTotals, on, grandTotal, rates);

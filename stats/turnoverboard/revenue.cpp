@@ -95,14 +95,9 @@ std::string openWorkTable(RevenueList& list, std::string_view userCode) {
 
 namespace {
 
-bool seekCustomer(xbase::Table* customers, std::string_view kdnr) {
+bool seekCustomer(const Customers& customers, std::string_view kdnr) {
     if (!customers) return false;
-    return customers->seek(Value(xq::padr(kdnr, 6)), false) && !customers->eof();
-}
-
-std::string fieldText(const xbase::Table& t, std::string_view name) {
-    int f = t.fieldIndex(name);
-    return f < 0 ? std::string() : xq::alltrim(t.str(f));
+    return customers.table->seek(Value(xq::padr(kdnr, 6)), false) && !customers.table->eof();
 }
 
 // The first `n` characters of a UTF-8 text.
@@ -117,10 +112,6 @@ std::string cutChars(const std::string& s, size_t n) {
     return s;
 }
 
-}  // namespace
-
-namespace {
-
 // What the list needs of a customer: its area by nation and the text of the KUNDE column.
 struct CustomerFacts {
     int area = 1;
@@ -133,20 +124,24 @@ int areaOfNation(const std::string& nation) {
     return 1;
 }
 
-CustomerFacts customerFacts(xbase::Table* customers, std::string_view kdnr) {
-    if (!seekCustomer(customers, kdnr)) return {1, "Kunde Nr. " + std::string(kdnr) + " nicht zu finden !"};
-    return {areaOfNation(xq::upper(fieldText(*customers, "NATION"))),
-            cutChars(fieldText(*customers, "NAME1") + ", " + fieldText(*customers, "ORT"), 50)};
+int areaOfCustomer(const Customers& c) {
+    return areaOfNation(xq::upper(common::trimmedAt(*c.table, c.f->NATION)));
+}
+
+CustomerFacts customerFacts(const Customers& c, std::string_view kdnr) {
+    if (!seekCustomer(c, kdnr)) return {1, "Kunde Nr. " + std::string(kdnr) + " nicht zu finden !"};
+    const xbase::Table& t = *c.table;
+    return {areaOfCustomer(c), cutChars(common::trimmedAt(t, c.f->NAME1) + ", " + common::trimmedAt(t, c.f->ORT), 50)};
 }
 
 }  // namespace
 
-int NKDNAT(xbase::Table* customers, std::string_view kdnr) {
+int NKDNAT(const Customers& customers, std::string_view kdnr) {
     if (!seekCustomer(customers, kdnr)) return 1;
-    return areaOfNation(xq::upper(fieldText(*customers, "NATION")));
+    return areaOfCustomer(customers);
 }
 
-std::string CFINDKD(xbase::Table* customers, std::string_view kdnr) { return customerFacts(customers, kdnr).text; }
+std::string CFINDKD(const Customers& customers, std::string_view kdnr) { return customerFacts(customers, kdnr).text; }
 
 std::string zeroRateMessage(std::string_view currency) {
     return "XQ_Kurse - Kurs für " + std::string(currency) + " prüfen !";
@@ -169,12 +164,6 @@ struct Stop {
     std::string message;
 };
 
-struct Source {
-    const char* register_;   // alias of the register in the catalogue
-    const char* customers;   // alias of its customers
-    int area;                // 0: by the customer's nation (1..3)
-};
-
 const common::TableDef& def(std::string_view alias) {
     for (const auto& t : common::catalogueOf("turnoverboard").tables)
         if (t.alias == alias) return t;
@@ -183,7 +172,8 @@ const common::TableDef& def(std::string_view alias) {
 
 xbase::Table& openSource(RevenueList& list, std::string_view alias) {
     const common::TableDef& d = def(alias);
-    if (list.session.find(d.alias)) list.session.close(d.alias);
+    // The export customers serve the export register and the chain-sales heads alike.
+    if (xbase::Table* open = list.session.find(d.alias)) return *open;
     try {
         common::OpenOptions o;
         o.readOnly = true;
@@ -192,6 +182,25 @@ xbase::Table& openSource(RevenueList& list, std::string_view alias) {
         throw Stop{"Die Tabelle " + common::tableFile(list.place, d).string() + " kann nicht geöffnet werden !;" +
                    e.what()};
     }
+}
+
+// A table of the run, opened and its fields resolved; a missing field stops the run naming both.
+template <class Fields>
+common::Opened<Fields> take(RevenueList& list, std::string_view alias) {
+    xbase::Table& t = openSource(list, alias);
+    try {
+        return {t, Fields(t)};
+    } catch (const common::UnknownFieldError& e) {
+        throw Stop{std::string(e.what()) + ";Die Liste wurde nicht erstellt."};
+    }
+}
+
+Customers customersOf(RevenueList& list, std::string_view alias) {
+    auto c = take<common::CustomerFields>(list, alias);
+    Customers out;
+    out.table = &c.table;
+    out.f.emplace(c.fields);
+    return out;
 }
 
 struct Row {
@@ -206,82 +215,85 @@ struct Row {
 void writeRows(xbase::Table& w, const std::vector<Row>& rows) {
     const fs::path cdx = w.indexPath(fs::path(w.path()).replace_extension(".cdx"));
     w.closeIndexes();
-    const int kdnr = w.field("KDNR"), kunde = w.field("KUNDE"), nat = w.field("NAT"), snat = w.field("S_NAT"),
-              docno = w.field("DOCNO"), value = w.field("VALUE"), curr = w.field("CURR"), euro = w.field("EURO"),
-              datum = w.field("DATUM");
+    const WorkFields f(w);
     for (const Row& r : rows) {
         w.append();
-        w.putStr(kdnr, r.kdnr);
-        w.putStr(kunde, r.kunde);
-        w.putStr(nat, kAreas[r.area].code);
-        w.putStr(snat, kAreas[r.area].sortKey);
-        w.putStr(docno, r.docno);
-        w.putNum(value, xq::round(r.value, 2));
-        w.putStr(curr, r.curr);
-        w.putNum(euro, xq::round(r.euro, 2));
-        w.putDate(datum, r.datum);
+        w.putStr(f.KDNR, r.kdnr);
+        w.putStr(f.KUNDE, r.kunde);
+        w.putStr(f.NAT, kAreas[r.area].code);
+        w.putStr(f.S_NAT, kAreas[r.area].sortKey);
+        w.putStr(f.DOCNO, r.docno);
+        w.putNum(f.VALUE, xq::round(r.value, 2));
+        w.putStr(f.CURR, r.curr);
+        w.putNum(f.EURO, xq::round(r.euro, 2));
+        w.putDate(f.DATUM, r.datum);
     }
     w.commit();
     w.createIndex(workIndex(cdx));
     w.setOrder(std::string_view("nat"));
 }
 
+// An invoice register of the run with its customers; `area` < 0 takes the area from the
+// customer's nation.
+struct RegisterSource {
+    std::optional<common::Opened<RegisterFields>> reg;
+    Customers customers;
+    int area = -1;
+    int started = 0;   // the area told to sourceStarted
+};
+
+// The chain-sales heads with the export customers for the names.
+struct ChainSource {
+    std::optional<common::Opened<ChainHeadFields>> heads;
+    Customers customers;
+};
+
 class Runner {
 public:
     Runner(RevenueList& l, const RunInput& in, const std::function<void(int, double)>& cb, RunResult& res)
         : list_(l), in_(in), changed_(cb), res_(res) {}
 
-    // An invoice register: `area` < 0 takes the area from the customer's nation.
-    void invoices(const char* reg, const char* cust, int area) {
-        xbase::Table& f = openSource(list_, reg);
-        xbase::Table& k = openSource(list_, cust);
-        const int fNum = f.field("BELEGNUM"), fArt = f.field("BELEGART"), fKd = f.field("KDNR"),
-                  fDat = f.field("DATUM"), fCur = f.field("CURRENCY"),
-                  fVal = f.field(in_.goodsOnly ? "WARENWERT" : "GESBETRAG");
+    void invoices(const RegisterSource& src) {
+        xbase::Table& f = src.reg->table;
+        const RegisterFields& h = src.reg->fields;
+        const int value = in_.goodsOnly ? h.WARENWERT : h.GESBETRAG;
         customers_.clear();
         f.seek(Value(in_.from), true);
-        for (; !f.eof() && f.date(fDat) <= in_.to; f.skip()) {
+        for (; !f.eof() && f.date(h.DATUM) <= in_.to; f.skip()) {
             Row r;
-            r.kdnr = f.str(fKd);
-            const CustomerFacts& c = customer(k, r.kdnr);
-            r.area = area >= 0 ? area : c.area - 1;
+            r.kdnr = f.str(h.KDNR);
+            const CustomerFacts& c = customer(src.customers, r.kdnr);
+            r.area = src.area >= 0 ? src.area : c.area - 1;
             if (!in_.on[r.area]) continue;
-            const double sign = xq::trim(f.str(fArt)) == "R" ? 1 : -1;
-            r.curr = f.str(fCur);
-            r.value = f.num(fVal) * sign;
-            r.euro = euro(f.num(fVal), r.curr) * sign;
+            const double sign = xq::trim(f.str(h.BELEGART)) == "R" ? 1 : -1;
+            r.curr = f.str(h.CURRENCY);
+            r.value = f.num(value) * sign;
+            r.euro = euro(f.num(value), r.curr) * sign;
             r.kunde = c.text;
-            r.docno = f.str(fNum);
-            r.datum = f.date(fDat);
+            r.docno = f.str(h.BELEGNUM);
+            r.datum = f.date(h.DATUM);
             add(r);
         }
-        list_.session.close(f.alias());
-        list_.session.close(k.alias());
     }
 
-    void chainSales() {
-        xbase::Table& k = openSource(list_, "XKD");
-        xbase::Table& h = openSource(list_, "FXH");
-        const int fCust = h.field("CUST_ID"), fNo = h.field("INV_NO"), fDat = h.field("INV_DATE"),
-                  fCur = h.field("CURRENCY"), fGoods = h.field("VAL_GOODS"), fEuro = h.field("VAL_EURO"),
-                  fCredit = h.field("CREDITNOTE");
+    void chainSales(const ChainSource& src) {
+        xbase::Table& h = src.heads->table;
+        const ChainHeadFields& f = src.heads->fields;
         customers_.clear();
         h.seek(Value(in_.from), true);
-        for (; !h.eof() && h.date(fDat) <= in_.to; h.skip()) {
+        for (; !h.eof() && h.date(f.INV_DATE) <= in_.to; h.skip()) {
             Row r;
-            const double sign = h.logical(fCredit) ? -1 : 1;
-            r.kdnr = h.str(fCust);
+            const double sign = h.logical(f.CREDITNOTE) ? -1 : 1;
+            r.kdnr = h.str(f.CUST_ID);
             r.area = 8;
-            r.kunde = customer(k, r.kdnr).text;
-            r.docno = h.str(fNo);
-            r.value = h.num(fGoods) * sign;
-            r.curr = h.str(fCur);
-            r.euro = h.num(fEuro) * sign;
-            r.datum = h.date(fDat);
+            r.kunde = customer(src.customers, r.kdnr).text;
+            r.docno = h.str(f.INV_NO);
+            r.value = h.num(f.VAL_GOODS) * sign;
+            r.curr = h.str(f.CURRENCY);
+            r.euro = h.num(f.VAL_EURO) * sign;
+            r.datum = h.date(f.INV_DATE);
             add(r);
         }
-        list_.session.close(h.alias());
-        list_.session.close(k.alias());
     }
 
     // The rows found, in the order they were read: written by writeRows() when every source is read.
@@ -289,9 +301,9 @@ public:
 
 private:
     // A customer of the source being read, looked up once however many documents name it.
-    const CustomerFacts& customer(xbase::Table& k, const std::string& kdnr) {
+    const CustomerFacts& customer(const Customers& k, const std::string& kdnr) {
         auto it = customers_.find(kdnr);
-        if (it == customers_.end()) it = customers_.emplace(kdnr, customerFacts(&k, kdnr)).first;
+        if (it == customers_.end()) it = customers_.emplace(kdnr, customerFacts(k, kdnr)).first;
         return it->second;
     }
 
@@ -316,6 +328,9 @@ private:
     std::unordered_map<std::string, CustomerFacts> customers_;
 };
 
+constexpr const char* kSourceAliases[] = {"FAKT",   "KD",   "FAKTCZ", "KDCZ", "FAKTPL", "KDPL", "FAKTUK",
+                                          "KDUK",   "FAKTBN", "KDBN", "XFAKT",  "XKD",  "FXH"};
+
 }  // namespace
 
 int sourcesToRead(const std::array<bool, kAreaCount>& on) {
@@ -326,41 +341,54 @@ int sourcesToRead(const std::array<bool, kAreaCount>& on) {
 
 RunResult NGETFKTVALS(RevenueList& list, const RunInput& in, const std::function<void(int, double)>& areaChanged,
                       const std::function<void(int)>& sourceStarted) {
-    auto started = [&](int area) {
-        if (sourceStarted) sourceStarted(area);
-    };
     RunResult res;
     xbase::Table* w = list.work();
     if (!w) {
         res.error = "Die Arbeitstabelle ist nicht geöffnet !";
         return res;
     }
-    w->zap();
+    auto closeSources = [&] {
+        for (const char* a : kSourceAliases)
+            if (list.session.find(a)) list.session.close(a);
+    };
     Runner run(list, in, areaChanged, res);
     try {
-        if (in.on[0] || in.on[1] || in.on[2]) {
-            started(0);
-            run.invoices("FAKT", "KD", -1);
-        }
+        // Every table of the switched-on areas first, with its fields: nothing is summed or shown
+        // before all of them are there.
+        std::vector<RegisterSource> registers;
+        auto reg = [&](const char* r, const char* k, int area, int started) {
+            RegisterSource s;
+            s.reg.emplace(take<RegisterFields>(list, r));
+            s.customers = customersOf(list, k);
+            s.area = area;
+            s.started = started;
+            registers.push_back(std::move(s));
+        };
+        if (in.on[0] || in.on[1] || in.on[2]) reg("FAKT", "KD", -1, 0);
         const char* branches[][2] = {{"FAKTCZ", "KDCZ"}, {"FAKTPL", "KDPL"}, {"FAKTUK", "KDUK"}, {"FAKTBN", "KDBN"}};
         for (int i = 0; i < 4; ++i)
-            if (in.on[3 + i]) {
-                started(3 + i);
-                run.invoices(branches[i][0], branches[i][1], 3 + i);
-            }
-        if (in.on[7]) {
-            started(7);
-            run.invoices("XFAKT", "XKD", 7);
-        }
+            if (in.on[3 + i]) reg(branches[i][0], branches[i][1], 3 + i, 3 + i);
+        if (in.on[7]) reg("XFAKT", "XKD", 7, 7);
+        std::optional<ChainSource> chain;
         if (in.on[8]) {
-            started(8);
-            run.chainSales();
+            chain.emplace();
+            chain->customers = customersOf(list, "XKD");
+            chain->heads.emplace(take<ChainHeadFields>(list, "FXH"));
         }
+
+        w->zap();
+        for (const RegisterSource& s : registers) {
+            if (sourceStarted) sourceStarted(s.started);
+            run.invoices(s);
+        }
+        if (chain) {
+            if (sourceStarted) sourceStarted(8);
+            run.chainSales(*chain);
+        }
+        closeSources();
         writeRows(*w, run.rows());
     } catch (const Stop& s) {
-        for (const char* a : {"FAKT", "KD", "FAKTCZ", "KDCZ", "FAKTPL", "KDPL", "FAKTUK", "KDUK", "FAKTBN", "KDBN",
-                              "XFAKT", "XKD", "FXH"})
-            if (list.session.find(a)) list.session.close(a);
+        closeSources();
         w->zap();
         RunResult failed;
         failed.error = s.message;

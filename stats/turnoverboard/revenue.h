@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/desk_fields.h"
+#include "common/fields.h"
 #include "common/statistics.h"
 #include "common/tableopen.h"
 #include "platform/values/date.h"
@@ -41,6 +43,40 @@ inline constexpr std::string_view kInUseMessage =
 // The alias of the work table.
 inline constexpr std::string_view kWorkAlias = "STAT";
 
+// The fields the list reads, resolved once when a run takes the table: a table that lacks one stops
+// the run before anything is summed or shown, naming the table and the field.
+
+// An invoice register (faktsys, the branch folders' faktsys, xfaktsys).
+struct RegisterFields {
+    int BELEGNUM, BELEGART, KDNR, DATUM, CURRENCY, WARENWERT, GESBETRAG;
+    explicit RegisterFields(const xbase::Table& t) : RegisterFields(common::FieldResolver(t)) {}
+    explicit RegisterFields(const common::FieldResolver& f)
+        : BELEGNUM(f("BELEGNUM")), BELEGART(f("BELEGART")), KDNR(f("KDNR")), DATUM(f("DATUM")),
+          CURRENCY(f("CURRENCY")), WARENWERT(f("WARENWERT")), GESBETRAG(f("GESBETRAG")) {}
+};
+
+// The chain-sales heads (fx_head).
+struct ChainHeadFields {
+    int CUST_ID, INV_NO, INV_DATE, CURRENCY, VAL_GOODS, VAL_EURO, CREDITNOTE;
+    explicit ChainHeadFields(const xbase::Table& t) : ChainHeadFields(common::FieldResolver(t)) {}
+    explicit ChainHeadFields(const common::FieldResolver& f)
+        : CUST_ID(f("CUST_ID")), INV_NO(f("INV_NO")), INV_DATE(f("INV_DATE")), CURRENCY(f("CURRENCY")),
+          VAL_GOODS(f("VAL_GOODS")), VAL_EURO(f("VAL_EURO")), CREDITNOTE(f("CREDITNOTE")) {}
+};
+
+// The work table "ums_<usr>" (made by openWorkTable).
+struct WorkFields {
+    int KDNR, KUNDE, NAT, S_NAT, DOCNO, VALUE, CURR, EURO, DATUM;
+    explicit WorkFields(const xbase::Table& t) : WorkFields(common::FieldResolver(t)) {}
+    explicit WorkFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), KUNDE(f("KUNDE")), NAT(f("NAT")), S_NAT(f("S_NAT")), DOCNO(f("DOCNO")), VALUE(f("VALUE")),
+          CURR(f("CURR")), EURO(f("EURO")), DATUM(f("DATUM")) {}
+};
+
+// The customers of a register (kunden, the branch folders' kunden, xkd) with their handles; empty
+// when there is none.
+using Customers = common::TableIfAny<common::CustomerFields>;
+
 struct RevenueList {
     xbase::Session session;
     common::Place place;               // the data root
@@ -62,12 +98,12 @@ std::filesystem::path workTablePath(const std::filesystem::path& folder, std::st
 std::string openWorkTable(RevenueList& list, std::string_view userCode);
 
 // Area number 1 (DE: "DE", "LU", any other nation, customer not found), 2 ("CH") or 3 ("AT") from
-// the customer's NATION. `customers` is positioned on the customer (order "kdnum"); null: 1.
-int NKDNAT(xbase::Table* customers, std::string_view kdnr);
+// the customer's NATION. `customers` is positioned on the customer (order "kdnum"); none: 1.
+int NKDNAT(const Customers& customers, std::string_view kdnr);
 
 // Trimmed NAME1 + ", " + trimmed ORT of the customer, cut to 50 characters; "Kunde Nr. " + number
 // + " nicht zu finden !" when not found.
-std::string CFINDKD(xbase::Table* customers, std::string_view kdnr);
+std::string CFINDKD(const Customers& customers, std::string_view kdnr);
 
 // The euro amount under the revenue list's rules (RMB converted with its rate). A currency whose
 // rate is 0 gives nullopt: the run stops with the rate message then.
@@ -88,10 +124,12 @@ struct RunResult {
     bool ok() const { return error.empty(); }
 };
 
-// Fills the work table for the period and returns the totals. `areaChanged(i, total)` is told each
-// new area total (the window's displays); `sourceStarted(i)` each register before it is read, with
-// its first area (0 for the domestic register, which serves areas 0 to 2). On an error the work
-// table is left empty and the totals are 0.
+// Fills the work table for the period and returns the totals. Every table the switched-on areas
+// need is opened and its fields resolved first: one that cannot be opened or lacks a field stops
+// the run before the work table is touched or a total is shown, with the message naming it.
+// `areaChanged(i, total)` is told each new area total (the window's displays); `sourceStarted(i)`
+// each register before it is read, with its first area (0 for the domestic register, which serves
+// areas 0 to 2). On an error the work table is left empty and the totals are 0.
 RunResult NGETFKTVALS(RevenueList& list, const RunInput& in,
                       const std::function<void(int, double)>& areaChanged = {},
                       const std::function<void(int)>& sourceStarted = {});

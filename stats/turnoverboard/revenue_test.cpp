@@ -44,10 +44,10 @@ TEST(RevenueList, NationsAndNames) {
                                            {"100003", 2, "Alpen Sound AG, Zürich"},
                                            {"100004", 3, "Wiener Klang GmbH, Wien"},
                                            {"999999", 1, "Kunde Nr. 999999 nicht zu finden !"}}) {
-        EXPECT_EQ(NKDNAT(kd.get(), c.kdnr), c.area) << c.kdnr;
-        EXPECT_EQ(CFINDKD(kd.get(), c.kdnr), c.name) << c.kdnr;
+        EXPECT_EQ(NKDNAT(Customers(kd.get()), c.kdnr), c.area) << c.kdnr;
+        EXPECT_EQ(CFINDKD(Customers(kd.get()), c.kdnr), c.name) << c.kdnr;
     }
-    EXPECT_EQ(NKDNAT(nullptr, "100003"), 1);
+    EXPECT_EQ(NKDNAT(Customers(), "100003"), 1);
 }
 
 TEST(RevenueList, RunListsEveryAreaInOrder) {
@@ -130,6 +130,42 @@ TEST(RevenueList, SourceThatCannotBeOpenedGivesNoTotals) {
     EXPECT_EQ(res.grandTotal, 0);
     EXPECT_EQ(res.areaTotals, (std::array<double, kAreaCount>{}));
     EXPECT_TRUE(rowsOf(*o.list.work()).empty());
+}
+
+// A register, customer table or chain-heads table of this data set that lacks a field the list
+// reads stops the run before a total is shown, naming table and field; the rows of the run before
+// are gone and nothing else is written.
+TEST(RevenueList, TableLackingAFieldStopsTheRunNamingIt) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        const char* file;
+    };
+    for (const Case& c : std::vector<Case>{{"FAKT", "GESBETRAG", "FAKTSYS.DBF"},
+                                           {"FAKT", "BELEGART", "FAKTSYS.DBF"},
+                                           {"KD", "NATION", "KUNDEN.DBF"},
+                                           {"KDCZ", "ORT", "KUNDEN.DBF"},
+                                           {"FAKTUK", "CURRENCY", "FAKTSYS.DBF"},
+                                           {"XFAKT", "KDNR", "XFAKTSYS.DBF"},
+                                           {"XKD", "NAME1", "XKD.DBF"},
+                                           {"FXH", "VAL_EURO", "FX_HEAD.DBF"},
+                                           {"FXH", "CREDITNOTE", "FX_HEAD.DBF"}}) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        Root r;
+        fill(r);
+        Opened o(r);
+        ASSERT_TRUE(NGETFKTVALS(o.list, period()).ok());
+        ASSERT_FALSE(rowsOf(*o.list.work()).empty());
+        r.makeWithout(c.alias, c.field);
+        r.buildIndexes(true);
+        std::vector<double> shown;
+        RunResult res = NGETFKTVALS(o.list, period(), [&](int, double total) { shown.push_back(total); });
+        EXPECT_NE(xq::upper(res.error).find(c.file), std::string::npos) << res.error;
+        EXPECT_NE(res.error.find(std::string("has no field ") + c.field), std::string::npos) << res.error;
+        EXPECT_EQ(res.grandTotal, 0);
+        for (double t : shown) EXPECT_EQ(t, 0);
+        EXPECT_TRUE(rowsOf(*o.list.work()).empty());
+    }
 }
 
 TEST(RevenueList, ZeroRateStopsOnlyARunThatMeetsIt) {

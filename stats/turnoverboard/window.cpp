@@ -60,17 +60,16 @@ QGroupBox* group(QWidget* parent, const char* title, const QRect& r) {
 
 std::vector<GridRow> readRows(xbase::Table& w) {
     std::vector<GridRow> rows;
-    const int fKd = w.field("KDNR"), fKunde = w.field("KUNDE"), fNat = w.field("NAT"), fDoc = w.field("DOCNO"),
-              fVal = w.field("VALUE"), fCur = w.field("CURR"), fEuro = w.field("EURO"), fDat = w.field("DATUM");
+    const WorkFields f(w);
     for (w.goTop(); !w.eof(); w.skip()) {
         GridRow r;
-        r.kdnr = xq::trim(w.str(fKd));
-        r.kunde = xq::trim(w.str(fKunde));
-        r.beleg = w.str(fNat) + "-" + xq::trim(w.str(fDoc));
-        r.value = w.num(fVal);
-        r.curr = xq::trim(w.str(fCur));
-        r.euro = w.num(fEuro);
-        r.datum = w.date(fDat);
+        r.kdnr = xq::trim(w.str(f.KDNR));
+        r.kunde = xq::trim(w.str(f.KUNDE));
+        r.beleg = w.str(f.NAT) + "-" + xq::trim(w.str(f.DOCNO));
+        r.value = w.num(f.VALUE);
+        r.curr = xq::trim(w.str(f.CURR));
+        r.euro = w.num(f.EURO);
+        r.datum = w.date(f.DATUM);
         rows.push_back(std::move(r));
     }
     w.goTop();

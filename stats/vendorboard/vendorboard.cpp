@@ -27,28 +27,35 @@ VendorBoard::VendorBoard() {
     session.setDateFormat({"dd.mm.yyyy", 1990});
 }
 
-std::string prepare(VendorBoard& v) {
+std::string OPENDBF(VendorBoard& v) {
     const common::Catalogue& cat = common::catalogueOf("vendorboard");
+    const std::string stop = "\r\nProgram can not run !";
     // The article groups first: without them there is nothing to choose.
     try {
         xbase::Table& ag = common::openTable(v.session, v.place(), cat.table("atgrpneu"));
         v.groups = readGroups(ag);
+    } catch (const common::UnknownFieldError& e) {
+        return e.what() + stop;
     } catch (const std::exception&) {
-        return "No access to article-group-dbf !\r\nProgram can not run !";
+        return "No access to article-group-dbf !" + stop;
     }
     for (const char* table : {"xq_cnf", "liefer", "artikel"}) {
         try {
             common::OpenOptions o;
             if (std::string_view(table) == "artikel") o.controlling = "artnr";
-            common::openTable(v.session, v.place(), cat.table(table), o);
+            xbase::Table& t = common::openTable(v.session, v.place(), cat.table(table), o);
+            if (std::string_view(table) == "liefer") v.suppliers.emplace(Suppliers{t, common::SupplierFields(t)});
+            if (std::string_view(table) == "artikel") v.articles.emplace(Articles{t, common::ArticleFields(t)});
         } catch (const common::OpenError& e) {
-            return "Die Tabelle " + e.file + " kann nicht geöffnet werden !\r\n" + e.what() + "\r\nProgram can not run !";
+            return "Die Tabelle " + e.file + " kann nicht geöffnet werden !\r\n" + e.what() + stop;
+        } catch (const common::UnknownFieldError& e) {
+            return e.what() + stop;
         }
     }
     return {};
 }
 
-int runVendorBoard() {
+int MAIN() {
     VendorBoard v;
     v.user = common::readUserName();
     if (v.user.whole.empty()) {
@@ -59,7 +66,7 @@ int runVendorBoard() {
     }
     v.workDir = fs::current_path();
     v.settings = settings::current();
-    if (std::string bad = prepare(v); !bad.empty()) {
+    if (std::string bad = OPENDBF(v); !bad.empty()) {
         winui::msgStop(winui::messageText(bad), QStringLiteral(" Attention"));
         v.session.closeAll();
         return 1;

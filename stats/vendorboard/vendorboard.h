@@ -8,6 +8,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct VendorBoard {
     settings::Settings settings;
     xbase::Session session;
     std::vector<GroupRow> groups;
+    // The articles and suppliers with their handles, taken by OPENDBF.
+    std::optional<Articles> articles;
+    std::optional<Suppliers> suppliers;
     // What a run does with the written workbook (default: SheetApp::showToUser); returns an error
     // text or "".
     std::function<std::string(SheetApp&)> deliver;
@@ -41,11 +45,13 @@ struct VendorBoard {
 };
 
 // The start's tables: the configuration record, the suppliers, the articles and the article
-// groups (whose rows are read). Empty when the program may go on; else the message for the stop box.
-std::string prepare(VendorBoard& v);
+// groups (whose rows are read), each with the fields the program reads. Empty when the program may
+// go on; else the message for the stop box (naming a table that cannot be opened, or the table and
+// the field it lacks).
+std::string OPENDBF(VendorBoard& v);
 
-// The program: the user variable, prepare(), the start window.
-int runVendorBoard();
+// The program: the user variable, OPENDBF(), the start window.
+int MAIN();
 
 // The start window (DLG_START).
 class StartWindow : public winui::Dialog {

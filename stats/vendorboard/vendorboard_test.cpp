@@ -143,7 +143,7 @@ protected:
         art->ensureIndex(xbase::IndexSpec{"atgrplf.ntx", "", "artgrp + lieferant", "", true, false});
         auto lf = root.open("LF");
         lf->ensureIndex(xbase::IndexSpec{"lfnr.ntx", "", "lfnr", "", false, false});
-        return AGETLF(gs, *art, *lf);
+        return AGETLF(gs, Articles{*art, common::ArticleFields(*art)}, Suppliers{*lf, common::SupplierFields(*lf)});
     }
     const WorkLine& line(const StatOutcome& out, const std::string& artnr) {
         for (const auto& l : out.lines)
@@ -229,6 +229,70 @@ TEST_F(VendorRun, SourceThatCannotBeOpenedIsNamedAndGivesNoTotals) {
     // The tables opened before are closed again.
     EXPECT_FALSE(root.session.find("AUF"));
     EXPECT_FALSE(root.session.find("ART"));
+}
+
+// A line table or the articles lacking a field the run reads stop it before anything is counted,
+// naming table and field; the tables it took are closed again.
+TEST_F(VendorRun, TableLackingAFieldStopsTheRunNamingIt) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        int market;
+        const char* file;
+    };
+    std::vector<GroupRow> gs = groups({"110"});
+    const std::vector<SupplierRow> lf = suppliers(gs);
+    for (const Case& c : std::vector<Case>{{"AUF", "ANZ", kDE, "AUFTRAG.DBF"},
+                                           {"POS", "FAKT_NR", kAU, "POSVORJ.DBF"},
+                                           {"AUFUK", "KDNR", kUK, "AUFTRAG.DBF"},
+                                           {"XAUF", "FAKT_DATUM", kXP, "XAUFTRAG.DBF"},
+                                           {"ART", "LFBESTNR", kDE, "ARTIKEL.DBF"},
+                                           {"ART", "IMPCURR", kDE, "ARTIKEL.DBF"}}) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        root.makeWithout(c.alias, c.field);
+        root.buildIndexes(true);
+        Criteria cr = march(true);
+        cr.markets = {};
+        cr.markets[size_t(c.market)] = true;
+        StatOutcome out = DOSTAT(root.context(), gs, lf, cr);
+        ASSERT_TRUE(out.error);
+        EXPECT_TRUE(out.lines.empty());
+        EXPECT_NE(xq::upper(*out.error).find(c.file), std::string::npos) << *out.error;
+        EXPECT_NE(out.error->find(std::string("has no field ") + c.field), std::string::npos) << *out.error;
+        for (const char* a : {"AUF", "POS", "AUFUK", "POSUK", "XAUF", "XPOS", "ART"})
+            EXPECT_FALSE(root.session.find(a)) << a;
+        // The table as it was, for the next case.
+        const common::TableDef& def = *root.catalogue().findAlias(c.alias);
+        std::error_code ec;
+        fs::remove(xbase::Table::resolve(common::tableFile({root.root(), nullptr}, def)), ec);
+        root.make(c.alias);
+        root.buildIndexes(true);
+    }
+}
+
+// The start's tables lacking a field the program reads: the start stops, naming table and field.
+TEST(VendorBoardStart, TableLackingAFieldStopsTheStartNamingIt) {
+    struct Case {
+        const char* alias;
+        const char* field;
+        const char* file;
+    };
+    for (const Case& c : std::vector<Case>{{"AG", "NAME", "ATGRPNEU.DBF"},
+                                           {"LF", "EMAIL1", "LIEFER.DBF"},
+                                           {"LF", "NAME2", "LIEFER.DBF"},
+                                           {"ART", "LF_UNIT", "ARTIKEL.DBF"}}) {
+        SCOPED_TRACE(std::string(c.alias) + " " + c.field);
+        Root root;
+        root.finish();
+        root.makeWithout(c.alias, c.field);
+        root.buildIndexes(true);
+        VendorBoard v;
+        v.workDir = root.root();
+        const std::string bad = OPENDBF(v);
+        EXPECT_NE(xq::upper(bad).find(c.file), std::string::npos) << bad;
+        EXPECT_NE(bad.find(std::string("has no field ") + c.field), std::string::npos) << bad;
+        v.session.closeAll();
+    }
 }
 
 const sheet::Cell& cell(const sheet::Sheet& sh, int r, int c) {
@@ -331,7 +395,7 @@ TEST_F(VendorRun, StartWindowTicksPicksDatesAndDeliversTheWorkbook) {
         EXPECT_EQ(app.activeSheet().name(), "Sales Statistic");
         return std::string();
     };
-    ASSERT_EQ(prepare(v), "");
+    ASSERT_EQ(OPENDBF(v), "");
     {
         StartWindow w(v);
         EXPECT_TRUE(w.text(StartWindow::kProducts).contains(QStringLiteral("Produktgruppen")));

@@ -8,6 +8,7 @@
 #include "common/catalogue.h"
 #include "common/linescan.h"
 #include "common/statistics.h"
+#include "common/statistics_fields.h"
 #include "platform/sheet/workbook.h"
 #include "platform/values/text.h"
 
@@ -74,8 +75,9 @@ int Criteria::tickedMarkets() const {
 
 std::vector<GroupRow> readGroups(Table& ag) {
     std::vector<GroupRow> out;
+    const common::ArticleGroupFields f(ag);
     ag.setOrder("atgrpneu");
-    const int fg = ag.field("ARTGRP"), fn = ag.field("NAME");
+    const int fg = f.ARTGRP, fn = f.NAME;
     for (ag.goTop(); !ag.eof(); ag.skip()) {
         GroupRow r;
         r.artgrp = ag.str(fg);
@@ -85,12 +87,15 @@ std::vector<GroupRow> readGroups(Table& ag) {
     return out;
 }
 
-std::vector<SupplierRow> AGETLF(const std::vector<GroupRow>& groups, Table& art, Table& lf) {
+std::vector<SupplierRow> AGETLF(const std::vector<GroupRow>& groups, const Articles& articles,
+                                const Suppliers& suppliers) {
     std::vector<SupplierRow> out;
+    Table& art = articles.table;
+    Table& lf = suppliers.table;
     art.setOrder("atgrplf");
     lf.setOrder("lfnr");
-    const int fg = art.field("ARTGRP"), fl = art.field("LIEFERANT");
-    const int n1 = lf.field("NAME1"), n2 = lf.field("NAME2"), mail = lf.field("EMAIL1");
+    const int fg = articles.fields.ARTGRP, fl = articles.fields.LIEFERANT;
+    const int n1 = suppliers.fields.NAME1, n2 = suppliers.fields.NAME2, mail = suppliers.fields.EMAIL[0];
     for (const GroupRow& g : groups) {
         if (!g.ticked) continue;
         const std::string key = g.artgrp;
@@ -166,11 +171,12 @@ private:
     std::vector<std::string> opened_;
 };
 
-// One line table and the markets it feeds.
+// One line table with its fields and the markets it feeds.
 struct Source {
     Table* table = nullptr;
     bool previous = false;
     std::vector<int> markets;
+    std::optional<common::SalesLineFields> fields;
 };
 
 // The run's articles by number, for the look-up of every line read: open addressing over the
@@ -243,8 +249,9 @@ public:
     bool count(const Source& s, Date from, Date to, long& done, long total) {
         Table& t = *s.table;
         const char* rec = t.recordData();
-        const common::LineField artnr(t, t.field("ARTNR")), kdnr(t, t.field("KDNR")), faktNr(t, t.field("FAKT_NR")),
-            faktDatum(t, t.field("FAKT_DATUM")), anz(t, t.field("ANZ"));
+        const common::SalesLineFields& f = *s.fields;
+        const common::LineField artnr(t, f.ARTNR), kdnr(t, f.KDNR), faktNr(t, f.FAKT_NR), faktDatum(t, f.FAKT_DATUM),
+            anz(t, f.ANZ);
         const common::RawPeriod period(from, to);
         // The markets of the table: the home ones split by customer, the others take every line.
         bool home = false;
@@ -323,8 +330,10 @@ StatOutcome DOSTAT(const StatContext& ctx, const std::vector<GroupRow>& groups,
     StatOutcome out;
     Tables tables(ctx);
     std::string error;
-    // Every table of the run first: a missing one gives no partial totals.
+    // Every table of the run and its fields first: a missing table or field gives no partial
+    // totals.
     Table* art = tables.get("ART", error);
+    std::optional<common::ArticleFields> fa;
     std::vector<Source> sources;
     auto source = [&](const char* alias, bool previous, int market) {
         Table* t = error.empty() ? tables.get(alias, error) : nullptr;
@@ -334,12 +343,17 @@ StatOutcome DOSTAT(const StatContext& ctx, const std::vector<GroupRow>& groups,
                 s.markets.push_back(market);
                 return;
             }
-        sources.push_back({t, previous, {market}});
+        sources.push_back({t, previous, {market}, common::SalesLineFields(*t)});
     };
-    for (int m = 0; m < kMarkets; ++m) {
-        if (!c.markets[size_t(m)]) continue;
-        if (c.compare) source(kMarketInfo[size_t(m)].previous, true, m);
-        source(kMarketInfo[size_t(m)].current, false, m);
+    try {
+        if (art) fa.emplace(*art);
+        for (int m = 0; m < kMarkets; ++m) {
+            if (!c.markets[size_t(m)]) continue;
+            if (c.compare) source(kMarketInfo[size_t(m)].previous, true, m);
+            source(kMarketInfo[size_t(m)].current, false, m);
+        }
+    } catch (const common::UnknownFieldError& e) {
+        error = std::string(e.what()) + "\r\nEs wurde nichts berechnet.";
     }
     if (!art || !error.empty()) {
         out.error = error;
@@ -353,9 +367,8 @@ StatOutcome DOSTAT(const StatContext& ctx, const std::vector<GroupRow>& groups,
     for (const auto& s : suppliers)
         if (s.ticked) supplierKeys.insert(std::string(common::rtrimRaw(s.code)));
     art->setOrder("artnr");
-    const int fcode = art->field("ARTCODE"), fg = art->field("ARTGRP"), fl = art->field("LIEFERANT"),
-              fb = art->field("LFBESTNR"), fp = art->field("IMPPREISLW"), fc = art->field("IMPCURR"),
-              fu = art->field("LF_UNIT");
+    const int fcode = fa->ARTCODE, fg = fa->ARTGRP, fl = fa->LIEFERANT, fb = fa->LFBESTNR, fp = fa->IMPPREISLW,
+              fc = fa->IMPCURR, fu = fa->LF_UNIT;
     const long articles = long(art->lastRec());
     long n = 0;
     for (art->goTop(); !art->eof(); art->skip()) {

@@ -5,7 +5,7 @@
 //
 //   std::vector<GroupRow> groups = readGroups(ag);                  // the start window's left list
 //   groups[3].ticked = true;
-//   std::vector<SupplierRow> lf = AGETLF(groups, art, liefer);       // the suppliers of the ticked groups
+//   std::vector<SupplierRow> lf = AGETLF(groups, articles, suppliers);   // of the ticked groups
 //   StatOutcome out = DOSTAT(ctx, groups, lf, criteria);             // every table opened once
 //   if (out.error) { show(*out.error); return; }
 //
@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/desk_fields.h"
+#include "common/fields.h"
 #include "common/tableopen.h"
 #include "platform/values/date.h"
 #include "platform/xbase/session.h"
@@ -60,14 +62,19 @@ struct SupplierRow {
     std::string mail;   // EMAIL1 trimmed
 };
 
-// The article groups in the order of the group index.
+// The articles and the suppliers with their field handles, taken when the program opens them.
+using Articles = common::Opened<common::ArticleFields>;
+using Suppliers = common::Opened<common::SupplierFields>;
+
+// The article groups in the order of the group index; common::UnknownFieldError naming table and
+// field when the table lacks a field of the article groups.
 std::vector<GroupRow> readGroups(xbase::Table& ag);
 
 // The suppliers of the ticked groups: per ticked group the group's article/supplier pairs in the
 // order of the article index `atgrplf`; a supplier whose supplier record ("0" + code) is missing is
 // left out, a supplier of two ticked groups is listed twice. Every row ticked. `art` and `lf`
 // change their orders and positions.
-std::vector<SupplierRow> AGETLF(const std::vector<GroupRow>& groups, xbase::Table& art, xbase::Table& lf);
+std::vector<SupplierRow> AGETLF(const std::vector<GroupRow>& groups, const Articles& art, const Suppliers& lf);
 
 // The names of the ticked groups, one per line (CR LF).
 std::string CGETPRODS(const std::vector<GroupRow>& groups);

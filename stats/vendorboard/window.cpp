@@ -29,6 +29,11 @@ const xq::DateFormat kFormat{"dd.mm.yyyy", 1990};
 
 QString tick(bool on) { return on ? QStringLiteral("✔") : QString(); }
 
+// The pictures of the start and quit buttons (the old bitmaps TO_XLS and EXIT): the style's save
+// and close pictures.
+QIcon TO_XLS(const QStyle& s) { return s.standardIcon(QStyle::SP_DialogSaveButton); }
+QIcon EXIT(const QStyle& s) { return s.standardIcon(QStyle::SP_DialogCloseButton); }
+
 void tickList(winui::GridView* grid) {
     grid->setSpaceActivates(true);
     for (QTableView* v : {grid->frozenView(), grid->scrollView()}) v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -111,11 +116,11 @@ StartWindow::StartWindow(VendorBoard& v, QWidget* parent)
     addCheckBox(kCompare, QStringLiteral(" Mit Vorjahresvergleich"), QRect(550, 440, 300, 22));
 
     QPushButton* go = addButton(kStart, QStringLiteral("Auswertung Starten"), QRect(290, 510, 250, 36));
-    go->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    go->setIcon(TO_XLS(*style()));
     go->setToolTip(QStringLiteral("VK-Auswertung starten"));
     onClick(kStart, [this] { start(); });
     QPushButton* quit = addButton(kQuit, QStringLiteral("Programm Beenden"), QRect(640, 510, 250, 36));
-    quit->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    quit->setIcon(EXIT(*style()));
     quit->setToolTip(QStringLiteral("Programm beenden und zurück zu Windows"));
     onClick(kQuit, [this] { end(kQuit); });
     if (!v_.groups.empty()) groupGrid_->setCurrentRow(0);
@@ -126,9 +131,7 @@ void StartWindow::toggleGroup(int row) {
     v_.groups[size_t(row)].ticked = !v_.groups[size_t(row)].ticked;
     setText(kProducts, q(CGETPRODS(v_.groups)));
     suppliers_.clear();
-    xbase::Table* art = v_.session.find("ART");
-    xbase::Table* lf = v_.session.find("LF");
-    if (art && lf) suppliers_ = AGETLF(v_.groups, *art, *lf);
+    if (v_.articles && v_.suppliers) suppliers_ = AGETLF(v_.groups, *v_.articles, *v_.suppliers);
     groupModel_->refresh();
     supplierModel_->refresh();
 }

@@ -51,6 +51,7 @@ void part(F&& f) {
 
 void addDemoArticleSide(const fs::path& root, Date today) {
     std::vector<std::string> codes;
+    std::vector<std::string> groups;   // of the articles, each order line carries its article's group
     part([&] {
         xbase::Session s;
         xbase::Table& art = open(s, root, "deskhome", "artikel");
@@ -58,6 +59,7 @@ void addDemoArticleSide(const fs::path& root, Date today) {
         int n = 0;
         for (art.goTop(); !art.eof() && n < 40; art.skip(), ++n) {
             codes.push_back(xq::trim(art.str(art.field("ARTCODE"))));
+            groups.push_back(art.str(art.field("ARTGRP")));
             if (!art.lockRecord()) continue;
             if (n < 3) {
                 art.putNum(art.field("AKTBESTAND"), 20 + n);
@@ -73,16 +75,18 @@ void addDemoArticleSide(const fs::path& root, Date today) {
     part([&] {
         xbase::Session s;
         xbase::Table& t = open(s, root / "xq_cz", "deskczech", "au_depot");
-        append(t, {{"KDNR", "200001"}, {"AUF_NR", "00CZ1"}, {"ARTNR", codes[4]}}, {{"ANZ", 2}});
+        append(t, {{"KDNR", "200001"}, {"AUF_NR", "00CZ1"}, {"ARTNR", codes[4]}, {"ARTGRP", groups[4]}}, {{"ANZ", 2}});
         t.putDate(t.field("AUF_VOM"), today);
         done(t);
     });
     part([&] {
         xbase::Session s;
         xbase::Table& t = open(s, root, "deskhome", "fx_pos");
-        append(t, {{"CUST_ID", "600001"}, {"PO_NO", "FX0001"}, {"ARTNR", codes[5]}}, {{"ORDER_QTY", 10}});
+        append(t, {{"CUST_ID", "600001"}, {"PO_NO", "FX0001"}, {"ARTNR", codes[5]}, {"ARTGRP", groups[5]}},
+               {{"ORDER_QTY", 10}});
         done(t);
-        append(t, {{"CUST_ID", "600001"}, {"PO_NO", "FX0001"}, {"ARTNR", codes[6]}, {"INV_NO", "900001"}},
+        append(t, {{"CUST_ID", "600001"}, {"PO_NO", "FX0001"}, {"ARTNR", codes[6]}, {"ARTGRP", groups[6]},
+                   {"INV_NO", "900001"}},
                {{"ORDER_QTY", 5}});
         t.putDate(t.field("INV_DATE"), today);
         done(t);

@@ -49,13 +49,19 @@ const DemoInvoice kPoland[] = {
 };
 
 // Article codes of the demo's article table (every 37th, so that the lines differ).
-std::vector<std::string> someArticles(const fs::path& articleTable, size_t n) {
-    std::vector<std::string> out;
+// An article of the demo's invoice lines: its number and its article group, which every order line
+// carries (the statistics sum the lines by group).
+struct SomeArticle {
+    std::string code, group;
+};
+
+std::vector<SomeArticle> someArticles(const fs::path& articleTable, size_t n) {
+    std::vector<SomeArticle> out;
     xbase::TableOptions o;
     o.readOnly = true;
     auto art = Table::open(articleTable, o);
-    int f = art->field("ARTCODE");
-    for (art->goTop(); !art->eof() && out.size() < n; art->skip(37)) out.push_back(art->str(f));
+    const int f = art->field("ARTCODE"), g = art->field("ARTGRP");
+    for (art->goTop(); !art->eof() && out.size() < n; art->skip(37)) out.push_back({art->str(f), art->str(g)});
     if (out.empty()) throw std::runtime_error("the demo has no articles");
     return out;
 }
@@ -139,7 +145,7 @@ void addDemoInvoices(Table& fakt, std::string_view set, Date today) {
 void addDemoInvoiceLines(Table& auf, std::string_view set, Date today, const fs::path& articleTable) {
     auto [first, last] = invoicesOf(set);
     if (first == last) return;
-    std::vector<std::string> articles = someArticles(articleTable, 40);
+    std::vector<SomeArticle> articles = someArticles(articleTable, 40);
     size_t a = 0;
     int order = 0;
     for (const DemoInvoice* inv = first; inv != last; ++inv) {
@@ -152,7 +158,8 @@ void addDemoInvoiceLines(Table& auf, std::string_view set, Date today, const fs:
             put(auf, "AUF_NR", "V" + xq::strZero(++order, 4));
             put(auf, "AUF_VOM", date - 10);
             put(auf, "AUF_ART", credit ? "GUT" : "NOR");
-            put(auf, "ARTNR", articles[a % articles.size()]);
+            put(auf, "ARTNR", articles[a % articles.size()].code);
+            put(auf, "ARTGRP", articles[a % articles.size()].group);
             put(auf, "ANZ", anz);
             put(auf, "PREIS", price);
             put(auf, "NETTO", price);

@@ -1,6 +1,7 @@
 // The purchase-order part of the demo data root.
 #include "tools/xqdemo/demo_purchase.h"
 
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -28,6 +29,20 @@ std::vector<std::string> firstSupplierArticles(const fs::path& articleTable, siz
     int lf = t->field("LIEFERANT"), code = t->field("ARTCODE");
     for (t->goTop(); !t->eof() && out.size() < most; t->skip())
         if (xq::trim(t->str(lf)) == "01") out.push_back(xq::trim(t->str(code)));
+    return out;
+}
+
+// The article group of each of the first supplier's articles by number: every demo order line
+// carries its article's group (the statistics sum the lines by group).
+std::map<std::string, std::string> firstSupplierGroups(const fs::path& articleTable) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(articleTable)) return out;
+    xbase::TableOptions o;
+    o.readOnly = true;
+    auto t = xbase::Table::open(articleTable, o);
+    const int lf = t->field("LIEFERANT"), code = t->field("ARTCODE"), group = t->field("ARTGRP");
+    for (t->goTop(); !t->eof(); t->skip())
+        if (xq::trim(t->str(lf)) == "01") out.emplace(xq::trim(t->str(code)), t->str(group));
     return out;
 }
 
@@ -72,6 +87,7 @@ void addDelayNoticeCustomers(xbase::Table& kd) {
 void addDelayNoticeLines(xbase::Table& auf, Date today, const fs::path& articleTable) {
     std::vector<std::string> arts = firstSupplierArticles(articleTable, kWaitedFor + 1);
     if (arts.size() <= kWaitedFor) return;
+    const std::map<std::string, std::string> groups = firstSupplierGroups(articleTable);
     int n = 0;
     for (const Waiting& w : kWaiting) {
         if (!auf.append()) throw std::runtime_error("cannot append a waiting order line");
@@ -80,6 +96,7 @@ void addDelayNoticeLines(xbase::Table& auf, Date today, const fs::path& articleT
         put(auf, "AUF_VOM", today - 10);
         put(auf, "AUFNRKD", n == 2 ? "" : "Best. " + std::to_string(40 + n));
         put(auf, "ARTNR", arts[kWaitedFor]);
+        put(auf, "ARTGRP", groups.at(arts[kWaitedFor]));
         put(auf, "ANZ", w.anz);
         put(auf, "CURR", "EUR");
         put(auf, "LFTERMIN", today + w.promisedIn);
@@ -134,6 +151,7 @@ void shapePurchaseArticles(xbase::Table& art) {
 
 void addPurchaseHistory(xbase::Table& t, std::string_view set, Date today, const fs::path& articleTable) {
     std::vector<std::string> arts = firstSupplierArticles(articleTable, 400);
+    const std::map<std::string, std::string> groups = firstSupplierGroups(articleTable);
     int n = 0;
     const int weight = set.empty() ? 4 : set == "EXP" ? 2 : 1;
     for (size_t a = 0; a < arts.size(); ++a) {
@@ -150,6 +168,7 @@ void addPurchaseHistory(xbase::Table& t, std::string_view set, Date today, const
             put(t, "AUF_NR", xq::strZero(80000 + ++n % 9999, 5));
             put(t, "AUF_VOM", d - 3);
             put(t, "ARTNR", arts[a]);
+            put(t, "ARTGRP", groups.at(arts[a]));
             put(t, "ANZ", double(weight * (1 + int((a * 7 + size_t(m) * 3) % 9))));
             put(t, "FAKT_NR", "9" + xq::strZero(n % 99999, 5));
             put(t, "FAKT_DATUM", d);
