@@ -409,13 +409,19 @@ void Table::reindex() {
     // files sorted, whose files are then written one after the other.
     std::vector<std::unique_ptr<IndexOrder>> made(orders_.size());
     const IndexOpenOptions options = indexOptions();
-    sideBySide(orders_.size(), [&](size_t i) {
-        const Slot& s = *orders_[i];
-        if (!s.cdx && lowerExt(s.file) == ".ntx")
-            made[i] = ntx::create(s.file, infos[i], std::move(keys[i]), options);
-        else
-            keys[i].sortNow();
-    });
+    std::exception_ptr failed;
+    try {
+        sideBySide(orders_.size(), [&](size_t i) {
+            const Slot& s = *orders_[i];
+            if (!s.cdx && lowerExt(s.file) == ".ntx")
+                made[i] = ntx::create(s.file, infos[i], std::move(keys[i]), options);
+            else
+                keys[i].sortNow();
+        });
+    } catch (...) {
+        // The files written anew are taken up all the same: their old files are gone from their names.
+        failed = std::current_exception();
+    }
     // The tags of each compound file (by their place among the orders, which the NTX files and the
     // orders of other kinds keep below).
     std::vector<std::pair<fs::path, std::vector<size_t>>> cdxFiles;
@@ -433,7 +439,7 @@ void Table::reindex() {
             s.order.reset();
             holdIndexFile(file);  // the file was written anew under its name
             orders_[i] = makeSlot(std::move(made[i]), file, false);
-        } else if (!s.cdx) {
+        } else if (!s.cdx && lowerExt(s.file) != ".ntx") {
             // An order of another kind: empty it through its interface and fill it again.
             IndexOrder& o = *s.order;
             OrderLock lk(o, true);
@@ -445,6 +451,7 @@ void Table::reindex() {
             o.flush();
         }
     }
+    if (failed) std::rethrow_exception(failed);
     for (const auto& [file, of] : cdxFiles) {
         std::vector<IndexInfo> tags;
         for (size_t k : of) tags.push_back(infos[k]);
