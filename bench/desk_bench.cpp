@@ -129,13 +129,10 @@ double pageReadMs(const fs::path& table, uint32_t at) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 7;
+    const int runs = bench::runsOption(argc, argv, 7);
     bool show = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--show") show = true;
-    }
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--show") show = true;
     const fs::path root = bench::grownRoot();
     std::string ini;
     {

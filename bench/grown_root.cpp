@@ -57,6 +57,28 @@ double timeMs(const std::function<void()>& f) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+int runsOption(int& argc, char** argv, int defaultRuns) {
+    int runs = defaultRuns;
+    int out = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) != "--runs") {
+            argv[out++] = argv[i];
+            continue;
+        }
+        char* end = nullptr;
+        const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+        if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || n < 1 || n > 10000) {
+            std::fprintf(stderr, "%s: --runs needs a number of runs from 1 to 10000\n", argv[0]);
+            std::exit(2);
+        }
+        runs = int(n);
+        ++i;
+    }
+    argc = out;
+    argv[argc] = nullptr;
+    return runs;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());

@@ -9,8 +9,8 @@
 // <customers>, a few minutes) and keeps it for the next run. XQ_BENCH_SCALE (a fraction) scales
 // the lines and customers for a quick look.
 //
-// Beside it: the small timing helpers the harnesses share (a median of runs, a plain read of files
-// as the limit a figure is compared with).
+// Beside it: the small helpers the harnesses share (the --runs option, a median of runs, a plain
+// read of files as the limit a figure is compared with).
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -25,6 +25,11 @@ struct GrownSize {
 };
 GrownSize grownSize();
 std::filesystem::path grownRoot();
+
+// The number of runs asked for by "--runs N" among the arguments (defaultRuns without it). The two
+// arguments are taken out of argv (argc counts what is left), so that a harness reads its own
+// options from the rest. A "--runs" without a number of at least 1 ends the program with a message.
+int runsOption(int& argc, char** argv, int defaultRuns);
 
 // The milliseconds `f` takes.
 double timeMs(const std::function<void()>& f);

@@ -50,13 +50,10 @@ void check(const caretaker::Result& r, const char* step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 3;
+    const int runs = bench::runsOption(argc, argv, 3);
     bool withBackup = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--no-backup") withBackup = false;
-    }
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--no-backup") withBackup = false;
     const fs::path root = bench::grownRoot();
     const settings::Settings s = settingsOf(root);
     caretaker::Ui ui;

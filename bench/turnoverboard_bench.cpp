@@ -16,9 +16,7 @@ using namespace xq;
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[++i]));
+    const int runs = bench::runsOption(argc, argv, 5);
     const fs::path root = bench::grownRoot();
     turnoverboard::RevenueList list;
     list.place.folder = root;

@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/grown_root.h"
 #include "bench/order_lines.h"
 #include "platform/xbase/table.h"
 
@@ -316,13 +317,12 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 1;
+    const int runs = xq::bench::runsOption(argc, argv, 1);
     fs::path base = fs::temp_directory_path();
     Selection sel;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--dir" && i + 1 < argc) base = argv[++i];
+        if (a == "--dir" && i + 1 < argc) base = argv[++i];
         else if (a == "--format" && i + 1 < argc && (std::string(argv[i + 1]) == "ntx" || std::string(argv[i + 1]) == "cdx")) {
             const bool cdx = std::string(argv[++i]) == "cdx";
             sel.format[0] = !cdx;

@@ -206,10 +206,10 @@ Result reorgTable(const RunContext& ctx, const fs::path& dataFolder, std::string
         } else {
             out.show("\r\n");
         }
-        for (size_t i = 0; i < wanted.size(); ++i) {
+        // Every index of the table from one pass over its records.
+        for (size_t i = 0; i < wanted.size(); ++i)
             out.log("    " + row.fileName + " Index " + names[i] + " wird erstellt ...\r\n");
-            t->createIndex(wanted[i]);
-        }
+        t->createIndexes(wanted);
         t->closeIndexes();
         for (const auto& [tmp, final] : renames) {
             std::error_code ec;

@@ -307,7 +307,8 @@ struct KeyBatch::Spill : TempFile {
 KeyBatch::KeyBatch(uint16_t width, char pad, bool descending) : width_(width), pad_(pad), descending_(descending) {}
 
 KeyBatch::KeyBatch(KeyBatch&& o) noexcept
-    : width_(o.width_), pad_(o.pad_), descending_(o.descending_), count_(o.count_), buf_(o.buf_), used_(o.used_),
+    : width_(o.width_), pad_(o.pad_), descending_(o.descending_), count_(o.count_), sorted_(o.sorted_), buf_(o.buf_),
+      used_(o.used_),
       cap_(o.cap_), limit_(o.limit_), folder_(std::move(o.folder_)), spill_(std::move(o.spill_)) {
     o.buf_ = nullptr;
     o.used_ = o.cap_ = 0;
@@ -321,6 +322,7 @@ KeyBatch& KeyBatch::operator=(KeyBatch&& o) noexcept {
         pad_ = o.pad_;
         descending_ = o.descending_;
         count_ = o.count_;
+        sorted_ = o.sorted_;
         buf_ = o.buf_;
         used_ = o.used_;
         cap_ = o.cap_;
@@ -365,6 +367,7 @@ void KeyBatch::setDescending(bool descending) {
     for (size_t at = 0; at < used_; at += w)
         for (size_t i = 0; i < width_; ++i) buf_[at + i] = uint8_t(~buf_[at + i]);
     descending_ = descending;
+    sorted_ = false;
 }
 
 void KeyBatch::grow(size_t minBytes) {
@@ -406,6 +409,14 @@ void KeyBatch::push(std::string_view key, uint32_t recno) {
     r[width_ + 3] = uint8_t(recno);
     used_ += w;
     ++count_;
+    sorted_ = false;
+}
+
+void KeyBatch::sortNow() {
+    if (sorted_) return;
+    const size_t w = recordWidth();
+    sortRecords(buf_, used_ / w, w);
+    sorted_ = true;
 }
 
 void KeyBatch::spillRun() {
@@ -418,7 +429,8 @@ void KeyBatch::spillRun() {
         spill_ = std::move(s);
     }
     const size_t w = recordWidth();
-    sortRecords(buf_, used_ / w, w);
+    if (!sorted_) sortRecords(buf_, used_ / w, w);
+    sorted_ = false;
     spill_->runs.push_back({spill_->end, used_ / w});
     spill_->write(buf_, used_);
     used_ = 0;
@@ -504,7 +516,7 @@ KeyBatch::Sorted::Sorted(KeyBatch&& b, bool unique, bool dropRepeats)
     : batch_(std::move(b)), unique_(unique), dropRepeats_(dropRepeats), width_(batch_.width_),
       w_(batch_.recordWidth()), prev_(w_), plain_(width_) {
     const size_t n = batch_.used_ / w_;
-    sortRecords(batch_.buf_, n, w_);
+    batch_.sortNow();
     if (!batch_.spilled()) {
         if (unique_ || dropRepeats_) {
             // Drop the repeats in place, so that the count is at hand.

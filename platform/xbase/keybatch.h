@@ -49,6 +49,10 @@ public:
     void setDescending(bool descending);
     bool spilled() const;
 
+    // Sorts the keys in memory now (so that several batches can be sorted side by side before they
+    // are written one after the other); sorted() then finds them sorted. A push undoes it.
+    void sortNow();
+
     // The keys in the order of the index, consuming the batch. `unique` keeps the first (lowest
     // record) of each key; `dropRepeats` drops a key repeated with its own record number.
     class Sorted;
@@ -66,6 +70,7 @@ private:
     char pad_;
     bool descending_;
     uint64_t count_ = 0;          // keys pushed
+    bool sorted_ = false;         // the records in memory are sorted
     uint8_t* buf_ = nullptr;      // records in memory (an anonymous mapping)
     size_t used_ = 0;             // bytes of records in buf_
     size_t cap_ = 0;              // bytes mapped

@@ -329,6 +329,11 @@ public:
     // lock.h); otherwise TableInUseError naming the file ("in use"), and the file stays as it was.
     // A CDX tag is built in place, which every program that has the file open sees.
     void createIndex(const IndexSpec& want);
+    // The same for several indexes, built from one pass over the records (each record read once,
+    // every index's key taken from it), then sorted and written side by side where cores are free.
+    // The files are what createIndex() of each, one after the other, would write; the orders are
+    // attached in the order given. Nothing is built when one of them is refused.
+    void createIndexes(const std::vector<IndexSpec>& wants);
     // What createIndex() would build, without building it; throws as createIndex() refuses.
     IndexInfo indexInfo(const IndexSpec& want) const;
     // Builds it only when the file (or the CDX tag) does not exist yet, and attaches it either way.
@@ -391,12 +396,23 @@ private:
     void repairTail(Slot& s);
     int attachIndexFile(const std::filesystem::path& file, bool repair);
     std::vector<std::unique_ptr<IndexOrder>> openCdx(const std::filesystem::path& file) const;
-    void rebuildOne(size_t i);
     IndexInfo indexInfoFor(const IndexSpec& want, const std::filesystem::path& file, bool cdx) const;
-    void buildIndexLocked(const IndexInfo& info, const std::filesystem::path& file, bool cdx);
-    // With an index file, keys beyond the build's memory go to a temporary file beside it.
-    KeyBatch scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode,
-                      const std::filesystem::path& indexFile, bool descending);
+    struct Build {
+        IndexInfo info;
+        std::filesystem::path file;
+        bool cdx = false;
+    };
+    void buildIndexesLocked(const std::vector<Build>& builds);
+    // What one pass collects for one index: its key and FOR texts (info), how a key value becomes
+    // key bytes, whether the order is kept descending and (with an index file) the folder that keys
+    // beyond the build's memory go to.
+    struct KeyScan {
+        const IndexInfo* info = nullptr;
+        std::function<std::string(const xq::Value&)> encode;
+        std::filesystem::path indexFile;
+        bool descending = false;
+    };
+    std::vector<KeyBatch> scanKeys(const std::vector<KeyScan>& wanted);
     std::string memoAt(const char* record, uint32_t recno, const FieldDef& f) const;
     std::string encode(std::string_view utf8) const;
     std::string decode(std::string_view raw) const;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/xbase/cdx.h"
 #include "platform/xbase/ntx.h"
 #include "platform/xbase/session.h"
 #include "platform/xbase/table.h"
@@ -320,4 +321,71 @@ TEST(TableIndexes, JoinedFieldKeysAreTheEvaluatedKeys) {
     EXPECT_EQ(order[0], order[1]);
     EXPECT_EQ(order[2], order[3]);
     EXPECT_EQ(order[0].size(), size_t(t->lastRec()));
+}
+
+namespace {
+
+std::string bytesOf(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Plain and evaluated keys, a FOR condition, a unique and a descending order, NTX files and the
+// tags of one compound file.
+std::vector<IndexSpec> severalIndexes() {
+    std::vector<IndexSpec> out;
+    for (const bool cdx : {false, true}) {
+        const auto file = [cdx](const char* ntx) { return fs::path(cdx ? "cust.cdx" : ntx); };
+        out.push_back({file("bynr.ntx"), cdx ? "bynr" : "", "kdnr", "", false, false});
+        out.push_back({file("byname.ntx"), cdx ? "byname" : "", "upper( name1 )", "!( kdsperre .AND. ausblenden )",
+                       false, false});
+        out.push_back({file("byplz.ntx"), cdx ? "byplz" : "", "plz + name1", "", true, false});
+        out.push_back({file("down.ntx"), cdx ? "down" : "", "name1 + ''", "", false, true});
+    }
+    return out;
+}
+
+const char* const kSeveralFiles[] = {"bynr.ntx", "byname.ntx", "byplz.ntx", "down.ntx", "cust.cdx"};
+
+}  // namespace
+
+// Several indexes built from one pass over the records are the very files the builds one after the
+// other write, and so are the files a pack rebuilds from one pass: the NTX files those of a build
+// on the packed table, the compound file the one its tags written one after the other make.
+TEST(TableIndexes, OnePassWritesWhatTheBuildsOneByOneWrite) {
+    TempDir one("tidx"), all("tidx");
+    auto byOne = openCustomers(one, OpenMode::Exclusive);
+    auto byAll = openCustomers(all, OpenMode::Exclusive);
+    for (const IndexSpec& s : severalIndexes()) byOne->createIndex(s);
+    byAll->createIndexes(severalIndexes());
+    ASSERT_EQ(byAll->orderCount(), 8);
+    for (int n = 1; n <= 8; ++n) EXPECT_EQ(byAll->orderAt(n).info().name, byOne->orderAt(n).info().name);
+    for (const char* f : kSeveralFiles) EXPECT_TRUE(bytesOf(one / f) == bytesOf(all / f)) << f;
+
+    // The pack: the one-pass rebuild against builds one by one on the packed table.
+    byAll->pack();
+    byOne->closeIndexes();
+    byOne->pack();
+    EXPECT_EQ(byOne->lastRec(), byAll->lastRec());
+    std::vector<IndexSpec> ntxOnly = severalIndexes();
+    ntxOnly.resize(4);
+    for (const IndexSpec& s : ntxOnly) byOne->createIndex(s);
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(bytesOf(one / kSeveralFiles[n - 1]) == bytesOf(all / kSeveralFiles[n - 1]));
+    std::vector<IndexInfo> tags;
+    for (int n = 5; n <= 8; ++n) tags.push_back(byAll->orderAt(n).info());
+    byAll->closeIndexes();
+    for (int n = 5; n <= 8; ++n) byOne->createIndex(severalIndexes()[size_t(n - 1)]);
+    cdx::writeFile(one / "again.cdx", tags, [&](size_t k) { return byOne->scanKeys(byOne->orderAt(int(k) + 5)); });
+    EXPECT_TRUE(bytesOf(one / "again.cdx") == bytesOf(all / "cust.cdx"));
+}
+
+// A pass that one index refuses builds none of them.
+TEST(TableIndexes, OnePassRefusedByOneIndexBuildsNone) {
+    TempDir d("tidx");
+    auto t = openCustomers(d, OpenMode::Exclusive);
+    std::vector<IndexSpec> wants = severalIndexes();
+    wants.push_back({"bad.ntx", "", "kdnr", "kdnr", false, false});
+    EXPECT_THROW(t->createIndexes(wants), XbaseError);
+    EXPECT_EQ(t->orderCount(), 0);
+    for (const char* f : kSeveralFiles) EXPECT_FALSE(fs::exists(d / f)) << f;
 }

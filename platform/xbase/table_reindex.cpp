@@ -2,6 +2,12 @@
 #include <sys/mman.h>
 #include <sys/statfs.h>
 
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #include "platform/xbase/table_parts.h"
 
 namespace xq::xbase {
@@ -55,6 +61,38 @@ private:
     size_t mapped_ = 0;
 };
 
+// Runs job(0) to job(n - 1): this thread and, where there are more jobs than one, up to one other
+// thread per core take them one by one until none is left. This thread never waits for another to
+// start, so on a machine whose cores are busy the jobs take no longer than this thread alone would.
+// The first exception a job throws is thrown here once every job has ended.
+void sideBySide(size_t n, const std::function<void(size_t)>& job) {
+    std::atomic<size_t> next{0};
+    std::exception_ptr failed;
+    std::mutex m;
+    auto work = [&] {
+        for (size_t i; (i = next++) < n;) {
+            try {
+                job(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> g(m);
+                if (!failed) failed = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (size_t t = 1; t < std::min(n, cores); ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;   // no thread to be had: this one does the rest
+        }
+    }
+    work();
+    for (auto& t : threads) t.join();
+    if (failed) std::rethrow_exception(failed);
+}
+
 }  // namespace
 
 namespace {
@@ -90,49 +128,68 @@ std::vector<std::pair<uint32_t, uint32_t>> plainFieldKey(const IndexInfo& info, 
 }  // namespace
 
 KeyBatch Table::scanKeys(const IndexOrder& encoder) {
-    return scanKeys(encoder.info(), [&encoder](const xq::Value& v) { return encoder.encodeKey(v); }, {}, false);
+    KeyScan one;
+    one.info = &encoder.info();
+    one.encode = [&encoder](const xq::Value& v) { return encoder.encodeKey(v); };
+    return std::move(scanKeys({one}).front());
 }
 
-KeyBatch Table::scanKeys(const IndexInfo& info, const std::function<std::string(const xq::Value&)>& encode,
-                         const fs::path& indexFile, bool descending) {
+std::vector<KeyBatch> Table::scanKeys(const std::vector<KeyScan>& wanted) {
     flush();
-    Expr key = compile(info.keyExpr);
-    Expr cond;
-    bool hasCond = !info.forExpr.empty();
-    if (hasCond) cond = compile(info.forExpr);
-    // Character keys are padded with blanks, the binary keys of a compound file with zero bytes.
-    KeyBatch out(info.keyLength, info.keyType == 'C' ? ' ' : '\0', descending);
-    if (!indexFile.empty()) out.limitMemory(kBuildMemory, indexFile.parent_path());
-    uint32_t n = lastRec();
-    out.reserve(n);
-    RecordScan scan(dbf_, n);
-    // A key that is a character field, or character fields joined by "+", as long as the key is
-    // those fields' bytes as they stand, one after the other: copied, not evaluated.
-    const std::vector<std::pair<uint32_t, uint32_t>> parts = hasCond ? std::vector<std::pair<uint32_t, uint32_t>>{}
-                                                                     : plainFieldKey(info, key);
-    if (!parts.empty() && encode(xq::Value(std::string(info.keyLength, 'x'))) == std::string(info.keyLength, 'x')) {
-        if (parts.size() == 1) {
-            const uint32_t at = parts[0].first;
-            for (uint32_t r = 1; r <= n; ++r) out.push({scan.record(r) + at, info.keyLength}, r);
-            return out;
-        }
-        std::string k(info.keyLength, ' ');
-        for (uint32_t r = 1; r <= n; ++r) {
-            const char* rec = scan.record(r);
-            size_t to = 0;
-            for (const auto& [at, len] : parts) {
-                std::memcpy(k.data() + to, rec + at, len);
-                to += len;
-            }
-            out.push(k, r);
-        }
-        return out;
+    // How each index takes its key from a record: copied where the key is a character field, or
+    // character fields joined by "+", as long as the key is those fields' bytes as they stand,
+    // one after the other; else evaluated (and its FOR condition with it).
+    struct Maker {
+        Expr key, cond;
+        bool hasCond = false;
+        std::vector<std::pair<uint32_t, uint32_t>> parts;   // empty: evaluated
+        std::string joined;                                 // the key of several parts
+    };
+    std::vector<Maker> makers(wanted.size());
+    std::vector<KeyBatch> out;
+    out.reserve(wanted.size());
+    const uint32_t n = lastRec();
+    // The indexes of one pass share the memory one build keeps, though not below a quarter of it
+    // each (beyond it their keys go to sorted runs on file, which costs a build little).
+    const size_t memory = std::max(kBuildMemory / 4, kBuildMemory * 2 / std::max<size_t>(1, wanted.size()));
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const IndexInfo& info = *wanted[i].info;
+        Maker& m = makers[i];
+        m.key = compile(info.keyExpr);
+        m.hasCond = !info.forExpr.empty();
+        if (m.hasCond) m.cond = compile(info.forExpr);
+        // Character keys are padded with blanks, the binary keys of a compound file with zero bytes.
+        out.emplace_back(info.keyLength, info.keyType == 'C' ? ' ' : '\0', wanted[i].descending);
+        if (!wanted[i].indexFile.empty())
+            out.back().limitMemory(wanted.size() == 1 ? kBuildMemory : std::min(kBuildMemory, memory),
+                                   wanted[i].indexFile.parent_path());
+        out.back().reserve(n);
+        if (!m.hasCond) m.parts = plainFieldKey(info, m.key);
+        if (!m.parts.empty() &&
+            wanted[i].encode(xq::Value(std::string(info.keyLength, 'x'))) != std::string(info.keyLength, 'x'))
+            m.parts.clear();
+        if (m.parts.size() > 1) m.joined.assign(info.keyLength, ' ');
     }
+    RecordScan scan(dbf_, n);
     for (uint32_t r = 1; r <= n; ++r) {
         const char* rec = scan.record(r);
-        Context ctx(*this, rec, r);
-        if (hasCond && !cond.evalLogical(ctx)) continue;
-        out.push(encode(key.eval(ctx)), r);
+        for (size_t i = 0; i < makers.size(); ++i) {
+            Maker& m = makers[i];
+            if (m.parts.size() == 1) {
+                out[i].push({rec + m.parts[0].first, m.parts[0].second}, r);
+            } else if (!m.parts.empty()) {
+                size_t to = 0;
+                for (const auto& [at, len] : m.parts) {
+                    std::memcpy(m.joined.data() + to, rec + at, len);
+                    to += len;
+                }
+                out[i].push(m.joined, r);
+            } else {
+                Context ctx(*this, rec, r);
+                if (m.hasCond && !m.cond.evalLogical(ctx)) continue;
+                out[i].push(wanted[i].encode(m.key.eval(ctx)), r);
+            }
+        }
     }
     return out;
 }
@@ -190,41 +247,82 @@ IndexInfo Table::indexInfo(const IndexSpec& want) const {
     return indexInfoFor(want, file, lowerExt(file) == ".cdx");
 }
 
-void Table::buildIndexLocked(const IndexInfo& info, const fs::path& file, bool cdx) {
-    // The keys are collected before the file is written: it appears (under its real name, through
-    // a rename or a single header switch) only complete, so that no other process ever finds and
+void Table::buildIndexesLocked(const std::vector<Build>& builds) {
+    // The keys are collected before a file is written: it appears (under its real name, through a
+    // rename or a single header switch) only complete, so that no other process ever finds and
     // keeps open an empty index of this name.
-    auto encodeCdx = [&info](const xq::Value& v) { return cdx::encodeValue(v, info); };
-    auto encodeNtx = [&info](const xq::Value& v) { return ntx::encodeValue(v, info.keyLength, info.decimals); };
-    // Before the keys are read, and again before the new file is put in place (the build takes a
+    // Before the keys are read, and again before a new file is put in place (the build takes a
     // while), as the check concerns other programs.
-    if (!cdx) mayReplaceIndexFile(file);
-    // A compound file keeps every tag in ascending key order (a descending tag is read backwards).
-    KeyBatch entries = cdx ? scanKeys(info, encodeCdx, file, false) : scanKeys(info, encodeNtx, file, info.descending);
-    if (cdx) {
-        if (equalNoCase(file.stem().string(), path_.stem().string())) dbf_.setStructuralIndex();
-        cdx::addTag(file, info, std::move(entries));
-        rebuildSlots(file, true, openCdx(file));
-    } else {
-        mayReplaceIndexFile(file);
-        std::vector<std::unique_ptr<IndexOrder>> one;
-        one.push_back(ntx::create(file, info, std::move(entries), indexOptions()));
-        rebuildSlots(file, false, std::move(one));
+    for (const Build& b : builds)
+        if (!b.cdx) mayReplaceIndexFile(b.file);
+    std::vector<KeyScan> scans(builds.size());
+    for (size_t i = 0; i < builds.size(); ++i) {
+        const IndexInfo& info = builds[i].info;
+        scans[i].info = &info;
+        scans[i].indexFile = builds[i].file;
+        // A compound file keeps every tag in ascending key order (a descending tag is read backwards).
+        if (builds[i].cdx) {
+            scans[i].encode = [&info](const xq::Value& v) { return cdx::encodeValue(v, info); };
+        } else {
+            scans[i].encode = [&info](const xq::Value& v) { return ntx::encodeValue(v, info.keyLength, info.decimals); };
+            scans[i].descending = info.descending;
+        }
+    }
+    // An NTX file named twice is built once, as the last of them (which one after the other would
+    // leave in place).
+    std::vector<bool> later(builds.size(), false);
+    for (size_t i = 0; i < builds.size(); ++i)
+        for (size_t j = i + 1; j < builds.size(); ++j)
+            if (!builds[i].cdx && !builds[j].cdx && builds[i].file == builds[j].file) later[i] = true;
+    std::vector<KeyBatch> keys = scanKeys(scans);
+    // Each NTX file is sorted and written on its own (side by side); the tags of a compound file
+    // are sorted side by side and written one after the other, as one file takes them.
+    for (const Build& b : builds)
+        if (!b.cdx) mayReplaceIndexFile(b.file);
+    std::vector<std::unique_ptr<IndexOrder>> made(builds.size());
+    const IndexOpenOptions options = indexOptions();
+    sideBySide(builds.size(), [&](size_t i) {
+        if (later[i]) return;
+        if (builds[i].cdx)
+            keys[i].sortNow();
+        else
+            made[i] = ntx::create(builds[i].file, builds[i].info, std::move(keys[i]), options);
+    });
+    for (size_t i = 0; i < builds.size(); ++i) {
+        const Build& b = builds[i];
+        if (later[i]) continue;
+        if (b.cdx) {
+            if (equalNoCase(b.file.stem().string(), path_.stem().string())) dbf_.setStructuralIndex();
+            cdx::addTag(b.file, b.info, std::move(keys[i]));
+            rebuildSlots(b.file, true, openCdx(b.file));
+        } else {
+            std::vector<std::unique_ptr<IndexOrder>> one;
+            one.push_back(std::move(made[i]));
+            rebuildSlots(b.file, false, std::move(one));
+        }
     }
 }
 
-void Table::createIndex(const IndexSpec& want) {
+void Table::createIndex(const IndexSpec& want) { createIndexes({want}); }
+
+void Table::createIndexes(const std::vector<IndexSpec>& wants) {
     if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
+    if (wants.empty()) return;
     flush();
-    fs::path file = indexPath(want.file);
-    bool cdx = lowerExt(file) == ".cdx";
+    std::vector<Build> builds;
+    for (const IndexSpec& want : wants) {
+        Build b;
+        b.file = indexPath(want.file);
+        b.cdx = lowerExt(b.file) == ".cdx";
+        b.info = indexInfoFor(want, b.file, b.cdx);
+        builds.push_back(std::move(b));
+    }
     // Under the file lock no record changes while the keys are collected, and no second process
     // builds the same index at the same time.
-    const IndexInfo info = indexInfoFor(want, file, cdx);
     bool took = !exclusive_ && !locks_.fileLocked();
     if (took) locks_.lockFile(true);
     try {
-        buildIndexLocked(info, file, cdx);
+        buildIndexesLocked(builds);
     } catch (...) {
         if (took) locks_.unlockAll();
         throw;
@@ -265,7 +363,7 @@ bool Table::ensureIndex(const IndexSpec& want) {
     }
     if (readOnly_) throw XbaseError(file.string() + ": index is missing and the table is open read-only");
     flush();
-    const IndexInfo info = indexInfoFor(want, file, cdx);
+    const Build build{indexInfoFor(want, file, cdx), file, cdx};
     bool took = !exclusive_ && !locks_.fileLocked();
     if (took) locks_.lockFile(true);
     try {
@@ -275,7 +373,7 @@ bool Table::ensureIndex(const IndexSpec& want) {
             took = false;
             return ensureIndex(want);
         }
-        buildIndexLocked(info, file, cdx);
+        buildIndexesLocked({build});
     } catch (...) {
         if (took) locks_.unlockAll();
         throw;
@@ -284,69 +382,83 @@ bool Table::ensureIndex(const IndexSpec& want) {
     return true;
 }
 
-void Table::rebuildOne(size_t i) {
-    Slot& s = *orders_[i];
-    if (!s.cdx && lowerExt(s.file) == ".ntx") {
-        IndexInfo info = s.order->info();
-        fs::path file = s.file;
-        const IndexOrder& enc = *s.order;
-        KeyBatch entries = scanKeys(info, [&enc](const xq::Value& v) { return enc.encodeKey(v); }, file, info.descending);
-        s.order.reset();
-        auto fresh = ntx::create(file, info, std::move(entries), indexOptions());
-        holdIndexFile(file);  // the file was written anew under its name
-        orders_[i] = makeSlot(std::move(fresh), file, false);
-        return;
-    }
-    // An order of another kind: empty it through its interface and fill it again.
-    KeyBatch entries = scanKeys(*s.order);
-    IndexOrder& o = *s.order;
-    OrderLock lk(o, true);
-    std::vector<KeyEntry> old;
-    for (bool ok = o.gotoTop(); ok && !o.eof(); ok = o.next()) old.push_back(KeyEntry{std::string(o.key()), o.recno()});
-    for (const auto& e : old) o.remove(e.key, e.recno);
-    for (KeyBatch::Sorted k = std::move(entries).sorted(false); k.next();) o.insert(k.key(), k.recno());
-    o.flush();
-}
-
 void Table::reindex() {
     if (readOnly_) throw XbaseError(path_.string() + ": table is open read-only");
     // Index files are replaced, not rewritten: a process holding the old file would go on
     // changing it unseen. Only an exclusive open rules that out.
     if (!exclusive_) throw XbaseError(path_.string() + ": reindex needs the table opened exclusive");
     flush();
-    bool took = !exclusive_ && !locks_.fileLocked();
-    if (took) locks_.lockFile(true);
-    try {
-        std::vector<fs::path> cdxDone;
-        for (size_t i = 0; i < orders_.size(); ++i) {
-            Slot& s = *orders_[i];
-            if (!s.cdx) {
-                rebuildOne(i);
-                continue;
-            }
-            if (std::find(cdxDone.begin(), cdxDone.end(), s.file) != cdxDone.end()) continue;
-            fs::path file = s.file;
-            cdxDone.push_back(file);
-            std::vector<IndexOrder*> orders;
-            std::vector<IndexInfo> tags;
-            for (auto& t : orders_)
-                if (t->file == file) {
-                    orders.push_back(t->order.get());
-                    tags.push_back(t->order->info());
-                }
-            // The whole file afresh: no page of the old trees (damaged or not) is kept or leaked.
-            // The keys of one tag at a time.
-            cdx::writeFile(file, tags, [&](size_t k) {
-                const IndexOrder& enc = *orders[k];
-                return scanKeys(tags[k], [&enc](const xq::Value& v) { return enc.encodeKey(v); }, file, false);
-            });
-            rebuildSlots(file, true, openCdx(file));
-        }
-    } catch (...) {
-        if (took) locks_.unlockAll();
-        throw;
+    if (orders_.empty()) return;
+    // The keys of every order from one pass over the records.
+    std::vector<IndexInfo> infos;
+    infos.reserve(orders_.size());
+    std::vector<KeyScan> scans(orders_.size());
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        const Slot& s = *orders_[i];
+        const IndexOrder& enc = *s.order;
+        infos.push_back(enc.info());
+        scans[i].info = &infos.back();
+        scans[i].encode = [&enc](const xq::Value& v) { return enc.encodeKey(v); };
+        if (s.cdx || lowerExt(s.file) == ".ntx") scans[i].indexFile = s.file;
+        // A compound file keeps every tag in ascending key order (a descending tag is read backwards).
+        if (!s.cdx && lowerExt(s.file) == ".ntx") scans[i].descending = infos.back().descending;
     }
-    if (took) locks_.unlockAll();
+    std::vector<KeyBatch> keys = scanKeys(scans);
+
+    // Each NTX file is sorted and written on its own, side by side; so are the tags of the compound
+    // files sorted, whose files are then written one after the other.
+    std::vector<std::unique_ptr<IndexOrder>> made(orders_.size());
+    const IndexOpenOptions options = indexOptions();
+    std::exception_ptr failed;
+    try {
+        sideBySide(orders_.size(), [&](size_t i) {
+            const Slot& s = *orders_[i];
+            if (!s.cdx && lowerExt(s.file) == ".ntx")
+                made[i] = ntx::create(s.file, infos[i], std::move(keys[i]), options);
+            else
+                keys[i].sortNow();
+        });
+    } catch (...) {
+        // The files written anew are taken up all the same: their old files are gone from their names.
+        failed = std::current_exception();
+    }
+    // The tags of each compound file (by their place among the orders, which the NTX files and the
+    // orders of other kinds keep below).
+    std::vector<std::pair<fs::path, std::vector<size_t>>> cdxFiles;
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        const Slot& s = *orders_[i];
+        if (!s.cdx) continue;
+        auto f = std::find_if(cdxFiles.begin(), cdxFiles.end(), [&](const auto& c) { return c.first == s.file; });
+        if (f == cdxFiles.end()) cdxFiles.push_back({s.file, {i}});
+        else f->second.push_back(i);
+    }
+    for (size_t i = 0; i < orders_.size(); ++i) {
+        Slot& s = *orders_[i];
+        if (made[i]) {
+            const fs::path file = s.file;
+            s.order.reset();
+            holdIndexFile(file);  // the file was written anew under its name
+            orders_[i] = makeSlot(std::move(made[i]), file, false);
+        } else if (!s.cdx && lowerExt(s.file) != ".ntx") {
+            // An order of another kind: empty it through its interface and fill it again.
+            IndexOrder& o = *s.order;
+            OrderLock lk(o, true);
+            std::vector<KeyEntry> old;
+            for (bool ok = o.gotoTop(); ok && !o.eof(); ok = o.next())
+                old.push_back(KeyEntry{std::string(o.key()), o.recno()});
+            for (const auto& e : old) o.remove(e.key, e.recno);
+            for (KeyBatch::Sorted k = std::move(keys[i]).sorted(false); k.next();) o.insert(k.key(), k.recno());
+            o.flush();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
+    for (const auto& [file, of] : cdxFiles) {
+        std::vector<IndexInfo> tags;
+        for (size_t k : of) tags.push_back(infos[k]);
+        // The whole file afresh: no page of the old trees (damaged or not) is kept or leaked.
+        cdx::writeFile(file, tags, [&, &of = of](size_t k) { return std::move(keys[of[k]]); });
+        rebuildSlots(file, true, openCdx(file));
+    }
     if (current_ > 0 && !eof_) posKey_ = keyFor(*orders_[size_t(current_ - 1)], rec_.data(), recno_);
 }
 
