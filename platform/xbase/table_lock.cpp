@@ -94,6 +94,25 @@ void Table::commit() {
     if (exclusive_ && !readOnly_) dbf_.writePendingCount();
 }
 
+int Table::syncToDisk() {
+    commit();
+    int files = 0;
+    if (readOnly_) return files;
+    dbf_.file().sync();
+    ++files;
+    if (memo_) {
+        memo_->file().sync();
+        ++files;
+    }
+    // The descriptors that hold the index files' flock: a flush of the file through any of its
+    // descriptors writes every page of it.
+    for (OsFile& f : indexHolds_) {
+        f.sync();
+        ++files;
+    }
+    return files;
+}
+
 void Table::flush() {
     if (!dirty_) return;
     if (!locks_.mayWrite(recno_) || eof_) {
