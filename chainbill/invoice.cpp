@@ -146,7 +146,7 @@ InvoiceSaveResult runPlan(ChainBill& cb, const std::string& poNo, const JournalP
     JournalRunner runner(*journal, resolver(cb), noActions());
     StepResult r = runner.runAll();
     if (r == StepResult::Done) {
-        journal->remove();
+        journal->remove(false);   // every step marked done on the disk
         out.saved = true;
         return out;
     }

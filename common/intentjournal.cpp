@@ -18,6 +18,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 
 namespace xq::common {
@@ -275,6 +277,30 @@ std::string_view countMark() { return kCountMark; }
 void writeSeamAt(int step) { hitWriteSeam(step); }
 void seamAt(int step) { hitSeam(step); }
 void tableFlushed(const Table& t, int files) { noteSync(t.path().string(), files); }
+
+void flushTogether(const std::vector<Table*>& tables) {
+    std::vector<std::pair<Table*, std::vector<xbase::OsFile*>>> files;
+    for (Table* t : tables) {
+        t->commit();
+        files.emplace_back(t, t->openFiles());
+    }
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> failed;
+    std::mutex m;
+    for (auto& [t, list] : files)
+        for (xbase::OsFile* f : list)
+            threads.emplace_back([f, &failed, &m] {
+                try {
+                    f->sync();
+                } catch (...) {
+                    std::lock_guard<std::mutex> g(m);
+                    failed.push_back(std::current_exception());
+                }
+            });
+    for (auto& th : threads) th.join();
+    if (!failed.empty()) std::rethrow_exception(failed.front());
+    for (auto& [t, list] : files) tableFlushed(*t, int(list.size()));
+}
 }  // namespace journal_detail
 
 bool sameRaw(std::string_view a, std::string_view b) {
@@ -555,10 +581,10 @@ void IntentJournal::doneAll(const std::vector<int>& steps) {
     for (int s : steps) hitSeam(s);
 }
 
-void IntentJournal::remove() {
+void IntentJournal::remove(bool flush) {
     if (path_.empty()) return;
     ::unlink(path_.c_str());
-    syncFolder(path_.parent_path());
+    if (flush) syncFolder(path_.parent_path());
     release();
 }
 

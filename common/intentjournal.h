@@ -148,8 +148,10 @@ public:
     // not a power cut, for steps whose repetition is harmless).
     void done(int step, bool flush = true);
     void doneAll(const std::vector<int>& steps);
-    // Removes the file (the booking is complete, or was void) and flushes the folder.
-    void remove();
+    // Removes the file (the booking is complete, or was void) and flushes the folder; without
+    // `flush` the removal may be lost in a power cut (a journal whose steps are all done: the next
+    // start only removes it again).
+    void remove(bool flush = true);
     // Releases the lock and keeps the file for a later start.
     void release();
 

@@ -249,7 +249,7 @@ StepResult JournalRunner::runSteps() {
         if (!g.gone && std::find(written.begin(), written.end(), t) == written.end()) written.push_back(t);
     }
     // On the disk before anything is marked done: each touched file flushed once.
-    for (Table* t : written) jd::tableFlushed(*t, t->syncToDisk());
+    jd::flushTogether(written);
     jd::seamAt(kSeamOnDisk);
     journal_.doneAll(tableSteps);
     held.release();

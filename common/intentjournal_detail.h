@@ -3,6 +3,7 @@
 // nobody else uses.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/xbase/table.h"
 
@@ -16,5 +17,8 @@ void writeSeamAt(int step);
 void seamAt(int step);
 // A table's files were flushed to disk (for the count and the tests' hook).
 void tableFlushed(const xbase::Table& t, int files);
+// Every file of the tables flushed to disk at once (each in a thread of its own, so that the disk
+// writes them in one go instead of one after the other); each table told to tableFlushed().
+void flushTogether(const std::vector<xbase::Table*>& tables);
 
 }  // namespace xq::common::journal_detail

@@ -161,7 +161,7 @@ PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const JournalPlan
     JournalRunner runner(*journal, tables.resolver(), invoiceActions(d));
     StepResult r = runner.runAll();
     if (r == StepResult::Done) {
-        journal->remove();
+        journal->remove(false);   // every step marked done on the disk
         return out;
     }
     const int i = runner.failedStep();

@@ -223,6 +223,9 @@ public:
     // commit(), then waits until every write of this table so far is on the disk: the table, its
     // memo and every attached index file (one flush of each file). Returns the number of files.
     int syncToDisk();
+    // The files of this table as they are open (the table, its memo, every attached index file),
+    // for flushing them to disk together with other tables' files; commit() first.
+    std::vector<OsFile*> openFiles();
     // Removes deleted records, rewrites the memo file and rebuilds every attached order. Needs the
     // table opened exclusive.
     void pack();
