@@ -9,6 +9,7 @@
 #include "chainbill/tables.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
+#include "common/netlock.h"
 #include "platform/settings/settings.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
@@ -143,27 +144,28 @@ InvoiceSaveResult runPlan(ChainBill& cb, const std::string& poNo, const JournalP
         return out;
     }
     JournalRunner runner(*journal, resolver(cb), noActions());
-    for (int i = 0; i < int(plan.steps.size()); ++i) {
-        StepResult r = runner.run(i);
-        if (r == StepResult::Done) continue;
-        if (i == 0) {
-            common::writeJournalLog(folder, journalName(poNo) + ": " + plan.title + " nicht gebucht");
-            journal->remove();
-            out.message = r == StepResult::GivenUp ? "Nothing was saved."
-                                                   : "Order No. " + poNo + " was changed by another user meanwhile.\r\n"
-                                                     "Nothing was saved. Please open it again.";
-            return out;
-        }
-        std::string why = r == StepResult::GivenUp ? plan.steps[size_t(i)].label + ": given up" : runner.problem();
-        common::writeJournalLog(folder, journalName(poNo) + ": offen: " + why);
-        journal->release();
-        out.leftOpen = true;
-        out.message = plan.title + " is not completely booked:\r\n" + why +
-                      "\r\nThe rest is booked at the next start of the program.";
+    StepResult r = runner.runAll();
+    if (r == StepResult::Done) {
+        journal->remove(false);   // every step marked done on the disk
+        out.saved = true;
         return out;
     }
-    journal->remove();
-    out.saved = true;
+    const int i = runner.failedStep();
+    if (runner.wroteNothing()) {
+        common::writeJournalLog(folder, journalName(poNo) + ": " + plan.title + " nicht gebucht");
+        journal->remove();
+        out.message = r == StepResult::GivenUp ? "Nothing was saved."
+                      : i == 0 ? "Order No. " + poNo + " was changed by another user meanwhile.\r\n"
+                                 "Nothing was saved. Please open it again."
+                               : runner.problem() + "\r\nNothing was saved.";
+        return out;
+    }
+    std::string why = r == StepResult::GivenUp ? plan.steps[size_t(i)].label + ": given up" : runner.problem();
+    common::writeJournalLog(folder, journalName(poNo) + ": offen: " + why);
+    journal->release();
+    out.leftOpen = true;
+    out.message = plan.title + " is not completely booked:\r\n" + why +
+                  "\r\nThe rest is booked at the next start of the program.";
     return out;
 }
 
@@ -260,7 +262,21 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
     std::vector<PosRef> positions = positionsOf(cb, poNo);
 
     std::string number = storedNo;
+    // A new number is drawn only under the head's lock, on a head still as read: one numbered or
+    // changed by another save meanwhile draws none (the booking keeps the lock to its end).
+    common::TableLock headLock;
     if (numbering) {
+        if (!au.goTo(headRec) || !(headLock = common::heldWaitingLock(au))) {
+            out.message = "Nothing was saved.";
+            return out;
+        }
+        if (au.deleted() || xq::trim(common::fieldText(au, "PO_NO")) != xq::trim(poNo) ||
+            !common::sameRaw(common::rawOf(au, "INV_NO").raw, storedNoRaw.raw) ||
+            !common::sameRaw(common::rawOf(au, "VAL_EURO").raw, storedEuroRaw.raw)) {
+            out.message = "Order No. " + poNo + " was changed by another user meanwhile.\r\n"
+                          "Nothing was saved. Please open it again.";
+            return out;
+        }
         std::optional<std::string> n;
         try {
             n = CNEWINVID(cb, h.creditNote);

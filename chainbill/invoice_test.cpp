@@ -214,8 +214,9 @@ TEST_F(ChainInvoice, NoBankFeeCommentAndPaymentTermsFromTheSettings) {
     EXPECT_EQ(d.paymTerms, "payment in advance");   // ZZ1 of the order is 0
 }
 
-// A booking killed after one of its flushed markers (the plan, then arm and done of each step: head,
-// customer, two positions), or in the middle of a step's write: the next start leaves one number,
+// A booking killed after one of its flushed markers (the plan, the markers of all steps, the tables
+// on the disk, then the done of each step: head, customer, two positions), or in the middle of a
+// step's write: the next start leaves one number,
 // every position numbered and the turnover added once, or, killed before the head was armed,
 // nothing at all.
 struct KillPoint {
@@ -269,6 +270,59 @@ TEST_P(ChainInvoiceKilled, NextStartFinishesOrVoidsTheBooking) {
 INSTANTIATE_TEST_SUITE_P(Markers, ChainInvoiceKilled,
                          ::testing::Values(KillPoint{1, -1, false}, KillPoint{2, -1}, KillPoint{3, -1}, KillPoint{5, -1},
                                            KillPoint{4, -1}, KillPoint{0, 0}, KillPoint{0, 1}, KillPoint{0, 3}));
+
+// A save that finds the head held by another program waits for it; the other save numbered the
+// head meanwhile: this one draws no number (the counter stays) and saves nothing.
+TEST_F(ChainInvoice, AHeadNumberedByAnotherSaveMeanwhileDrawsNoNumber) {
+    root.start();
+    root.cb().session.closeAll();
+    auto other = xq::xbase::Table::open(root.path() / "fx_head.dbf", {});
+    for (other->goTop(); !other->eof() && xq::trim(other->str(other->field("PO_NO"))) != "000101"; other->skip()) {
+    }
+    ASSERT_FALSE(other->eof());
+    ASSERT_TRUE(other->lockRecord());
+    const fs::path waiting = root.path() / "waiting";
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Tells the parent once it waits for the head's lock; waits on.
+        struct Ui : common::LockUi {
+            fs::path flag;
+            void pause(common::LockClock::duration) override {
+                std::ofstream(flag) << "x";
+                ::usleep(2000);
+            }
+            int ask(const common::LockQuestion&) override { return 1; }
+        } ui;
+        ui.flag = waiting;
+        common::setLockUi(&ui);
+        ChainBill cb;   // started beside the other program's open table
+        cb.user = {"DEM", "DEM"};
+        cb.workDir = root.path();
+        if (OPENDBFS(cb)) ::_exit(2);
+        InvoiceData d = invoiceDefaults(cb, "000101");
+        d.invDate = xq::Date::fromYmd(2026, 12, 17);
+        InvoiceSaveResult r = SAVEINV(cb, "000101", d);
+        std::ofstream(root.path() / "message") << r.message;
+        ::_exit(r.saved ? 0 : 1);
+    }
+    for (int i = 0; i < 2000 && !fs::exists(waiting); ++i) ::usleep(5000);
+    ASSERT_TRUE(fs::exists(waiting));
+    // The other save numbers the head and lets it go.
+    other->put(other->field("INV_NO"), xq::Value(std::string("000777")));
+    other->commit();
+    other->unlock();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(root.path() / "message");
+    std::string message((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(message.find("changed by another user"), std::string::npos) << message;
+    EXPECT_EQ(root.records("xq_cnf", {"LASTWBGRG"})[0], "LASTWBGRG=");   // no number drawn
+    EXPECT_EQ(head("000101", {"INV_NO"}), "PO_NO=000101 INV_NO=000777");
+    EXPECT_DOUBLE_EQ(turnover("600001"), 1000);
+}
 
 // Two programs drawing chain invoice numbers at once never get the same number.
 TEST_F(ChainInvoice, ConcurrentNumbersNeverRepeat) {

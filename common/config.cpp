@@ -45,6 +45,11 @@ std::optional<int64_t> advanceCounter(Table& cnf, std::string_view field, LockUi
 }
 
 std::optional<int64_t> advanceCounter(Table& cnf, std::string_view field, int64_t last, LockUi& ui) {
+    return advanceCounter(cnf, field, last, {}, ui);
+}
+
+std::optional<int64_t> advanceCounter(Table& cnf, std::string_view field, int64_t last,
+                                      const std::function<void(int64_t next)>& beforeWrite, LockUi& ui) {
     int f = cnf.field(field);
     cnf.goTop();
     if (cnf.eof()) throw xbase::XbaseError(cnf.path().string() + ": the configuration record is missing");
@@ -55,6 +60,7 @@ std::optional<int64_t> advanceCounter(Table& cnf, std::string_view field, int64_
     if (current >= last)
         throw CounterExhausted(std::string(field) + " has reached its last number " + std::to_string(last));
     int64_t next = current + 1;
+    if (beforeWrite) beforeWrite(next);
     cnf.putNum(f, double(next));
     lock.release();
     return next;

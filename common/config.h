@@ -11,6 +11,7 @@
 // nothing it does not hold.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,10 @@ struct CounterExhausted : std::runtime_error {
 };
 std::optional<int64_t> advanceCounter(xbase::Table& cnf, std::string_view field, int64_t last,
                                       LockUi& ui = lockUi());
+// The same with `beforeWrite(next)` called under the lock before the counter is written (a note of
+// the number); when it throws, nothing is written and the exception goes on.
+std::optional<int64_t> advanceCounter(xbase::Table& cnf, std::string_view field, int64_t last,
+                                      const std::function<void(int64_t next)>& beforeWrite, LockUi& ui = lockUi());
 
 // The values of the configuration record that the programs read.
 struct ConfigRecord {

@@ -1,4 +1,5 @@
 #include "common/intentjournal.h"
+#include "common/intentjournal_detail.h"
 
 #include "common/fields.h"
 #include "platform/filelock/filelock.h"
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 
 namespace xq::common {
@@ -39,6 +42,18 @@ std::function<void(int)>& writeSeam() {
 }
 void hitWriteSeam(int step) {
     if (writeSeam()) writeSeam()(step);
+}
+std::function<void(const std::string&)>& syncSeam() {
+    static std::function<void(const std::string&)> s;
+    return s;
+}
+long& syncCount() {
+    static long n = 0;
+    return n;
+}
+void noteSync(const std::string& what, int files = 1) {
+    syncCount() += files;
+    if (syncSeam()) syncSeam()(what);
 }
 
 // ---- line format ----------------------------------------------------------------------------------------
@@ -183,6 +198,7 @@ void syncFolder(const fs::path& folder) {
     if (dfd < 0) return;
     ::fsync(dfd);
     ::close(dfd);
+    noteSync("folder");
 }
 
 // The whole file, however long it grows (length 0), held by this open file description.
@@ -246,6 +262,46 @@ uint32_t leftoverAppend(Table& t, uint32_t after, bool lock) {
 
 void setJournalSeam(std::function<void(int)> s) { seam() = std::move(s); }
 void setJournalWriteSeam(std::function<void(int)> s) { writeSeam() = std::move(s); }
+void setJournalSyncSeam(std::function<void(const std::string&)> s) { syncSeam() = std::move(s); }
+long journalSyncCount() { return syncCount(); }
+void atJournalSeam(int point) { hitSeam(point); }
+void flushToDisk(Table& t) { noteSync(t.path().string(), t.syncToDisk()); }
+void flushFolder(const fs::path& folder) { syncFolder(folder); }
+void noteFlush(const std::string& what) { noteSync(what); }
+
+namespace journal_detail {
+std::string numberText(double v) { return numText(v); }
+double numberOf(std::string_view raw) { return rawNumber(raw); }
+bool numericField(const Table& t, int f) { return isNumericField(t, f); }
+std::string_view countMark() { return kCountMark; }
+void writeSeamAt(int step) { hitWriteSeam(step); }
+void seamAt(int step) { hitSeam(step); }
+void tableFlushed(const Table& t, int files) { noteSync(t.path().string(), files); }
+
+void flushTogether(const std::vector<Table*>& tables) {
+    std::vector<std::pair<Table*, std::vector<xbase::OsFile*>>> files;
+    for (Table* t : tables) {
+        t->commit();
+        files.emplace_back(t, t->openFiles());
+    }
+    std::vector<std::thread> threads;
+    std::vector<std::exception_ptr> failed;
+    std::mutex m;
+    for (auto& [t, list] : files)
+        for (xbase::OsFile* f : list)
+            threads.emplace_back([f, &failed, &m] {
+                try {
+                    f->sync();
+                } catch (...) {
+                    std::lock_guard<std::mutex> g(m);
+                    failed.push_back(std::current_exception());
+                }
+            });
+    for (auto& th : threads) th.join();
+    if (!failed.empty()) std::rethrow_exception(failed.front());
+    for (auto& [t, list] : files) tableFlushed(*t, int(list.size()));
+}
+}  // namespace journal_detail
 
 bool sameRaw(std::string_view a, std::string_view b) {
     while (!a.empty() && (a.back() == ' ' || a.back() == '\0')) a.remove_suffix(1);
@@ -335,6 +391,7 @@ IntentJournal IntentJournal::create(const fs::path& folder, std::string_view nam
         for (const auto& l : planLines(plan)) bytes += lineOf(l);
         writeAll(fd, bytes, temp);
         if (::fsync(fd) != 0) throw JournalError(temp.string() + ": " + std::strerror(errno));
+        noteSync("journal");
         // The name appears only for a complete plan, and never over another journal.
         if (::link(temp.c_str(), final.c_str()) != 0)
             throw JournalError(final.string() + ": " + std::strerror(errno));
@@ -440,7 +497,7 @@ std::optional<IntentJournal> IntentJournal::claim(const fs::path& file) {
                 m.armedValues.clear();
                 for (size_t f = 2; f + 1 < v.size(); f += 2) m.armedValues.push_back({v[f], v[f + 1]});
             } else if (v[0] == "DONE" && planEnded && v.size() >= 2) {
-                j.marks_[size_t(stepAt(v[1]))].done = true;
+                for (size_t k = 1; k < v.size(); ++k) j.marks_[size_t(stepAt(v[k]))].done = true;
             } else {
                 throw bad("unexpected line " + std::to_string(i + 1));
             }
@@ -467,34 +524,67 @@ bool IntentJournal::allDone() const {
     return true;
 }
 
-void IntentJournal::appendLine(const std::vector<std::string>& tokens) {
+void IntentJournal::appendLine(const std::vector<std::string>& tokens) { appendLines({tokens}, true); }
+
+void IntentJournal::appendLines(const std::vector<std::vector<std::string>>& lines, bool flush) {
     if (fd_ < 0) throw JournalError(path_.string() + ": not held");
-    writeAll(fd_, lineOf(tokens), path_);
+    std::string bytes;
+    for (const auto& l : lines) bytes += lineOf(l);
+    writeAll(fd_, bytes, path_);
+    if (!flush) return;
     if (::fdatasync(fd_) != 0) throw JournalError(path_.string() + ": " + std::strerror(errno));
+    noteSync("journal");
 }
 
-void IntentJournal::arm(int step, const std::vector<FieldRaw>& values) {
+namespace {
+std::vector<std::string> armLine(int step, const std::vector<FieldRaw>& values) {
     std::vector<std::string> t = {"ARM", std::to_string(step)};
     for (const auto& v : values) {
         t.push_back(v.field);
         t.push_back(v.raw);
     }
-    appendLine(t);
+    return t;
+}
+}  // namespace
+
+void IntentJournal::arm(int step, const std::vector<FieldRaw>& values) {
+    appendLine(armLine(step, values));
     StepMarks& m = marks_.at(size_t(step));
     m.armed = true;
     m.armedValues = values;
 }
 
-void IntentJournal::done(int step) {
-    appendLine({"DONE", std::to_string(step)});
+void IntentJournal::armAll(const std::vector<std::pair<int, std::vector<FieldRaw>>>& steps) {
+    std::vector<std::vector<std::string>> lines;
+    for (const auto& [step, values] : steps) lines.push_back(armLine(step, values));
+    appendLines(lines, true);
+    for (const auto& [step, values] : steps) {
+        StepMarks& m = marks_.at(size_t(step));
+        m.armed = true;
+        m.armedValues = values;
+    }
+    hitSeam(kSeamArmed);
+}
+
+void IntentJournal::done(int step, bool flush) {
+    appendLines({{"DONE", std::to_string(step)}}, flush);
     marks_.at(size_t(step)).done = true;
     hitSeam(step);
 }
 
-void IntentJournal::remove() {
+void IntentJournal::doneAll(const std::vector<int>& steps) {
+    if (steps.empty()) return;
+    std::vector<std::string> t = {"DONE"};
+    for (int s : steps) t.push_back(std::to_string(s));
+    appendLines({t}, true);
+    for (int s : steps) marks_.at(size_t(s)).done = true;
+    for (int s : steps) hitSeam(s);
+}
+
+void IntentJournal::remove(bool flush) {
     if (path_.empty()) return;
     ::unlink(path_.c_str());
-    syncFolder(path_.parent_path());
+    if (flush) syncFolder(path_.parent_path());
     release();
 }
 
@@ -535,6 +625,7 @@ void writeJournalLog(const fs::path& folder, std::string_view line) {
     (void)n;
     ::fdatasync(fd);
     ::close(fd);
+    noteSync("log");
 }
 
 // ---- carrying out ---------------------------------------------------------------------------------------
@@ -618,6 +709,41 @@ StepResult JournalRunner::append(int step, const JournalStep& s, bool recovering
     return StepResult::Done;
 }
 
+bool JournalRunner::doneByLaterStep(int step, const JournalStep& s) {
+    const auto& steps = journal_.plan().steps;
+    const StepMarks& mine = journal_.marks(step);
+    Table* t = tables_(s.table);
+    if (!t) return false;
+    for (size_t j = size_t(step) + 1; j < steps.size(); ++j) {
+        const JournalStep& o = steps[j];
+        const StepMarks& m = journal_.marks(int(j));
+        if (o.kind != StepKind::Update || o.table != s.table || !m.armed || o.key.size() != s.key.size()) continue;
+        bool sameRecord = true;
+        for (size_t k = 0; k < s.key.size(); ++k)
+            sameRecord = sameRecord && o.key[k].field == s.key[k].field && sameRaw(o.key[k].raw, s.key[k].raw);
+        if (!sameRecord) continue;
+        bool common = false, match = true;
+        for (const auto& c : s.changes) {
+            const FieldRaw* later = nullptr;
+            for (const auto& a : m.armedValues)
+                if (a.field == c.field) later = &a;
+            if (!later) continue;
+            common = true;
+            std::string before;
+            for (const auto& a : mine.armedValues)
+                if (a.field == c.field) before = a.raw;
+            if (c.numeric) {
+                int dec = t->fieldIndex(c.field) >= 0 ? t->fieldDef(t->field(c.field)).decimals : 0;
+                match = match && sameNumber(rawNumber(later->raw), rawNumber(before) + c.delta, dec);
+            } else {
+                match = match && sameRaw(later->raw, c.after);
+            }
+        }
+        if (common) return match;
+    }
+    return false;
+}
+
 StepResult JournalRunner::update(int step, const JournalStep& s, bool recovering) {
     Table* t = tables_(s.table);
     if (!t) {
@@ -654,6 +780,9 @@ StepResult JournalRunner::update(int step, const JournalStep& s, bool recovering
             }
         }
         if (atAfter && !atBefore) return StepResult::Done;
+        // A later step of this booking on the same record was armed on this step's result: this
+        // one was written before it (two lines of one article).
+        if (!atBefore && doneByLaterStep(step, s)) return StepResult::Done;
         if (!atBefore) {
             problem_ = s.label + ": Satz wurde inzwischen geändert";
             return StepResult::Open;
@@ -724,6 +853,10 @@ StepResult JournalRunner::runStep(int step, bool recovering) {
         r = actions_ && actions_(s, recovering) == ActionResult::Open ? StepResult::Open : StepResult::Done;
         if (r == StepResult::Open && problem_.empty()) problem_ = s.label;
         break;
+    }
+    if (r == StepResult::Done && s.kind != StepKind::Action) {
+        // Its writes reach the disk before the step is marked done.
+        if (Table* t = tables_(s.table)) journal_detail::tableFlushed(*t, t->syncToDisk());
     }
     if (r == StepResult::Done) journal_.done(step);
     return r;

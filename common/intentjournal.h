@@ -11,11 +11,23 @@
 // complete or absent. While the booking runs, the journal is held by an fcntl lock on its open
 // file; a journal that nobody holds belongs to a booking that died.
 //
-// Each step is carried out as:
-//   ARM  the exact values found under the record lock just before the write (before-values of an
-//        update, the derived fields of an append), flushed to disk;
-//   the write itself;
-//   DONE flushed to disk.
+// A booking carries out all its steps in one go (JournalRunner::runAll), so that what it costs in
+// flushes to disk does not grow with the length of the document:
+//   every record the steps update or delete is locked first, held together, taken in one fixed
+//        order (table name, record number) so that two desks booking at once never wait for each
+//        other in a circle; every expectation is checked under those locks, before anything is
+//        written (a refusal there writes nothing);
+//   ARM  of every step: the exact values found under the locks (before-values of an update, the
+//        derived fields of an append), in one write flushed to disk before any table is written,
+//        so a record can never reach the disk with its before-value missing from the journal;
+//   the writes of every step;
+//   every touched table, memo and index file flushed to disk once;
+//   DONE of every table step in one flushed line (never before its writes are on the disk);
+//   the actions (notices), each with its DONE.
+// Two steps on one record (two lines of one article) chain: the later one's before-value is the
+// earlier one's after-value.
+// A step carried out alone (JournalRunner::run, the recovery) is armed, written, its table
+// flushed, and marked done the same way.
 // Recovery (JournalRunner::recover) walks the steps that have no DONE:
 //   - not armed: nothing of the step was written: it is carried out now;
 //   - armed append: the record is looked up by its key fields: found = done; else a blank record
@@ -130,15 +142,23 @@ public:
     bool allDone() const;
 
     void arm(int step, const std::vector<FieldRaw>& values);
-    void done(int step);
-    // Removes the file (the booking is complete, or was void) and flushes the folder.
-    void remove();
+    // The markers of many steps in one write, flushed once.
+    void armAll(const std::vector<std::pair<int, std::vector<FieldRaw>>>& steps);
+    // `flush`: the marker is flushed to disk (else only written: it survives a killed process,
+    // not a power cut, for steps whose repetition is harmless).
+    void done(int step, bool flush = true);
+    void doneAll(const std::vector<int>& steps);
+    // Removes the file (the booking is complete, or was void) and flushes the folder; without
+    // `flush` the removal may be lost in a power cut (a journal whose steps are all done: the next
+    // start only removes it again).
+    void remove(bool flush = true);
     // Releases the lock and keeps the file for a later start.
     void release();
 
 private:
     IntentJournal() = default;
     void appendLine(const std::vector<std::string>& tokens);
+    void appendLines(const std::vector<std::vector<std::string>>& lines, bool flush);
 
     std::filesystem::path path_;
     int fd_ = -1;
@@ -154,8 +174,26 @@ std::vector<std::filesystem::path> journalFiles(const std::filesystem::path& fol
 void writeJournalLog(const std::filesystem::path& folder, std::string_view line);
 
 // A hook the crash tests set: called after every flushed marker with the step number (-1 after the
-// plan was written). Unset in the programs.
+// plan was written, kSeamArmed after the markers of a whole booking, kSeamOnDisk after its tables
+// were flushed). Unset in the programs.
+constexpr int kSeamArmed = -2;
+constexpr int kSeamOnDisk = -3;
+constexpr int kSeamNumberDrawn = -4;   // a booking's number drawn, its journal not yet written
 void setJournalSeam(std::function<void(int step)> seam);
+// Calls the hook at a point of a booking outside the journal (kSeamNumberDrawn).
+void atJournalSeam(int point);
+// Flushes a table's files to disk (a counter that a booking drew from), counted with the journal's.
+void flushToDisk(xbase::Table& t);
+// Flushes a folder to disk (a name put in place in it), counted with the journal's.
+void flushFolder(const std::filesystem::path& folder);
+// A flush to disk made elsewhere for a booking (a note of its number): counted, told to the hook.
+void noteFlush(const std::string& what);
+// A hook the tests set: called after every flush to disk the journal machinery makes, with what was
+// flushed: "journal", "folder", "log" or the path of a table. Unset in the programs.
+void setJournalSyncSeam(std::function<void(const std::string& what)> seam);
+// The flushes to disk the journal machinery made in this process (journal, folder, log, table
+// files), for measurements.
+long journalSyncCount();
 // A hook the crash tests set: called in the middle of a step's write, with the step number: the
 // record is locked (an append's blank record is in the table), its values are not yet written.
 void setJournalWriteSeam(std::function<void(int step)> seam);
@@ -185,8 +223,14 @@ class JournalRunner {
 public:
     JournalRunner(IntentJournal& journal, TableResolver tables, ActionHandler actions, LockUi& ui = lockUi());
 
-    // Carries out one step (arm, write, done). A step already done is skipped.
+    // Carries out one step (arm, write, flush of its table, done). A step already done is skipped.
     StepResult run(int step);
+    // Carries out every step of a journal just created, as the header says. Not Done: the step
+    // that failed is failedStep(), and wroteNothing() tells whether no table was written (the
+    // booking can be dropped as a whole).
+    StepResult runAll();
+    int failedStep() const { return failed_; }
+    bool wroteNothing() const { return !wrote_; }
     // Every step not done, in order, after a crash. Removes the journal when all is done or the
     // anchor never took effect; otherwise keeps it (for the next start) and says why.
     RecoveryResult recover(const std::filesystem::path& logFolder);
@@ -203,12 +247,16 @@ private:
     StepResult remove(int step, const JournalStep& s, bool recovering);
     bool locate(xbase::Table& t, const JournalStep& s);
     std::vector<FieldRaw> derivedValues(const JournalStep& s);
+    bool doneByLaterStep(int step, const JournalStep& s);
+    StepResult runSteps();
 
     IntentJournal& journal_;
     TableResolver tables_;
     ActionHandler actions_;
     LockUi& ui_;
     std::string problem_;
+    int failed_ = -1;
+    bool wrote_ = false;
 };
 
 // Raw helpers for building plans: the stored bytes of a field of the current record, and the

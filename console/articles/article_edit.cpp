@@ -110,10 +110,16 @@ bool artCodeFree(xbase::Table& art, std::string_view code, bool newOrCopy, uint3
     return !newOrCopy && art.recno() == ownRecord;
 }
 
-bool LARTNROK(ArticleCtx& ctx, std::string_view code, bool isNew, bool isCopy) {
-    if (artCodeFree(ctx.art, code, isNew || isCopy, ctx.art.recno())) return true;
+namespace {
+void codeTakenBox(ArticleCtx& ctx, std::string_view code) {
     desk::ABFRBOX(ctx.desk.kit, {"Die Artikel-Nr. " + xq::upper(xq::trim(code)), "ist schon vergeben !"},
                   {desk::OKWORDS(ctx.desk.kit, true)});
+}
+}  // namespace
+
+bool LARTNROK(ArticleCtx& ctx, std::string_view code, bool isNew, bool isCopy) {
+    if (artCodeFree(ctx.art, code, isNew || isCopy, ctx.art.recno())) return true;
+    codeTakenBox(ctx, code);
     return false;
 }
 
@@ -167,8 +173,16 @@ SaveOutcome saveArticle(ArticleCtx& ctx, EditFlow flow, const ArticleValues& sta
             ctx.ag.setOrder(common::orders::AG_GROUP);
             if (ctx.ag.seek(Value(xq::padr(group, 3)), false)) repshop = ctx.ag.logical(fGroupRepshop);
         }
-        lock = common::heldAppend(art, *ctx.ui);
+        // The code test and the append under the table's file lock: the new record's own lock
+        // does not keep a second desk from appending the same code in between.
+        lock = common::heldFileLock(art, *ctx.ui);
         if (!lock) return out;
+        if (!artCodeFree(art, newCode, true, 0)) {
+            lock.release();
+            codeTakenBox(ctx, newCode);
+            return out;
+        }
+        if (!art.append()) return out;
         for (const auto& [name, v] : edited)
             if (!v.isNil()) art.put(fieldOf.at(name), v);
         art.putStr(fCode, newCode);
@@ -564,12 +578,14 @@ uint32_t NARTDEL(ArticleCtx& ctx) {
     }
     if (NBOEXIST(ctx, code) > 0) return art.recno();
     if (tui::alert(ctx.desk.screen(), deleteQuestion(art.str(fText)), {"nein", "ja"}) != 2) return art.recno();
+    // The lock first: a user who gives up waiting for it keeps the article, and no record says
+    // it was deleted.
+    common::TableLock lock = common::heldWaitingLock(art, *ctx.ui);
+    if (!lock) return art.recno();
     if (ctx.protocol) {
         ctx.protocol->SYNC2CHN(false, code, code, true);
         ctx.protocol->UPDPROT(true, code);
     }
-    common::TableLock lock = common::heldWaitingLock(art, *ctx.ui);
-    if (!lock) return art.recno();
     art.deleteRecord();
     lock.release();
     art.skip(-1);

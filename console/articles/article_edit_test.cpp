@@ -188,6 +188,62 @@ TEST_F(ArticleEdit, AGivenUpAppendStoresNothing) {
     EXPECT_EQ(skp().lastRec(), 0u);
 }
 
+// Another desk saved an article of the same code after this desk's mask checked it: the save
+// checks again under the table's file lock and refuses, so the code is never there twice.
+TEST_F(ArticleEdit, ACodeSavedMeanwhileByAnotherDeskIsRefusedAtTheSave) {
+    for (EditFlow flow : {EditFlow::New, EditFlow::Copy}) {
+        SCOPED_TRACE(flow == EditFlow::New ? "new" : "copy");
+        const std::string code = flow == EditFlow::New ? "NEU-7" : "NEU-8";
+        ArticleValues start = flow == EditFlow::New ? newArticleValues(art()) : readArticleValues(art());
+        if (flow == EditFlow::Copy) startCopy(start);
+        ArticleValues edited = start;
+        edited["ARTCODE"] = Value(code);
+        edited["BEZ"] = Value("Neu");
+        edited["ARTGRP"] = Value("010");
+        ASSERT_TRUE(LARTNROK(*ctx, code, true, false));   // the mask's check: still free
+        {
+            xbase::Session other;   // the other desk, with the article indexes
+            testing::openArticleTables(other, root.path());
+            testing::addArticle(other.area("ART"), code, "010");
+            other.area("ART").unlock();
+        }
+        const uint32_t before = art().lastRec();
+        dev.feed(key::kEnter);   // "ist schon vergeben !"
+        SaveOutcome o = saveArticle(*ctx, flow, start, edited);
+        EXPECT_FALSE(o.saved);
+        EXPECT_EQ(art().lastRec(), before);
+        EXPECT_TRUE(art().lockedRecords().empty());
+        EXPECT_FALSE(art().fileLocked());
+        int n = 0;
+        for (art().goTop(); !art().eof(); art().skip()) n += text("ARTCODE") == code;
+        EXPECT_EQ(n, 1);
+    }
+    EXPECT_EQ(skp().lastRec(), 0u);
+}
+
+// The deletion waits for the article's lock before it writes anything: a user who gives up the
+// wait keeps the article, and neither the China sync nor the change protocol says it was deleted.
+TEST_F(ArticleEdit, ADeletionGivenUpAtTheLockWritesNothing) {
+    auto other = xbase::Table::open(root.path() / "artikel");
+    other->goTo(source);
+    ASSERT_TRUE(other->lockRecord());
+    struct FastUi : common::LockUi {
+        common::LockClock::time_point t{};
+        common::LockClock::time_point now() override { return t += std::chrono::seconds(1); }
+        void pause(common::LockClock::duration) override {}
+        void sleep(common::LockClock::duration) override {}
+        int ask(const common::LockQuestion&) override { return 2; }   // "Abbruch"
+    } ui;
+    ctx->ui = &ui;
+    art().goTo(source);
+    dev.feed({key::kRight, key::kEnter});   // "ja"
+    NARTDEL(*ctx);
+    other->unlock();
+    EXPECT_EQ(d->session.area("PROT").lastRec(), 0u);
+    EXPECT_EQ(xbase::Table::open(root.path() / "sync2chn")->lastRec(), 0u);
+    EXPECT_TRUE(LPOINT2ART(art(), "GIT-100"));
+}
+
 TEST_F(ArticleEdit, TheCodeTestAndTheMarkups) {
     uint32_t other = testing::addArticle(art(), "GIT-200", "010");
     art().unlock();

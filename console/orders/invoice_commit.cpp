@@ -11,6 +11,7 @@
 #include "common/catalogue.h"
 #include "common/config.h"
 #include "common/desk_fields.h"
+#include "common/drawnote.h"
 #include "common/fields.h"
 #include "common/orders.h"
 #include "common/protocol.h"
@@ -663,27 +664,51 @@ CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
     }
     Table& cnf = d.session.area("CNF");
     const bool credit = isCredit(dr.kind);
+    const InvoiceProfile& ip = invoiceProfile(d.profile);
+    const fs::path folder = invoiceJournalFolder(d);
+    auto numberText = [](int64_t n) { return xq::strZero(double(n), 6); };
+    common::DrawNote note;
+    // A number drawn and not booked is a gap, written into the journal log with its number.
+    auto gap = [&](const std::string& why) {
+        common::writeJournalLog(folder, documentJournalName(d, docType(dr.kind), dr.number) + ": " +
+                                            ip.kindWord(dr.kind) + " " + dr.number + " nicht gebucht (Lücke): " + why);
+        note.remove();
+    };
     try {
-        // Numbers next: a crash from here on leaves a gap, never a number twice.
-        const InvoiceProfile& ip = invoiceProfile(d.profile);
-        auto n = common::advanceCounter(cnf, credit ? ip.creditCounter : ip.invoiceCounter);
+        // Numbers next: a crash from here on leaves a gap, never a number twice. The number is
+        // noted in the journal folder before the counter moves, so that a desk that dies before
+        // the booking's journal exists leaves its gap in the journal log (found at the next start).
+        auto n = common::drawNoted(
+            cnf, credit ? ip.creditCounter : ip.invoiceCounter, kLastDocumentNumber, folder,
+            [&](int64_t v) { return documentJournalName(d, docType(dr.kind), numberText(v)); },
+            [&](int64_t v) { return ip.kindWord(dr.kind) + " " + numberText(v); });
         if (!n) {
             out.message = "Keine Belegnummer: es wurde nichts gebucht.";
             return out;
         }
-        dr.number = xq::strZero(double(*n), 6);
+        note = std::move(n->note);
+        dr.number = numberText(n->number);
+        common::atJournalSeam(common::kSeamNumberDrawn);
         dr.restNumbers.clear();
         for (const auto& l : dr.lines) {
             if (!l.line.toInvoice) continue;
             auto r = NEUAUFNUM(d);
             if (!r) {
                 out.message = "Keine Auftragsnummer für die Restzeile: es wurde nichts gebucht.";
+                gap(out.message);
                 return out;
             }
             dr.restNumbers.push_back(*r);
         }
+        // The counters on the disk before the booking can be: a power cut must not hand out a
+        // number of a booked document again.
+        common::flushToDisk(cnf);
+    } catch (const common::CounterExhausted&) {
+        out.message = documentNumbersExhausted(ip, credit);
+        return out;
     } catch (const std::exception& e) {
         out.message = std::string(e.what()) + ";Es wurde nichts gebucht.";
+        if (!dr.number.empty()) gap(e.what());
         return out;
     }
     JournalPlan plan;
@@ -691,12 +716,23 @@ CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
         plan = invoicePlan(d, dr);
     } catch (const std::exception& e) {
         out.message = std::string(e.what()) + ";Es wurde nichts gebucht.";
+        gap(e.what());
         return out;
     }
     PlanRun run = runDocumentPlan(d, documentJournalName(d, docType(dr.kind), dr.number), plan);
+    // The journal exists (and tells the rest), or its refusal wrote the gap into the log.
+    note.remove();
     out.booked = run.outcome != PlanOutcome::Refused;
     out.message = run.message;
     return out;
+}
+
+std::string documentNumbersExhausted(const InvoiceProfile& ip, bool credit) {
+    if (ip.english)
+        return std::string(credit ? "All credit note numbers up to 999999 are used.;No credit note can be booked !;"
+                                  : "All invoice numbers up to 999999 are used.;No invoice can be booked !;");
+    return std::string(credit ? "Alle Gutschriftsnummern bis 999999 sind vergeben.;Es kann keine Gutschrift gebucht werden !;"
+                              : "Alle Rechnungsnummern bis 999999 sind vergeben.;Es kann keine Rechnung gebucht werden !;");
 }
 
 }  // namespace xq::orders

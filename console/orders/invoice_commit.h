@@ -74,4 +74,10 @@ struct CommitResult {
 // Re-checks, draws the numbers and books the document.
 CommitResult commitInvoice(Desk& d, InvoiceDraft& draft);
 
+// The last number of invoices and credit notes: the register keeps six digits.
+inline constexpr int64_t kLastDocumentNumber = 999999;
+// The message when the counter of invoices (or credit notes) stands at the last number.
+struct InvoiceProfile;
+std::string documentNumbersExhausted(const InvoiceProfile& ip, bool credit);
+
 }  // namespace xq::orders

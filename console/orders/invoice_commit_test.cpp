@@ -359,6 +359,63 @@ TEST_F(Commit, ADepotCreditNoteOverLinesOfADepotInvoice) {
     EXPECT_EQ(start.front(), "EG 100|10|7|0|");
 }
 
+// A desk killed after it drew the number and before the booking's journal existed: the next start
+// writes the gap with its number into the journal log; nothing is booked and no note stays.
+TEST_F(Commit, ANumberDrawnBeforeTheJournalExistedIsLoggedAsAGapAfterAKill) {
+    Books untouched;
+    {
+        InvoiceDesk x(dir.path());
+        seed(x);
+        untouched = books(dir.path());
+    }
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        common::setJournalSeam([](int point) {
+            if (point == common::kSeamNumberDrawn) ::_exit(7);
+        });
+        InvoiceDesk x(dir.path());
+        InvoiceDraft dr = referenceDraft(x);
+        commitInvoice(x.d(), dr);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    InvoiceDesk y(dir.path());
+    EXPECT_EQ(rows(dir.path() / "xq_cnf", {"LASTRECHNG"}), std::vector<std::string>{"3001"});
+    recoverInvoiceJournals(y.d());
+    EXPECT_EQ(books(dir.path()), untouched);
+    std::ifstream in(invoiceJournalFolder(y.d()) / "journal.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Rechnung 003001 nicht gebucht (Lücke)"), std::string::npos) << log;
+    for (const auto& e : fs::directory_iterator(invoiceJournalFolder(y.d())))
+        EXPECT_EQ(e.path().filename().string(), "journal.log");
+    // The next invoice takes the next number; the gap stays one.
+    InvoiceDraft dr = referenceDraft(y);
+    ASSERT_TRUE(commitInvoice(y.d(), dr).booked);
+    EXPECT_EQ(dr.number, "003002");
+}
+
+// Six digits are the register's: past 999999 an invoice or credit note is refused with a message
+// and the counter stays.
+TEST_F(Commit, DocumentNumbersPast999999AreRefused) {
+    InvoiceDesk x(dir.path());
+    seed(x);
+    seedCreditLines(x);
+    x.t("CNF").goTop();
+    setFields(x.t("CNF"), {{"LASTRECHNG", "999999"}, {"LASTGUTSCH", "999999"}});
+    for (bool credit : {false, true}) {
+        InvoiceDraft dr = credit ? creditDraft(x) : referenceDraft(x);
+        CommitResult r = commitInvoice(x.d(), dr);
+        EXPECT_FALSE(r.booked);
+        EXPECT_NE(r.message.find(credit ? "Gutschriftsnummern bis 999999" : "Rechnungsnummern bis 999999"), std::string::npos)
+            << r.message;
+    }
+    EXPECT_EQ(rows(dir.path() / "xq_cnf", {"LASTRECHNG", "LASTGUTSCH"}), std::vector<std::string>{"999999|999999"});
+    EXPECT_TRUE(rows(dir.path() / "faktsys", {"BELEGNUM"}).empty());
+}
+
 // A delivery address that is gone does not hold the invoice up: it is booked, the parcel record
 // carries an address of "X" and "9" that the parcel program cannot take for a real one, and the
 // register's remark names the missing address.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/config.h"
+#include "common/drawnote.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
 #include "common/rates.h"
@@ -151,37 +152,55 @@ PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const JournalPlan
     try {
         journal.emplace(IntentJournal::create(folder, journalName, plan));
     } catch (const common::JournalError& e) {
+        common::writeJournalLog(folder, std::string(journalName) + ": " + plan.title + " nicht gebucht (Lücke): " + e.what());
         out.outcome = PlanOutcome::Refused;
         out.message = "Journal nicht schreibbar:;" + std::string(e.what());
         return out;
     }
     PlanTables tables(d);
     JournalRunner runner(*journal, tables.resolver(), invoiceActions(d));
-    for (int i = 0; i < int(plan.steps.size()); ++i) {
-        StepResult r = runner.run(i);
-        if (r == StepResult::Done) continue;
-        if (i == 0) {
-            // The anchor was given up (or its table is gone): nothing is booked.
-            common::writeJournalLog(folder, std::string(journalName) + ": " + plan.title + " nicht gebucht (Lücke)");
-            journal->remove();
-            out.outcome = PlanOutcome::Refused;
-            out.message = plan.title + " wurde nicht gebucht.";
-            return out;
-        }
-        std::string why = r == StepResult::GivenUp ? plan.steps[size_t(i)].label + ": abgebrochen" : runner.problem();
-        common::writeJournalLog(folder, std::string(journalName) + ": offen: " + why);
-        journal->release();
-        out.outcome = PlanOutcome::LeftOpen;
-        out.message = plan.title + " ist nicht vollständig gebucht:;" + why +
-                      ";Der Rest wird beim nächsten Programmstart nachgebucht.";
+    StepResult r = runner.runAll();
+    if (r == StepResult::Done) {
+        journal->remove(false);   // every step marked done on the disk
         return out;
     }
-    journal->remove();
+    const int i = runner.failedStep();
+    std::string why = r == StepResult::GivenUp ? plan.steps[size_t(i)].label + ": abgebrochen" : runner.problem();
+    if (runner.wroteNothing()) {
+        // A lock given up, a record changed meanwhile or a table gone before anything was
+        // written: nothing is booked, the number stays a gap.
+        common::writeJournalLog(folder, std::string(journalName) + ": " + plan.title + " nicht gebucht (Lücke): " + why);
+        journal->remove();
+        out.outcome = PlanOutcome::Refused;
+        out.message = plan.title + " wurde nicht gebucht:;" + why;
+        return out;
+    }
+    common::writeJournalLog(folder, std::string(journalName) + ": offen: " + why);
+    journal->release();
+    out.outcome = PlanOutcome::LeftOpen;
+    out.message = plan.title + " ist nicht vollständig gebucht:;" + why +
+                  ";Der Rest wird beim nächsten Programmstart nachgebucht.";
     return out;
 }
 
 void recoverInvoiceJournals(Desk& d) {
     fs::path folder = invoiceJournalFolder(d);
+    // Numbers drawn by a desk that died before its booking's journal existed: the gaps go into the
+    // journal log (before the journals, whose finished bookings would no longer be seen).
+    if (Table* cnf = d.session.find("CNF"); cnf && d.session.find("FAKT")) {
+        common::KeepPosition keepCnf(*cnf);
+        Table& fakt = d.session.area("FAKT");
+        common::KeepPosition keepFakt(fakt);
+        common::settleDrawNotes(folder, *cnf, [&](const common::DrawnNumber& n) {
+            // "<build>-<R|G>-<number>": the register record of that number and kind.
+            size_t dash = n.journalName.rfind('-');
+            if (dash == std::string::npos || dash < 2) return true;   // not ours to judge: no gap
+            std::string type = n.journalName.substr(dash - 1, 1);
+            std::string number = n.journalName.substr(dash + 1);
+            fakt.setOrder(common::orders::FAKT_NUMBER);
+            return fakt.seek(Value(xq::padr(number, 6) + type));
+        });
+    }
     PlanTables tables(d);
     for (const auto& file : common::journalFiles(folder)) {
         std::optional<IntentJournal> j;

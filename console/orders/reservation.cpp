@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/desk_fields.h"
+#include "common/intentjournal.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
 #include "console/core/buildprofile.h"
@@ -117,6 +118,8 @@ ReservationRun::ReservationRun(xbase::Table& art, fs::path folder)
             throw std::runtime_error(hidden.string() + ": cannot be locked");
         path_ = folder / (stem + kJournalExt);
         file_.renameTo(path_);
+        // The name on the disk too: a power cut must not leave the reservations without it.
+        common::flushFolder(folder);
     } catch (const xbase::XbaseError& e) {
         throw std::runtime_error(e.what());
     }

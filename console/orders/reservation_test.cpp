@@ -10,6 +10,7 @@
 
 #include "common/catalogue.h"
 #include "common/fields.h"
+#include "common/intentjournal.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "platform/values/children_testsupport.h"
@@ -103,6 +104,20 @@ TEST_F(Reservations, AnotherRunSeesWhatIsLeftAndEachEndReleasesItsOwn) {
     }
     EXPECT_EQ(journalCount(), 0u);
     for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+}
+
+// The run's journal is put in place under its name by a rename: the folder is flushed after it,
+// so that a power cut cannot leave reservations whose journal has no name.
+TEST_F(Reservations, TheJournalsNameReachesTheDiskWithItsFolder) {
+    std::vector<std::string> flushed;
+    common::setJournalSyncSeam([&](const std::string& what) { flushed.push_back(what); });
+    {
+        xbase::Session s;
+        xbase::Table& art = open(s);
+        ReservationRun run(art, journals());
+        EXPECT_EQ(std::count(flushed.begin(), flushed.end(), "folder"), 1);
+    }
+    common::setJournalSyncSeam({});
 }
 
 TEST_F(Reservations, AKilledRunIsGivenBackAtTheNextStart) {

@@ -201,9 +201,19 @@ void IndexRegionLock::endIdleLeases() {
 
 bool TableLocks::lockRecord(uint32_t recno, bool wait) {
     if (fileLocked_) return true;  // the file lock covers the record already
-    if (isRecordLocked(recno) && records_.size() == 1) return true;
-    // A record lock releases the process's other record locks on this table, as the run time does.
+    if (isRecordLocked(recno) && (records_.size() == 1 || keepOthers_)) return true;
+    // A record lock releases the process's other record locks on this table, as the run time does,
+    // unless they are kept as a lock list.
     std::vector<uint32_t> others;
+    if (keepOthers_) {
+        if (!exclusive_ && !file_->tryLock(record(recno), 1, LockKind::Exclusive)) {
+            if (!wait) return false;
+            IndexRegionLock::endIdleLeases();  // the holder may be waiting for one of them
+            file_->lock(record(recno), 1, LockKind::Exclusive);
+        }
+        records_.push_back(recno);
+        return true;
+    }
     for (uint32_t r : records_)
         if (r != recno) others.push_back(r);
     bool had = isRecordLocked(recno);

@@ -188,8 +188,12 @@ public:
     // An exclusive table needs no operating-system locks: every call succeeds on bookkeeping only.
     void setExclusive(bool ex) { exclusive_ = ex; }
 
-    // Locks record n and releases this table's other record locks. false: another holder.
+    // Locks record n and releases this table's other record locks (kept while the lock list is on).
+    // false: another holder.
     bool lockRecord(uint32_t recno, bool wait = false);
+    // The lock list: while on, a record lock adds to this table's record locks instead of
+    // releasing them, as the classic run time's lock list does.
+    void keepRecordLocks(bool on) { keepOthers_ = on; }
     bool isRecordLocked(uint32_t recno) const;
     void unlockRecord(uint32_t recno);
     // Locks the whole table (releases the record locks first). false: another holder.
@@ -219,6 +223,7 @@ private:
     OsFile* file_ = nullptr;
     bool exclusive_ = false;
     bool fileLocked_ = false;
+    bool keepOthers_ = false;
     std::vector<uint32_t> records_;
 };
 

@@ -251,7 +251,14 @@ bool OsFile::map() const {
         return false;
     }
     const bool writable = writable_ && overwritesInPlace(type);
-    void* m = ::mmap(nullptr, kMapReserve, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
+    // A mapping keeps the open file it was made from, and a process that ends lets go of its
+    // mappings' files only a moment after it is gone: the flock() and the open-mode lock of a
+    // killed program would outlive it, and a program started at once (a restart, a recovery) would
+    // find the table in use. So the mapping is made from a second open of the file, which holds no
+    // lock; the locks stay on this descriptor, which ends with the process.
+    const int own = ::open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    void* m = ::mmap(nullptr, kMapReserve, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, own >= 0 ? own : fd_, 0);
+    if (own >= 0) ::close(own);
     if (m == MAP_FAILED) {
         mapFailed_ = true;
         return false;

@@ -1,6 +1,7 @@
 #include "platform/xbase/osfile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +144,51 @@ TEST(OsFile, ViewShowsOtherWritersWithinWhatWasSeen) {
     EXPECT_NE(moved.view(9, 4), nullptr);
     moved.close();
     EXPECT_EQ(moved.view(0, 1), nullptr);
+}
+
+// The locks of a file are the descriptor's alone: its mapping does not hold them. A process that
+// ends lets go of its mappings' files only after it is reaped, so a mapping that held the locked
+// file would keep a killed program's flock() and open-mode lock for a moment after its end, and a
+// program started at once (a restart, a recovery) would find the table in use. Here the process
+// lets go of the descriptor and keeps the mapping: the locks are gone all the same.
+TEST(OsFile, TheMappingHoldsNoLockOfTheFile) {
+    TempDir d;
+    const fs::path path = d.path() / "t.dbf";
+    {
+        auto f = OsFile::create(path);
+        const std::string bytes(8192, 'x');
+        f.writeAt(0, bytes.data(), bytes.size());
+    }
+    for (OsFile::Mode mode : {OsFile::Mode::ReadOnly, OsFile::Mode::ReadWrite}) {
+        int toParent[2], toChild[2];
+        ASSERT_EQ(::pipe(toParent), 0);
+        ASSERT_EQ(::pipe(toChild), 0);
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            auto c = OsFile::open(path, mode);
+            const bool held = c.tryLockWhole(LockKind::Shared) && c.tryLock(2000000001ull, 1, LockKind::Shared);
+            c.size();
+            const uint8_t* v = c.view(0, 16);
+            char go = held && v ? 'y' : 'n';
+            ::close(c.fd());   // the descriptor goes, the mapping stays
+            if (::write(toParent[1], &go, 1) != 1 || ::read(toChild[0], &go, 1) != 1) ::_exit(3);
+            ::_exit(v && v[0] == 'x' ? 0 : 4);
+        }
+        char go = 0;
+        ASSERT_EQ(::read(toParent[0], &go, 1), 1);
+        EXPECT_EQ(go, 'y');
+        {
+            auto p = OsFile::open(path, OsFile::Mode::ReadWrite);
+            EXPECT_TRUE(p.tryLockWhole(LockKind::Exclusive)) << "the mapping keeps the flock";
+            EXPECT_TRUE(p.tryLock(2000000001ull, 1, LockKind::Exclusive)) << "the mapping keeps the open-mode lock";
+        }
+        ASSERT_EQ(::write(toChild[1], &go, 1), 1);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    }
 }
 
 // Index files are mapped only on file systems whose mappings every process shares; a share of a

@@ -220,6 +220,12 @@ public:
     void recall();
     // Writes the current record and updates the orders when it was changed.
     void commit();
+    // commit(), then waits until every write of this table so far is on the disk: the table, its
+    // memo and every attached index file (one flush of each file). Returns the number of files.
+    int syncToDisk();
+    // The files of this table as they are open (the table, its memo, every attached index file),
+    // for flushing them to disk together with other tables' files; commit() first.
+    std::vector<OsFile*> openFiles();
     // Removes deleted records, rewrites the memo file and rebuilds every attached order. Needs the
     // table opened exclusive.
     void pack();
@@ -232,6 +238,10 @@ public:
     bool lockFile(bool wait = false);
     void unlock();                                // every lock of this table
     void unlockRecord(uint32_t recno);
+    // The lock list: while on, a record lock (an append's lock of its new record too) adds to this
+    // table's record locks instead of releasing the others, so that a booking can hold several
+    // records of one table at once. Turning it off releases nothing.
+    void keepRecordLocks(bool on) { locks_.keepRecordLocks(on); }
     bool isLocked(uint32_t recno) const { return locks_.isRecordLocked(recno); }
     bool fileLocked() const { return locks_.fileLocked(); }
     std::vector<uint32_t> lockedRecords() const { return locks_.lockedRecords(); }

@@ -94,6 +94,25 @@ void Table::commit() {
     if (exclusive_ && !readOnly_) dbf_.writePendingCount();
 }
 
+int Table::syncToDisk() {
+    commit();
+    if (readOnly_) return 0;
+    std::vector<OsFile*> files = openFiles();
+    for (OsFile* f : files) f->sync();
+    return int(files.size());
+}
+
+std::vector<OsFile*> Table::openFiles() {
+    std::vector<OsFile*> out;
+    if (readOnly_) return out;
+    out.push_back(&dbf_.file());
+    if (memo_) out.push_back(&memo_->file());
+    // The descriptors that hold the index files' flock: a flush of the file through any of its
+    // descriptors writes every page of it.
+    for (OsFile& f : indexHolds_) out.push_back(&f);
+    return out;
+}
+
 void Table::flush() {
     if (!dirty_) return;
     if (!locks_.mayWrite(recno_) || eof_) {

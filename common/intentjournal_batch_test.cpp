@@ -1,0 +1,373 @@
+// A booking carried out in one go: the order of flushes (before-values on the disk before any
+// table write, every table on the disk before DONE), flushes that do not grow with the booking,
+// nothing written when a lock is given up or a record is not as expected, two steps on one
+// record chained, recovery after a kill at every flush, and two bookings over the same records in
+// opposite order that never wait for each other in a circle.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "common/intentjournal.h"
+#include "platform/values/temp_folder_testsupport.h"
+#include "platform/values/text.h"
+
+namespace xq::common {
+namespace {
+
+namespace fs = std::filesystem;
+using xbase::Table;
+using namespace std::chrono_literals;
+
+// Gives up every lock at the first question, on a clock of its own.
+class GivingUpUi : public LockUi {
+public:
+    LockClock::time_point now() override { return t; }
+    void pause(LockClock::duration d) override { t += d; }
+    void sleep(LockClock::duration d) override { t += d; }
+    int ask(const LockQuestion&) override { return 2; }   // "Abbruch"
+    LockClock::time_point t{};
+};
+
+// Waits with one-millisecond pauses and always answers "warten".
+class WaitingUi : public LockUi {
+public:
+    void pause(LockClock::duration) override { std::this_thread::sleep_for(1ms); }
+    int ask(const LockQuestion&) override { return 1; }
+};
+
+class Batch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Table::create(dir / "stock", "KEY,C,6,0;QTY,N,8,2;TXT,C,10,0");
+        Table::create(dir / "book", "KEY,C,6,0;AMOUNT,N,10,2;OLD,N,8,2;NEW,N,8,2");
+        auto t = Table::open(dir / "stock");
+        for (auto [k, q] : {std::pair{"A1", 10.0}, {"A2", 5.0}, {"A3", 1.0}}) {
+            t->append();
+            t->putStr(t->field("KEY"), k);
+            t->putNum(t->field("QTY"), q);
+            t->putStr(t->field("TXT"), "frei");
+            t->unlock();
+        }
+    }
+    void TearDown() override {
+        setJournalSeam({});
+        setJournalWriteSeam({});
+        setJournalSyncSeam({});
+    }
+
+    // The anchor, then per line: the stock of A1 taken by `q` (two lines of one article chain) with
+    // a protocol record of the stock before and after; A2 marked (expected "frei"); A3 removed;
+    // the anchor's own record released for print; a mail.
+    JournalPlan plan(int lines = 2) {
+        JournalPlan p;
+        p.title = "Beleg 000042";
+        JournalStep anchor;
+        anchor.kind = StepKind::Append;
+        anchor.table = "book";
+        anchor.key = {{"KEY", "B42"}};
+        anchor.image = {{"KEY", "B42"}, {"AMOUNT", "     30.00"}, {"OLD", "    0.00"}};
+        anchor.label = "Beleg";
+        p.steps.push_back(anchor);
+        for (int i = 0; i < lines; ++i) {
+            JournalStep take;
+            take.kind = StepKind::Update;
+            take.table = "stock";
+            take.recno = 1;
+            take.key = {{"KEY", "A1"}};
+            take.changes = {{"QTY", true, i % 2 ? -1.0 : -3.0, ""}};
+            take.label = "Bestand A1";
+            int takeStep = int(p.steps.size());
+            p.steps.push_back(take);
+            JournalStep line;
+            line.kind = StepKind::Append;
+            line.table = "book";
+            line.key = {{"KEY", "L" + std::to_string(i)}};
+            line.image = {{"KEY", "L" + std::to_string(i)}, {"AMOUNT", i % 2 ? "     -1.00" : "     -3.00"}};
+            line.derived = {{"OLD", takeStep, "QTY", false}, {"NEW", takeStep, "QTY", true}};
+            line.label = "Protokoll A1";
+            p.steps.push_back(line);
+        }
+        JournalStep mark;
+        mark.kind = StepKind::Update;
+        mark.table = "stock";
+        mark.recno = 2;
+        mark.key = {{"KEY", "A2"}};
+        mark.changes = {{"TXT", false, 0, "gebucht"}};
+        mark.expect = {{"TXT", "frei"}};
+        mark.label = "A2";
+        p.steps.push_back(mark);
+        JournalStep gone;
+        gone.kind = StepKind::Delete;
+        gone.table = "stock";
+        gone.recno = 3;
+        gone.key = {{"KEY", "A3"}};
+        gone.label = "A3";
+        p.steps.push_back(gone);
+        JournalStep ready;
+        ready.kind = StepKind::Update;
+        ready.table = "book";
+        ready.key = {{"KEY", "B42"}};
+        ready.changes = {{"OLD", true, 1, ""}};
+        ready.label = "Druckfreigabe";
+        p.steps.push_back(ready);
+        JournalStep mail;
+        mail.kind = StepKind::Action;
+        mail.action = "mail";
+        mail.label = "Mail";
+        p.steps.push_back(mail);
+        return p;
+    }
+
+    struct Tables {
+        std::unique_ptr<Table> stock, book;
+        explicit Tables(const fs::path& dir) : stock(Table::open(dir / "stock")), book(Table::open(dir / "book")) {}
+        TableResolver resolver() {
+            return [this](const std::string& n) -> Table* {
+                if (n == "stock") return stock.get();
+                if (n == "book") return book.get();
+                return nullptr;
+            };
+        }
+    };
+
+    ActionHandler countMails() {
+        return [this](const JournalStep&, bool) {
+            std::ofstream(dir / "mails", std::ios::app) << "x\n";
+            return ActionResult::Done;
+        };
+    }
+
+    std::vector<std::string> rows(const std::string& table) {
+        auto t = Table::open(dir / table);
+        std::vector<std::string> out;
+        for (t->goTop(); !t->eof(); t->skip()) {
+            std::string row;
+            for (int f = 0; f < t->fieldCount(); ++f) row += xq::alltrim(t->str(f)) + "|";
+            out.push_back(row);
+        }
+        return out;
+    }
+    void expectWhole() {
+        EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|6.00|frei|", "A2|5.00|gebucht|"}));
+        EXPECT_EQ(rows("book"), (std::vector<std::string>{"B42|30.00|1.00||", "L0|-3.00|10.00|7.00|", "L1|-1.00|7.00|6.00|"}));
+    }
+    void expectNothing() {
+        EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|10.00|frei|", "A2|5.00|frei|", "A3|1.00|frei|"}));
+        EXPECT_TRUE(rows("book").empty());
+    }
+    std::string journalText() {
+        std::ifstream in(dir / "jrn" / "B.jrn");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    testkit::TempFolder dir{"batch"};
+};
+
+TEST_F(Batch, BeforeValuesReachTheDiskBeforeAnyWriteAndTablesBeforeDone) {
+    std::vector<std::string> events;
+    setJournalSyncSeam([&](const std::string& what) {
+        events.push_back(what == "journal" || what == "folder" || what == "log" ? what : "table " + fs::path(what).stem().string());
+    });
+    setJournalWriteSeam([&](int step) { events.push_back("write " + std::to_string(step)); });
+    setJournalSeam([&](int step) {
+        if (step == kSeamArmed) events.push_back("armed");
+        if (step == kSeamOnDisk) events.push_back("on disk");
+    });
+    {
+        Tables t(dir.path());
+        auto j = IntentJournal::create(dir / "jrn", "B", plan());
+        JournalRunner r(j, t.resolver(), countMails());
+        ASSERT_EQ(r.runAll(), StepResult::Done) << r.problem();
+        EXPECT_TRUE(j.allDone());
+        j.remove();
+    }
+    expectWhole();
+    auto at = [&](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+    auto lastWrite = std::find_if(events.rbegin(), events.rend(), [](const std::string& e) { return e.rfind("write", 0) == 0; });
+    ASSERT_NE(lastWrite, events.rend());
+    const long lastWriteAt = long(events.rend() - lastWrite) - 1;
+    // The plan and its name, then the before-values of every step in one flush, then the writes.
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 4),
+              (std::vector<std::string>{"journal", "folder", "journal", "armed"}));
+    EXPECT_EQ(events[4], "write 0");
+    // Each table on the disk once, after its last write and before the one DONE flush.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "table stock"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "table book"), 1);
+    EXPECT_GT(at("table stock"), lastWriteAt);
+    EXPECT_GT(at("table book"), lastWriteAt);
+    EXPECT_LT(at("table book"), at("on disk"));
+    ASSERT_LT(size_t(at("on disk")) + 1, events.size());
+    EXPECT_EQ(events[size_t(at("on disk")) + 1], "journal");   // DONE
+    EXPECT_EQ(events.back(), "folder");                       // the journal removed
+}
+
+TEST_F(Batch, FlushesDoNotGrowWithTheBooking) {
+    auto flushes = [&](int lines, const char* name) {
+        Tables t(dir.path());
+        long before = journalSyncCount();
+        auto j = IntentJournal::create(dir / "jrn", name, plan(lines));
+        JournalRunner r(j, t.resolver(), countMails());
+        EXPECT_EQ(r.runAll(), StepResult::Done) << r.problem();
+        j.remove();
+        return journalSyncCount() - before;
+    };
+    long few = flushes(2, "few");
+    TearDown();
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    SetUp();
+    long many = flushes(60, "many");
+    EXPECT_EQ(few, many);
+    EXPECT_LE(few, 8);
+}
+
+TEST_F(Batch, ALockGivenUpOrARecordNotAsExpectedWritesNothing) {
+    for (bool givenUp : {true, false}) {
+        SCOPED_TRACE(givenUp ? "lock given up" : "record changed");
+        TearDown();
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        SetUp();
+        auto other = Table::open(dir / "stock");
+        other->goTo(2);
+        ASSERT_TRUE(other->lockRecord());
+        if (!givenUp) {
+            other->putStr(other->field("TXT"), "fremd");
+            other->unlock();
+        }
+        GivingUpUi ui;
+        Tables t(dir.path());
+        auto j = IntentJournal::create(dir / "jrn", "B", plan());
+        JournalRunner r(j, t.resolver(), countMails(), ui);
+        EXPECT_EQ(r.runAll(), givenUp ? StepResult::GivenUp : StepResult::Open);
+        EXPECT_TRUE(r.wroteNothing());
+        EXPECT_EQ(r.failedStep(), int(plan().steps.size()) - 4);   // the mark of A2
+        EXPECT_EQ(journalText().find("ARM"), std::string::npos);
+        other->unlock();
+        // The booking's locks are gone with it: another desk gets A1 at once.
+        other->goTo(1);
+        EXPECT_TRUE(other->lockRecord());
+        other->unlock();
+        j.remove();
+        EXPECT_TRUE(rows("book").empty());
+        EXPECT_EQ(rows("stock")[0], "A1|10.00|frei|");
+    }
+}
+
+// Killed right after each flush to disk of a booking: the next start leaves nothing (before the
+// before-values were on the disk) or the whole booking, chained steps included, and never a
+// journal left open.
+TEST_F(Batch, KilledAfterEveryFlushRecoversNothingOrTheWhole) {
+    bool wholeSeen = false;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed after flush " + std::to_string(n));
+        TearDown();
+        fs::remove_all(dir.path());
+        fs::create_directories(dir.path());
+        SetUp();
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int seen = 0;
+            setJournalSyncSeam([&seen, n](const std::string&) {
+                if (++seen == n) ::_exit(9);
+            });
+            Tables t(dir.path());
+            auto j = IntentJournal::create(dir / "jrn", "B", plan());
+            JournalRunner r(j, t.resolver(), countMails());
+            if (r.runAll() != StepResult::Done) ::_exit(3);
+            j.remove();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        ASSERT_NE(WEXITSTATUS(status), 3);
+        {
+            Tables t(dir.path());
+            for (const auto& f : journalFiles(dir / "jrn")) {
+                auto j = IntentJournal::claim(f);
+                ASSERT_TRUE(j);
+                JournalRunner r(*j, t.resolver(), countMails());
+                EXPECT_NE(r.recover(dir / "jrn").outcome, RecoveryResult::LeftOpen);
+            }
+        }
+        EXPECT_TRUE(journalFiles(dir / "jrn").empty());
+        if (rows("book").empty()) {
+            expectNothing();
+            EXPECT_FALSE(wholeSeen);   // once whole, always whole
+        } else {
+            expectWhole();
+            wholeSeen = true;
+        }
+        if (WEXITSTATUS(status) == 0) break;   // it finished before the nth flush
+        ASSERT_LT(n, 40);
+    }
+    EXPECT_TRUE(wholeSeen);
+}
+
+// Two desks book over A1 and A2 at once, one planned A1 first, the other A2 first: each holds its
+// records together, taken in one order, so neither waits for the other in a circle.
+TEST_F(Batch, TwoBookingsOverTheSameRecordsInOppositeOrderBothFinish) {
+    auto child = [&](bool a1First, const char* tag) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            WaitingUi ui;
+            Tables t(dir.path());
+            for (int round = 0; round < 15; ++round) {
+                JournalPlan p;
+                p.title = tag;
+                for (const char* k : {"A1", "A2"}) {
+                    JournalStep s;
+                    s.kind = StepKind::Update;
+                    s.table = "stock";
+                    s.recno = std::string(k) == "A1" ? 1 : 2;
+                    s.key = {{"KEY", k}};
+                    s.changes = {{"QTY", true, 1, ""}};
+                    s.label = k;
+                    p.steps.push_back(s);
+                }
+                if (!a1First) std::swap(p.steps[0], p.steps[1]);
+                auto j = IntentJournal::create(dir / "jrn", std::string(tag) + std::to_string(round), p);
+                JournalRunner r(j, t.resolver(), {}, ui);
+                if (r.runAll() != StepResult::Done) ::_exit(3);
+                j.remove();
+            }
+            ::_exit(0);
+        }
+        return pid;
+    };
+    pid_t a = child(true, "a"), b = child(false, "b");
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    int done = 0;
+    bool ok = true;
+    while (done < 2 && std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        pid_t p = ::waitpid(-1, &status, WNOHANG);
+        if (p == a || p == b) {
+            ++done;
+            ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        } else {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    if (done < 2) {
+        ::kill(a, SIGKILL);
+        ::kill(b, SIGKILL);
+        ::waitpid(a, nullptr, 0);
+        ::waitpid(b, nullptr, 0);
+    }
+    ASSERT_EQ(done, 2) << "the two bookings wait for each other";
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(rows("stock")[0], "A1|40.00|frei|");
+    EXPECT_EQ(rows("stock")[1], "A2|35.00|frei|");
+}
+
+}  // namespace
+}  // namespace xq::common
