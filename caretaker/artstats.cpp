@@ -229,7 +229,7 @@ public:
         Result r;
         auto t = open(folder, "FX_POS.DBF", "", r);
         if (!t) return r;
-        const ChainLineFields f(*t);
+        const common::ChainPosFields f(*t);
         const int artnr = f.ARTNR, qty = f.ORDER_QTY, inv = f.INV_NO, invDate = f.INV_DATE, euro = f.VAL_EURO;
         for (t->goTop(); !t->eof(); t->skip()) {
             Article* a = articles_.find(t->raw(artnr));

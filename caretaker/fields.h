@@ -5,6 +5,7 @@
 // The articles, order lines, purchase orders and their lines and the configuration record use
 // the structs of common/ (desk_fields.h, config.h). Of the customers the run needs only the
 // revenue fields below (the order desk's customer handles ask for every field its screens show).
+#include "common/chain_fields.h"
 #include "common/fields.h"
 #include "platform/xbase/table.h"
 
@@ -40,15 +41,6 @@ struct CustomerRevenueFields {
     explicit CustomerRevenueFields(const common::FieldResolver& f)
         : KDNR(f("KDNR")), UMSATZLFDJ(f("UMSATZLFDJ")), UMSLAST_Y(f("UMSLAST_Y")), UMSLLAST_Y(f("UMSLLAST_Y")),
           LETZTVK(f("LETZTVK")), LAST_CALL(f.optional("LAST_CALL")) {}
-};
-
-// The chain-sale positions (fx_pos).
-struct ChainLineFields {
-    int ARTNR, ORDER_QTY, INV_NO, INV_DATE, VAL_EURO;
-    explicit ChainLineFields(const xbase::Table& t) : ChainLineFields(common::FieldResolver(t)) {}
-    explicit ChainLineFields(const common::FieldResolver& f)
-        : ARTNR(f("ARTNR")), ORDER_QTY(f("ORDER_QTY")), INV_NO(f("INV_NO")), INV_DATE(f("INV_DATE")),
-          VAL_EURO(f("VAL_EURO")) {}
 };
 
 // The customer revenue per article group (kdumsgrp).

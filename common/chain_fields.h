@@ -33,6 +33,9 @@ struct ChainPosFields {
 
     explicit ChainPosFields(const xbase::Table& po) : ChainPosFields(FieldResolver(po)) {}
     explicit ChainPosFields(const FieldResolver& f);
+
+    // The date a statistics run counts a position by: the invoice date or the submission date.
+    int date(bool invoiceDate) const { return invoiceDate ? INV_DATE : SUB_DATE; }
 };
 
 // The position texts (fx_postx).

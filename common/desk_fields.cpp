@@ -59,10 +59,14 @@ ArticleFields::ArticleFields(const FieldResolver& f)
       UMS_LFDJ(f("UMS_LFDJ")), NXT_DELIV(f("NXT_DELIV")), NXT_LF_QTY(f("NXT_LF_QTY")) {}
 
 OrderLineFields::OrderLineFields(const FieldResolver& f)
-    : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), AUF_VOM(f("AUF_VOM")), AUF_ART(f("AUF_ART")), BEARB(f("BEARB")),
-      ARTNR(f("ARTNR")), ARTGRP(f("ARTGRP")), ANZ(f("ANZ")), GESAMT(f("GESAMT")), CURR(f("CURR")), ZZ1(f("ZZ1")),
-      ZZ2(f("ZZ2")), ZZ3(f("ZZ3")), SKONTO(f("SKONTO")), GSART(f("GSART")), LFTERMIN(f("LFTERMIN")),
-      AUFNRKD(f("AUFNRKD")), LF_ADR(f("LF_ADR")), FAKT_NR(f("FAKT_NR")), FAKT_DATUM(f("FAKT_DATUM")) {}
+    : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), AUF_VOM(f("AUF_VOM")), AUF_ART(f("AUF_ART")), VKNR(f("VKNR")),
+      BEARB(f("BEARB")), ARTNR(f("ARTNR")), ARTGRP(f("ARTGRP")), ANZ(f("ANZ")), RABATT(f("RABATT")),
+      M_RABATT(f("M_RABATT")), GESAMT(f("GESAMT")), CURR(f("CURR")), ZZ1(f("ZZ1")), ZZ2(f("ZZ2")), ZZ3(f("ZZ3")),
+      SKONTO(f("SKONTO")), GSART(f("GSART")), LFTERMIN(f("LFTERMIN")), VERTR(f("VERTR")), PROVISION(f("PROVISION")),
+      EKNAME(f("EKNAME")), AUFNRKD(f("AUFNRKD")), PAKETBEARB(f("PAKETBEARB")), LF_ADR(f("LF_ADR")),
+      MARKIERT(f("MARKIERT")), FAKT_NR(f("FAKT_NR")), FAKT_DATUM(f("FAKT_DATUM")), TIMESTAMP(f("TIMESTAMP")),
+      ANPROD(f("ANPROD")), AN_MGR(f("AN_MGR")), FAX(f("FAX")), REMIND(f("REMIND")), RAB_ALARM(f("RAB_ALARM")),
+      PREIS(f.optional("PREIS")), NETTO(f.optional("NETTO")), ENDOID(f.optional("ENDOID")) {}
 
 SupplierFields::SupplierFields(const FieldResolver& f)
     : LFNR(f("LFNR")), NAME1(f("NAME1")), NAME2(f("NAME2")), STRASSE(f("STRASSE")), ZIP(f("ZIP")), ORT(f("ORT")),

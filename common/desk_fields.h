@@ -130,14 +130,24 @@ struct ArticleFields {
     explicit ArticleFields(const FieldResolver& f);
 };
 
-// The customer order lines (auftrag, au_depot, posvorj, auvvj and their export twins: one layout)
-// as the windowed programs read them: all required.
+// The customer order lines (auftrag, au_depot, posvorj, auvvj, their export twins, the branch
+// folders' tables and the desk's work table of the same structure: one layout), for the desk and
+// the windowed programs alike. Every field of the layout is required.
 struct OrderLineFields {
-    int KDNR, AUF_NR, AUF_VOM, AUF_ART, BEARB, ARTNR, ARTGRP, ANZ, GESAMT, CURR, ZZ1, ZZ2, ZZ3, SKONTO, GSART,
-        LFTERMIN, AUFNRKD, LF_ADR, FAKT_NR, FAKT_DATUM;
+    int KDNR, AUF_NR, AUF_VOM, AUF_ART, VKNR, BEARB, ARTNR, ARTGRP, ANZ, RABATT, M_RABATT, GESAMT, CURR,
+        ZZ1, ZZ2, ZZ3, SKONTO, GSART, LFTERMIN, VERTR, PROVISION, EKNAME, AUFNRKD, PAKETBEARB, LF_ADR, MARKIERT,
+        FAKT_NR, FAKT_DATUM, TIMESTAMP, ANPROD, AN_MGR, FAX, REMIND, RAB_ALARM;
+    // Fields beyond the order line's layout that some data sets carry; -1 where the table lacks
+    // them. Nothing needs them: they are read as empty and copied with a line where present. The
+    // unit prices (gross, net) of the tables this project creates; the endorser of an export line
+    // (only the export entry writes it, and refuses an endorser such a table cannot hold).
+    int PREIS, NETTO, ENDOID;
 
     explicit OrderLineFields(const xbase::Table& t) : OrderLineFields(FieldResolver(t)) {}
     explicit OrderLineFields(const FieldResolver& f);
+
+    // The date a statistics run counts a line by: the invoice date or the order date.
+    int date(bool invoiceDate) const { return invoiceDate ? FAKT_DATUM : AUF_VOM; }
 };
 
 // The suppliers (liefer; one layout in every data set): all required.

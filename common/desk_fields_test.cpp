@@ -100,8 +100,10 @@ TEST(DeskFields, TheArticleTableHasTheRequiredFieldsAndALackingTableIsNamed) {
 TEST(DeskFields, TheOrderLinesHaveTheRequiredFieldsAndALackingTableIsNamed) {
     expectEachRequiredFieldNamed<OrderLineFields>(
         {"auftrag", "au_depot", "posvorj", "auvvj", "xauftrag", "xposvorj", "xauvvj"},
-        {"KDNR", "AUF_NR", "AUF_VOM", "AUF_ART", "BEARB", "ARTNR", "ARTGRP", "ANZ", "GESAMT", "CURR", "ZZ1", "ZZ2",
-         "ZZ3", "SKONTO", "GSART", "LFTERMIN", "AUFNRKD", "LF_ADR", "FAKT_NR", "FAKT_DATUM"});
+        {"KDNR", "AUF_NR", "AUF_VOM", "AUF_ART", "VKNR", "BEARB", "ARTNR", "ARTGRP", "ANZ", "RABATT", "M_RABATT",
+         "GESAMT", "CURR", "ZZ1", "ZZ2", "ZZ3", "SKONTO", "GSART", "LFTERMIN", "VERTR", "PROVISION", "EKNAME",
+         "AUFNRKD", "PAKETBEARB", "LF_ADR", "MARKIERT", "FAKT_NR", "FAKT_DATUM", "TIMESTAMP", "ANPROD", "AN_MGR",
+         "FAX", "REMIND", "RAB_ALARM"});
 }
 
 TEST(DeskFields, TheSupplierOrderLinesHaveTheRequiredFieldsAndALackingTableIsNamed) {

@@ -47,29 +47,6 @@ struct OrderInfoFields {
     explicit OrderInfoFields(const common::FieldResolver& f) : BESTNR(f("BESTNR")), BS_INFO(f("BS_INFO")) {}
 };
 
-// The customer order lines of a data set as the proposal counts them (auftrag, posvorj and their
-// export twins). The kind of credit note GSART is read in the export tables only; elsewhere it is
-// not resolved (-1).
-struct SalesLineFields {
-    int ARTNR, FAKT_NR, FAKT_DATUM, ANZ, GSART;
-
-    SalesLineFields(const xbase::Table& t, bool exportSet) : SalesLineFields(common::FieldResolver(t), exportSet) {}
-    SalesLineFields(const common::FieldResolver& f, bool exportSet)
-        : ARTNR(f("ARTNR")), FAKT_NR(f("FAKT_NR")), FAKT_DATUM(f("FAKT_DATUM")), ANZ(f("ANZ")),
-          GSART(exportSet ? f("GSART") : -1) {}
-};
-
-// The home data set's open customer order lines whose promised date the delay notices move
-// (auftrag).
-struct WaitingLineFields {
-    int ARTNR, KDNR, FAKT_DATUM, AUF_ART, ANZ, LFTERMIN, AUFNRKD, AUF_VOM;
-
-    explicit WaitingLineFields(const xbase::Table& t) : WaitingLineFields(common::FieldResolver(t)) {}
-    explicit WaitingLineFields(const common::FieldResolver& f)
-        : ARTNR(f("ARTNR")), KDNR(f("KDNR")), FAKT_DATUM(f("FAKT_DATUM")), AUF_ART(f("AUF_ART")), ANZ(f("ANZ")),
-          LFTERMIN(f("LFTERMIN")), AUFNRKD(f("AUFNRKD")), AUF_VOM(f("AUF_VOM")) {}
-};
-
 // The handles of the tables the program holds open, by alias (orderpad.h), each taken when its
 // table is opened and dropped when it is closed.
 class OrderPadFields {
@@ -89,7 +66,7 @@ public:
     const common::SupplierLineFields& bp() const { return *bp_; }
     const common::SupplierLineFields& wrk() const { return *wrk_; }
     const common::CustomerFields& kd() const { return *kd_; }
-    const WaitingLineFields& auf() const { return *auf_; }
+    const common::OrderLineFields& auf() const { return *auf_; }
 
 private:
     std::optional<common::ArticleFields> art_;
@@ -100,7 +77,7 @@ private:
     std::optional<OrderInfoFields> bsi_;
     std::optional<common::SupplierLineFields> bp_, wrk_;
     std::optional<common::CustomerFields> kd_;
-    std::optional<WaitingLineFields> auf_;
+    std::optional<common::OrderLineFields> auf_;
 };
 
 }  // namespace xq::orderpad

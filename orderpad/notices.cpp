@@ -187,7 +187,7 @@ NoticeOutcome LDELIVINFO(OrderPad& p, const std::vector<std::string>& articlesIn
     {
         CustomerTables open(p);
         xbase::Table& auf = p.area("AUF");
-        const WaitingLineFields& l = p.fields.auf();
+        const common::OrderLineFields& l = p.fields.auf();
         const common::CustomerFields& c = p.fields.kd();
         auf.setOrder("aufart");
         for (const auto& artnr : articles) {

@@ -29,10 +29,10 @@ namespace {
 // its field handles.
 struct LineTable {
     std::unique_ptr<xbase::Table> t;
-    std::optional<SalesLineFields> f;
+    std::optional<common::OrderLineFields> f;
 };
 
-LineTable openLineTable(const fs::path& dir, const std::string& table, const std::string& index, bool exportSet) {
+LineTable openLineTable(const fs::path& dir, const std::string& table, const std::string& index) {
     fs::path file = settings::findNoCase(dir, table + ".dbf");
     LineTable lt;
     try {
@@ -45,7 +45,7 @@ LineTable openLineTable(const fs::path& dir, const std::string& table, const std
     } catch (const std::exception& e) {
         throw std::runtime_error("Die Datei " + file.string() + " kann nicht geöffnet werden.\r\n" + e.what());
     }
-    lt.f.emplace(*lt.t, exportSet);   // a table lacking a field stops the analysis before the proposal is emptied
+    lt.f.emplace(*lt.t);   // a table lacking a field stops the analysis before the proposal is emptied
     return lt;
 }
 
@@ -58,7 +58,7 @@ struct Figures {
 void countLines(LineTable& lt, const std::string& artnr, int set, bool skipGsart9, double unit,
                 const std::vector<std::string>& keys, Date from, Date to, Figures& f) {
     xbase::Table& t = *lt.t;
-    const SalesLineFields& h = *lt.f;
+    const common::OrderLineFields& h = *lt.f;
     if (!t.seek(xq::Value(artnr), false)) return;
     for (; !t.eof(); t.skip()) {
         if (xq::trim(t.str(h.ARTNR)) != artnr) break;
@@ -160,8 +160,8 @@ void GETDATA(OrderPad& p, std::string_view supplierCode, std::string_view group,
     for (const auto& s : sources) {
         if (special ? s.set != kHome : !sets[size_t(s.set)]) continue;
         fs::path dir = *s.folder ? settings::findNoCase(root, s.folder) : root;
-        tables.push_back({s.set, openLineTable(dir, s.prev, s.prevIndex, s.set == kExport)});
-        tables.push_back({s.set, openLineTable(dir, s.cur, s.curIndex, s.set == kExport)});
+        tables.push_back({s.set, openLineTable(dir, s.prev, s.prevIndex)});
+        tables.push_back({s.set, openLineTable(dir, s.cur, s.curIndex)});
     }
 
     // The articles of the proposal.

@@ -3,6 +3,7 @@
 // its tables (TargetsData::LDBSTART): a table that lacks a field the program needs stops the start
 // with the table and the field named, before anything is shown or written. The article groups and
 // the order lines use the structs of common/desk_fields.h.
+#include "common/chain_fields.h"
 #include "common/desk_fields.h"
 #include "common/fields.h"
 #include "platform/xbase/session.h"
@@ -25,14 +26,6 @@ struct GroupMapFields {
         : ARTGRP(f("ARTGRP")), MASTER_GRP(f("MASTER_GRP")), DESCR(f("DESCR")), SFELD(f("SFELD")) {}
 };
 
-// The chain-sale positions (fx_pos) as the revenue table reads them.
-struct ChainSaleFields {
-    int CUST_ID, ARTGRP, INV_DATE, VAL_EURO;
-    explicit ChainSaleFields(const xbase::Table& t) : ChainSaleFields(common::FieldResolver(t)) {}
-    explicit ChainSaleFields(const common::FieldResolver& f)
-        : CUST_ID(f("CUST_ID")), ARTGRP(f("ARTGRP")), INV_DATE(f("INV_DATE")), VAL_EURO(f("VAL_EURO")) {}
-};
-
 // The handles of every table the program reads or writes, by the aliases of its catalogue.
 struct TableHandles {
     TargetFields tgt;                   // TGT
@@ -41,7 +34,7 @@ struct TableHandles {
     common::OrderLineFields pvv;        // PVV: the year before last
     common::OrderLineFields povj;       // POVJ: last year
     common::OrderLineFields auf;        // AUF: this year and the open lines
-    ChainSaleFields po;                 // PO
+    common::ChainPosFields po;          // PO
     explicit TableHandles(xbase::Session& s)
         : tgt(s.area("TGT")), map(s.area("MAP")), ag(s.area("AG")), pvv(s.area("PVV")), povj(s.area("POVJ")),
           auf(s.area("AUF")), po(s.area("PO")) {}

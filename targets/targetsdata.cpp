@@ -186,7 +186,7 @@ void TargetsData::KDARTGRPUMS(BuildTimes* times) {
     {
         xbase::Table& t = s_.area("PO");
         t.setOrder("cust_id");
-        const ChainSaleFields& f = f_->po;
+        const common::ChainPosFields& f = f_->po;
         const int kd = f.CUST_ID, grp = f.ARTGRP, inv = f.INV_DATE, val = f.VAL_EURO;
         for (t.seek(xq::Value(customer_.kdnr), false); !t.eof() && t.str(kd) == customer_.kdnr; t.skip(1)) {
             std::string group = trim(t.str(grp));

@@ -16,17 +16,6 @@
 
 namespace xq::orders {
 
-LineFields::LineFields(const xbase::Table& t) : LineFields(common::FieldResolver(t)) {}
-
-LineFields::LineFields(const common::FieldResolver& f)
-    : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), AUF_VOM(f("AUF_VOM")), AUF_ART(f("AUF_ART")), VKNR(f("VKNR")),
-      BEARB(f("BEARB")), ARTNR(f("ARTNR")), ARTGRP(f("ARTGRP")), ANZ(f("ANZ")), RABATT(f("RABATT")), M_RABATT(f("M_RABATT")), GESAMT(f("GESAMT")), CURR(f("CURR")), ZZ1(f("ZZ1")), ZZ2(f("ZZ2")),
-      ZZ3(f("ZZ3")), SKONTO(f("SKONTO")), GSART(f("GSART")), LFTERMIN(f("LFTERMIN")), VERTR(f("VERTR")),
-      PROVISION(f("PROVISION")), EKNAME(f("EKNAME")), AUFNRKD(f("AUFNRKD")), PAKETBEARB(f("PAKETBEARB")),
-      LF_ADR(f("LF_ADR")), MARKIERT(f("MARKIERT")), FAKT_NR(f("FAKT_NR")), FAKT_DATUM(f("FAKT_DATUM")),
-      TIMESTAMP(f("TIMESTAMP")), ANPROD(f("ANPROD")), AN_MGR(f("AN_MGR")), FAX(f("FAX")), REMIND(f("REMIND")),
-      RAB_ALARM(f("RAB_ALARM")), PREIS(f.optional("PREIS")), NETTO(f.optional("NETTO")), ENDOID(f.optional("ENDOID")) {}
-
 DispatchFields::DispatchFields(const xbase::Table& t, std::string_view number) {
     common::FieldResolver f(t);
     NUMBER = f(number);

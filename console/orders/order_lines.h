@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "console/core/desk.h"
@@ -19,20 +20,8 @@ namespace xq::orders {
 using desk::Desk;
 
 // The fields of an order-line table (auftrag, au_depot, their twins and the user's work table of
-// the same structure), resolved once per open table; an unknown field of the order line's layout
-// fails at once with common::UnknownFieldError naming the table and the field.
-struct LineFields {
-    explicit LineFields(const xbase::Table& t);
-    explicit LineFields(const common::FieldResolver& f);
-    int KDNR, AUF_NR, AUF_VOM, AUF_ART, VKNR, BEARB, ARTNR, ARTGRP, ANZ, RABATT, M_RABATT, GESAMT, CURR,
-        ZZ1, ZZ2, ZZ3, SKONTO, GSART, LFTERMIN, VERTR, PROVISION, EKNAME, AUFNRKD, PAKETBEARB, LF_ADR, MARKIERT,
-        FAKT_NR, FAKT_DATUM, TIMESTAMP, ANPROD, AN_MGR, FAX, REMIND, RAB_ALARM;
-    // Fields beyond the order line's layout that some data sets carry; -1 where the table lacks
-    // them. Nothing needs them: they are read as empty and copied with a line where present. The
-    // unit prices (gross, net) of the tables this project creates; the endorser of an export line
-    // (only the export entry writes it, and refuses an endorser such a table cannot hold).
-    int PREIS, NETTO, ENDOID;
-};
+// the same structure): the shared order-line handles.
+using LineFields = common::OrderLineFields;
 
 // The fields of a direct-dispatch address of order lines (auf_dv, alias AV) or of documents
 // (fakt_dv: NUMBER is BELEGNUM there, AUFNR here). The home and export tables keep the street in

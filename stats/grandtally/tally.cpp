@@ -5,7 +5,8 @@
 
 #include "common/catalogue.h"
 #include "common/linescan.h"
-#include "common/statistics_fields.h"
+#include "common/chain_fields.h"
+#include "common/desk_fields.h"
 
 namespace xq::grandtally {
 
@@ -89,8 +90,8 @@ constexpr Source kSources[] = {
 // A source table of a run with its field handles (order lines, or the chain positions).
 struct Taken {
     Table* table = nullptr;
-    std::optional<common::SalesLineFields> line;
-    std::optional<common::ChainSaleFields> chain;
+    std::optional<common::OrderLineFields> line;
+    std::optional<common::ChainPosFields> chain;
 };
 
 Taken openSource(const TallyContext& ctx, std::string_view alias, bool chain, std::optional<TallyError>& err) {

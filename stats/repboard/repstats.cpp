@@ -357,14 +357,14 @@ std::optional<std::string> OPENDBF(const RepContext& ctx, const RepQuery& q, Rep
     };
     try {
         const std::string suffix = m->suffix;
-        if (Table* t = open("CPOS" + suffix)) out.sources.push_back({t, true, common::SalesLineFields(*t), {}});
+        if (Table* t = open("CPOS" + suffix)) out.sources.push_back({t, true, common::OrderLineFields(*t), {}});
         if (!error)
-            if (Table* t = open("CAUF" + suffix)) out.sources.push_back({t, false, common::SalesLineFields(*t), {}});
+            if (Table* t = open("CAUF" + suffix)) out.sources.push_back({t, false, common::OrderLineFields(*t), {}});
         const KeyMode mode = keyModeOf(q);
         if (!error && m->data == MarketData::Export && (mode == KeyMode::Groups || mode == KeyMode::GroupModels))
             if (Table* t = open("FXP")) {
                 // Last year's chain positions after last year's lines, this year's after this year's.
-                const common::ChainSaleFields f(*t);
+                const common::ChainPosFields f(*t);
                 out.sources.insert(out.sources.begin() + 1, RepSource{t, true, {}, f});
                 out.sources.push_back({t, false, {}, f});
             }

@@ -21,7 +21,8 @@
 
 #include "common/fields.h"
 #include "common/statistics.h"
-#include "common/statistics_fields.h"
+#include "common/chain_fields.h"
+#include "common/desk_fields.h"
 #include "common/tableopen.h"
 #include "platform/settings/settings.h"
 #include "platform/values/date.h"
@@ -180,8 +181,8 @@ struct RepOutcome {
 struct RepSource {
     xbase::Table* table = nullptr;
     bool lastYear = false;
-    std::optional<common::SalesLineFields> line;
-    std::optional<common::ChainSaleFields> chain;
+    std::optional<common::OrderLineFields> line;
+    std::optional<common::ChainPosFields> chain;
 };
 struct RepSources {
     std::vector<RepSource> sources;   // in reading order: last year's before this year's

@@ -5,7 +5,8 @@
 #include "common/catalogue.h"
 #include "common/linescan.h"
 #include "common/orders.h"
-#include "common/statistics_fields.h"
+#include "common/chain_fields.h"
+#include "common/desk_fields.h"
 
 namespace xq::salesboard {
 
@@ -25,12 +26,12 @@ int numberOf(std::string_view s) {
 
 using common::LineField;
 
-// The fields of an order line, resolved when the run took the table (common::SalesLineFields) and
+// The fields of an order line, resolved when the run took the table (common::OrderLineFields) and
 // read from its record buffer.
 struct LineFields {
     const char* rec;
     LineField kdnr, vknr, artgrp, anz, gesamt, curr, provision, date;
-    LineFields(const Table& t, const common::SalesLineFields& f, DateKind k)
+    LineFields(const Table& t, const common::OrderLineFields& f, DateKind k)
         : rec(t.recordData()), kdnr(t, f.KDNR), vknr(t, f.VKNR), artgrp(t, f.ARTGRP), anz(t, f.ANZ),
           gesamt(t, f.GESAMT), curr(t, f.CURR), provision(t, f.PROVISION), date(t, f.date(k == DateKind::Invoice)) {}
 };
@@ -38,7 +39,7 @@ struct LineFields {
 struct ChainFields {
     const char* rec;
     LineField custId, artgrp, valEuro, date, salesArea;
-    ChainFields(const Table& t, const common::ChainSaleFields& f, DateKind k)
+    ChainFields(const Table& t, const common::ChainPosFields& f, DateKind k)
         : rec(t.recordData()), custId(t, f.CUST_ID), artgrp(t, f.ARTGRP), valEuro(t, f.VAL_EURO),
           date(t, f.date(k == DateKind::Invoice)), salesArea(t, f.SALES_AREA) {}
 };
@@ -84,8 +85,8 @@ Source<Fields> openSource(const RunContext& ctx, std::string_view table, std::st
     return {};
 }
 
-using LineSource = Source<common::SalesLineFields>;
-using ChainSource = Source<common::ChainSaleFields>;
+using LineSource = Source<common::OrderLineFields>;
+using ChainSource = Source<common::ChainPosFields>;
 
 template <class Fields>
 void closeSource(const RunContext& ctx, const Source<Fields>& s) {
@@ -373,9 +374,9 @@ MarketOutcome STAT_EU(const RunContext& ctx, const std::vector<Salesperson>& lis
     std::optional<RunError> err;
     std::string prevAlias = (sa ? "XPOVJ" : "POVJ" + src.alias);
     std::string curAlias = (sa ? "XAUF" : "AUF" + src.alias);
-    LineSource prev = c.comparison ? openSource<common::SalesLineFields>(ctx, src.previous, prevAlias, err) : LineSource{};
-    LineSource cur = err ? LineSource{} : openSource<common::SalesLineFields>(ctx, src.current, curAlias, err);
-    ChainSource fx = (!err && sa) ? openSource<common::ChainSaleFields>(ctx, "fx_pos", "FXP", err) : ChainSource{};
+    LineSource prev = c.comparison ? openSource<common::OrderLineFields>(ctx, src.previous, prevAlias, err) : LineSource{};
+    LineSource cur = err ? LineSource{} : openSource<common::OrderLineFields>(ctx, src.current, curAlias, err);
+    ChainSource fx = (!err && sa) ? openSource<common::ChainPosFields>(ctx, "fx_pos", "FXP", err) : ChainSource{};
     if (err) {
         closeSource(ctx, prev);
         closeSource(ctx, cur);
@@ -445,10 +446,10 @@ ExportOutcome STAT_XP(const RunContext& ctx, std::string_view kdnrIn, ChainMode 
     LineSource prev, cur;
     ChainSource fx;
     if (chain != ChainMode::Only) {
-        if (c.comparison) prev = openSource<common::SalesLineFields>(ctx, "xposvorj", "XPOVJ", err);
-        if (!err) cur = openSource<common::SalesLineFields>(ctx, "xauftrag", "XAUF", err);
+        if (c.comparison) prev = openSource<common::OrderLineFields>(ctx, "xposvorj", "XPOVJ", err);
+        if (!err) cur = openSource<common::OrderLineFields>(ctx, "xauftrag", "XAUF", err);
     }
-    if (!err && chain != ChainMode::Without) fx = openSource<common::ChainSaleFields>(ctx, "fx_pos", "FXP", err);
+    if (!err && chain != ChainMode::Without) fx = openSource<common::ChainPosFields>(ctx, "fx_pos", "FXP", err);
     if (err) {
         closeSource(ctx, prev);
         closeSource(ctx, cur);

@@ -244,7 +244,7 @@ struct RegisterSource {
 
 // The chain-sales heads with the export customers for the names.
 struct ChainSource {
-    std::optional<common::Opened<ChainHeadFields>> heads;
+    std::optional<common::Opened<common::ChainHeadFields>> heads;
     Customers customers;
 };
 
@@ -278,7 +278,7 @@ public:
 
     void chainSales(const ChainSource& src) {
         xbase::Table& h = src.heads->table;
-        const ChainHeadFields& f = src.heads->fields;
+        const common::ChainHeadFields& f = src.heads->fields;
         customers_.clear();
         h.seek(Value(in_.from), true);
         for (; !h.eof() && h.date(f.INV_DATE) <= in_.to; h.skip()) {
@@ -373,7 +373,7 @@ RunResult NGETFKTVALS(RevenueList& list, const RunInput& in, const std::function
         if (in.on[8]) {
             chain.emplace();
             chain->customers = customersOf(list, "XKD");
-            chain->heads.emplace(take<ChainHeadFields>(list, "FXH"));
+            chain->heads.emplace(take<common::ChainHeadFields>(list, "FXH"));
         }
 
         w->zap();

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/desk_fields.h"
+#include "common/chain_fields.h"
 #include "common/fields.h"
 #include "common/statistics.h"
 #include "common/tableopen.h"
@@ -53,15 +54,6 @@ struct RegisterFields {
     explicit RegisterFields(const common::FieldResolver& f)
         : BELEGNUM(f("BELEGNUM")), BELEGART(f("BELEGART")), KDNR(f("KDNR")), DATUM(f("DATUM")),
           CURRENCY(f("CURRENCY")), WARENWERT(f("WARENWERT")), GESBETRAG(f("GESBETRAG")) {}
-};
-
-// The chain-sales heads (fx_head).
-struct ChainHeadFields {
-    int CUST_ID, INV_NO, INV_DATE, CURRENCY, VAL_GOODS, VAL_EURO, CREDITNOTE;
-    explicit ChainHeadFields(const xbase::Table& t) : ChainHeadFields(common::FieldResolver(t)) {}
-    explicit ChainHeadFields(const common::FieldResolver& f)
-        : CUST_ID(f("CUST_ID")), INV_NO(f("INV_NO")), INV_DATE(f("INV_DATE")), CURRENCY(f("CURRENCY")),
-          VAL_GOODS(f("VAL_GOODS")), VAL_EURO(f("VAL_EURO")), CREDITNOTE(f("CREDITNOTE")) {}
 };
 
 // The work table "ums_<usr>" (made by openWorkTable).

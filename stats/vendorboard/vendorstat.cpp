@@ -8,7 +8,8 @@
 #include "common/catalogue.h"
 #include "common/linescan.h"
 #include "common/statistics.h"
-#include "common/statistics_fields.h"
+#include "common/chain_fields.h"
+#include "common/desk_fields.h"
 #include "platform/sheet/workbook.h"
 #include "platform/values/text.h"
 
@@ -176,7 +177,7 @@ struct Source {
     Table* table = nullptr;
     bool previous = false;
     std::vector<int> markets;
-    std::optional<common::SalesLineFields> fields;
+    std::optional<common::OrderLineFields> fields;
 };
 
 // The run's articles by number, for the look-up of every line read: open addressing over the
@@ -249,7 +250,7 @@ public:
     bool count(const Source& s, Date from, Date to, long& done, long total) {
         Table& t = *s.table;
         const char* rec = t.recordData();
-        const common::SalesLineFields& f = *s.fields;
+        const common::OrderLineFields& f = *s.fields;
         const common::LineField artnr(t, f.ARTNR), kdnr(t, f.KDNR), faktNr(t, f.FAKT_NR), faktDatum(t, f.FAKT_DATUM),
             anz(t, f.ANZ);
         const common::RawPeriod period(from, to);
@@ -343,7 +344,7 @@ StatOutcome DOSTAT(const StatContext& ctx, const std::vector<GroupRow>& groups,
                 s.markets.push_back(market);
                 return;
             }
-        sources.push_back({t, previous, {market}, common::SalesLineFields(*t)});
+        sources.push_back({t, previous, {market}, common::OrderLineFields(*t)});
     };
     try {
         if (art) fa.emplace(*art);
