@@ -15,13 +15,9 @@
 namespace xq::e2e {
 namespace {
 
-// From the start screen to the customer's order screen.
+// From the start screen to the orders item of the customer.
 bool toOrders(DeskWalk& w, const std::string& customer, const std::string& user = "DEM") {
-    return w.step("start", "", {"Your XQ_NAME is " + user}) && w.step("customers", "Enter", {"Kd-Nr.", "Händler"}) &&
-           w.step("search window", "Enter", {"Bitte Suchbegriff eingeben"}) &&
-           w.step("customer number field", "Down", {"Bitte Suchbegriff eingeben"}) &&
-           w.pressMoving("customer number", "'" + customer + "'", 1) &&
-           w.pressMoving("to the postcode", "Enter", 1) && w.step("customer found", "Enter", {customer, "Daten von"}, {"Bitte Suchbegriff eingeben"}) &&
+    return homeCustomer(w, customer, user) &&
            w.step("orders item", "A", {"Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden"});
 }
 
@@ -68,11 +64,19 @@ TEST(DeskhomeWalks, AnOrderLineWithTheTableDiscountThenItsInvoice) {
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.find("|0.00|"), std::string::npos) << "no discount: " << line << "\n" << window;
 
-    // The invoice of the customer's open lines.
+    // The invoice of the customer's open lines, with every counter it moves.
+    const double last = std::stod(root.rows("xq_cnf", {"LASTRECHNG"}).front());
+    const double saldo = root.number("kunden", "KDNR", customer, "SALDO");
+    const double revenue = root.number("kunden", "KDNR", customer, "UMSATZLFDJ");
+    const std::vector<std::string> counters = {"ANZ_BO_GER", "ANZ_VK_GER", "AKTBESTAND"};
+    std::map<std::string, double> art;
+    for (const auto& c : counters) art[c] = root.number("artikel", "ARTCODE", article, c);
+    const std::vector<std::string> regFields = {"BELEGNUM", "BELEGART", "KDNR", "CURRENCY", "DEPOTINV", "RDY2PRINT", "WARENWERT"};
+    const std::vector<std::string> register0 = root.rows("faktsys", regFields);
     ASSERT_TRUE(w.step("invoicing item", "f", {"fakturieren"}));
     ASSERT_TRUE(w.step("invoicing run", "Enter", {"zu fakturierender Warenwert :"}));
     for (int i = 0; i < openBefore + 1; ++i) {
-        ASSERT_TRUE(w.step("mark", "Space", {"│* "}));
+        ASSERT_TRUE(w.markLine("mark", i + 1, "trotzdem markieren ?"));
         if (i < openBefore) {
             ASSERT_TRUE(w.step("next line", "Down", {"zu fakturierender Warenwert :"}));
         }
@@ -83,11 +87,36 @@ TEST(DeskhomeWalks, AnOrderLineWithTheTableDiscountThenItsInvoice) {
     ASSERT_TRUE(w.answerUntil("document questions", "Brutto-Endbetrag",
                               {{"Gutschrift", "Enter"}, {"Beleg mit MwSt ?", "Enter"}, {"Beleg-Währung ?", "Enter"}}));
     ASSERT_TRUE(w.step("totals as computed", "PgDn", {"Eingaben OK ?"}));
-    ASSERT_TRUE(w.answerUntil("booked", "fakturieren", {{"Eingaben OK ?", "Enter"}}));
-    int invoiced = 0;
-    for (const auto& r : root.rows("auftrag", {"KDNR", "FAKT_NR"}))
-        if (r.rfind(customer + "|", 0) == 0 && r != customer + "|") ++invoiced;
-    EXPECT_GE(invoiced, openBefore + 1);
+    ASSERT_TRUE(w.step("booked", "Enter", {"fakturieren"}, {"Eingaben OK ?"}));
+    // The booking is written after the last answer: the register record is its last write.
+    std::vector<std::string> docs;
+    ASSERT_TRUE(eventually([&] {
+        docs = root.added("faktsys", regFields, register0);
+        return !docs.empty() && docs.front().find("|T|") != std::string::npos;
+    })) << "no invoice in the register\n" << w.screen();
+    ASSERT_EQ(docs.size(), 1u);
+    const std::string number = docs.front().substr(0, 6);
+    EXPECT_EQ(std::stod(number), last + 1);
+    EXPECT_EQ(std::stod(root.rows("xq_cnf", {"LASTRECHNG"}).front()), last + 1);
+    EXPECT_EQ(docs.front().rfind(number + "|R|" + customer + "|EUR|0.00|T|", 0), 0u) << docs.front();
+    const double value = std::stod(docs.front().substr(docs.front().rfind('|') + 1));
+    int invoiced = 0, open = 0;
+    double anz = 0;   // the invoiced pieces of the new line's article
+    for (const auto& r : root.rows("auftrag", {"KDNR", "FAKT_NR", "ARTNR", "ANZ"})) {
+        if (r.rfind(customer + "|" + number + "|", 0) == 0) ++invoiced;
+        if (r.rfind(customer + "|" + number + "|" + article + "|", 0) == 0) anz += std::stod(r.substr(r.rfind('|') + 1));
+        if (r.rfind(customer + "||", 0) == 0) ++open;
+    }
+    EXPECT_EQ(invoiced, openBefore + 1);
+    EXPECT_EQ(open, 0);
+    EXPECT_NEAR(root.number("kunden", "KDNR", customer, "SALDO"), saldo + value, 0.005);
+    EXPECT_NEAR(root.number("kunden", "KDNR", customer, "UMSATZLFDJ"), revenue + value, 0.005);
+    // The new line's article: backorders down, sales up, stock down by the pieces invoiced.
+    EXPECT_GT(anz, 0);
+    EXPECT_EQ(root.number("artikel", "ARTCODE", article, "ANZ_BO_GER"), art["ANZ_BO_GER"] - anz);
+    EXPECT_EQ(root.number("artikel", "ARTCODE", article, "ANZ_VK_GER"), art["ANZ_VK_GER"] + anz);
+    EXPECT_EQ(root.number("artikel", "ARTCODE", article, "AKTBESTAND"), art["AKTBESTAND"] - anz);
+    EXPECT_EQ(root.row("inv_pool", "DOCNO", number, {"NATION", "CUST_ID", "DOCTYPE"}), "1|" + customer + "|R");
 }
 
 // An administrator copies a data root with its installation file to try something out and books an
@@ -122,7 +151,7 @@ TEST(DeskhomeWalks, AnInvoiceBookedInACopiedRootLeavesTheOriginalAsItWas) {
         ASSERT_TRUE(w.step("invoicing item", "f", {"fakturieren"}));
         ASSERT_TRUE(w.step("invoicing run", "Enter", {"zu fakturierender Warenwert :"}));
         for (int i = 0; i < open; ++i) {
-            ASSERT_TRUE(w.step("mark", "Space", {"│* "}));
+            ASSERT_TRUE(w.markLine("mark", i + 1, "trotzdem markieren ?"));
             if (i + 1 < open) {
                 ASSERT_TRUE(w.step("next line", "Down", {"zu fakturierender Warenwert :"}));
             }
