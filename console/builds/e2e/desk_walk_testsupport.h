@@ -253,6 +253,27 @@ public:
         ADD_FAILURE() << "step '" << name << "': the cursor did not reach " << rowCol << " (at " << cursor() << ")";
         return false;
     }
+    // Presses Enter, each time waiting until the cursor has moved or `shown` has come, until the
+    // pane shows `shown`: the way through a mask to its closing question.
+    bool enterUntilShown(const std::string& name, const std::string& shown, int times) {
+        for (int i = 0; i <= times; ++i) {
+            std::string screen = tmux_.capture();
+            if (screen.find(shown) != std::string::npos) {
+                screens_.push_back({name, screen});
+                return true;
+            }
+            if (i == times) break;
+            std::string at = cursor();
+            tmux_.keys("Enter");
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (cursor() == at && tmux_.capture().find(shown) == std::string::npos &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        screens_.push_back({name, tmux_.capture()});
+        ADD_FAILURE() << "step '" << name << "': \"" << shown << "\" not shown";
+        return false;
+    }
     // Presses `key` `times` times, each time waiting until the cursor has moved.
     bool pressMoving(const std::string& name, const std::string& key, int times) {
         for (int i = 0; i < times; ++i) {

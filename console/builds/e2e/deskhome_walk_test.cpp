@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/builds/e2e/desk_walk_testsupport.h"
+#include "platform/values/date.h"
 
 namespace xq::e2e {
 namespace {
@@ -117,6 +118,72 @@ TEST(DeskhomeWalks, AnOrderLineWithTheTableDiscountThenItsInvoice) {
     EXPECT_EQ(root.number("artikel", "ARTCODE", article, "ANZ_VK_GER"), art["ANZ_VK_GER"] + anz);
     EXPECT_EQ(root.number("artikel", "ARTCODE", article, "AKTBESTAND"), art["AKTBESTAND"] - anz);
     EXPECT_EQ(root.row("inv_pool", "DOCNO", number, {"NATION", "CUST_ID", "DOCTYPE"}), "1|" + customer + "|R");
+}
+
+// Goods issue of an invoice with two shipping labels, then a confirmation of two order lines by
+// mail: the issue booked in the register, one SSCC per label on the label printer, the mail job in
+// the pick-up folder, the confirmation archived; the demo has no archiver, the desk says so, and
+// the marks are gone when its box is answered.
+TEST(DeskhomeWalks, GoodsIssueWithLabelsThenAConfirmationByMail) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    DeskRoot root("issue");
+    const std::string number = "023999";
+    ASSERT_EQ(root.row("faktsys", "BELEGNUM", number, {"BELEGART", "DFUE"}), "R|");
+    {
+        DeskWalk w(root, "deskhome");
+        ASSERT_TRUE(w.started());
+        ASSERT_TRUE(w.step("start", "", {"Your XQ_NAME is DEM"}));
+        ASSERT_TRUE(w.step("goods issue", "Right Right Right Enter", {"Warenausgangs-Übersicht"}));
+        ASSERT_TRUE(w.step("search", "s", {"Bitte Beleg-Nr. eingeben"}));
+        ASSERT_TRUE(w.step("the invoice's lines", "'" + number + "' Enter", {"F3=Ausgang"}));
+        ASSERT_TRUE(w.step("issue data", "F3", {"Warenausgangs-Daten", "Aufkleber", "02-Spedition"}));
+        ASSERT_TRUE(w.step("way as planned", "Enter", {"Bearbeiter   DEM"}, {"02-Spedition"}));
+        ASSERT_TRUE(w.pressMoving("clerk as proposed", "Enter", 1));
+        ASSERT_TRUE(w.step("two labels", "'2' Enter", {"Warenausgangs-Übersicht"}, {"Warenausgangs-Daten"}));
+        ASSERT_TRUE(eventually([&] {
+            return root.row("faktsys", "BELEGNUM", number, {"DFUE", "RAUS_VON", "RAUS_PER"}) == "T|DEM|01-Paketdienst";
+        })) << w.screen();
+        EXPECT_EQ(root.row("faktsys", "BELEGNUM", number, {"RAUS_AM"}), xq::dtos(xq::Date::today()));
+    }
+    std::ifstream in(root.path() / "labels.prn", std::ios::binary);
+    std::string labels((std::istreambuf_iterator<char>(in)), {});
+    // "00" + "3" + the company's location number + "000" or "001" (the label) + the number + check digit
+    EXPECT_NE(labels.find("00340123450000239998"), std::string::npos);
+    EXPECT_NE(labels.find("00340123450010239995"), std::string::npos);
+
+    const std::string customer = "190004";   // "DEMO KNAPP" gets its confirmations by mail
+    const size_t archived = root.rows("pr_conf", {"CONF_NO"}).size();
+    auto jobs = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(root.path() / "fax")) {
+            std::ifstream f(e.path(), std::ios::binary);
+            out.push_back(std::string((std::istreambuf_iterator<char>(f)), {}));
+        }
+        return out;
+    };
+    const size_t jobs0 = jobs().size();
+    DeskWalk w(root, "deskhome");
+    ASSERT_TRUE(w.started());
+    ASSERT_TRUE(homeOrders(w, customer));
+    ASSERT_TRUE(w.step("print item", "d", {"Ausdruck der Auftragspositionen"}));
+    ASSERT_TRUE(w.step("which lines", "Enter", {"Welche Aufträge sollen gedruckt werden ?"}));
+    ASSERT_TRUE(w.step("mark first", "Right Right Enter", {"markieren mit Leertaste"}));
+    ASSERT_TRUE(w.step("last line marked", "Space", {"│#"}));
+    ASSERT_TRUE(w.step("the line above", "Up Space", {"markieren mit Leertaste"}));
+    ASSERT_TRUE(w.answerUntil("two marked", "2 marks", [](const std::string& s) { return DeskWalk::occurrences(s, "│#") == 2; }, {}));
+    ASSERT_TRUE(w.step("run ended", "End", {"Bestätigung", "ausgeben auf", "Email/Fax"}));
+    ASSERT_TRUE(w.step("by mail", "Right Enter", {"Die Auftragsbestätigung wurde an den Kunden gemailt."}));
+    ASSERT_TRUE(w.step("no archiver", "Enter", {"confarchiver.exe", "Kein Programm eingetragen"}));
+    ASSERT_TRUE(w.step("marks gone", "Enter", {"fakturieren"}, {"│#", "markieren mit Leertaste", "confarchiver"}));
+    std::vector<std::string> all = jobs();
+    ASSERT_EQ(all.size(), jobs0 + 1);
+    std::string job;
+    for (const auto& j : all)
+        if (j.find("@@AN einkauf@demo-knapp.example") != std::string::npos) job = j;
+    ASSERT_FALSE(job.empty());
+    EXPECT_EQ(job.rfind("@@EMAIL", 0), 0u) << job.substr(0, 200);
+    EXPECT_NE(job.find("@@BETREFF Auftragsbest"), std::string::npos) << job.substr(0, 200);
+    EXPECT_GT(root.rows("pr_conf", {"CONF_NO"}).size(), archived);
 }
 
 // An administrator copies a data root with its installation file to try something out and books an
