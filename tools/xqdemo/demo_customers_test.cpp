@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "console/core/buildprofile.h"
+#include "platform/settings/pathmap.h"
 #include "platform/values/text.h"
 #include "platform/xbase/table.h"
 #include "tools/xqdemo/demo_root_testsupport.h"
@@ -42,6 +44,29 @@ TEST(DemoCustomers, PaymentKindSavedAlikeAndLimitsForTheMainRoads) {
     for (const char* nr : {"690001", "011001", "390001", "290001"}) {
         ASSERT_TRUE(limits.count(nr)) << nr;
         EXPECT_GE(limits[nr], 5000) << nr;
+    }
+}
+
+// A workshop customer orders from the repair-shop range only: every article table of the root holds
+// articles of that range that are open for sale, so that such a customer (the first customer of a
+// branch set may be one) finds articles in order entry.
+TEST(DemoCustomers, WorkshopCustomersFindArticlesOfTheRepairShopRange) {
+    DemoOptions o;
+    o.customers = 20;
+    o.articles = 40;
+    o.birthdaysSoon = false;
+    fs::path root = testing::demoTemplate(o);
+    // The root's article table serves the home, export and branch desks; the US set has its own.
+    for (const fs::path& dir : {root, root / desk::buildProfile("deskusa")->dataFolder}) {
+        auto t = xbase::Table::open(settings::findNoCase(dir, "artikel.dbf"));
+        const int shop = t->field("REPSHOP_VK"), out = t->field("AUSLAUF"), stock = t->field("AKTBESTAND"),
+                  supp = t->field("SUPPBO"), grp = t->field("ARTGRP"), lock = t->field("VKLOCKGER");
+        int inRange = 0;
+        for (t->goTop(); !t->eof(); t->skip())
+            if (t->logical(shop) && !(t->logical(out) && t->num(stock) < 1 && t->num(supp) < 1) &&
+                xq::trim(t->str(grp)) != "888" && !t->logical(lock))
+                ++inRange;
+        EXPECT_GE(inRange, 3) << dir;
     }
 }
 

@@ -43,9 +43,11 @@ const DemoInvoice kHome[] = {
     {"023999", "R", "100006", "01-Paketdienst", 0, false, 4},
 };
 
+// The Polish data set's, below its own counter (the branch sets count from 25000): the next invoice
+// the desk writes never takes a number the demo already used.
 const DemoInvoice kPoland[] = {
-    {"025001", "R", "400001", "08-Dachser", 1, false, 2},
-    {"025002", "R", "400002", "01-Paketdienst", 0, false, 1},
+    {"024995", "R", "400001", "08-Dachser", 1, false, 2},
+    {"024996", "R", "400002", "01-Paketdienst", 0, false, 1},
 };
 
 // Article codes of the demo's article table (every 37th, so that the lines differ).

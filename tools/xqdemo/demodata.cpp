@@ -202,6 +202,10 @@ void users(Table& t) {
     }
 }
 
+// The groups of the repair-shop range (spare parts, workshop supplies): workshop customers order
+// from it only.
+bool repairShopGroup(int nr) { return nr == 32 || nr == 80; }
+
 void config(Table& t, const DataSet& ds) {
     Rec r(t);
     r.n("CONST_SFR", 1.0512).n("CONST_CZK", 25.31).n("CONST_PLN", 4.3475).n("CONST_GBP", 0.8612).n("CONST_SKK", 30.126);
@@ -220,7 +224,7 @@ void groups(Table& t, Ctx&, bool usa) {
         int nr = std::stoi(g.nr);
         r.s("ARTGRP", g.nr).s("NAME", g.name).s("SFELD", g.master).n("VK_FAKTOR", 1.9 + (nr % 5) * 0.1);
         r.n("EANVON", nr * 100).n("EANBIS", nr * 100 + 99).n("EANLAST", nr * 100 + 10).l("HAS_MBOX", nr < 40);
-        r.l("REPSHOP_VK", nr == 32 || nr == 80).l("IS4CHINA", nr < 20).l("IS4USA", usa ? g.usa : g.usa);
+        r.l("REPSHOP_VK", repairShopGroup(nr)).l("IS4CHINA", nr < 20).l("IS4USA", usa ? g.usa : g.usa);
         r.l("NO_PL_SALE", g.noPl).l("NO_UK_SALE", g.noUk).l("NO_STAT", nr == 888);
     }
 }
@@ -268,6 +272,9 @@ void articles(Table& t, Ctx& c, const DataSet& ds) {
         r.n("EURO_EXP", basic * 0.8).n("USD_MNK", basic * 0.9).n("USA_DLR", basic * 1.1).n("USA_ENDKD", basic * 1.6);
         r.n("GBP_ENGL", basic * 0.86).n("KRO_TSCH", basic * 25.3).n("PLN_PL", basic * 4.35).n("CH_SFR", basic * 1.05);
         r.n("MWST_SATZ", 19).l("ART4US", g.usa).l("VKLOCKUSA", !g.usa);
+        // The repair-shop range: its groups' articles and every fifth other one, so that a
+        // workshop customer of every data set finds articles to order.
+        r.l("REPSHOP_VK", repairShopGroup(std::stoi(g.nr)) || i % 5 == 0);
         if (ds.kind == Set::Usa && g.usa) r.s("ARTCODE_US", "US" + digits(i, 6));
         r.n("ANZ_VK_GER", c.pick(300)).n("ANZ_BO_GER", c.chance(10) ? c.pick(5) : 0);
         // Report stock on every third article (some of them below it: the stock alarm), a few

@@ -18,6 +18,8 @@ struct BranchCase {
     const char* customer;
     bool asksCurrency;   // "Document Currency is '...'." (the Czech desk asks none)
 };
+// The build names the case in the test's name and output.
+void PrintTo(const BranchCase& c, std::ostream* os) { *os << c.build; }
 
 // German captions the English desks must not show on the screens of the walk.
 const char* const kGerman[] = {"Daten von", "Saldo", "Zahl.-Art", "Z-Ziele", "Rabatt-Anzeige", "Einkäufer",
@@ -63,7 +65,7 @@ bool invoice(DeskWalk& w, const BranchCase& c, const std::string& currency, int 
     if (!w.step("invoicing item", "I", {"Create an Invoice from selected Orders"})) return false;
     if (!w.step("invoicing run", "Enter", {"total Value of Goods :", "Select  Invoice  Back"})) return false;
     for (int i = 0; i < lines; ++i) {
-        if (!w.step("mark", "Space", {"│* "})) return false;
+        if (!w.markLine("mark", i + 1, "select anyhow?")) return false;
         if (i + 1 < lines && !w.step("next line", "Down", {"Select  Invoice  Back"})) return false;
     }
     if (!w.step("invoice", "End", {"Please select Document Type"})) return false;
@@ -82,54 +84,62 @@ bool invoice(DeskWalk& w, const BranchCase& c, const std::string& currency, int 
     return w.step("booked", "Enter", {"Create an Invoice from selected Orders"}, {"Brutto-Total"});
 }
 
-TEST(BranchWalks, OrderThenInvoiceInTheBuildsCurrencyToTheWarehouse) {
+// Each branch build's walk is a test of its own, so that ctest runs them side by side.
+class BranchWalks : public ::testing::TestWithParam<BranchCase> {};
+
+TEST_P(BranchWalks, OrderThenInvoiceInTheBuildsCurrencyToTheWarehouse) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
-    const BranchCase cases[] = {
-        {"deskbritain", "300001", true},
-        {"deskczech", "200001", false},
-    };
-    for (const BranchCase& c : cases) {
-        SCOPED_TRACE(c.build);
-        DeskRoot root(c.build);
-        const desk::BuildProfile& p = *desk::buildProfile(c.build);
-        std::string set = p.dataFolder + "/";
-        std::vector<std::string> customer = root.rows(set + "kunden", {"KDNR", "PREISLISTE"});
-        std::string list;
-        for (const auto& r : customer)
-            if (r.rfind(std::string(c.customer) + "|", 0) == 0) list = r.substr(7);
-        const auto& price = !list.empty() && std::stod(list) <= 1 ? p.orders.firstListPrice : p.orders.otherListPrice;
-        int openBefore = 0;
-        for (const auto& r : root.rows(set + "auftrag", {"KDNR", "FAKT_NR"}))
-            if (r == std::string(c.customer) + "|") ++openBefore;
-        const std::vector<std::string> register0 =
-            root.rows(set + "faktsys", {"KDNR", "BELEGART", "CURRENCY", "WH_SHIP", "BELEGNUM"});
-        DeskWalk w(root, c.build);
-        ASSERT_TRUE(w.started());
-        std::string article = orderLine(w, c);
-        ASSERT_FALSE(article.empty());
-        for (const char* g : kGerman) EXPECT_EQ(w.last().find(g), std::string::npos) << g;
-        ASSERT_TRUE(invoice(w, c, price.currency, openBefore + 1));
-        // The register: one invoice of the customer in the list's currency, to the warehouse.
-        std::vector<std::string> docs;
-        for (const auto& r : root.rows(set + "faktsys", {"KDNR", "BELEGART", "CURRENCY", "WH_SHIP", "BELEGNUM"}))
-            if (std::find(register0.begin(), register0.end(), r) == register0.end()) docs.push_back(r);
-        ASSERT_EQ(docs.size(), 1u) << (docs.empty() ? "" : docs.front());
-        EXPECT_EQ(docs.front().rfind(std::string(c.customer) + "|R|" + price.currency + "|T|", 0), 0u) << docs.front();
-        std::string number = docs.front().substr(docs.front().rfind('|') + 1);
-        int invoiced = 0, open = 0;
-        for (const auto& r : root.rows(set + "auftrag", {"KDNR", "FAKT_NR", "ARTNR"})) {
-            if (r.rfind(std::string(c.customer) + "|", 0) != 0) continue;
-            if (r.find("|" + number + "|") != std::string::npos) ++invoiced;
-            else if (r.find("||") != std::string::npos) ++open;
-        }
-        EXPECT_EQ(invoiced, openBefore + 1);
-        EXPECT_EQ(open, 0);
+    const BranchCase& c = GetParam();
+    DeskRoot root(c.build);
+    const desk::BuildProfile& p = *desk::buildProfile(c.build);
+    std::string set = p.dataFolder + "/";
+    std::vector<std::string> customer = root.rows(set + "kunden", {"KDNR", "PREISLISTE"});
+    std::string list;
+    for (const auto& r : customer)
+        if (r.rfind(std::string(c.customer) + "|", 0) == 0) list = r.substr(7);
+    const auto& price = !list.empty() && std::stod(list) <= 1 ? p.orders.firstListPrice : p.orders.otherListPrice;
+    int openBefore = 0;
+    for (const auto& r : root.rows(set + "auftrag", {"KDNR", "FAKT_NR"}))
+        if (r == std::string(c.customer) + "|") ++openBefore;
+    const std::vector<std::string> register0 =
+        root.rows(set + "faktsys", {"KDNR", "BELEGART", "CURRENCY", "WH_SHIP", "RDY2PRINT", "BELEGNUM"});
+    DeskWalk w(root, c.build);
+    ASSERT_TRUE(w.started());
+    std::string article = orderLine(w, c);
+    ASSERT_FALSE(article.empty());
+    for (const char* g : kGerman) EXPECT_EQ(w.last().find(g), std::string::npos) << g;
+    ASSERT_TRUE(invoice(w, c, price.currency, openBefore + 1));
+    // The register: one invoice of the customer in the list's currency, to the warehouse.
+    // The booking is written after the last answer; the record is ready to print at its end.
+    std::vector<std::string> docs;
+    EXPECT_TRUE(eventually([&] {
+        docs = root.added(set + "faktsys", {"KDNR", "BELEGART", "CURRENCY", "WH_SHIP", "RDY2PRINT", "BELEGNUM"}, register0);
+        return docs.size() == 1 && docs.front().find("|T|T|") != std::string::npos;
+    }));
+    ASSERT_EQ(docs.size(), 1u) << (docs.empty() ? "" : docs.front());
+    EXPECT_EQ(docs.front().rfind(std::string(c.customer) + "|R|" + price.currency + "|T|T|", 0), 0u) << docs.front();
+    std::string number = docs.front().substr(docs.front().rfind('|') + 1);
+    int invoiced = 0, open = 0;
+    for (const auto& r : root.rows(set + "auftrag", {"KDNR", "FAKT_NR", "ARTNR"})) {
+        if (r.rfind(std::string(c.customer) + "|", 0) != 0) continue;
+        if (r.find("|" + number + "|") != std::string::npos) ++invoiced;
+        else if (r.find("||") != std::string::npos) ++open;
     }
+    EXPECT_EQ(invoiced, openBefore + 1);
+    EXPECT_EQ(open, 0);
 }
+
+// The first customer of each branch set runs a warehouse; the Polish and Benelux ones are workshops
+// (their article search lists the repair-shop range).
+INSTANTIATE_TEST_SUITE_P(Builds, BranchWalks,
+                         ::testing::Values(BranchCase{"deskbritain", "300001", true}, BranchCase{"deskczech", "200001", false},
+                                           BranchCase{"deskpoland", "400001", true},
+                                           BranchCase{"deskbenelux", "500001", true}),
+                         [](const ::testing::TestParamInfo<BranchCase>& i) { return std::string(i.param.build); });
 
 // The US desk: the dealer 001001 books its order on the dealers' counter (by the number's range)
 // and is invoiced in dollars without a currency question, with the tax percentage field.
-TEST(BranchWalks, UsOrderOnTheDealersCounterThenInvoiceInDollarsWithTax) {
+TEST(UsWalks, UsOrderOnTheDealersCounterThenInvoiceInDollarsWithTax) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
     const BranchCase c{"deskusa", "001001", false};
     DeskRoot root(c.build);
@@ -142,6 +152,8 @@ TEST(BranchWalks, UsOrderOnTheDealersCounterThenInvoiceInDollarsWithTax) {
             if (r.rfind(article + "|", 0) == 0) return r.substr(article.size() + 1);
         return std::string("?");
     };
+    const std::vector<std::string> kUsRegister = {"KDNR", "BELEGART", "CURRENCY", "MWST_SATZ", "WH_SHIP", "RDY2PRINT"};
+    const std::vector<std::string> register0 = root.rows(set + "faktsys", kUsRegister);
     DeskWalk w(root, c.build);
     ASSERT_TRUE(w.started());
     std::vector<std::string> before = root.rows(set + "artikel", {"ARTCODE", "ANZ_BO_GER"});
@@ -153,10 +165,12 @@ TEST(BranchWalks, UsOrderOnTheDealersCounterThenInvoiceInDollarsWithTax) {
     EXPECT_EQ(std::stod(counter(article)), std::stod(was) + 1) << article;
     for (const char* g : kGerman) EXPECT_EQ(w.last().find(g), std::string::npos) << g;
     ASSERT_TRUE(invoice(w, c, "USD", openBefore + 1, "0.000% VAT"));
-    std::string totals;
-    for (const auto& r : root.rows(set + "faktsys", {"KDNR", "BELEGART", "CURRENCY", "MWST_SATZ", "WH_SHIP"}))
-        if (r.rfind(std::string(c.customer) + "|R|USD|", 0) == 0) totals = r;
-    EXPECT_EQ(totals, std::string(c.customer) + "|R|USD|0.00|T");
+    std::vector<std::string> docs;
+    EXPECT_TRUE(eventually([&] {
+        docs = root.added(set + "faktsys", kUsRegister, register0);
+        return docs.size() == 1 && docs.front().substr(docs.front().size() - 2) == "|T";
+    }));
+    EXPECT_EQ(docs, std::vector<std::string>{std::string(c.customer) + "|R|USD|0.00|T|T"});
 }
 
 }  // namespace

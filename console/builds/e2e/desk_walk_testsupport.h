@@ -5,11 +5,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +25,17 @@
 #include "tools/xqdemo/demo_root_testsupport.h"
 
 namespace xq::e2e {
+
+// Asks `ready` every 100 ms until it holds, for at most `seconds`: a booking is written after the
+// last answer of its window, while the screen already shows the next one.
+inline bool eventually(const std::function<bool()>& ready, int seconds = 60) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
 
 // The demo options every walk uses: one template for all of them.
 inline demo::DemoOptions walkDemoOptions() {
@@ -78,6 +92,29 @@ public:
         }
         return out;
     }
+    // The first record whose `keyField` holds `key` (trimmed), as rows() gives it; empty when none.
+    std::string row(const std::string& table, const std::string& keyField, const std::string& key,
+                    const std::vector<std::string>& fields) const {
+        std::vector<std::string> all = fields;
+        all.insert(all.begin(), keyField);
+        for (const auto& r : rows(table, all))
+            if (r.substr(0, r.find('|')) == key) return r.substr(r.find('|') + 1);
+        return {};
+    }
+    // A number of that record (0 when there is none).
+    double number(const std::string& table, const std::string& keyField, const std::string& key,
+                  const std::string& field) const {
+        std::string v = row(table, keyField, key, {field});
+        return v.empty() ? 0 : std::stod(v);
+    }
+    // The records of rows() that `before` did not hold.
+    std::vector<std::string> added(const std::string& table, const std::vector<std::string>& fields,
+                                   const std::vector<std::string>& before) const {
+        std::vector<std::string> out;
+        for (const auto& r : rows(table, fields))
+            if (std::find(before.begin(), before.end(), r) == before.end()) out.push_back(r);
+        return out;
+    }
     // The file of a table (".dbf" added), found without regard to case.
     std::filesystem::path find(const std::string& table) const {
         std::filesystem::path want = root_ / (table + ".dbf");
@@ -127,26 +164,45 @@ public:
     // shows `target`; false (with a failure naming the step) when it did not come.
     bool answerUntil(const std::string& name, const std::string& target,
                      const std::vector<std::pair<std::string, std::string>>& answers) {
-        std::vector<bool> done(answers.size(), false);
+        return answerUntil(name, "\"" + target + "\" shown",
+                           [&](const std::string& screen) { return screen.find(target) != std::string::npos; }, answers);
+    }
+    // The same until `done` holds for the pane (`what` names it in the failure).
+    bool answerUntil(const std::string& name, const std::string& what, const std::function<bool(const std::string&)>& done,
+                     const std::vector<std::pair<std::string, std::string>>& answers) {
+        std::vector<bool> answered(answers.size(), false);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::string screen;
         while (std::chrono::steady_clock::now() < deadline) {
             screen = tmux_.capture();
-            if (screen.find(target) != std::string::npos) {
+            if (done(screen)) {
                 screens_.push_back({name, screen});
                 return true;
             }
             for (size_t i = 0; i < answers.size(); ++i)
-                if (!done[i] && screen.find(answers[i].first) != std::string::npos) {
-                    done[i] = true;
+                if (!answered[i] && screen.find(answers[i].first) != std::string::npos) {
+                    answered[i] = true;
                     screens_.push_back({name + ": " + answers[i].first, screen});
                     tmux_.keys(answers[i].second);
                 }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         screens_.push_back({name, screen});
-        ADD_FAILURE() << "step '" << name << "': \"" << target << "\" not shown";
+        ADD_FAILURE() << "step '" << name << "': " << what << " did not come";
         return false;
+    }
+    // Marks the current line of an invoicing run with Space, answering the question a line without
+    // stock asks with its default (mark it all the same); true when the pane shows `count` marks.
+    bool markLine(const std::string& name, int count, const std::string& noStockQuestion) {
+        keys("Space");
+        return answerUntil(name, std::to_string(count) + " marks",
+                           [&](const std::string& screen) { return occurrences(screen, "│* ") == count; },
+                           {{noStockQuestion, "Enter"}});
+    }
+    static int occurrences(const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+        return n;
     }
     // Presses `key` until the pane shows `shown` (at most `times` presses, each awaited briefly).
     bool pressUntil(const std::string& name, const std::string& key, const std::string& shown, int times) {
@@ -168,6 +224,14 @@ public:
         ADD_FAILURE() << "step '" << name << "': \"" << shown << "\" not shown";
         return false;
     }
+    // Moves the browse with `key` until the pane shows `shown` (at once when it already does).
+    bool moveTo(const std::string& name, const std::string& key, const std::string& shown, int times) {
+        if (screen().find(shown) != std::string::npos) {
+            screens_.push_back({name, screen()});
+            return true;
+        }
+        return pressUntil(name, key, shown, times);
+    }
     // The cursor as "row,col" of the pane.
     std::string cursor() { return tmux_.paneValue("#{cursor_y},#{cursor_x}"); }
     // Presses Enter, each time waiting until the cursor has moved, until the cursor stands at
@@ -187,6 +251,27 @@ public:
         }
         screens_.push_back({name, tmux_.capture()});
         ADD_FAILURE() << "step '" << name << "': the cursor did not reach " << rowCol << " (at " << cursor() << ")";
+        return false;
+    }
+    // Presses Enter, each time waiting until the cursor has moved or `shown` has come, until the
+    // pane shows `shown`: the way through a mask to its closing question.
+    bool enterUntilShown(const std::string& name, const std::string& shown, int times) {
+        for (int i = 0; i <= times; ++i) {
+            std::string screen = tmux_.capture();
+            if (screen.find(shown) != std::string::npos) {
+                screens_.push_back({name, screen});
+                return true;
+            }
+            if (i == times) break;
+            std::string at = cursor();
+            tmux_.keys("Enter");
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (cursor() == at && tmux_.capture().find(shown) == std::string::npos &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        screens_.push_back({name, tmux_.capture()});
+        ADD_FAILURE() << "step '" << name << "': \"" << shown << "\" not shown";
         return false;
     }
     // Presses `key` `times` times, each time waiting until the cursor has moved.
@@ -212,6 +297,18 @@ public:
     const std::string& last() const { return screens_.back().second; }
     // The process id of the desk (the shell's child in the pane).
     std::string panePid() { return tmux_.paneValue("#{pane_pid}"); }
+    // Ends the desk as a power cut or a kill -9 would, in the middle of whatever it does; true when
+    // the pane's shell then reports its end.
+    bool killDesk() {
+        std::string pid = run("pgrep -P " + panePid());
+        while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+        if (pid.empty() || pid.find('\n') != std::string::npos) {
+            ADD_FAILURE() << "no single desk process in the pane: '" << pid << "'";
+            return false;
+        }
+        ::kill(std::stoi(pid), SIGKILL);
+        return step("killed", "", {"EXIT=137"});
+    }
 
     void print() {
         printed_ = true;
@@ -227,5 +324,45 @@ private:
     bool printed_ = false;
     std::vector<std::pair<std::string, std::string>> screens_;
 };
+
+// ---- the home desk's roads ------------------------------------------------------------------------------
+
+// From the start screen to the customer, found by number on the customer screen.
+inline bool homeCustomer(DeskWalk& w, const std::string& customer, const std::string& user = "DEM") {
+    return w.step("start", "", {"Your XQ_NAME is " + user}) && w.step("customers", "Enter", {"Kd-Nr.", "Händler"}) &&
+           w.step("search window", "Enter", {"Bitte Suchbegriff eingeben"}) &&
+           w.step("customer number field", "Down", {"Bitte Suchbegriff eingeben"}) &&
+           w.pressMoving("customer number", "'" + customer + "'", 1) && w.pressMoving("to the postcode", "Enter", 1) &&
+           w.step("customer found", "Enter", {customer, "Daten von"}, {"Bitte Suchbegriff eingeben"});
+}
+
+// ... and on to its order screen.
+inline bool homeOrders(DeskWalk& w, const std::string& customer, const std::string& user = "DEM") {
+    return homeCustomer(w, customer, user) &&
+           w.step("orders item", "A", {"Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden"}) &&
+           w.step("order screen", "Enter", {"fakturieren"});
+}
+
+// On the order screen: the invoicing run, the lines of `numbers` marked (each found by the
+// order number its header shows), then End: the document-kind box is shown.
+inline bool homeMarkForInvoice(DeskWalk& w, const std::vector<std::string>& numbers) {
+    if (!w.step("invoicing item", "f", {"fakturieren"})) return false;
+    if (!w.step("invoicing run", "Enter", {"zu fakturierender Warenwert :"})) return false;
+    int marked = 0;
+    for (const auto& nr : numbers) {
+        if (!w.step("to the top", "C-PPage", {"zu fakturierender Warenwert :"})) return false;
+        if (!w.moveTo("to line " + nr, "Down", "Nr. " + nr, 40)) return false;
+        if (!w.markLine("mark " + nr, ++marked, "trotzdem markieren ?")) return false;
+    }
+    return w.step("invoice", "End", {"Bitte Belegart angeben"});
+}
+
+// Answers the document's questions (`answers` as they come) up to the totals window, takes the
+// totals as computed and confirms them; true when the totals window has gone.
+inline bool homeBook(DeskWalk& w, const std::vector<std::pair<std::string, std::string>>& answers) {
+    return w.answerUntil("document questions", "Brutto-Endbetrag", answers) &&
+           w.step("totals as computed", "PgDn", {"Eingaben OK ?"}) &&
+           w.step("booked", "Enter", {}, {"Eingaben OK ?"});
+}
 
 }  // namespace xq::e2e

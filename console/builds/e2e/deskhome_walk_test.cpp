@@ -11,17 +11,14 @@
 #include <vector>
 
 #include "console/builds/e2e/desk_walk_testsupport.h"
+#include "platform/values/date.h"
 
 namespace xq::e2e {
 namespace {
 
-// From the start screen to the customer's order screen.
+// From the start screen to the orders item of the customer.
 bool toOrders(DeskWalk& w, const std::string& customer, const std::string& user = "DEM") {
-    return w.step("start", "", {"Your XQ_NAME is " + user}) && w.step("customers", "Enter", {"Kd-Nr.", "Händler"}) &&
-           w.step("search window", "Enter", {"Bitte Suchbegriff eingeben"}) &&
-           w.step("customer number field", "Down", {"Bitte Suchbegriff eingeben"}) &&
-           w.pressMoving("customer number", "'" + customer + "'", 1) &&
-           w.pressMoving("to the postcode", "Enter", 1) && w.step("customer found", "Enter", {customer, "Daten von"}, {"Bitte Suchbegriff eingeben"}) &&
+    return homeCustomer(w, customer, user) &&
            w.step("orders item", "A", {"Anzeigen / Bearbeiten  der offenen Aufträge dieses Kunden"});
 }
 
@@ -68,11 +65,19 @@ TEST(DeskhomeWalks, AnOrderLineWithTheTableDiscountThenItsInvoice) {
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.find("|0.00|"), std::string::npos) << "no discount: " << line << "\n" << window;
 
-    // The invoice of the customer's open lines.
+    // The invoice of the customer's open lines, with every counter it moves.
+    const double last = std::stod(root.rows("xq_cnf", {"LASTRECHNG"}).front());
+    const double saldo = root.number("kunden", "KDNR", customer, "SALDO");
+    const double revenue = root.number("kunden", "KDNR", customer, "UMSATZLFDJ");
+    const std::vector<std::string> counters = {"ANZ_BO_GER", "ANZ_VK_GER", "AKTBESTAND"};
+    std::map<std::string, double> art;
+    for (const auto& c : counters) art[c] = root.number("artikel", "ARTCODE", article, c);
+    const std::vector<std::string> regFields = {"BELEGNUM", "BELEGART", "KDNR", "CURRENCY", "DEPOTINV", "RDY2PRINT", "WARENWERT"};
+    const std::vector<std::string> register0 = root.rows("faktsys", regFields);
     ASSERT_TRUE(w.step("invoicing item", "f", {"fakturieren"}));
     ASSERT_TRUE(w.step("invoicing run", "Enter", {"zu fakturierender Warenwert :"}));
     for (int i = 0; i < openBefore + 1; ++i) {
-        ASSERT_TRUE(w.step("mark", "Space", {"│* "}));
+        ASSERT_TRUE(w.markLine("mark", i + 1, "trotzdem markieren ?"));
         if (i < openBefore) {
             ASSERT_TRUE(w.step("next line", "Down", {"zu fakturierender Warenwert :"}));
         }
@@ -83,11 +88,102 @@ TEST(DeskhomeWalks, AnOrderLineWithTheTableDiscountThenItsInvoice) {
     ASSERT_TRUE(w.answerUntil("document questions", "Brutto-Endbetrag",
                               {{"Gutschrift", "Enter"}, {"Beleg mit MwSt ?", "Enter"}, {"Beleg-Währung ?", "Enter"}}));
     ASSERT_TRUE(w.step("totals as computed", "PgDn", {"Eingaben OK ?"}));
-    ASSERT_TRUE(w.answerUntil("booked", "fakturieren", {{"Eingaben OK ?", "Enter"}}));
-    int invoiced = 0;
-    for (const auto& r : root.rows("auftrag", {"KDNR", "FAKT_NR"}))
-        if (r.rfind(customer + "|", 0) == 0 && r != customer + "|") ++invoiced;
-    EXPECT_GE(invoiced, openBefore + 1);
+    ASSERT_TRUE(w.step("booked", "Enter", {"fakturieren"}, {"Eingaben OK ?"}));
+    // The booking is written after the last answer: the register record is its last write.
+    std::vector<std::string> docs;
+    ASSERT_TRUE(eventually([&] {
+        docs = root.added("faktsys", regFields, register0);
+        return !docs.empty() && docs.front().find("|T|") != std::string::npos;
+    })) << "no invoice in the register\n" << w.screen();
+    ASSERT_EQ(docs.size(), 1u);
+    const std::string number = docs.front().substr(0, 6);
+    EXPECT_EQ(std::stod(number), last + 1);
+    EXPECT_EQ(std::stod(root.rows("xq_cnf", {"LASTRECHNG"}).front()), last + 1);
+    EXPECT_EQ(docs.front().rfind(number + "|R|" + customer + "|EUR|0.00|T|", 0), 0u) << docs.front();
+    const double value = std::stod(docs.front().substr(docs.front().rfind('|') + 1));
+    int invoiced = 0, open = 0;
+    double anz = 0;   // the invoiced pieces of the new line's article
+    for (const auto& r : root.rows("auftrag", {"KDNR", "FAKT_NR", "ARTNR", "ANZ"})) {
+        if (r.rfind(customer + "|" + number + "|", 0) == 0) ++invoiced;
+        if (r.rfind(customer + "|" + number + "|" + article + "|", 0) == 0) anz += std::stod(r.substr(r.rfind('|') + 1));
+        if (r.rfind(customer + "||", 0) == 0) ++open;
+    }
+    EXPECT_EQ(invoiced, openBefore + 1);
+    EXPECT_EQ(open, 0);
+    EXPECT_NEAR(root.number("kunden", "KDNR", customer, "SALDO"), saldo + value, 0.005);
+    EXPECT_NEAR(root.number("kunden", "KDNR", customer, "UMSATZLFDJ"), revenue + value, 0.005);
+    // The new line's article: backorders down, sales up, stock down by the pieces invoiced.
+    EXPECT_GT(anz, 0);
+    EXPECT_EQ(root.number("artikel", "ARTCODE", article, "ANZ_BO_GER"), art["ANZ_BO_GER"] - anz);
+    EXPECT_EQ(root.number("artikel", "ARTCODE", article, "ANZ_VK_GER"), art["ANZ_VK_GER"] + anz);
+    EXPECT_EQ(root.number("artikel", "ARTCODE", article, "AKTBESTAND"), art["AKTBESTAND"] - anz);
+    EXPECT_EQ(root.row("inv_pool", "DOCNO", number, {"NATION", "CUST_ID", "DOCTYPE"}), "1|" + customer + "|R");
+}
+
+// Goods issue of an invoice with two shipping labels, then a confirmation of two order lines by
+// mail: the issue booked in the register, one SSCC per label on the label printer, the mail job in
+// the pick-up folder, the confirmation archived; the demo has no archiver, the desk says so, and
+// the marks are gone when its box is answered.
+TEST(DeskhomeWalks, GoodsIssueWithLabelsThenAConfirmationByMail) {
+    if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
+    DeskRoot root("issue");
+    const std::string number = "023999";
+    ASSERT_EQ(root.row("faktsys", "BELEGNUM", number, {"BELEGART", "DFUE"}), "R|");
+    {
+        DeskWalk w(root, "deskhome");
+        ASSERT_TRUE(w.started());
+        ASSERT_TRUE(w.step("start", "", {"Your XQ_NAME is DEM"}));
+        ASSERT_TRUE(w.step("goods issue", "Right Right Right Enter", {"Warenausgangs-Übersicht"}));
+        ASSERT_TRUE(w.step("search", "s", {"Bitte Beleg-Nr. eingeben"}));
+        ASSERT_TRUE(w.step("the invoice's lines", "'" + number + "' Enter", {"F3=Ausgang"}));
+        ASSERT_TRUE(w.step("issue data", "F3", {"Warenausgangs-Daten", "Aufkleber", "02-Spedition"}));
+        ASSERT_TRUE(w.step("way as planned", "Enter", {"Bearbeiter   DEM"}, {"02-Spedition"}));
+        ASSERT_TRUE(w.pressMoving("clerk as proposed", "Enter", 1));
+        ASSERT_TRUE(w.step("two labels", "'2' Enter", {"Warenausgangs-Übersicht"}, {"Warenausgangs-Daten"}));
+        ASSERT_TRUE(eventually([&] {
+            return root.row("faktsys", "BELEGNUM", number, {"DFUE", "RAUS_VON", "RAUS_PER"}) == "T|DEM|01-Paketdienst";
+        })) << w.screen();
+        EXPECT_EQ(root.row("faktsys", "BELEGNUM", number, {"RAUS_AM"}), xq::dtos(xq::Date::today()));
+    }
+    std::ifstream in(root.path() / "labels.prn", std::ios::binary);
+    std::string labels((std::istreambuf_iterator<char>(in)), {});
+    // "00" + "3" + the company's location number + "000" or "001" (the label) + the number + check digit
+    EXPECT_NE(labels.find("00340123450000239998"), std::string::npos);
+    EXPECT_NE(labels.find("00340123450010239995"), std::string::npos);
+
+    const std::string customer = "190004";   // "DEMO KNAPP" gets its confirmations by mail
+    const size_t archived = root.rows("pr_conf", {"CONF_NO"}).size();
+    auto jobs = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(root.path() / "fax")) {
+            std::ifstream f(e.path(), std::ios::binary);
+            out.push_back(std::string((std::istreambuf_iterator<char>(f)), {}));
+        }
+        return out;
+    };
+    const size_t jobs0 = jobs().size();
+    DeskWalk w(root, "deskhome");
+    ASSERT_TRUE(w.started());
+    ASSERT_TRUE(homeOrders(w, customer));
+    ASSERT_TRUE(w.step("print item", "d", {"Ausdruck der Auftragspositionen"}));
+    ASSERT_TRUE(w.step("which lines", "Enter", {"Welche Aufträge sollen gedruckt werden ?"}));
+    ASSERT_TRUE(w.step("mark first", "Right Right Enter", {"markieren mit Leertaste"}));
+    ASSERT_TRUE(w.step("last line marked", "Space", {"│#"}));
+    ASSERT_TRUE(w.step("the line above", "Up Space", {"markieren mit Leertaste"}));
+    ASSERT_TRUE(w.answerUntil("two marked", "2 marks", [](const std::string& s) { return DeskWalk::occurrences(s, "│#") == 2; }, {}));
+    ASSERT_TRUE(w.step("run ended", "End", {"Bestätigung", "ausgeben auf", "Email/Fax"}));
+    ASSERT_TRUE(w.step("by mail", "Right Enter", {"Die Auftragsbestätigung wurde an den Kunden gemailt."}));
+    ASSERT_TRUE(w.step("no archiver", "Enter", {"confarchiver.exe", "Kein Programm eingetragen"}));
+    ASSERT_TRUE(w.step("marks gone", "Enter", {"fakturieren"}, {"│#", "markieren mit Leertaste", "confarchiver"}));
+    std::vector<std::string> all = jobs();
+    ASSERT_EQ(all.size(), jobs0 + 1);
+    std::string job;
+    for (const auto& j : all)
+        if (j.find("@@AN einkauf@demo-knapp.example") != std::string::npos) job = j;
+    ASSERT_FALSE(job.empty());
+    EXPECT_EQ(job.rfind("@@EMAIL", 0), 0u) << job.substr(0, 200);
+    EXPECT_NE(job.find("@@BETREFF Auftragsbest"), std::string::npos) << job.substr(0, 200);
+    EXPECT_GT(root.rows("pr_conf", {"CONF_NO"}).size(), archived);
 }
 
 // An administrator copies a data root with its installation file to try something out and books an
@@ -122,7 +218,7 @@ TEST(DeskhomeWalks, AnInvoiceBookedInACopiedRootLeavesTheOriginalAsItWas) {
         ASSERT_TRUE(w.step("invoicing item", "f", {"fakturieren"}));
         ASSERT_TRUE(w.step("invoicing run", "Enter", {"zu fakturierender Warenwert :"}));
         for (int i = 0; i < open; ++i) {
-            ASSERT_TRUE(w.step("mark", "Space", {"│* "}));
+            ASSERT_TRUE(w.markLine("mark", i + 1, "trotzdem markieren ?"));
             if (i + 1 < open) {
                 ASSERT_TRUE(w.step("next line", "Down", {"zu fakturierender Warenwert :"}));
             }

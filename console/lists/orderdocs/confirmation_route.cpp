@@ -181,14 +181,23 @@ std::vector<std::string> archiverArguments(std::string_view confNo, const DocCus
 bool startArchiver(Desk& d, std::string_view confNo, const DocCustomer& kd, bool cancel) {
     launch::Command c = launch::configured(d.settings, kConfirmationArchiver, archiverArguments(confNo, kd, d.today, cancel));
     c.workDir = d.dataDir;
-    launch::Result r = launch::run(c);
-    d.screen().clearKeys();   // keys typed while the archiver ran are not meant for the desk
+    launch::Result r;
+    if (!c.program.empty()) r = launch::run(c);
+    else r.status = launch::Status::NotConfigured;
     if (!r.started()) {
+        // The box also says why, so that an installation without an archiver (a test copy, the
+        // demo) is told apart from a configured one that is missing; the confirmation itself is
+        // archived in PR_CONF all the same. Keys typed before the box stay for it.
+        std::string why = r.status == launch::Status::NotConfigured
+                              ? "Kein Programm eingetragen ([documents] confirmation_archiver)."
+                              : "Nicht gefunden oder nicht startbar: " + c.program.string();
         desk::NMYALERT(d.kit,
-                       "Das Programm 'confarchiver.exe' konnte nicht gefunden/gestartet werden.;Keine Ausgabe zu DocuWare moeglich.",
+                       "Das Programm 'confarchiver.exe' konnte nicht gefunden/gestartet werden.;Keine Ausgabe zu DocuWare moeglich.;" +
+                           why,
                        {"OK"});
         return false;
     }
+    d.screen().clearKeys();   // keys typed while the archiver ran are not meant for the desk
     return true;
 }
 

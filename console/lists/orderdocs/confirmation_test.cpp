@@ -256,13 +256,26 @@ TEST(Confirmation, FaxWithoutNumberIsNoJob) {
     EXPECT_TRUE(od.archive().empty());
 }
 
-TEST(Confirmation, MissingArchiverLeavesTheArchive) {
-    DocDesk od;
-    od.standardWorld();
-    od.backend.feed(kEnter);   // the mail message
-    od.runUntilWaiting([&] { FAXAUFBEST(od.d(), {"A0001"}, false, false); });
-    EXPECT_TRUE(contains(od.text(), "Das Programm 'confarchiver.exe' konnte nicht gefunden/gestartet werden."));
-    EXPECT_FALSE(od.archive().empty());
+// Without an archiver the box says why: none configured (as in the demo), or the configured
+// program is not there; the confirmation is archived all the same.
+TEST(Confirmation, MissingArchiverLeavesTheArchiveAndSaysWhy) {
+    const struct {
+        std::string setting, why;
+    } cases[] = {{"", "Kein Programm eingetragen ([documents] confirmation_archiver)."},
+                 {"/nowhere/confarchiver", "Nicht gefunden oder nicht startbar: /nowhere/confarchiver"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        DocDesk od;
+        od.standardWorld();
+        if (!c.setting.empty())
+            od.d().settings = settings::Settings(settings::IniFile::parse(
+                std::string(testing::kDocSettings) + "[documents]\nconfirmation_archiver = " + c.setting + "\n"));
+        od.backend.feed(kEnter);   // the mail message
+        od.runUntilWaiting([&] { FAXAUFBEST(od.d(), {"A0001"}, false, false); });
+        EXPECT_TRUE(contains(od.text(), "Das Programm 'confarchiver.exe' konnte nicht gefunden/gestartet werden."));
+        EXPECT_TRUE(contains(od.text(), c.why)) << od.text();
+        EXPECT_FALSE(od.archive().empty());
+    }
 }
 
 TEST(Confirmation, ArchiverGetsItsArguments) {

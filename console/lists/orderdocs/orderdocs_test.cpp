@@ -46,5 +46,22 @@ TEST(OrderDocuments, EndOfAMarkingRunMailsTheConfirmation) {
     EXPECT_EQ(archived.front()[2], "DE");
 }
 
+// The run ends when the archiver's box is answered: no mark, no marking hint and no box are left on
+// the order screen, which waits for the next key.
+TEST(OrderDocuments, AfterTheMailAndTheArchiverBoxNoMarkIsLeftOnTheScreen) {
+    DocDesk od;
+    od.standardWorld();
+    Installed hooks(od.d());
+    // "drucken", "erst markieren", mark both lines, End, "Email/Fax", the mail's message, the
+    // archiver's box
+    od.screen.keyboard(std::vector<int>{'d', key::kEnter, key::kRight, key::kRight, key::kEnter, key::kSpace, key::kUp,
+                                        key::kSpace, key::kEnd, key::kRight, key::kEnter, key::kEnter, key::kEnter});
+    ASSERT_TRUE(od.runUntilWaiting([&] { orders::KDAUFUNCS(od.d(), false); }));
+    EXPECT_EQ(od.text().find("│#"), std::string::npos) << od.text();
+    EXPECT_EQ(od.text().find("markieren mit Leertaste"), std::string::npos) << od.text();
+    EXPECT_EQ(od.text().find("confarchiver"), std::string::npos) << od.text();
+    EXPECT_EQ(od.jobs().size(), 1u);
+}
+
 }  // namespace
 }  // namespace xq::lists
