@@ -270,9 +270,9 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
             out.message = "Nothing was saved.";
             return out;
         }
-        if (au.deleted() || xq::trim(common::fieldText(au, "PO_NO")) != xq::trim(poNo) ||
-            !common::sameRaw(common::rawOf(au, "INV_NO").raw, storedNoRaw.raw) ||
-            !common::sameRaw(common::rawOf(au, "VAL_EURO").raw, storedEuroRaw.raw)) {
+        if (au.deleted() || xq::trim(common::textAt(au, cb.f().au.PO_NO)) != xq::trim(poNo) ||
+            !common::sameRaw(rawAt(au, cb.f().au.INV_NO).raw, storedNoRaw.raw) ||
+            !common::sameRaw(rawAt(au, cb.f().au.VAL_EURO).raw, storedEuroRaw.raw)) {
             out.message = "Order No. " + poNo + " was changed by another user meanwhile.\r\n"
                           "Nothing was saved. Please open it again.";
             return out;

@@ -142,8 +142,7 @@ uint32_t pageMenu(Desk& d) {
         s.select(win);
         const MenuLineItem& e = entries[size_t(sel - 1)];
         if (auto page = pageOfAct(e.act)) {
-            pageMask(d, *page);
-            pageDisplay(d, *page);
+            showPage(d, *page);
         } else {
             s.scroll(1, 0, s.maxRow(), s.maxCol(), 0);
             if (e.act == Act::Domains && customerHooks().domainPage) customerHooks().domainPage(d);

@@ -690,6 +690,27 @@ void pageDisplay(Desk& d, CustomerPage which) {
     read.display();
 }
 
+void KDADRMASK(Desk& d) { pageMask(d, CustomerPage::Address); }
+void KDADRDISP(Desk& d) { pageDisplay(d, CustomerPage::Address); }
+void KDEMLMASK(Desk& d) { pageMask(d, CustomerPage::Mail); }
+void KDEMLDISP(Desk& d) { pageDisplay(d, CustomerPage::Mail); }
+void KDARTMASK(Desk& d) { pageMask(d, CustomerPage::Kind); }
+void KDARTDISP(Desk& d) { pageDisplay(d, CustomerPage::Kind); }
+void KDDEBMASK(Desk& d) { pageMask(d, CustomerPage::Debtor); }
+void KDDEBDISP(Desk& d) { pageDisplay(d, CustomerPage::Debtor); }
+void KDLOCKMASK(Desk& d) { pageMask(d, CustomerPage::Locks); }
+void KDLOCKDISP(Desk& d) { pageDisplay(d, CustomerPage::Locks); }
+
+void showPage(Desk& d, CustomerPage p) {
+    switch (p) {
+        case CustomerPage::Address: KDADRMASK(d); KDADRDISP(d); break;
+        case CustomerPage::Mail: KDEMLMASK(d); KDEMLDISP(d); break;
+        case CustomerPage::Kind: KDARTMASK(d); KDARTDISP(d); break;
+        case CustomerPage::Debtor: KDDEBMASK(d); KDDEBDISP(d); break;
+        case CustomerPage::Locks: KDLOCKMASK(d); KDLOCKDISP(d); break;
+    }
+}
+
 bool KDEDADR(Desk& d, bool isNew) {
     xbase::Table& kd = customerTable(d);
     if (maskTexts(variantOf(d)).countryTool &&

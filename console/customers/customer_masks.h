@@ -41,6 +41,19 @@ int pageWindow(Desk& d, std::string_view title);
 // The labels of a page, and the current record's values under them, in the selected window.
 void pageMask(Desk& d, CustomerPage p);
 void pageDisplay(Desk& d, CustomerPage p);
+// Each page's mask (labels) and display (values of the current record), as the page menu shows them.
+void KDADRMASK(Desk& d);
+void KDADRDISP(Desk& d);
+void KDEMLMASK(Desk& d);
+void KDEMLDISP(Desk& d);
+void KDARTMASK(Desk& d);
+void KDARTDISP(Desk& d);
+void KDDEBMASK(Desk& d);
+void KDDEBDISP(Desk& d);
+void KDLOCKMASK(Desk& d);
+void KDLOCKDISP(Desk& d);
+// The page's mask and then its display.
+void showPage(Desk& d, CustomerPage p);
 
 // The country's English name for a two-letter code from the country table (alias CTRY, opened for
 // the call when needed); false when the code is unknown. `land` gets the first 30 characters.

@@ -172,7 +172,7 @@ TEST(DeskhomeBookingWalks, DeletingAnInvoiceInTheRegisterTakesItsBookingsBack) {
     }
 }
 
-// A desk is killed while it books an invoice (it waits for a customer record another desk holds);
+// A desk is killed while it books an invoice (it waits for the print pool another program holds);
 // the next start finishes the booking from its journal: one invoice, every counter moved once.
 TEST(DeskhomeBookingWalks, ADeskKilledInTheMiddleOfABookingIsFinishedByTheNextStart) {
     if (!haveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -193,19 +193,16 @@ TEST(DeskhomeBookingWalks, ADeskKilledInTheMiddleOfABookingIsFinishedByTheNextSt
         ASSERT_TRUE(w.answerUntil("document questions", "Brutto-Endbetrag",
                                   {{"Bitte Belegart angeben", "Enter"}, {"Beleg mit MwSt ?", "Enter"}, {"Beleg-Währung ?", "Enter"}}));
         ASSERT_TRUE(w.step("totals as computed", "PgDn", {"Eingaben OK ?"}));
-        // Another desk holds the customer's record: the booking stops at the customer's counters.
+        // Another program holds the print pool's file lock: the booking has locked its records,
+        // armed its journal and written the register record, and waits at the pool's append.
         xbase::TableOptions shared;
         shared.mode = xbase::OpenMode::Shared;
-        auto kd = xbase::Table::open(root.find("kunden"), shared);
-        int kdnr = kd->field("KDNR");
-        for (kd->goTop(); !kd->eof() && xq::trim(kd->str(kdnr)) != customer; kd->skip()) {
-        }
-        ASSERT_FALSE(kd->eof());
-        ASSERT_TRUE(kd->lockRecord());
-        ASSERT_TRUE(w.step("booking waits", "Enter", {"Der Datensatz wird gerade von"}));
+        auto pool = xbase::Table::open(root.find("inv_pool"), shared);
+        ASSERT_TRUE(pool->lockFile());
+        ASSERT_TRUE(w.step("booking waits", "Enter", {"Die Datei wird gerade von"}));
         EXPECT_EQ(root.added("faktsys", kRegister, register0).size(), 1u);
         ASSERT_TRUE(w.killDesk());
-        kd->unlock();
+        pool->unlock();
     }
     std::vector<std::filesystem::path> journals;
     for (const auto& e : std::filesystem::directory_iterator(root.path() / "journal"))
