@@ -255,7 +255,7 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
         common::createTable(newTable, *common::tableLayout(revenueDef.layoutName()));
         {
             auto t = openExclusive(newTable);
-            const GroupRevenueFields f(*t);
+            const common::GroupRevenueFields f(*t);
             const int fk = f.KDNR, fg = f.ARTGRP, fz = f.ZULETZT;
             const int fy[3] = {f.UMS_VVJ, f.UMS_VORJ, f.UMS_LFDJ};
             for (const Group& grp : groups) {

@@ -43,15 +43,6 @@ struct CustomerRevenueFields {
           LETZTVK(f("LETZTVK")), LAST_CALL(f.optional("LAST_CALL")) {}
 };
 
-// The customer revenue per article group (kdumsgrp).
-struct GroupRevenueFields {
-    int KDNR, ARTGRP, UMS_VVJ, UMS_VORJ, UMS_LFDJ, ZULETZT;
-    explicit GroupRevenueFields(const xbase::Table& t) : GroupRevenueFields(common::FieldResolver(t)) {}
-    explicit GroupRevenueFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_VVJ(f("UMS_VVJ")), UMS_VORJ(f("UMS_VORJ")),
-          UMS_LFDJ(f("UMS_LFDJ")), ZULETZT(f("ZULETZT")) {}
-};
-
 // The telephone system's calls (tausw_jj).
 struct CallFields {
     int KDNR, DATUM, XQ_NAME;

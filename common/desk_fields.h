@@ -257,4 +257,14 @@ struct DeletionLogFields {
     explicit DeletionLogFields(const FieldResolver& f);
 };
 
+// The customer revenue per article group (kdumsgrp, alias KDU; not in the export data set): booked by the desk, recomputed by the
+// nightly run.
+struct GroupRevenueFields {
+    int KDNR, ARTGRP, UMS_VVJ, UMS_VORJ, UMS_LFDJ, ZULETZT;
+    explicit GroupRevenueFields(const xbase::Table& t) : GroupRevenueFields(common::FieldResolver(t)) {}
+    explicit GroupRevenueFields(const common::FieldResolver& f)
+        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_VVJ(f("UMS_VVJ")), UMS_VORJ(f("UMS_VORJ")),
+          UMS_LFDJ(f("UMS_LFDJ")), ZULETZT(f("ZULETZT")) {}
+};
+
 }  // namespace xq::common

@@ -13,18 +13,10 @@
 #include "common/config.h"
 #include "common/desk_fields.h"
 #include "common/fields.h"
+#include "common/register_fields.h"
 #include "platform/xbase/table.h"
 
 namespace xq::printhub {
-
-// The invoice register (faktsys, xfaktsys; alias fakt).
-struct InvoiceFields {
-    int BELEGNUM, BELEGART, KDNR, DATUM, DVERSAND, LF_ADR, RAUS_AM, RAUS_PER;
-    explicit InvoiceFields(const xbase::Table& t) : InvoiceFields(common::FieldResolver(t)) {}
-    explicit InvoiceFields(const common::FieldResolver& f)
-        : BELEGNUM(f("BELEGNUM")), BELEGART(f("BELEGART")), KDNR(f("KDNR")), DATUM(f("DATUM")),
-          DVERSAND(f("DVERSAND")), LF_ADR(f("LF_ADR")), RAUS_AM(f("RAUS_AM")), RAUS_PER(f("RAUS_PER")) {}
-};
 
 // The direct-dispatch addresses of invoices (fakt_dv; alias dv).
 struct InvoiceAddressFields {
@@ -88,7 +80,7 @@ struct OpenFields {
     std::optional<common::OrderLineFields> auf;
     std::optional<common::CustomerFields> kd;
     std::optional<common::ExportConditionFields> kond;
-    std::optional<InvoiceFields> fakt;
+    std::optional<common::RegisterFields> fakt;
     std::optional<InvoiceAddressFields> dv;
     std::optional<OrderNoteFields> autxt;
     std::optional<HitFields> hit;

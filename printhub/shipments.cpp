@@ -40,7 +40,7 @@ Result invoices(PrintHub& h, xq::Date shipped, std::vector<Invoice>& out) {
     xbase::Table& kd = area(h, "kd");
     xbase::Table& fakt = area(h, "fakt");
     const common::CustomerFields& k = *h.fields.kd;
-    const InvoiceFields& f = *h.fields.fakt;
+    const common::RegisterFields& f = *h.fields.fakt;
     for (fakt.goTop(); !fakt.eof(); fakt.skip()) {
         if (xq::alltrim(fakt.str(f.BELEGART)) != "R" || fakt.date(f.RAUS_AM) != shipped) continue;
         Invoice inv;

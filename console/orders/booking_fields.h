@@ -8,14 +8,7 @@
 
 namespace xq::orders {
 
-// The customer revenue per article group (kdumsgrp, alias KDU; not in the export data set).
-struct GroupRevenueFields {
-    int KDNR, ARTGRP, UMS_VVJ, UMS_VORJ, UMS_LFDJ, ZULETZT;
-    explicit GroupRevenueFields(const xbase::Table& t) : GroupRevenueFields(common::FieldResolver(t)) {}
-    explicit GroupRevenueFields(const common::FieldResolver& f)
-        : KDNR(f("KDNR")), ARTGRP(f("ARTGRP")), UMS_VVJ(f("UMS_VVJ")), UMS_VORJ(f("UMS_VORJ")),
-          UMS_LFDJ(f("UMS_LFDJ")), ZULETZT(f("ZULETZT")) {}
-};
+using common::GroupRevenueFields;
 
 // The parcel service's entry of an invoice (fakt2gls, alias GLS).
 struct ParcelFields {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/netlock.h"
+#include "console/orders/register_fields.h"
 #include "console/core/desk.h"
 #include "platform/values/date.h"
 #include "platform/xbase/table.h"
@@ -37,7 +38,6 @@ Booking bookIssue(xbase::Table& fakt, Date today, std::string_view way, std::str
 Booking storeWay(xbase::Table& fakt, std::string_view way, const std::function<bool()>& journalOpen = {},
                  common::LockUi& ui = common::lockUi());
 
-struct RegisterFields;
 namespace goods {
 // The current register record is a depot document of the home build (its lines are in the depot table).
 bool depotDocument(desk::Desk& d, const xbase::Table& fakt, const RegisterFields& rf);

@@ -236,7 +236,7 @@ void writeRows(xbase::Table& w, const std::vector<Row>& rows) {
 // An invoice register of the run with its customers; `area` < 0 takes the area from the
 // customer's nation.
 struct RegisterSource {
-    std::optional<common::Opened<RegisterFields>> reg;
+    std::optional<common::Opened<common::RegisterFields>> reg;
     Customers customers;
     int area = -1;
     int started = 0;   // the area told to sourceStarted
@@ -255,7 +255,7 @@ public:
 
     void invoices(const RegisterSource& src) {
         xbase::Table& f = src.reg->table;
-        const RegisterFields& h = src.reg->fields;
+        const common::RegisterFields& h = src.reg->fields;
         const int value = in_.goodsOnly ? h.WARENWERT : h.GESBETRAG;
         customers_.clear();
         f.seek(Value(in_.from), true);
@@ -358,7 +358,7 @@ RunResult NGETFKTVALS(RevenueList& list, const RunInput& in, const std::function
         std::vector<RegisterSource> registers;
         auto reg = [&](const char* r, const char* k, int area, int started) {
             RegisterSource s;
-            s.reg.emplace(take<RegisterFields>(list, r));
+            s.reg.emplace(take<common::RegisterFields>(list, r));
             s.customers = customersOf(list, k);
             s.area = area;
             s.started = started;

@@ -19,6 +19,7 @@
 #include "common/desk_fields.h"
 #include "common/chain_fields.h"
 #include "common/fields.h"
+#include "common/register_fields.h"
 #include "common/statistics.h"
 #include "common/tableopen.h"
 #include "platform/values/date.h"
@@ -46,15 +47,6 @@ inline constexpr std::string_view kWorkAlias = "STAT";
 
 // The fields the list reads, resolved once when a run takes the table: a table that lacks one stops
 // the run before anything is summed or shown, naming the table and the field.
-
-// An invoice register (faktsys, the branch folders' faktsys, xfaktsys).
-struct RegisterFields {
-    int BELEGNUM, BELEGART, KDNR, DATUM, CURRENCY, WARENWERT, GESBETRAG;
-    explicit RegisterFields(const xbase::Table& t) : RegisterFields(common::FieldResolver(t)) {}
-    explicit RegisterFields(const common::FieldResolver& f)
-        : BELEGNUM(f("BELEGNUM")), BELEGART(f("BELEGART")), KDNR(f("KDNR")), DATUM(f("DATUM")),
-          CURRENCY(f("CURRENCY")), WARENWERT(f("WARENWERT")), GESBETRAG(f("GESBETRAG")) {}
-};
 
 // The work table "ums_<usr>" (made by openWorkTable).
 struct WorkFields {
