@@ -267,4 +267,12 @@ struct GroupRevenueFields {
           UMS_LFDJ(f("UMS_LFDJ")), ZULETZT(f("ZULETZT")) {}
 };
 
+// The fields of the order texts (auftxt and its export twin xauftxt, alias AUTXT): one text line
+// per order line; the desk writes them, the print program prints them.
+struct OrderTextFields {
+    int KDNR, AUF_NR, TEXT;
+    explicit OrderTextFields(const xbase::Table& t) : OrderTextFields(common::FieldResolver(t)) {}
+    explicit OrderTextFields(const common::FieldResolver& f) : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), TEXT(f("TEXT")) {}
+};
+
 }  // namespace xq::common

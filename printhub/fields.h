@@ -4,9 +4,9 @@
 // and the field named in the error box, before anything is printed.
 //
 // The shared master tables, the customers and the order lines use the structs of common/
-// (articles, article groups, users, configuration record, customers, order lines, export
-// conditions, delivery addresses); the structs here are the print program's own: the invoice
-// register and order texts it prints from, and the tables the order desk hands over.
+// (articles, article groups, users, configuration record, customers, order lines, invoice
+// register, order texts, export conditions, delivery addresses); the structs here are the print program's own: the
+// dispatch addresses of invoices and the tables the order desk hands over.
 #include <optional>
 #include <string>
 
@@ -24,13 +24,6 @@ struct InvoiceAddressFields {
     explicit InvoiceAddressFields(const xbase::Table& t) : InvoiceAddressFields(common::FieldResolver(t)) {}
     explicit InvoiceAddressFields(const common::FieldResolver& f)
         : BELEGNUM(f("BELEGNUM")), NAME(f("NAME")), ORT(f("ORT")) {}
-};
-
-// The order texts (auftxt, xauftxt; alias autxt): one text per order line.
-struct OrderNoteFields {
-    int KDNR, AUF_NR, TEXT;
-    explicit OrderNoteFields(const xbase::Table& t) : OrderNoteFields(common::FieldResolver(t)) {}
-    explicit OrderNoteFields(const common::FieldResolver& f) : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), TEXT(f("TEXT")) {}
 };
 
 // The hit table the order desk hands over (alias hit). The domestic table has the domestic and
@@ -82,7 +75,7 @@ struct OpenFields {
     std::optional<common::ExportConditionFields> kond;
     std::optional<common::RegisterFields> fakt;
     std::optional<InvoiceAddressFields> dv;
-    std::optional<OrderNoteFields> autxt;
+    std::optional<common::OrderTextFields> autxt;
     std::optional<HitFields> hit;
     std::optional<BackorderFields> botmp;
     std::optional<PrintLineFields> tmp;

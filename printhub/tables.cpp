@@ -346,7 +346,7 @@ std::string CGETLFADR(PrintHub& h, std::string_view table, std::string_view inde
 
 std::string CGET_AUFTXT(PrintHub& h, std::string_view kdnr, std::string_view aufNr) {
     xbase::Table& t = area(h, "autxt");
-    const OrderNoteFields& f = *h.fields.autxt;
+    const common::OrderTextFields& f = *h.fields.autxt;
     if (t.seek(xq::Value(std::string(kdnr) + std::string(aufNr)), false) && xq::trim(t.str(f.KDNR)) == xq::trim(kdnr) &&
         xq::trim(t.str(f.AUF_NR)) == xq::trim(aufNr))
         return t.str(f.TEXT);

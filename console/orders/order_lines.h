@@ -34,13 +34,7 @@ struct DispatchFields {
     int street() const { return STRASSE >= 0 ? STRASSE : ADR1; }
 };
 
-// The fields of the order texts (auftxt and its export twin xauftxt, alias AUTXT): one text line
-// per order line.
-struct OrderTextFields {
-    int KDNR, AUF_NR, TEXT;
-    explicit OrderTextFields(const xbase::Table& t) : OrderTextFields(common::FieldResolver(t)) {}
-    explicit OrderTextFields(const common::FieldResolver& f) : KDNR(f("KDNR")), AUF_NR(f("AUF_NR")), TEXT(f("TEXT")) {}
-};
+using common::OrderTextFields;
 
 // The order-line alias (auftrag, or au_depot in depot mode; the orders of common/orders.h).
 inline constexpr const char* kOrderAlias = "AUF";
