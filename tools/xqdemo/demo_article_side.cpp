@@ -75,7 +75,7 @@ void addDemoArticleSide(const fs::path& root, Date today) {
     part([&] {
         xbase::Session s;
         xbase::Table& t = open(s, root / "xq_cz", "deskczech", "au_depot");
-        append(t, {{"KDNR", "200001"}, {"AUF_NR", "00CZ1"}, {"ARTNR", codes[4]}, {"ARTGRP", groups[4]}}, {{"ANZ", 2}});
+        append(t, {{"KDNR", "200001"}, {"AUF_NR", "00CZ1"}, {"AUF_ART", "FOC"}, {"ARTNR", codes[4]}, {"ARTGRP", groups[4]}}, {{"ANZ", 2}});
         t.putDate(t.field("AUF_VOM"), today);
         done(t);
     });
@@ -126,7 +126,7 @@ void addDemoArticleSide(const fs::path& root, Date today) {
         common::OpenOptions o;
         o.buildMissing = true;
         xbase::Table& t = common::openTable(s, at.where, at.def, o);
-        append(t, {{"KDNR", "100001"}, {"AUF_NR", "P0001"}, {"ARTNR", codes[0]}, {"ARTGRP", "001"}}, {{"ANZ", 1}});
+        append(t, {{"KDNR", "100001"}, {"AUF_NR", "P0001"}, {"AUF_ART", "TEL"}, {"ARTNR", codes[0]}, {"ARTGRP", "001"}}, {{"ANZ", 1}});
         done(t);
     });
     part([&] {

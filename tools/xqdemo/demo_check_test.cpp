@@ -86,5 +86,37 @@ TEST(DemoCheck, EveryTableOfAFreshRootChecksCleanWithItsDictionaryIndexes) {
     EXPECT_GT(tables, 40);
 }
 
+// Every demo order line carries a kind of its own build's list: the order screen shows an unknown
+// kind as "???" and the menus that filter by kind would pass the line by.
+TEST(DemoCheck, EveryOrderLineHasAKindOfItsBuild) {
+    testkit::TempFolder folder("demokinds");
+    DemoOptions o;
+    o.customers = 24;
+    o.articles = 60;
+    o.today = Date::fromYmd(2026, 3, 9);
+    createDemoRoot(folder.path(), o);
+    int lines = 0;
+    for (const auto& p : desk::allBuildProfiles()) {
+        for (const auto& def : p.catalogue.tables) {
+            if (def.alias != "AUF" || !def.folder.empty()) continue;
+            const fs::path file = xbase::findFileNoCase(folder.path() / p.dataFolder, def.table + ".dbf");
+            if (!fs::exists(file)) continue;
+            xbase::TableOptions ro;
+            ro.readOnly = true;
+            auto t = Table::open(file, ro);
+            const int kind = t->field("AUF_ART");
+            for (t->goTop(); !t->eof(); t->skip()) {
+                const std::string k = t->str(kind);
+                const bool known = std::any_of(p.orders.kinds.begin(), p.orders.kinds.end(),
+                                               [&](const auto& pk) { return pk.code == k; });
+                EXPECT_TRUE(known) << p.program << ": " << file.filename() << " record " << t->recno() << " kind '"
+                                   << k << "'";
+                ++lines;
+            }
+        }
+    }
+    EXPECT_GT(lines, 0);
+}
+
 }  // namespace
 }  // namespace xq::demo

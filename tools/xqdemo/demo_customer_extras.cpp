@@ -5,6 +5,7 @@
 
 #include "common/catalogue.h"
 #include "platform/values/number.h"
+#include "tools/xqdemo/demo_records.h"
 
 namespace xq::demo {
 namespace fs = std::filesystem;
@@ -51,12 +52,27 @@ const char* kMemoEnglish =
     "Complaints please straight to the field sales team.\r\n"
     "Next visit: start of the quarter.";
 
+// The data set of a demo customer: the sets number their customers apart (home 1..., Czech 2...,
+// British 3..., Polish 4..., Benelux 5..., export 6..., US 001...).
+std::string_view kdnrSet(std::string_view kdnr) {
+    switch (kdnr.empty() ? '1' : kdnr[0]) {
+    case '0': return "US";
+    case '2': return "CZ";
+    case '3': return "UK";
+    case '4': return "PL";
+    case '5': return "BN";
+    case '6': return "EXP";
+    default: return "";
+    }
+}
+
 // An invoiced order line of `kdnr`.
 void line(Table& t, std::string_view kdnr, const char* group, const char* artnr, int qty, double total, const char* curr,
           const char* invoice, Date date, const char* address = "") {
     append(t);
     put(t, "KDNR", kdnr);
     put(t, "AUF_NR", std::string("D") + (invoice + 2));
+    put(t, "AUF_ART", rec::orderKind(kdnrSet(kdnr), t.path().filename().string()));
     put(t, "AUF_VOM", date - 7);
     put(t, "ARTNR", artnr);
     put(t, "ARTGRP", group);

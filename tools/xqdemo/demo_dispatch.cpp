@@ -159,7 +159,7 @@ void addDemoInvoiceLines(Table& auf, std::string_view set, Date today, const fs:
             put(auf, "KDNR", inv->kdnr);
             put(auf, "AUF_NR", "V" + xq::strZero(++order, 4));
             put(auf, "AUF_VOM", date - 10);
-            put(auf, "AUF_ART", credit ? "GUT" : "NOR");
+            put(auf, "AUF_ART", rec::orderKind(set));   // a credit note keeps its lines' kind
             put(auf, "ARTNR", articles[a % articles.size()].code);
             put(auf, "ARTGRP", articles[a % articles.size()].group);
             put(auf, "ANZ", anz);

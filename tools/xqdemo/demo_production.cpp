@@ -32,9 +32,9 @@ struct OpenLine {
 // instruments (the British lines take one: the UK desk does not sell the first article's group).
 // Home order numbers "P0001" .. are planned: see kPlan.
 const OpenLine kLines[] = {
-    {"", "100007", "P0001", 1, 1, "NOR"}, {"", "100008", "P0002", 1, 2, "NOR"}, {"", "100009", "P0003", 2, 1, "NOR"},
+    {"", "100007", "P0001", 1, 1, "TEL"}, {"", "100008", "P0002", 1, 2, "TEL"}, {"", "100009", "P0003", 2, 1, "TEL"},
     {"", "100010", "P0004", 0, 3, "DIS"}, {"EXP", "600001", "X0001", 0, 4, "EML"}, {"EXP", "600002", "X0002", 1, 2, "FAX"},
-    {"UK", "300001", "E0001", 1, 2, "EML", "GBP"}, {"UK", "300002", "E0002", 1, 1, "DIS"}, {"BN", "500001", "B0001", 0, 5, "NOR"},
+    {"UK", "300001", "E0001", 1, 2, "EML", "GBP"}, {"UK", "300002", "E0002", 1, 1, "DIS"}, {"BN", "500001", "B0001", 0, 5, "EML"},
 };
 
 struct Plan {

@@ -94,6 +94,7 @@ void addDelayNoticeLines(xbase::Table& auf, Date today, const fs::path& articleT
         put(auf, "KDNR", w.kdnr);
         put(auf, "AUF_NR", "7700" + std::to_string(++n));
         put(auf, "AUF_VOM", today - 10);
+        put(auf, "AUF_ART", rec::orderKind(""));
         put(auf, "AUFNRKD", n == 2 ? "" : "Best. " + std::to_string(40 + n));
         put(auf, "ARTNR", arts[kWaitedFor]);
         put(auf, "ARTGRP", groups.at(arts[kWaitedFor]));

@@ -24,4 +24,12 @@ inline void put(xbase::Table& t, const char* field, bool v) {
     if (int f = t.fieldIndex(field); f >= 0) t.putLogical(f, v);
 }
 
+// The order kind of the demo's order lines in data set `set` ("" the root, "CZ", "US", ...) and table
+// `table`: the phone order where the build's kind list has one (home, Czech and US desks), the mail
+// order in the export tables ("x...") and the other branches.
+inline const char* orderKind(std::string_view set, std::string_view table = {}) {
+    if (!table.empty() && (table[0] == 'x' || table[0] == 'X')) return "EML";
+    return set.empty() || set == "CZ" || set == "US" ? "TEL" : "EML";
+}
+
 }  // namespace xq::demo::rec

@@ -211,7 +211,7 @@ void addLines(Table& t, std::string_view set, int back, Date today, const fs::pa
                 put(t, "KDNR", c.kdnr);
                 put(t, "AUF_NR", "S" + xq::strZero(nr % 10000, 4));
                 put(t, "AUF_VOM", vom);
-                put(t, "AUF_ART", "TEL");
+                put(t, "AUF_ART", rec::orderKind(set));
                 put(t, "VKNR", c.sellers[size_t(d.next(int(c.sellers.size())))]);
                 put(t, "BEARB", "DEM");
                 put(t, "ARTNR", a.code);
