@@ -39,7 +39,7 @@ const DemoInvoice kHome[] = {
     {"023996", "R", "100002", "01-Paketdienst", 3, false, 3},
     {"023997", "R", "100003", "08-Dachser", 2, false, 2},
     {"023998", "R", "100004", "02-Spedition", 1, false, 1},
-    {"023998", "G", "100005", "97-Gutschrift", 1, false, 1},
+    {"002998", "G", "100005", "97-Gutschrift", 1, false, 1},
     {"023999", "R", "100006", "01-Paketdienst", 0, false, 4},
 };
 

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DemoRegisters, TheNextNumberOfEveryDataSetIsFree) {
+TEST(DemoRegisters, EveryNumberOfARegisterIsOneItsCounterGaveOut) {
     DemoOptions o;
     o.customers = 20;
     o.articles = 40;
@@ -30,13 +30,15 @@ TEST(DemoRegisters, TheNextNumberOfEveryDataSetIsFree) {
         const bool exportSet = name == "xfaktsys.dbf";
         auto cnf = xbase::Table::open(settings::findNoCase(e.path().parent_path(), "xq_cnf.dbf"));
         cnf->goTop();
-        const std::string invoice = xq::strZero(cnf->num(cnf->field(exportSet ? "LASTWBGRG" : "LASTRECHNG")) + 1, 6);
-        const std::string credit = xq::strZero(cnf->num(cnf->field(exportSet ? "LASTWBGGS" : "LASTGUTSCH")) + 1, 6);
-        std::set<std::string> used;
+        // The desk only books numbers it drew: every invoice at or below the invoice counter, every
+        // credit note at or below the credit-note counter, so the next number drawn is free.
+        const double lastInvoice = cnf->num(cnf->field(exportSet ? "LASTWBGRG" : "LASTRECHNG"));
+        const double lastCredit = cnf->num(cnf->field(exportSet ? "LASTWBGGS" : "LASTGUTSCH"));
         auto f = xbase::Table::open(e.path());
-        for (f->goTop(); !f->eof(); f->skip()) used.insert(f->str(f->field("BELEGART")) + f->str(f->field("BELEGNUM")));
-        EXPECT_FALSE(used.count("R" + invoice)) << e.path() << " R" << invoice;
-        EXPECT_FALSE(used.count("G" + credit)) << e.path() << " G" << credit;
+        for (f->goTop(); !f->eof(); f->skip()) {
+            const std::string kind = f->str(f->field("BELEGART")), number = f->str(f->field("BELEGNUM"));
+            EXPECT_LE(std::stod(number), kind == "G" ? lastCredit : lastInvoice) << e.path() << " " << kind << number;
+        }
         ++registers;
     }
     EXPECT_GE(registers, 7);

@@ -60,23 +60,23 @@ void addRevenueDemo(xbase::Table& t, std::string_view table, std::string_view se
         customer(t, "109802", "Wiener Tonhaus GmbH", "Wien", "1010", "AT ");
         customer(t, "109803", "Music Corner Luxembourg", "Luxembourg", "L-1111", "LU ");
     } else if (table == "faktsys" && set.empty()) {
-        invoices(t, {{"029101", "R", "100001", 0, 845.00, "EUR"},
-                     {"029102", "G", "100001", 0, 100.00, "EUR"},
-                     {"029103", "R", "109801", 0, 1250.00, "SFR"},
-                     {"029104", "R", "109802", 1, 560.00, "EUR"},
-                     {"029105", "R", "109803", 2, 399.00, "EUR"}},
+        invoices(t, {{"023901", "R", "100001", 0, 845.00, "EUR"},
+                     {"002901", "G", "100001", 0, 100.00, "EUR"},
+                     {"023903", "R", "109801", 0, 1250.00, "SFR"},
+                     {"023904", "R", "109802", 1, 560.00, "EUR"},
+                     {"023905", "R", "109803", 2, 399.00, "EUR"}},
                  today);
     } else if (table == "faktsys" && set == "CZ") {
-        invoices(t, {{"027101", "R", "200001", 0, 24500.00, "CZK"}, {"027102", "G", "200002", 1, 2500.00, "CZK"}},
+        invoices(t, {{"024901", "R", "200001", 0, 24500.00, "CZK"}, {"003901", "G", "200002", 1, 2500.00, "CZK"}},
                  today);
     } else if (table == "faktsys" && set == "PL") {
-        invoices(t, {{"025101", "G", "400001", 0, 450.00, "PLN"}}, today);
+        invoices(t, {{"003901", "G", "400001", 0, 450.00, "PLN"}}, today);
     } else if (table == "faktsys" && set == "UK") {
-        invoices(t, {{"026101", "R", "300001", 0, 780.00, "GBP"}, {"026102", "G", "300002", 2, 60.00, "GBP"}}, today);
+        invoices(t, {{"024901", "R", "300001", 0, 780.00, "GBP"}, {"003901", "G", "300002", 2, 60.00, "GBP"}}, today);
     } else if (table == "faktsys" && set == "BN") {
-        invoices(t, {{"028101", "R", "500001", 0, 1320.00, "EUR"}, {"028102", "G", "500001", 1, 75.00, "EUR"}}, today);
+        invoices(t, {{"024901", "R", "500001", 0, 1320.00, "EUR"}, {"003902", "G", "500001", 1, 75.00, "EUR"}}, today);
     } else if (table == "xfaktsys") {
-        invoices(t, {{"031101", "R", "600001", 0, 5400.00, "USD"}, {"031102", "G", "600002", 1, 300.00, "USD"}}, today);
+        invoices(t, {{"007901", "R", "600001", 0, 5400.00, "USD"}, {"000801", "G", "600002", 1, 300.00, "USD"}}, today);
     }
 }
 
