@@ -70,5 +70,24 @@ TEST(DemoCustomers, WorkshopCustomersFindArticlesOfTheRepairShopRange) {
     }
 }
 
+// Articles allow a quantity discount as a new article does; only a few carry the search's warning
+// "Kein Mengenrabatt", so that it means something where it shows.
+TEST(DemoCustomers, MostArticlesAllowAQuantityDiscount) {
+    DemoOptions o;
+    o.customers = 20;
+    o.articles = 40;
+    o.birthdaysSoon = false;
+    fs::path root = testing::demoTemplate(o);
+    for (const fs::path& dir : {root, root / desk::buildProfile("deskusa")->dataFolder}) {
+        auto t = xbase::Table::open(settings::findNoCase(dir, "artikel.dbf"));
+        const int qty = t->field("QTY_RABATT");
+        int allowed = 0, all = 0;
+        for (t->goTop(); !t->eof(); t->skip(), ++all) allowed += t->logical(qty);
+        EXPECT_GT(all, 0) << dir;
+        EXPECT_GE(allowed * 10, all * 8) << dir;
+        EXPECT_LT(allowed, all) << dir;
+    }
+}
+
 }  // namespace
 }  // namespace xq::demo

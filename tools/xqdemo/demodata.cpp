@@ -268,6 +268,9 @@ void articles(Table& t, Ctx& c, const DataSet& ds) {
         r.s("LIEFERANT", digits(1 + i % 8, 2)).s("EAN", "40" + digits(12345000 + i, 11));
         r.n("AKTBESTAND", c.pick(200)).n("SUPPBO", c.chance(30) ? c.pick(50) : 0).n("LF_UNIT", 1).n("VPE", 1);
         r.n("MINVKANZ", 1).n("PACKSIZE", 1 + c.pick(10)).l("AUSLAUF", c.chance(5)).l("RABATT", true);
+        // Quantity discounts are allowed, as on every new article, except on every tenth (the search
+        // warns "Kein Mengenrabatt" there); drawn from the number, so the rest stays as it was.
+        r.l("QTY_RABATT", i % 10 != 4);
         r.s("IMPCURR", "USD").n("IMPPREISLW", basic / 2.5).n("EURO_BASIC", basic).n("EURO_GER", basic);
         r.n("EURO_EXP", basic * 0.8).n("USD_MNK", basic * 0.9).n("USA_DLR", basic * 1.1).n("USA_ENDKD", basic * 1.6);
         r.n("GBP_ENGL", basic * 0.86).n("KRO_TSCH", basic * 25.3).n("PLN_PL", basic * 4.35).n("CH_SFR", basic * 1.05);
