@@ -245,7 +245,7 @@ std::string MainWindow::NEW_GRP(QWidget* parent) {
     return s(name->text());
 }
 
-void MainWindow::GROUPING() {
+void MainWindow::GRPGROUPING() {
     std::unique_ptr<winui::Dialog> d(makeGrouping());
     d->exec();
     data_.writeMemberSorts();
@@ -313,7 +313,7 @@ winui::Dialog* MainWindow::makeSorting(std::vector<SortEntry>& list) {
     return d;
 }
 
-void MainWindow::GRP_SORT() {
+void MainWindow::GRPSORT() {
     std::vector<SortEntry> list = data_.AGETARTGRPS();
     std::unique_ptr<winui::Dialog> d(makeSorting(list));
     d->exec();

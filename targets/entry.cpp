@@ -72,10 +72,15 @@ std::vector<SortEntry> TargetsData::AGETKDTARGETS() {
     std::vector<SortEntry> out;
     std::set<std::string> seen;
     for (const auto& e : AGETARTGRPS()) {
-        if (!seen.insert(e.group).second || findTarget(e.group)) continue;
+        if (!seen.insert(e.group).second || NGETKDTGT(e.group) != 0) continue;
         out.push_back(e);
     }
     return out;
+}
+
+double TargetsData::NGETKDTGT(const std::string& group) {
+    uint32_t recno = 0;
+    return NGETTARGET(group, recno);
 }
 
 uint32_t TargetsData::storeNewTarget(const SortEntry& entry, double target) {

@@ -132,7 +132,10 @@ public:
     // Sets the target of a row (new value >= 0); returns the old target. The row's TARGET and
     // TARGET_ID follow.
     double NEDITTARGET(RevenueRow& row, double newTarget);
+    // The groups and master groups without a stored target, in sort order.
     std::vector<SortEntry> AGETKDTARGETS();
+    // The customer's stored target of the group, 0 when none.
+    double NGETKDTGT(const std::string& group);
     // Stores a new target for an entry of the choice list; the revenue row follows (appended when
     // missing). The record number, 0 when given up.
     uint32_t storeNewTarget(const SortEntry& entry, double target);

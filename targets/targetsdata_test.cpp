@@ -184,7 +184,9 @@ TEST_F(Revenue, ChoiceListAndNewAndDeletedTargets) {
     for (const auto& e : list) groups.push_back(e.group);
     // A03 and 020 have targets; the members stand for their master.
     EXPECT_EQ(groups, (std::vector<std::string>{"030", "001", "040"}));
+    EXPECT_EQ(data->NGETKDTGT("030"), 0);
     ASSERT_TRUE(data->storeNewTarget(list[0], 900));
+    EXPECT_EQ(data->NGETKDTGT("030"), 900);
     EXPECT_EQ(rowOf(*data, "030")->target, 900);
     RevenueRow& row = const_cast<RevenueRow&>(*rowOf(*data, "030"));
     EXPECT_EQ(data->NDELTARGET(row), 900);

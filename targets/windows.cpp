@@ -118,9 +118,9 @@ MainWindow::MainWindow(TargetsData& data, QWidget* parent) : QDialog(parent), da
         connect(b, &QPushButton::clicked, this, std::move(f));
         buttons->addWidget(b);
     };
-    button(mainids::kGroup, QStringLiteral("Produkte &Gruppieren"), {}, [this] { GROUPING(); });
-    button(mainids::kSort, QStringLiteral("&Sortierung festlegen"), {}, [this] { GRP_SORT(); });
-    button(mainids::kAddTarget, QString::fromUtf8("&Target hinzufügen"), {}, [this] { NEW_TARGET(); });
+    button(mainids::kGroup, QStringLiteral("Produkte &Gruppieren"), {}, [this] { GRPGROUPING(); });
+    button(mainids::kSort, QStringLiteral("&Sortierung festlegen"), {}, [this] { GRPSORT(); });
+    button(mainids::kAddTarget, QString::fromUtf8("&Target hinzufügen"), {}, [this] { NNEWTARGET(); });
     button(mainids::kDelTarget, QString::fromUtf8("Target &löschen"), {}, [this] { deleteTarget(); });
     button(mainids::kExcel, QStringLiteral("To E&xcel"), QStringLiteral("Export nach MS Excel"), [this] { toExcel(); });
     buttons->addStretch();
@@ -170,7 +170,7 @@ void MainWindow::EDIT_TARGET(int r) {
     grid_->setCurrentRow(0);
 }
 
-void MainWindow::NEW_TARGET() {
+double MainWindow::NNEWTARGET() {
     std::vector<SortEntry> list = data_.AGETKDTARGETS();
     winui::Dialog d(QString::fromUtf8(" Target hinzufügen"), this);
     auto* m = new winui::GridModel(&d);
@@ -185,15 +185,18 @@ void MainWindow::NEW_TARGET() {
     l->addWidget(close);
     d.resize(420, 420);
     view->refresh();
+    double entered = 0;
     connect(view, &winui::GridView::rowActivated, &d, [&](int r) {
         if (r < 0 || size_t(r) >= list.size()) return;
-        if (GET_TARGET(list[size_t(r)], &d)) d.end(winui::kIdOk);
+        entered = NGETNEWTARGET(list[size_t(r)], &d);
+        if (entered > 0) d.end(winui::kIdOk);
     });
     d.exec();
     refresh();
+    return entered;
 }
 
-bool MainWindow::GET_TARGET(const SortEntry& e, QWidget* parent) {
+double MainWindow::NGETNEWTARGET(const SortEntry& e, QWidget* parent) {
     const std::string label = e.group + " - " + e.name;
     winui::Dialog g(QStringLiteral(" neues Target"), parent);
     auto* gl = new QGridLayout(&g);
@@ -206,13 +209,13 @@ bool MainWindow::GET_TARGET(const SortEntry& e, QWidget* parent) {
     if (g.exec() != winui::kIdOk) {
         winui::msgInfo(winui::messageText(" Target-Update für\r\n" + label + "  abgebrochen !"), QStringLiteral(" Info"),
                        parent);
-        return false;
+        return 0;
     }
     double target = parseAmount(value->text());
-    if (target <= 0 || !data_.storeNewTarget(e, target)) return false;
+    if (target <= 0 || !data_.storeNewTarget(e, target)) return 0;
     winui::msgInfo(winui::messageText("Das neue Target für\r\n" + label + "\r\nüber " + s(euros(target)) + "\r\nwurde angelegt."),
                    QStringLiteral(" Info"), parent);
-    return true;
+    return std::round(target);
 }
 
 void MainWindow::deleteTarget() {

@@ -42,13 +42,15 @@ public:
 
     // The buttons and the dialogs they open.
     void EDIT_TARGET(int row);     // the row's target cell
-    void NEW_TARGET();             // the choice list of groups without a target
-    // The target of a chosen entry; true when it was stored (the choice list closes then).
-    bool GET_TARGET(const SortEntry& entry, QWidget* parent);
+    // The choice list of groups without a target; the target entered, 0 when none.
+    double NNEWTARGET();
+    // The target of a chosen entry, 0 when the user left or it could not be stored (the choice
+    // list closes on a stored one).
+    double NGETNEWTARGET(const SortEntry& entry, QWidget* parent);
     void deleteTarget();
     std::filesystem::path toExcel();
-    void GROUPING();
-    void GRP_SORT();
+    void GRPGROUPING();
+    void GRPSORT();
     // The name of a new master group; empty when the user left.
     std::string NEW_GRP(QWidget* parent);
 
