@@ -115,10 +115,11 @@ std::vector<DocLine> linesOf(Desk& d, std::string_view invoice, bool depot) {
     return out;
 }
 
-// A list of lines in a window under `title`; returns true for F3, false for Esc. With `pen` the
-// list is only shown.
+// A list of lines in a window under `title`; the arrow and page keys scroll, every other key goes
+// to `onKey`. Returns true when a key chose the list's action, false when one closed it. With `pen`
+// the list is only shown.
 bool lineList(Desk& d, const std::string& title, const std::string& header, const std::vector<std::string>& rows,
-              bool pen) {
+              bool pen, ListKey (*onKey)(int)) {
     tui::Screen& s = d.screen();
     int previous = s.selected();
     int height = std::min<int>(int(rows.size()) + 3, 20);
@@ -126,7 +127,7 @@ bool lineList(Desk& d, const std::string& title, const std::string& header, cons
     s.say(1, 1, header, tui::attr("w+/bg"));
     int visible = std::max(1, s.maxRow() - 1);
     int top = 0;
-    bool f3 = false;
+    bool chosen = false;
     for (;;) {
         for (int r = 0; r < visible; ++r) {
             size_t i = size_t(top + r);
@@ -134,20 +135,19 @@ bool lineList(Desk& d, const std::string& title, const std::string& header, cons
         }
         if (pen) break;
         int k = s.inkey(0);
-        if (k == key::kEsc) break;
-        if (k == key::kF3) {
-            f3 = true;
-            break;
-        }
         int last = std::max(0, int(rows.size()) - visible);
         if (k == key::kDown) top = std::min(top + 1, last);
         else if (k == key::kUp) top = std::max(top - 1, 0);
         else if (k == key::kPgDn) top = std::min(top + visible, last);
         else if (k == key::kPgUp) top = std::max(top - visible, 0);
+        else if (ListKey what = onKey(k); what != ListKey::Continue) {
+            chosen = what == ListKey::Act;
+            break;
+        }
     }
     s.close();
     s.select(previous);
-    return f3;
+    return chosen;
 }
 
 // ---- the screen -----------------------------------------------------------------------------------------
@@ -303,6 +303,10 @@ void PUTRAUSDATE(Desk& d, bool booking) {
 
 // ---- the issue list --------------------------------------------------------------------------------------------
 
+ListKey AURAUSFKT(int k) { return k == key::kEsc ? ListKey::Close : k == key::kF3 ? ListKey::Act : ListKey::Continue; }
+
+ListKey VERSEDFKT(int k) { return k == key::kEsc ? ListKey::Close : k == key::kF3 ? ListKey::Act : ListKey::Continue; }
+
 void AURAUS(Desk& d, bool pen) {
     xbase::Table& fakt = register_(d);
     const RegisterFields rf(fakt);
@@ -318,8 +322,8 @@ void AURAUS(Desk& d, bool pen) {
         rows.push_back(xq::padr(l.artnr, 20) + " " + xq::str(l.anz, 5) + "  " + dtoc(l.lftermin, d.profile.dateFormat) +
                        "  " + rausAm + "  " + per + "   " + von);
     std::string title = customerOf(d, fakt.str(rf.KDNR)) + t.listTail;
-    bool f3 = lineList(d, title, t.listHeader, rows, pen);
-    if (pen || f3) PUTRAUSDATE(d, true);
+    bool book = lineList(d, title, t.listHeader, rows, pen, AURAUSFKT);
+    if (pen || book) PUTRAUSDATE(d, true);
 }
 
 void PENREAD(Desk& d) {
@@ -352,7 +356,7 @@ void VERSARTEDIT(Desk& d) {
     std::vector<std::string> rows;
     for (const auto& l : linesOf(d, invoice, depotDocument(d, fakt, rf)))
         rows.push_back(xq::padr(l.artnr, 20) + " " + xq::str(l.anz, 5) + "  " + dtoc(l.lftermin, d.profile.dateFormat));
-    if (!lineList(d, customerOf(d, fakt.str(rf.KDNR)) + t.editTail, t.editHeader, rows, false)) return;
+    if (!lineList(d, customerOf(d, fakt.str(rf.KDNR)) + t.editTail, t.editHeader, rows, false, VERSEDFKT)) return;
     std::string old = xq::padr(fakt.str(rf.VERSANDART), kWayWidth);
     std::string chosen = EDVERSART(d, invoice, old);
     if (xq::alltrim(chosen).empty()) return;

@@ -36,6 +36,12 @@ void installGoodsIssue(desk::Desk& d);
 
 // ---- the screens ----------------------------------------------------------------------------------------
 void WARENAUSGANG(desk::Desk& d);
+// What a key does in the line list of an invoice (the arrow and page keys scroll the list itself).
+enum class ListKey { Continue, Close, Act };
+// The keys of the issue list: Esc closes, F3 books the issue (after the list has closed).
+ListKey AURAUSFKT(int key);
+// The keys of the list of the way change: Esc closes, F3 asks for the new way.
+ListKey VERSEDFKT(int key);
 // The lines of the current invoice with their issue data; `pen`: book at once.
 void AURAUS(desk::Desk& d, bool pen);
 // Booking (`booking`) and/or labels of the current register record.

@@ -32,6 +32,18 @@ size_t count(const std::string& hay, const std::string& needle) {
     return n;
 }
 
+TEST(GoodsIssueLists, KeysOfTheIssueAndWayLists) {
+    const struct {
+        int key;
+        ListKey what;
+    } cases[] = {{key::kEsc, ListKey::Close}, {key::kF3, ListKey::Act}, {key::kEnter, ListKey::Continue},
+                 {'x', ListKey::Continue}, {key::kF4, ListKey::Continue}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(AURAUSFKT(c.key), c.what) << c.key;
+        EXPECT_EQ(VERSEDFKT(c.key), c.what) << c.key;
+    }
+}
+
 struct GoodsIssueTest : ::testing::Test {
     GoodsDesk g;
     void SetUp() override {
