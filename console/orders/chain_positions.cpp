@@ -82,6 +82,11 @@ double chainPositionsTotal(Table& pos, std::string_view kdnr, ChainPositions whi
     return xq::round(sum, 2);
 }
 
+bool SYNC2DREIECK(Table& head, std::string_view orderNo) {
+    head.setOrder(std::string_view("aufno"));
+    return head.seek(Value(std::string(orderNo)), false);
+}
+
 void DISPLCHNAU(Desk& d, double total, bool open) {
     tui::Screen& s = d.screen();
     Table& kd = d.session.area("KD");
@@ -147,8 +152,7 @@ void KDAUCHNBROW(Desk& d) {
         auto headField = [&](int HeadFields::*field) -> std::string {
             if (!head) return {};
             common::KeepPosition k(*head);
-            head->setOrder(std::string_view("aufno"));
-            if (!head->seek(Value(p.str(pf.PO_NO)), false)) return {};
+            if (!SYNC2DREIECK(*head, p.str(pf.PO_NO))) return {};
             int f = (*hf).*field;
             return head->fieldDef(f).type == 'D' ? xq::dtoc(head->date(f), d.kit.entry.dateFormat) : head->str(f);
         };

@@ -32,6 +32,10 @@ bool chainPositionShown(const xbase::Table& pos, const ChainPositionFields& f, s
 // The sum of VAL_EURO over the customer's positions of the list.
 double chainPositionsTotal(xbase::Table& pos, std::string_view kdnr, ChainPositions which);
 
+// Puts the chain-sale heads (fx_head) on the head of an order number, so the browse shows the
+// delivery date and salesperson of the position's order; false when there is none.
+bool SYNC2DREIECK(xbase::Table& head, std::string_view orderNo);
+
 // The header of the browse: the customer, which positions, their sum in euros.
 void DISPLCHNAU(Desk& d, double total, bool open);
 

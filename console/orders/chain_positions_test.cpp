@@ -14,6 +14,7 @@
 #include "console/orders/orders_testsupport.h"
 #include "platform/textui/keys.h"
 #include "platform/values/temp_folder_testsupport.h"
+#include "platform/values/text.h"
 
 namespace xq::orders {
 namespace {
@@ -91,6 +92,15 @@ TEST_F(ChainView, PositionsAreTheCustomersByTheirInvoiceDate) {
     EXPECT_DOUBLE_EQ(chainPositionsTotal(pos, "600001", ChainPositions::Invoiced), 99.00);
     EXPECT_DOUBLE_EQ(chainPositionsTotal(pos, "600002", ChainPositions::Open), 5.00);
     EXPECT_DOUBLE_EQ(chainPositionsTotal(pos, "60000", ChainPositions::Open), 0.0);
+}
+
+TEST_F(ChainView, TheHeadFollowsThePositionsOrderNumber) {
+    xbase::Table& head = od.area(od.d().profile.catalogue.find("fx_head")->alias);
+    ASSERT_TRUE(SYNC2DREIECK(head, "000102"));
+    EXPECT_EQ(xq::trim(head.str(head.field("EMPL_XQ"))), "Carl");
+    ASSERT_TRUE(SYNC2DREIECK(head, "000101"));
+    EXPECT_EQ(xq::trim(head.str(head.field("EMPL_XQ"))), "Berta");
+    EXPECT_FALSE(SYNC2DREIECK(head, "000999"));
 }
 
 // A position table lacking a field the view reads fails when the view takes it, naming the table
