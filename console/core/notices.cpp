@@ -234,6 +234,16 @@ fs::path deskPickupFolder(Desk& d) {
     return common::pickupFolder(rec->faxPfad, d.paths);
 }
 
+common::JobWriteResult CMAKEEMLFILE(Desk& d, const common::JobFile& job, const common::JobName& name) {
+    fs::path folder = deskPickupFolder(d);
+    if (folder.empty()) {
+        common::JobWriteResult r;
+        r.error = "kein Abholordner im Konfigurationssatz";
+        return r;
+    }
+    return common::writeJob(job, folder, name);
+}
+
 common::JobWriteResult DOGEBMAIL(Desk& d, int type, std::string_view name, std::string_view address, Date birthday) {
     const GreetingTexts& g = d.profile.greeting;
     common::JobFile job = deskJob();
@@ -256,15 +266,9 @@ common::JobWriteResult DOGEBMAIL(Desk& d, int type, std::string_view name, std::
     } else {
         job.lines(signatureLines(d));
     }
-    fs::path folder = deskPickupFolder(d);
-    if (folder.empty()) {
-        common::JobWriteResult r;
-        r.error = "no pick-up folder in the configuration record";
-        return r;
-    }
     common::JobName jn;
     jn.extension = g.jobExtension;
-    return common::writeJob(job, folder, jn);
+    return CMAKEEMLFILE(d, job, jn);
 }
 
 std::string GETKDNAMORT(Desk& d, std::string_view kdnr) {
@@ -379,13 +383,7 @@ common::JobWriteResult MSGATAUSLAUF(Desk& d, std::string_view artcode, std::stri
     job.line("wurde heute ausverkauft. ( Bestand ist Null. )");
     job.line();
     job.line("Auto-Nachricht vom Programm XQ-" + std::string(build) + ".");
-    fs::path folder = deskPickupFolder(d);
-    if (folder.empty()) {
-        common::JobWriteResult r;
-        r.error = "no pick-up folder in the configuration record";
-        return r;
-    }
-    return common::writeJob(job, folder);
+    return CMAKEEMLFILE(d, job);
 }
 
 // ---- customer description -------------------------------------------------------------------------------

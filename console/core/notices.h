@@ -57,6 +57,10 @@ std::vector<std::string> AGETKDDESCR(Desk& d);
 
 // The pick-up folder of the mail and fax server (FAX_PFAD of the configuration record).
 std::filesystem::path deskPickupFolder(Desk& d);
+// Writes a job of the order desk into the pick-up folder under a new name "HHMMSS.<extension>".
+// The name is taken as the job is written, so a job never replaces another one of the same
+// second. Without a pick-up folder nothing is written and the result says so.
+common::JobWriteResult CMAKEEMLFILE(Desk& d, const common::JobFile& job, const common::JobName& name = {});
 // A key refused for want of a right says so: a box naming what is missing (a rights field of the
 // users table, or the customer view).
 void refusedForRight(Desk& d, std::string_view right);

@@ -199,6 +199,30 @@ TEST(DeskNotices, FooterAndGreetingJobs) {
     EXPECT_NE(plText.find("Brelton Team\r\nGroup Ltd.\r\nFirma GmbH\r\n"), std::string::npos) << plText;
 }
 
+// Jobs written in one second get names of their own; without a pick-up folder nothing is written.
+TEST(DeskNotices, JobsGoIntoThePickupFolderUnderNamesOfTheirOwn) {
+    NoticeDesk n;
+    common::JobFile job = deskJob();
+    job.line("eins");
+    auto first = CMAKEEMLFILE(*n.d, job);
+    auto second = CMAKEEMLFILE(*n.d, job);
+    ASSERT_TRUE(first.ok && second.ok) << first.error << second.error;
+    EXPECT_NE(first.path, second.path);
+    EXPECT_EQ(first.path.parent_path(), n.dir() / "fax");
+    EXPECT_EQ(first.path.extension(), ".fax");
+    EXPECT_EQ(n.jobs().size(), 2u);
+
+    auto& cnf = n.d->session.area("CNF");
+    cnf.goTop();
+    ASSERT_TRUE(cnf.lockRecord());
+    cnf.putStr(cnf.field("FAX_PFAD"), "");
+    cnf.unlock();
+    auto none = CMAKEEMLFILE(*n.d, job);
+    EXPECT_FALSE(none.ok);
+    EXPECT_FALSE(none.error.empty());
+    EXPECT_EQ(n.jobs().size(), 2u);
+}
+
 TEST(DeskNotices, SellerTableAndPickList) {
     NoticeDesk n;
     n.add("SEC", {{"USR_NAME", "BBB"}, {"NAME", "Berg"}, {"VKBNR_DE", "12"}, {"VKBNR_CZ", "21"}});

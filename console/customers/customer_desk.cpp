@@ -19,7 +19,6 @@
 #include "platform/values/text.h"
 
 namespace xq::desk {
-namespace fs = std::filesystem;
 using namespace xq::customers;
 
 const settings::Setting kLimitUsers{"customers", "limit_users", "",
@@ -220,16 +219,14 @@ common::JobWriteResult EML2FIBU(Desk& d, std::string_view text) {
     common::JobWriteResult r;
     std::string to = d.settings.str(kAccountingMail);
     std::string from = d.settings.str(kOfficeSender);
-    fs::path folder = deskPickupFolder(d);
     if (xq::alltrim(to).empty()) r.error = "keine Adresse der Buchhaltung eingestellt";
-    else if (folder.empty()) r.error = "kein Abholordner im Konfigurationssatz";
     else {
         common::JobFile job = deskJob();
         job.email().listRecipient(to).from(from).subject("Änderung von Kunden Debit-Daten", true);
         std::string body(text);
         while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
         job.line(body);
-        r = common::writeJob(job, folder);
+        r = CMAKEEMLFILE(d, job);
     }
     if (r) {
         const std::string& done = d.profile.customerScreen.debitNoticeSent;

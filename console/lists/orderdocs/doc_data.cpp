@@ -110,15 +110,14 @@ void CurrencyTotals::add(std::string_view currency, double amount) {
 bool putJob(Desk& d, const common::JobFile& job, std::string_view extension) {
     common::JobName name;
     name.extension = std::string(extension);
-    std::filesystem::path folder = desk::deskPickupFolder(d);
-    common::JobWriteResult r;
-    if (!folder.empty()) r = common::writeJob(job, folder, name);
+    common::JobWriteResult r = desk::CMAKEEMLFILE(d, job, name);
     if (r) return true;
     const bool en = !d.profile.german;
+    std::filesystem::path folder = desk::deskPickupFolder(d);
     std::string where = folder.empty() ? (en ? "(no pick-up folder in the configuration)" : "(kein Fax-Pfad in der Konfiguration)")
                                        : folder.string();
     docMessage(d, (en ? "The mail/fax job could not be written into;" : "Der Mail-/Fax-Auftrag konnte nicht abgelegt werden in;") +
-                      where + (r.error.empty() ? std::string() : ";" + r.error));
+                      where + (r.error.empty() || folder.empty() ? std::string() : ";" + r.error));
     return false;
 }
 
