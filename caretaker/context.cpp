@@ -46,13 +46,28 @@ std::string CTEXTENDE(std::string_view text, size_t n) {
         pos = at + 2;
     }
     if (lines.size() <= n) return std::string(text);
+    return ATOC(std::vector<std::string>(lines.end() - std::ptrdiff_t(n), lines.end()));
+}
+
+std::vector<std::string> ADELNX(std::vector<std::string> lines, size_t n) {
+    if (n >= 1 && n <= lines.size()) lines.erase(lines.begin() + std::ptrdiff_t(n - 1));
+    return lines;
+}
+
+std::string ATOC(const std::vector<std::string>& lines) {
     std::string out;
-    const size_t first = lines.size() - n;
-    for (size_t i = first; i < lines.size(); ++i) {
-        if (i > first) out += "\r\n";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += "\r\n";
         out += lines[i];
     }
     return out;
+}
+
+std::string ATOC(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<std::string> lines;
+    lines.reserve(rows.size());
+    for (const auto& r : rows) lines.push_back(r.empty() ? std::string() : r.front());
+    return ATOC(lines);
 }
 
 const std::vector<Branch>& GADIRLIST() {

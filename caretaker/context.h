@@ -49,6 +49,12 @@ private:
 // The last n lines of a text (split at CR LF); a longer text loses its first lines and comes back
 // joined by CR LF without a closing line break. A text of at most n lines comes back unchanged.
 std::string CTEXTENDE(std::string_view text, size_t n);
+// The lines without the n-th one (counted from 1); unchanged when there is no n-th line.
+std::vector<std::string> ADELNX(std::vector<std::string> lines, size_t n);
+// The lines joined by CR LF without a closing line break; "" for no lines. The rows form takes
+// the first element of each row (the one-element rows a text split into rows gives).
+std::string ATOC(const std::vector<std::string>& lines);
+std::string ATOC(const std::vector<std::vector<std::string>>& rows);
 
 // One row of the branch table.
 struct Branch {

@@ -296,5 +296,16 @@ TEST(CaretakerLog, LastLinesOfTheInfoText) {
     EXPECT_EQ(CTEXTENDE("a\r\nb\r\nc\r\n", 2), "c\r\n");
 }
 
+TEST(CaretakerLog, LinesWithoutOneAndJoined) {
+    const std::vector<std::string> abc = {"a", "", "c"};
+    EXPECT_EQ(ADELNX(abc, 1), (std::vector<std::string>{"", "c"}));
+    EXPECT_EQ(ADELNX(abc, 3), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(ADELNX(abc, 0), abc);
+    EXPECT_EQ(ADELNX(abc, 4), abc);
+    EXPECT_EQ(ATOC(abc), "a\r\n\r\nc");
+    EXPECT_EQ(ATOC(std::vector<std::string>{}), "");
+    EXPECT_EQ(ATOC(std::vector<std::vector<std::string>>{{"x"}, {"y"}}), "x\r\ny");
+}
+
 }  // namespace
 }  // namespace xq::caretaker
