@@ -1,6 +1,7 @@
 #include "console/orders/backorders.h"
 
 #include <cmath>
+#include <optional>
 
 #include "common/catalogue.h"
 #include "common/desk_fields.h"
@@ -124,9 +125,8 @@ Labels englishLabels() {
     return l;
 }
 
-}  // namespace
-
-std::string CGETEXPKD(xbase::Table& kd, std::string_view kdnr) {
+// NAME1 of a customer of `kd`; nothing when there is no customer of that number.
+std::optional<std::string> customerName(xbase::Table& kd, std::string_view kdnr) {
     const common::CustomerFields kf(kd);
     common::KeepPosition keep(kd);
     std::string nr = xq::alltrim(kdnr);
@@ -145,13 +145,21 @@ std::string CGETEXPKD(xbase::Table& kd, std::string_view kdnr) {
             }
     }
     if (found) return kd.str(kf.NAME1);
-    return "Kunde zur Kd-Nr. " + nr + " nicht vorhanden !!!";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string CGETEXPKD(xbase::Table& kd, std::string_view kdnr) {
+    return customerName(kd, kdnr).value_or("Kunde zur Kd-Nr. " + xq::alltrim(kdnr) + " nicht vorhanden !!!");
+}
+
+std::string CGETGERKD(xbase::Table& kd, std::string_view kdnr) {
+    return customerName(kd, kdnr).value_or("Ger.Kunde zur Kd-Nr. " + xq::alltrim(kdnr) + " nicht vorhanden !!!");
 }
 
 std::string CGETEXTKDDATA(xbase::Table& kd, std::string_view kdnr) {
-    std::string name = CGETEXPKD(kd, kdnr);
-    if (name.rfind("Kunde zur Kd-Nr. ", 0) == 0) return "Customer No. " + xq::alltrim(kdnr) + " not found !!!    ";
-    return name;
+    return customerName(kd, kdnr).value_or("Customer No. " + xq::alltrim(kdnr) + " not found !!!    ");
 }
 
 SetSum NGETATBOS(xbase::Table& auf, int articleOrder, const std::function<std::string(std::string_view)>& customerName,
@@ -243,8 +251,9 @@ std::vector<std::string> backorderRows(Desk& d, std::string_view artnr) {
             continue;
         }
         int order = o.auf().order() > 0 ? o.auf().order() : 1;
-        auto name = [&o, english](std::string_view kdnr) {
-            return english ? CGETEXTKDDATA(o.kd(), kdnr) : CGETEXPKD(o.kd(), kdnr);
+        // The home customers seen from the export desk say which data set lacks the number.
+        auto name = [&o, english, home = label == "Ger"](std::string_view kdnr) {
+            return english ? CGETEXTKDDATA(o.kd(), kdnr) : home ? CGETGERKD(o.kd(), kdnr) : CGETEXPKD(o.kd(), kdnr);
         };
         SetSum s = NGETATBOS(o.auf(), order, name, code, skipDispo, df, rows);
         if (!sums.count(group) || sums[group]) sums[group] = sums.count(group) ? *sums[group] + s.sum : s.sum;

@@ -14,9 +14,11 @@
 
 namespace xq::orders {
 
-// NAME1 of a customer of `kd`, or the not-found text of the home build ("Kunde zur Kd-Nr. ...")
-// or of the branch builds ("Customer No. ... not found !!!").
+// NAME1 of a customer of `kd`, or the not-found text of the home build ("Kunde zur Kd-Nr. ..."),
+// of the export build for a home customer ("Ger.Kunde zur Kd-Nr. ...") or of the branch builds
+// ("Customer No. ... not found !!!").
 std::string CGETEXPKD(xbase::Table& kd, std::string_view kdnr);
+std::string CGETGERKD(xbase::Table& kd, std::string_view kdnr);
 std::string CGETEXTKDDATA(xbase::Table& kd, std::string_view kdnr);
 
 // The rows of one data set's open lines of the article, appended to `rows`.

@@ -137,6 +137,20 @@ TEST_F(BackorderTest, EveryDataSetWithItsTotals) {
 
 // A customer is found by its number whatever orders its table has: the full list of the data set
 // (whose first order is the search word), or none at all.
+// The export desk lists the home lines; a home customer that is not there is named as such.
+TEST_F(BackorderTest, TheExportDeskNamesAMissingHomeCustomer) {
+    add(make(other, "deskhome", "auftrag"), {{"KDNR", "100009"}, {"ARTNR", "EG-0100-SB"}, {"ANZ", "6"}});
+    other.closeAll();
+    desk->session.closeAll();
+    desk::Desk exportDesk(*desk::buildProfile("deskexport"), screen);
+    exportDesk.dataDir = root.path();
+    std::string all;
+    for (const auto& r : backorderRows(exportDesk, "EG-0100-SB")) all += r + "\n";
+    EXPECT_NE(all.find(xq::padr("Musikhaus Nord", 30) + " │ 10.12.26 │      2 │"), std::string::npos) << all;
+    EXPECT_NE(all.find(std::string("Ger.Kunde zur Kd-Nr. 100009 ni │   .  .   │      6 │")), std::string::npos) << all;
+    EXPECT_NE(all.find("Kunden-Rückstände Ger  total                    13            "), std::string::npos) << all;
+}
+
 TEST_F(BackorderTest, TheCustomerOfANumberWhateverOrdersTheTableHas) {
     struct Case {
         const char* program;
@@ -159,6 +173,8 @@ TEST_F(BackorderTest, TheCustomerOfANumberWhateverOrdersTheTableHas) {
         kd.setOrder(common::orders::KD_SEARCH);   // xkdsuch in the export set
         kd.goTop();
         EXPECT_EQ(xq::trim(CGETEXPKD(kd, c.kdnr)), c.expected);
+        const bool missing = c.expected.rfind("Kunde zur", 0) == 0;
+        EXPECT_EQ(xq::trim(CGETGERKD(kd, c.kdnr)), missing ? "Ger." + c.expected : c.expected);
         EXPECT_EQ(kd.order(), common::orders::KD_SEARCH.number);   // the caller's order and place stay
         fs::path file = kd.path();
         other.closeAll();
