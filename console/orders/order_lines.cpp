@@ -141,6 +141,13 @@ std::string CGETAUFTXT(Desk& d, std::string_view kdnr, std::string_view aufNr) {
     return xq::padr(t->str(f.TEXT), 62);
 }
 
+std::string GETAUFTXT(Desk& d) {
+    xbase::Table& auf = orderTable(d);
+    if (auf.eof()) return std::string(62, ' ');
+    const LineFields f(auf);
+    return CGETAUFTXT(d, auf.str(f.KDNR), auf.str(f.AUF_NR));
+}
+
 bool PUTAUFTXT(Desk& d, std::string_view text, common::LockUi& ui) {
     xbase::Table& auf = orderTable(d);
     LineFields f(auf);

@@ -94,6 +94,8 @@ bool isInstrumentGroup(std::string_view artgrp);
 // ---- texts and direct-dispatch addresses of lines -----------------------------------------------------------
 // The first order text of the line, or 62 blanks.
 std::string CGETAUFTXT(Desk& d, std::string_view kdnr, std::string_view aufNr);
+// The first order text of the current AUF line, or 62 blanks.
+std::string GETAUFTXT(Desk& d);
 // Appends the order text of the current AUF line (retried append); false when given up.
 bool PUTAUFTXT(Desk& d, std::string_view text, common::LockUi& ui = common::lockUi());
 // An address of direct dispatch exists for the order number.

@@ -542,7 +542,7 @@ void OrderScreen::DISPLKDAU() {
     std::string fakt = xq::alltrim(auf.str(f.FAKT_NR));
     auto& h = orderHooks();
     bool direct = !fakt.empty() ? (h.LISDVERSAND && h.LISDVERSAND(d, fakt)) : LAUFISDV(d, nr);
-    std::string text = xq::trim(CGETAUFTXT(d, v.kdnr, nr));
+    std::string text = xq::trim(GETAUFTXT(d));
     std::string label = en ? "Remarks " : "Bemerkung ";
     if (direct) s.say(4, 0, label + (en ? "D-Shipment/" : "D-Versand/") + text, A("GR+/R"));
     else s.say(4, 0, label + text, base);
