@@ -87,6 +87,13 @@ SupplierLineFields::SupplierLineFields(const FieldResolver& f)
       QTY_MISS(f("QTY_MISS")), LF_TERMIN(f("LF_TERMIN")), ENTREEDONE(f("ENTREEDONE")), AKTBESTAND(f("AKTBESTAND")),
       TIMESTAMP(f("TIMESTAMP")), HANDLE_BY(f("HANDLE_BY")) {}
 
+DispatchFields::DispatchFields(const FieldResolver& f, std::string_view number)
+    : NUMBER(f(number)), KDNR(f("KDNR")), DATUM(f("DATUM")), ANREDE(f("ANREDE")), NAME(f("NAME")), PLZ(f("PLZ")),
+      ORT(f("ORT")), LAND(f("LAND")), STRASSE(f.optional("STRASSE")), ADR1(f.optional("ADR1")),
+      ADR2(f.optional("ADR2")) {
+    if (STRASSE < 0 && ADR1 < 0) f("STRASSE");
+}
+
 CustomerDiscountFields::CustomerDiscountFields(const FieldResolver& f, std::string_view itemField)
     : CUST_ID(f("CUST_ID")), item(f(itemField)), START(f("START")), END(f("END")), DISCOUNT1(f("DISCOUNT1")),
       DISCOUNT2(f("DISCOUNT2")), DISCOUNT3(f("DISCOUNT3")) {}

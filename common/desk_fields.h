@@ -204,6 +204,19 @@ struct WarehouseFields {
           NATION(f("NATION")), PLZ(f("PLZ")), ORT(f("ORT")) {}
 };
 
+// The direct-dispatch address of order lines (auf_dv, alias AV: `number` is AUFNR) or of documents
+// (fakt_dv, alias DV: `number` is BELEGNUM), for the desk that writes them and the print program
+// that reads them. The home and export tables keep the street in STRASSE, the branch and US tables
+// in ADR1 and ADR2 (-1 where absent); every table has one of STRASSE and ADR1.
+struct DispatchFields {
+    int NUMBER, KDNR, DATUM, ANREDE, NAME, PLZ, ORT, LAND;
+    int STRASSE, ADR1, ADR2;
+
+    DispatchFields(const xbase::Table& t, std::string_view number) : DispatchFields(FieldResolver(t), number) {}
+    DispatchFields(const FieldResolver& f, std::string_view number);
+    int street() const { return STRASSE >= 0 ? STRASSE : ADR1; }
+};
+
 // A customer's discounts per article (cuatdis, alias CAD: `item` is ARTNR) or per article group
 // (cuagdis, alias CGD: `item` is ARTGRP), valid from START to END.
 struct CustomerDiscountFields {

@@ -125,6 +125,34 @@ TEST(DeskFields, TheSuppliersHaveTheRequiredFieldsAndALackingTableIsNamed) {
                      "COPY2BUY", "COPY2CHN", "COPY2PTN", "HIDE_BUY", "CP_NOPRICE"});
 }
 
+// The direct-dispatch addresses of documents and of order lines: one struct, the number field
+// named by the table.
+struct DocumentDispatch : DispatchFields {
+    explicit DocumentDispatch(const xbase::Table& t) : DispatchFields(t, "BELEGNUM") {}
+};
+struct LineDispatch : DispatchFields {
+    explicit LineDispatch(const xbase::Table& t) : DispatchFields(t, "AUFNR") {}
+};
+
+TEST(DeskFields, TheDispatchAddressesHaveTheRequiredFieldsAndALackingTableIsNamed) {
+    const std::vector<std::string> common = {"KDNR", "DATUM", "ANREDE", "NAME", "PLZ", "ORT", "LAND"};
+    std::vector<std::string> documents = common, lines = common;
+    documents.push_back("BELEGNUM");
+    lines.push_back("AUFNR");
+    expectEachRequiredFieldNamed<DocumentDispatch>({"fakt_dv", "fakt_dv@branch"}, documents);
+    expectEachRequiredFieldNamed<LineDispatch>({"auf_dv", "auf_dv@branch"}, lines);
+
+    testkit::TempFolder dir("deskfields");
+    auto home = tableWithout(dir, "fakt_dv", {});
+    EXPECT_EQ(home->fieldDef(DocumentDispatch(*home).street()).name, "STRASSE");
+    EXPECT_EQ(DocumentDispatch(*home).ADR2, -1);
+    auto branch = tableWithout(dir, "auf_dv@branch", {});
+    EXPECT_EQ(branch->fieldDef(LineDispatch(*branch).street()).name, "ADR1");
+    EXPECT_GE(LineDispatch(*branch).ADR2, 0);
+    auto noStreet = tableWithout(dir, "auf_dv@branch", {"ADR1"});
+    EXPECT_THROW(LineDispatch{*noStreet}, UnknownFieldError);
+}
+
 TEST(DeskFields, TheDeletionLogHasTheRequiredFieldsAndALackingTableIsNamed) {
     expectEachRequiredFieldNamed<DeletionLogFields>(
         {"logaudel"}, {"KDNR", "AUF_NR", "AUF_VOM", "AUF_ART", "VKNR", "BEARB", "ARTNR", "ARTGRP", "ANZ", "RABATT",

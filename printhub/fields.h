@@ -5,8 +5,8 @@
 //
 // The shared master tables, the customers and the order lines use the structs of common/
 // (articles, article groups, users, configuration record, customers, order lines, invoice
-// register, order texts, export conditions, delivery addresses); the structs here are the print program's own: the
-// dispatch addresses of invoices and the tables the order desk hands over.
+// register, direct-dispatch addresses of invoices, order texts, export conditions, delivery
+// addresses); the structs here are the print program's own: the tables the order desk hands over.
 #include <optional>
 #include <string>
 
@@ -17,14 +17,6 @@
 #include "platform/xbase/table.h"
 
 namespace xq::printhub {
-
-// The direct-dispatch addresses of invoices (fakt_dv; alias dv).
-struct InvoiceAddressFields {
-    int BELEGNUM, NAME, ORT;
-    explicit InvoiceAddressFields(const xbase::Table& t) : InvoiceAddressFields(common::FieldResolver(t)) {}
-    explicit InvoiceAddressFields(const common::FieldResolver& f)
-        : BELEGNUM(f("BELEGNUM")), NAME(f("NAME")), ORT(f("ORT")) {}
-};
 
 // The hit table the order desk hands over (alias hit). The domestic table has the domestic and
 // branch quantities, the export table the export and chain-sales ones: a quantity column the
@@ -74,7 +66,7 @@ struct OpenFields {
     std::optional<common::CustomerFields> kd;
     std::optional<common::ExportConditionFields> kond;
     std::optional<common::RegisterFields> fakt;
-    std::optional<InvoiceAddressFields> dv;
+    std::optional<common::DispatchFields> dv;   // fakt_dv: NUMBER is BELEGNUM
     std::optional<common::OrderTextFields> autxt;
     std::optional<HitFields> hit;
     std::optional<BackorderFields> botmp;

@@ -50,7 +50,7 @@ Result invoices(PrintHub& h, xq::Date shipped, std::vector<Invoice>& out) {
         const std::string kdnr = xq::alltrim(fakt.str(f.KDNR));
         if (!exportBranch && fakt.logical(f.DVERSAND)) {
             xbase::Table& dv = area(h, "dv");
-            const InvoiceAddressFields& d = *h.fields.dv;
+            const common::DispatchFields& d = *h.fields.dv;
             if (!dv.seek(xq::Value(fakt.str(f.BELEGNUM)), false))
                 return Result::error("Für ReNr '" + inv.number + "' DV-Daten nicht gefunden !");
             inv.mark = "DV";

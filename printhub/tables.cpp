@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "common/catalogue.h"
@@ -120,13 +121,13 @@ Result open(PrintHub& h, std::string alias, std::string table, std::vector<std::
 
 // The field handles of the table just opened under `alias`. A table that lacks a field the lists
 // need is closed again and named with the field, before a list reads a record of it.
-template <class Fields>
-Result withFields(PrintHub& h, Result opened, std::string_view alias, std::optional<Fields>& out) {
+template <class Fields, class... Args>
+Result withFields(PrintHub& h, Result opened, std::string_view alias, std::optional<Fields>& out, Args&&... args) {
     out.reset();
     if (!opened.ok()) return opened;
     xbase::Table& t = area(h, alias);
     try {
-        out.emplace(t);
+        out.emplace(t, std::forward<Args>(args)...);
     } catch (const common::UnknownFieldError& e) {
         std::string message = common::missingFieldMessage(t, e.field);
         closeTable(h, alias);
@@ -234,7 +235,8 @@ Result AOPEN_FAKTDBF(PrintHub& h) {
                       h.fields.fakt);
 }
 Result AOPEN_DVDBF(PrintHub& h) {
-    return withFields(h, open(h, "dv", x(h, "FAKT_DV.DBF"), {xl(h, "fakt_dv.ntx")}, x(h, "fakt_dv")), "dv", h.fields.dv);
+    return withFields(h, open(h, "dv", x(h, "FAKT_DV.DBF"), {xl(h, "fakt_dv.ntx")}, x(h, "fakt_dv")), "dv", h.fields.dv,
+                      "BELEGNUM");
 }
 Result AOPEN_AUFTXTDBF(PrintHub& h) {
     return withFields(h, open(h, "autxt", x(h, "AUFTXT.DBF"), {xl(h, "autxt.ntx")}, x(h, "auftxt")), "autxt",

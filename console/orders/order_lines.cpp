@@ -16,22 +16,6 @@
 
 namespace xq::orders {
 
-DispatchFields::DispatchFields(const xbase::Table& t, std::string_view number) {
-    common::FieldResolver f(t);
-    NUMBER = f(number);
-    KDNR = f("KDNR");
-    DATUM = f("DATUM");
-    ANREDE = f("ANREDE");
-    NAME = f("NAME");
-    PLZ = f("PLZ");
-    ORT = f("ORT");
-    LAND = f("LAND");
-    STRASSE = f.optional("STRASSE");
-    ADR1 = f.optional("ADR1");
-    ADR2 = f.optional("ADR2");
-    if (STRASSE < 0 && ADR1 < 0) f("STRASSE");
-}
-
 xbase::Table& orderTable(Desk& d) { return d.session.area(kOrderAlias); }
 
 // ---- order numbers ------------------------------------------------------------------------------------

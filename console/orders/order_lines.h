@@ -23,16 +23,8 @@ using desk::Desk;
 // the same structure): the shared order-line handles.
 using LineFields = common::OrderLineFields;
 
-// The fields of a direct-dispatch address of order lines (auf_dv, alias AV) or of documents
-// (fakt_dv: NUMBER is BELEGNUM there, AUFNR here). The home and export tables keep the street in
-// STRASSE, the branch and US tables in ADR1 and ADR2 (-1 where absent); every table has one of
-// STRASSE and ADR1.
-struct DispatchFields {
-    DispatchFields(const xbase::Table& t, std::string_view number);
-    int NUMBER, KDNR, DATUM, ANREDE, NAME, PLZ, ORT, LAND;
-    int STRASSE, ADR1, ADR2;
-    int street() const { return STRASSE >= 0 ? STRASSE : ADR1; }
-};
+// The fields of a direct-dispatch address of order lines (auf_dv) or of documents (fakt_dv).
+using common::DispatchFields;
 
 using common::OrderTextFields;
 
