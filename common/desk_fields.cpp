@@ -18,7 +18,9 @@ CustomerFields::CustomerFields(const FieldResolver& f)
       ZZ1(f("ZZ1")),
       ZZ2(f("ZZ2")),
       ZZ3(f("ZZ3")),
-      SKONTO(f("SKONTO")) {
+      SKONTO(f("SKONTO")), ZZ4(f("ZZ4")), URL(f("URL")), SICZAHLART(f("SICZAHLART")), UMSLAST_Y(f("UMSLAST_Y")),
+      UMSLLAST_Y(f("UMSLLAST_Y")), PW4NOS(f.optional("PW4NOS")), LAST_CALL(f.optional("LAST_CALL")),
+      IBAN(f.optional("IBAN")), DISP_COLOR(f.optional("DISP_COLOR")), FRENCH_GUY(f.optional("FRENCH_GUY")) {
     // Every customer table has one of the two street fields.
     if (STRASSE < 0 && ADR1 < 0) f("STRASSE");
 }

@@ -53,6 +53,17 @@ struct CustomerFields {
     int ZZ2;
     int ZZ3;
     int SKONTO;
+    // The fourth payment term, the web address, the former payment kind and the revenue of the two
+    // years before (every table).
+    int ZZ4, URL, SICZAHLART, UMSLAST_Y, UMSLLAST_Y;
+    // Not in the US and export tables: the NOS password and the last call.
+    int PW4NOS, LAST_CALL;
+    // Not in the US table: the IBAN.
+    int IBAN;
+    // Export table only: the display colour 1 to 6 of the customer screen.
+    int DISP_COLOR;
+    // Home table only: the French-speaking Swiss customer.
+    int FRENCH_GUY;
 
     explicit CustomerFields(const xbase::Table& kd) : CustomerFields(FieldResolver(kd)) {}
     explicit CustomerFields(const FieldResolver& f);

@@ -52,7 +52,7 @@ TEST(DeskFields, EveryCustomerLayoutHasTheRequiredFieldsAndALackingTableIsNamed)
         kCustomerLayouts, {"KDNR", "NAME1", "NAME2", "NATION", "PLZ", "ORT", "VERTR", "PREISLISTE", "ZAHLART", "SALDO",
                            "LIMIT", "EUROID", "VERSICH", "VERPACK", "VERSANDPER", "UMSATZLFDJ", "LETZTVK", "LETZTARTNR",
                            "KDSPERRE", "DEPO_TYPE", "KD_CLASS", "WERKSTATT", "EMAIL",
-                           "AUFAKTVON", "ERFASSTAM"});
+                           "AUFAKTVON", "ERFASSTAM", "ZZ4", "URL", "SICZAHLART", "UMSLAST_Y", "UMSLLAST_Y"});
 }
 
 TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) {
@@ -79,6 +79,27 @@ TEST(DeskFields, TheStreetIsStrasseOrTheFirstAddressLineAndOneOfThemIsRequired) 
     // The export customers have no head-office links.
     EXPECT_EQ(CustomerFields(*tableWithout(dir, "xkd", {})).PARENT_NO, -1);
     EXPECT_GE(CustomerFields(*tableWithout(dir, "kunden@us", {})).PARENT_NO, 0);
+}
+
+// The fields only some builds' customer tables have: where each layout has them.
+TEST(DeskFields, TheCustomerFieldsOfSomeBuildsAreWhereTheirLayoutsHaveThem) {
+    testkit::TempFolder dir("deskfields");
+    const struct {
+        const char* layout;
+        bool nos, iban, colour, french;
+    } cases[] = {{"kunden", true, true, false, true},
+                 {"kunden@branch", true, true, false, false},
+                 {"kunden@us", false, false, false, false},
+                 {"xkd", false, true, true, false}};
+    for (const auto& c : cases) {
+        auto t = tableWithout(dir, c.layout, {});
+        const CustomerFields f(*t);
+        EXPECT_EQ(f.PW4NOS >= 0, c.nos) << c.layout;
+        EXPECT_EQ(f.LAST_CALL >= 0, c.nos) << c.layout;
+        EXPECT_EQ(f.IBAN >= 0, c.iban) << c.layout;
+        EXPECT_EQ(f.DISP_COLOR >= 0, c.colour) << c.layout;
+        EXPECT_EQ(f.FRENCH_GUY >= 0, c.french) << c.layout;
+    }
 }
 
 TEST(DeskFields, TheContactTablesHaveTheRequiredFieldsAndALackingTableIsNamed) {

@@ -439,7 +439,7 @@ void STARTMAIL(Desk& d, uint32_t recno) {
     if (!tel) return;
     common::KeepPosition keep(*tel);
     if (!tel->goTo(recno)) return;
-    KDMAIL(d, xq::alltrim(fieldText(*tel, "EMAIL")));
+    KDMAIL(d, xq::alltrim(tel->str(ContactFields(*tel).EMAIL)));
 }
 
 void KDEDTEL(Desk& d, bool) {
@@ -449,6 +449,7 @@ void KDEDTEL(Desk& d, bool) {
     const ContactFields c(tel);
     const ContactForm f = contactForm(d);
     xbase::Table& kd = customerTable(d);
+    const common::CustomerFields kc(kd);
     tui::Screen& s = d.screen();
     bool more = false;
     {
@@ -482,7 +483,7 @@ void KDEDTEL(Desk& d, bool) {
         label("Email   ");
         e.email = int(r.size());
         int mw = widthOf(tel, c.EMAIL);
-        r.add(row++, vc, xq::Value(padChars(fieldTrim(kd, "EMAIL"), mw))).valid = mailOk();
+        r.add(row++, vc, xq::Value(padChars(common::textAt(kd, kc.EMAIL), mw))).valid = mailOk();
         label("Vorwahl ");
         e.area = int(r.size());
         r.add(row++, vc, textValue(tel, c.VORWAHL, true), "99999999").valid = filled();
@@ -504,8 +505,8 @@ void KDEDTEL(Desk& d, bool) {
         r.run();
         if (r.escaped() || !LEDITOK(d.kit, true)) return;
         if (!common::NETADDREC(tel)) return;
-        common::putText(tel, "KDNR", fieldTrim(kd, "KDNR"));
-        common::putText(tel, "AP_FUER", "Inhaber");
+        tel.putStr(c.KDNR, common::textAt(kd, kc.KDNR));
+        tel.putStr(c.AP_FUER, "Inhaber");
         writeContact(tel, r, e, f);
         tel.unlock();
         if (common::waitRecordLock(kd)) {

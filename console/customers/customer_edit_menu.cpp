@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "common/desk_fields.h"
 #include "console/core/buildprofile.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_menu.h"
@@ -132,7 +133,8 @@ uint32_t pageMenu(Desk& d) {
     std::vector<MenuLineItem> entries = pageMenuItems(maskVariant(d));
     std::vector<MenuItem> items;
     for (const auto& e : entries) items.push_back({e.text, nullptr, e.help});
-    int win = pageWindow(d, fieldTrim(kd, "KDNR") + "  " + fieldTrim(kd, "NAME1"));
+    const common::CustomerFields c(kd);
+    int win = pageWindow(d, common::textAt(kd, c.KDNR) + "  " + common::textAt(kd, c.NAME1));
     int sel = 1;
     int count = int(items.size());
     tui::Screen& s = d.screen();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "common/desk_fields.h"
 #include "common/orders.h"
 #include "common/tableopen.h"
 #include "common/valuehelpers.h"
@@ -160,7 +161,7 @@ Page addressPage(Desk& d, bool isNew) {
     if (hasField(kd, "ADR2")) f.push_back(text("ADR2", t.street2, row++));
     PageField nation = text("NATION", t.nationZip, row, t.nationTwoLetters ? "@K AA" : "@!K");
     nation.width = 2;
-    nation.read = [](xbase::Table& tb) { return xq::Value(cutChars(fieldText(tb, "NATION"), 2)); };
+    nation.read = [n = common::CustomerFields(kd).NATION](xbase::Table& tb) { return xq::Value(cutChars(tb.str(n), 2)); };
     nation.valid = [&d](tui::Read& r, tui::Get& g) {
         std::string land;
         if (!LGET_LAND(d, g.current().str(), land)) return false;
@@ -295,8 +296,8 @@ Page kindPage(Desk& d, bool isNew) {
     row = 13;
     if (t.depotFlag && hasField(kd, "DEPO_TYPE")) {
         PageField depot = flag(v, "#DEPOT", "Depot-Vereinbarung", row++, 1, 30);
-        depot.read = [v](xbase::Table& tb) {
-            return xq::Value(flagText(v, fieldText(tb, "DEPO_TYPE").find('K') != std::string::npos));
+        depot.read = [v, kind = common::CustomerFields(kd).DEPO_TYPE](xbase::Table& tb) {
+            return xq::Value(flagText(v, tb.str(kind).find('K') != std::string::npos));
         };
         p.fields.push_back(depot);
     }
@@ -312,8 +313,8 @@ Page kindPage(Desk& d, bool isNew) {
         PageField seller = text("#SELLER", t.seller, row++);
         seller.valueCol = 30;
         seller.width = 19;
-        seller.read = [&d](xbase::Table& tb) {
-            std::string nr = fieldTrim(tb, "VKBNR");
+        seller.read = [&d, vkbnr = common::CustomerFields(kd).VKBNR](xbase::Table& tb) {
+            std::string nr = common::textAt(tb, vkbnr);
             // The seller table itself: its lookup function complains about an empty table, and
             // showing a page must not ask anything.
             for (const auto& s : d.sellers)
@@ -356,11 +357,12 @@ Page debtorPage(Desk& d, bool isNew) {
         PageField iban = text("IBAN", "IBAN", row++, "@!");
         int shown = fieldWidth(kd, "IBAN") + 7;   // room for the blanks between the groups
         iban.width = shown;
-        iban.read = [shown](xbase::Table& tb) { return xq::Value(padChars(ibanGroups(fieldText(tb, "IBAN")), shown)); };
+        const int ibanField = common::CustomerFields(kd).IBAN;
+        iban.read = [shown, ibanField](xbase::Table& tb) { return xq::Value(padChars(ibanGroups(tb.str(ibanField)), shown)); };
         iban.valid = [](tui::Read&, tui::Get& g) { return common::LIBAN_OK(g.current().str()); };
         // A wrong check digit is only pointed out, when a new IBAN is typed: stored numbers that
         // passed the rules above stay untouched.
-        std::string stored = isNew ? std::string() : ibanToStore(fieldText(kd, "IBAN"));
+        std::string stored = isNew ? std::string() : ibanToStore(kd.str(ibanField));
         iban.onLeave = [&d, stored](tui::Read&, tui::Get& g) {
             std::string typed = ibanToStore(g.value().str());
             if (typed.empty() || typed == stored || common::ibanChecksumOk(typed)) return;
@@ -378,8 +380,9 @@ Page debtorPage(Desk& d, bool isNew) {
     f.push_back(zahlart);
     // The currency (or list kind) beside the price list, the limit and the balance follows the
     // price list while it is entered.
-    auto priceNow = [](xbase::Table& tb) { return int(fieldNum(tb, "PREISLISTE")); };
-    int startList = t.swissPriceList ? startPriceList(fieldText(kd, "PLZ")) : 1;
+    const common::CustomerFields kf(kd);
+    auto priceNow = [list = kf.PREISLISTE](xbase::Table& tb) { return int(tb.num(list)); };
+    int startList = t.swissPriceList ? startPriceList(kd.str(kf.PLZ)) : 1;
     PageField pl = number("PREISLISTE", t.priceList, row, t.priceListPicture);
     pl.valid = [v, &cur](tui::Read& r, tui::Get& g) {
         int n = int(g.current().dbl());
@@ -540,6 +543,7 @@ bool changedByUser(const Page& p, tui::Read& read, size_t i) {
 // another user saved meanwhile in the other fields stays.
 void writeFields(Desk& d, xbase::Table& kd, const Page& p, tui::Read& read, bool all) {
     MaskVariant variant = variantOf(d);
+    const common::CustomerFields kf(kd);
     bool wrote = false;
     for (size_t i = 0; i < p.fields.size(); ++i) {
         const PageField& f = p.fields[i];
@@ -548,16 +552,16 @@ void writeFields(Desk& d, xbase::Table& kd, const Page& p, tui::Read& read, bool
         if (!all && !changedByUser(p, read, i)) {
             // The payment kind of the last save is the base of the accounting notice: it follows
             // the payment kind even when this user left that alone.
-            if (f.field == "ZAHLART" && !xq::sameValue(xq::Value(fieldText(kd, "SICZAHLART")), v) &&
-                xq::sameValue(xq::Value(fieldText(kd, "ZAHLART")), v)) {
-                putText(kd, "SICZAHLART", v.str());
+            if (f.field == "ZAHLART" && !xq::sameValue(xq::Value(kd.str(kf.SICZAHLART)), v) &&
+                xq::sameValue(xq::Value(kd.str(kf.ZAHLART)), v)) {
+                kd.putStr(kf.SICZAHLART, v.str());
                 wrote = true;
             }
             continue;
         }
         wrote = true;
         if (f.field == "#DEPOT") {
-            putText(kd, "DEPO_TYPE", depotTypeAfter(fieldText(kd, "DEPO_TYPE"), flagValue(variant, v.str())));
+            kd.putStr(kf.DEPO_TYPE, depotTypeAfter(kd.str(kf.DEPO_TYPE), flagValue(variant, v.str())));
         } else if (f.field == "#SELLER") {
             std::string nr = xq::alltrim(cutChars(v.str(), 2));
             putText(kd, "VKBNR", nr == "--" || nr == "-" ? std::string() : nr);
@@ -774,14 +778,15 @@ void KDEDDEB(Desk& d, bool isNew) {
     // is in the record.
     std::string notice;
     if (!isNew) {
+        const common::CustomerFields kf(kd);
         DebtorChange c;
-        c.kdnr = fieldTrim(kd, "KDNR");
-        c.name1 = fieldTrim(kd, "NAME1");
-        c.name2 = fieldTrim(kd, "NAME2");
-        c.plz = fieldTrim(kd, "PLZ");
-        c.ort = fieldTrim(kd, "ORT");
-        c.oldLimit = fieldNum(kd, "LIMIT");
-        c.oldZahlart = fieldText(kd, "SICZAHLART");
+        c.kdnr = common::textAt(kd, kf.KDNR);
+        c.name1 = common::textAt(kd, kf.NAME1);
+        c.name2 = common::textAt(kd, kf.NAME2);
+        c.plz = common::textAt(kd, kf.PLZ);
+        c.ort = common::textAt(kd, kf.ORT);
+        c.oldLimit = kd.num(kf.LIMIT);
+        c.oldZahlart = kd.str(kf.SICZAHLART);
         c.newLimit = c.oldLimit;
         c.newZahlart = c.oldZahlart;
         for (size_t i = 0; i < p.fields.size(); ++i) {

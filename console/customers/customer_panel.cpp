@@ -26,26 +26,6 @@ namespace {
 
 tui::Attr A(std::string_view c) { return tui::attr(c); }
 
-// The customer fields the panel shows, resolved once per drawing: the shared customer handles and
-// the panel's own. The optional ones are not in every build's customer table (-1 there): the
-// export table has no head-office link (PARENT_NO), no NOS password (PW4NOS) and no last call
-// (LAST_CALL), the US table none of the last two; only the export table has the display colour
-// (DISP_COLOR). The shared handles say which of theirs are optional (the street lines, PRINT_INV,
-// KURS_KORR).
-struct PanelFields : common::CustomerFields {
-    int LAND, SKONTO, EMAIL, URL, MAILSPERRE, INHABER, VORWAHL, TELEFON, TELEFAX, UMSLAST_Y, UMSLLAST_Y,
-        SUCHWORT;
-    int ZZ[4];
-    int PARENT_NO, PW4NOS, LAST_CALL, DISP_COLOR;   // optional
-    explicit PanelFields(const xbase::Table& kd) : PanelFields(common::FieldResolver(kd)) {}
-    explicit PanelFields(const common::FieldResolver& f)
-        : CustomerFields(f), LAND(f("LAND")), SKONTO(f("SKONTO")), EMAIL(f("EMAIL")),
-          URL(f("URL")), MAILSPERRE(f("MAILSPERRE")), INHABER(f("INHABER")), VORWAHL(f("VORWAHL")),
-          TELEFON(f("TELEFON")), TELEFAX(f("TELEFAX")), UMSLAST_Y(f("UMSLAST_Y")), UMSLLAST_Y(f("UMSLLAST_Y")),
-          SUCHWORT(f("SUCHWORT")), ZZ{f("ZZ1"), f("ZZ2"), f("ZZ3"), f("ZZ4")}, PARENT_NO(f.optional("PARENT_NO")),
-          PW4NOS(f.optional("PW4NOS")), LAST_CALL(f.optional("LAST_CALL")), DISP_COLOR(f.optional("DISP_COLOR")) {}
-};
-
 // Logical fields in the build's one-letter form.
 std::string yn(const Desk& d, bool b) { return flagText(maskVariant(d), b); }
 
@@ -112,7 +92,10 @@ void CustomerScreen::drawPanel() {
     int right = s.maxCol();
     s.fill(0, kPanel - 1, s.maxRow(), right, U' ', A(kPanelColour));
     if (kd.eof()) return;
-    const PanelFields pf(kd);
+    // The customer handles, resolved once per drawing; the optional ones (-1) are the fields some
+    // builds' tables lack (the head-office link, the NOS password, the last call, the display
+    // colour, the street lines, PRINT_INV, KURS_KORR).
+    const common::CustomerFields pf(kd);
     const CustomerPanelTexts& tx = d.profile.customerScreen.panel;
     std::string kdnr = xq::trim(kd.str(pf.KDNR));
     bool visible = customerVisible(d);
@@ -181,7 +164,7 @@ void CustomerScreen::drawPanel() {
     s.say(17, kPanel, tx.paymentKind + cutChars(kd.str(pf.ZAHLART), 19), A(kLabelColour));
     s.say(17, 60, tx.skonto + xq::alltrim(xq::str(xq::Number{kd.num(pf.SKONTO), 1, 0})) + "%", A(kLabelColour));
     std::string terms = tx.terms;
-    for (int z : pf.ZZ) terms += " " + xq::transform(xq::Value(kd.num(z)), "999");
+    for (int z : {pf.ZZ1, pf.ZZ2, pf.ZZ3, pf.ZZ4}) terms += " " + xq::transform(xq::Value(kd.num(z)), "999");
     s.say(18, kPanel, terms, A(kLabelColour));
     // Values the build's customer table lacks are not shown.
     if (pf.KURS_KORR >= 0) {
@@ -318,7 +301,7 @@ void KDPUTFAXNUM(Desk& d, xbase::Table& kd) { putPhoneNumber(d, kd, "TELEFAX", 2
 
 void KDPUTDISPCOLOR(Desk& d, xbase::Table& kd) {
     // Only the export customers have a display colour; elsewhere the key does nothing.
-    const int colour = common::FieldResolver(kd).optional("DISP_COLOR");
+    const int colour = common::CustomerFields(kd).DISP_COLOR;
     if (colour < 0) return;
     tui::Read read(d.screen(), d.kit.entry);
     auto& g = read.add(5, 66, xq::Value(kd.num(colour), 1, 0), "9");

@@ -81,7 +81,7 @@ bool inBrowseOrder(xbase::Table& t) {
 
 // ---- the screen -----------------------------------------------------------------------------------------
 
-CustomerScreen::CustomerScreen(Desk& desk) : d(desk), kd(customerTable(desk)), filter(filterForm(desk)) {}
+CustomerScreen::CustomerScreen(Desk& desk) : d(desk), kd(customerTable(desk)), kf(kd), filter(filterForm(desk)) {}
 
 CustomerScreen::~CustomerScreen() {
     try {
@@ -104,7 +104,7 @@ void CustomerScreen::open() {
     tui::BrowseColumn name;
     name.heading = filter.heading(kNameWidth);
     name.width = kNameWidth;
-    name.block = [this] { return cutChars(fieldText(kd, "NAME1"), kNameWidth); };
+    name.block = [this] { return cutChars(kd.str(kf.NAME1), kNameWidth); };
     browse->addColumn(name);
     const NameMark mark = d.profile.customerScreen.nameMark;
     if (mark != NameMark::None) {
@@ -113,10 +113,10 @@ void CustomerScreen::open() {
         if (mark == NameMark::DisplayColour) {
             fr.block = [] { return std::string("-"); };
             fr.colourBlock = [this](const std::string&) {
-                return std::vector<int>{3 + std::clamp(int(fieldNum(kd, "DISP_COLOR")), 1, 6), 2};
+                return std::vector<int>{3 + std::clamp(int(common::numberAt(kd, kf.DISP_COLOR)), 1, 6), 2};
             };
         } else {
-            fr.block = [this] { return fieldFlag(kd, "FRENCH_GUY") ? std::string("-") : std::string(" "); };
+            fr.block = [this] { return common::flagAt(kd, kf.FRENCH_GUY) ? std::string("-") : std::string(" "); };
         }
         browse->addColumn(fr);
     }
@@ -177,8 +177,8 @@ void CustomerScreen::orderKey(bool depot) {
     kd.skip(0);   // the newest values of other desks count
     if (kd.eof()) return;
     bool en = englishTexts(d);
-    if (depot && fieldText(kd, "DEPO_TYPE").find('K') == std::string::npos) return;
-    if (!depot && screen.ordersRefuseBlocked && fieldFlag(kd, "KDSPERRE")) {
+    if (depot && kd.str(kf.DEPO_TYPE).find('K') == std::string::npos) return;
+    if (!depot && screen.ordersRefuseBlocked && kd.logical(kf.KDSPERRE)) {
         message(d, en ? "The customer is locked.;you can not place an order for him! ;;"
                       : "Der Kunde ist gesperrt!;Es kann kein Auftrag angelegt werden! ;;", "W+/BG,GR+/R");
         menuPos = 1;
@@ -301,7 +301,7 @@ bool CustomerScreen::handleKey(int k) {
                     refreshBrowse();
                     break;
                 case Act::Mail:
-                    KDMAIL(d, fieldText(kd, "EMAIL"));
+                    KDMAIL(d, kd.str(kf.EMAIL));
                     break;
             }
             menuPos = 1;
@@ -317,9 +317,9 @@ bool CustomerScreen::handleKey(int k) {
         if (screen.headOfficeKeys) KDF1SCREEN(d);
     } else if (k == key::kF2) {
         if (screen.f2StartsTargets) {
-            runOutside(d, kTargetsProgram, "targets.exe", {fieldText(kd, "KDNR") + fieldTrim(kd, "NAME1")});
+            runOutside(d, kTargetsProgram, "targets.exe", {kd.str(kf.KDNR) + common::textAt(kd, kf.NAME1)});
         } else if (customerVisible(d)) {
-            hooks.SHOWKONDINFO ? hooks.SHOWKONDINFO(d, fieldTrim(kd, "KDNR")) : notAvailable(d);
+            hooks.SHOWKONDINFO ? hooks.SHOWKONDINFO(d, common::textAt(kd, kf.KDNR)) : notAvailable(d);
         } else {
             refusedView();
         }
@@ -333,15 +333,15 @@ bool CustomerScreen::handleKey(int k) {
         int fk = k == key::kF5 ? 5 : k == key::kF6 ? 6 : 7;
         if (screen.f7SurchargeViewer && fk == 7) {
             if (userInList(d, kSurchargeUsers))
-                runOutside(d, kSurchargeProgram, "surchargeview.exe", {fieldText(kd, "KDNR"), fieldText(kd, "NAME1")},
+                runOutside(d, kSurchargeProgram, "surchargeview.exe", {kd.str(kf.KDNR), kd.str(kf.NAME1)},
                            "'surchargeview.exe' ( Aufschlagwerte zeigen ) NICHT gefunden !;");
         } else if (filter.pressDepotKey(fk)) {
             applyFilter();
         }
     } else if (k == key::kF9) {
-        runOutside(d, kBuildViewProgram, "custbuildview.exe", {fieldText(kd, "KDNR") + fieldTrim(kd, "NAME1")});
+        runOutside(d, kBuildViewProgram, "custbuildview.exe", {kd.str(kf.KDNR) + common::textAt(kd, kf.NAME1)});
     } else if (screen.headOfficeKeys && k == key::ctrl('B')) {
-        std::string kdnr = fieldTrim(kd, "KDNR"), parent = fieldTrim(kd, "PARENT_NO");
+        std::string kdnr = common::textAt(kd, kf.KDNR), parent = common::textAt(kd, kf.PARENT_NO);
         if (parent.empty() || parent == kdnr) {
             copiedBoss = kdnr;
             NMYALERT(d.kit, "Kunden-Nummer wurde kopiert;", {"OK"});
@@ -350,9 +350,9 @@ bool CustomerScreen::handleKey(int k) {
                                 ";;und kann nicht zum Hauptgeschäft werden", {"OK"});
         }
     } else if (screen.headOfficeKeys && k == key::ctrl('V')) {
-        if (!copiedBoss.empty() && copiedBoss != fieldTrim(kd, "KDNR")) PUTBOSSNO(d, copiedBoss);
+        if (!copiedBoss.empty() && copiedBoss != common::textAt(kd, kf.KDNR)) PUTBOSSNO(d, copiedBoss);
     } else if (screen.headOfficeKeys && k == key::ctrl('N')) {
-        std::string kdnr = fieldTrim(kd, "KDNR"), parent = fieldTrim(kd, "PARENT_NO");
+        std::string kdnr = common::textAt(kd, kf.KDNR), parent = common::textAt(kd, kf.PARENT_NO);
         if (!parent.empty() && parent != kdnr) DELBOSSNO(d, parent);
     } else if (screen.headOfficeKeys && k == key::ctrl('F')) {
         SHOWFILSTRUC(d);

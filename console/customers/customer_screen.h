@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/desk_fields.h"
 #include "console/core/desk.h"
 #include "console/customers/customer_rules.h"
 #include "platform/textui/browse.h"
@@ -29,6 +30,7 @@ struct CustomerScreen {
 
     Desk& d;
     xbase::Table& kd;
+    common::CustomerFields kf;           // of kd, resolved when the screen is made
     customers::FilterState filter;
     std::string copiedBoss;              // Ctrl+B
     int menuPos = 1;

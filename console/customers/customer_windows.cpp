@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/desk_fields.h"
 #include "console/core/kit_box.h"
 #include "console/core/kit_menu.h"
 #include "console/customers/customer_desk.h"
@@ -213,7 +214,8 @@ void KDOUT(Desk& d) {
         if (area == 0) return;
         kd.setOrder(kOrderPostcode);
         if (area <= 6) {
-            kd.setFilter([area](const xbase::Table& t) { return int(fieldNum(t, "VERTR")) == area; });
+            const int vertr = common::CustomerFields(kd).VERTR;
+            kd.setFilter([area, vertr](const xbase::Table& t) { return int(common::numberAt(t, vertr)) == area; });
             title = "für Vertreter-Gebiet " + std::to_string(area);
         } else {
             title = "nach Vertretergebieten geordnet";

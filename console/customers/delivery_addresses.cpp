@@ -112,11 +112,12 @@ int highestAddressNumber(xbase::Table& adr, const std::vector<xbase::Table*>& li
     int high = 0;
     std::string key(xq::alltrim(kdnr));
     {
+        const AddressFields af(adr);
         common::KeepPosition keep(adr);
         adr.setOrder(common::orders::ADR_CUSTOMER);
         for (bool ok = adr.seekRaw(kdnrKey(adr, key), true); ok && !adr.eof(); adr.skip()) {
-            if (xq::alltrim(fieldText(adr, "KDNR")) != key) break;
-            high = std::max(high, numberOf(fieldText(adr, "ADR_NO")));
+            if (xq::alltrim(adr.str(af.KDNR)) != key) break;
+            high = std::max(high, numberOf(adr.str(af.ADR_NO)));
         }
     }
     for (xbase::Table* t : lines) {
@@ -542,8 +543,9 @@ bool LADRDEL(Desk& d) {
     if (!adrp || adrp->eof()) return false;
     xbase::Table& adr = *adrp;
     const AddressForm f = addressForm(d);
-    std::string text = f.deleteHead + fieldTrim(adr, "ADR1") + ";" + xq::alltrim(fieldText(adr, "NAT")) + " " +
-                       xq::alltrim(fieldText(adr, "ZIP")) + " " + xq::alltrim(fieldText(adr, "CITY")) + "; ;" +
+    const AddressFields af(adr);
+    std::string text = f.deleteHead + common::textAt(adr, af.ADR1) + ";" + xq::alltrim(adr.str(af.NAT)) + " " +
+                       xq::alltrim(adr.str(af.ZIP)) + " " + xq::alltrim(adr.str(af.CITY)) + "; ;" +
                        f.deleteTail;
     uint32_t rec = adr.recno();
     if (NMYALERT(d.kit, text, f.deleteButtons) != 2) return false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "common/desk_fields.h"
 #include "common/config.h"
 #include "common/fields.h"
 #include "common/handover.h"
@@ -282,7 +283,8 @@ TurnoverLines turnoverLines(Desk& d, const std::vector<TurnoverRow>& rows) {
 bool KDUMS_TMP(Desk& d, const TurnoverLines& l, std::string* legacyName) {
     const TurnoverForm& f = turnoverForm(d);
     xbase::Table& kd = customerTable(d);
-    std::vector<std::string> lines = {f.printHead + fieldText(kd, "KDNR") + "'  " + fieldTrim(kd, "NAME1"), l.head,
+    const common::CustomerFields c(kd);
+    std::vector<std::string> lines = {f.printHead + kd.str(c.KDNR) + "'  " + common::textAt(kd, c.NAME1), l.head,
                                       l.rule};
     lines.insert(lines.end(), l.rows.begin(), l.rows.end());
     lines.push_back(l.rule);
@@ -318,7 +320,8 @@ tui::ChooserAction KDUMSFKT(Desk& d, tui::ChooserMode mode, int index, const std
         return tui::ChooserAction::Continue;
     }
     if (k == key::kF9 && f.custtally) {
-        runOutside(d, kCusttallyProgram, "custtally.exe", {fieldText(kd, "KDNR") + fieldText(kd, "NAME1")});
+        const common::CustomerFields c(kd);
+        runOutside(d, kCusttallyProgram, "custtally.exe", {kd.str(c.KDNR) + kd.str(c.NAME1)});
         return tui::ChooserAction::Continue;
     }
     return tui::ChooserAction::GoTo;
@@ -327,14 +330,15 @@ tui::ChooserAction KDUMSFKT(Desk& d, tui::ChooserMode mode, int index, const std
 void KDUMS(Desk& d) {
     const TurnoverForm& f = turnoverForm(d);
     xbase::Table& kd = customerTable(d);
-    std::string kdnr = fieldTrim(kd, "KDNR");
+    const common::CustomerFields c(kd);
+    std::string kdnr = common::textAt(kd, c.KDNR);
     std::vector<TurnoverRow> rows = AKDARTGRPUMS(d, kdnr);
     if (f.source == TurnoverSource::Stored && rows.size() <= 1) {
         NMYALERT(d.kit, f.noTurnover, {"OK"});
         return;
     }
     if (f.writesTotal && common::waitRecordLock(kd)) {
-        common::putNumber(kd, "UMSATZLFDJ", xq::round(rows.back().y0, 2));
+        kd.putNum(c.UMSATZLFDJ, xq::round(rows.back().y0, 2));
         kd.commit();
         kd.unlock();
     }
@@ -348,7 +352,7 @@ void KDUMS(Desk& d) {
     s.open(2, 0, 2 + height - 1, s.cols() - 1);
     s.setColour("W+/B,N/W,,,W/B");
     s.clear();
-    s.say(0, 0, padChars(" " + f.title + fieldTrim(kd, "NAME1") + f.titleIn + currency + f.titleTail, s.cols()),
+    s.say(0, 0, padChars(" " + f.title + common::textAt(kd, c.NAME1) + f.titleIn + currency + f.titleTail, s.cols()),
           tui::attr("N/W*"));
     s.say(1, 1, l.head);
     s.say(2, 1, l.rule);
