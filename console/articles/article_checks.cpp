@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/catalogue.h"
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
@@ -42,11 +43,14 @@ std::string artKey(const xbase::Table& t, std::string_view code) {
 }
 
 // Whether an open line (no invoice number) of the code follows the seek in `t`.
+// A table without either field fails naming it.
 bool openLineAt(xbase::Table& t, std::string_view code, const char* invoiceField) {
+    const common::FieldResolver field(t);
+    const int artnr = field("ARTNR"), invoice = field(invoiceField);
     std::string key = artKey(t, code);
     t.seek(Value(key), true);
-    for (; !t.eof() && fieldText(t, "ARTNR") == key; t.skip())
-        if (xq::alltrim(fieldText(t, invoiceField)).empty()) return true;
+    for (; !t.eof() && t.str(artnr) == key; t.skip())
+        if (xq::alltrim(t.str(invoice)).empty()) return true;
     return false;
 }
 
@@ -168,19 +172,20 @@ std::optional<bool> openProductionOrder(const desk::Desk& d, std::string_view co
 }
 
 bool LISONPROD(ArticleCtx& ctx, std::string_view code, bool message) {
-    auto open = openProductionOrder(ctx.desk, code, fieldText(ctx.art, "ARTGRP"));
+    auto open = openProductionOrder(ctx.desk, code, ctx.art.str(ctx.artf().ARTGRP));
     if (open && !*open) return false;
     if (message) ctx.message(open ? kProductionMessage : kPlanUncheckedMessage);
     return true;
 }
 
 bool LOPENSUPPO(xbase::Table& bs, std::string_view code) {
+    const common::SupplierLineFields f(bs);
     common::KeepPosition keep(bs);
     if (!bs.setOrder(std::string_view("bestart"))) return false;
     std::string key = artKey(bs, code);
     bs.seek(Value(key), true);
-    for (; !bs.eof() && fieldText(bs, "ARTNR") == key; bs.skip())
-        if (fieldDate(bs, "ERLEDIGTAM").empty()) return true;
+    for (; !bs.eof() && bs.str(f.ARTNR) == key; bs.skip())
+        if (bs.date(f.ERLEDIGTAM).empty()) return true;
     return false;
 }
 
@@ -201,17 +206,18 @@ bool LPOINT2ART(xbase::Table& art, std::string_view code) {
 std::vector<std::string> supplierOrderLines(xbase::Table& bs, std::string_view code, double lfUnit, bool exportLines,
                                             const DateFormat& df, bool zeroWithoutUnit) {
     std::vector<std::string> lines;
+    const common::SupplierLineFields f(bs);
     common::KeepPosition keep(bs);
     if (bs.setOrder(std::string_view("bestart"))) {
         std::string key = artKey(bs, code);
         bs.seek(Value(key), true);
-        for (; !bs.eof() && fieldText(bs, "ARTNR") == key; bs.skip()) {
-            if (!exportLines && fieldFlag(bs, "FOR_EXP")) continue;
-            if (!fieldDate(bs, "ERLEDIGTAM").empty() || fieldFlag(bs, "ENTREEDONE")) continue;
-            double q = zeroWithoutUnit && lfUnit == 0 ? 0 : std::trunc(fieldNum(bs, "BESTANZ") / std::max(1.0, lfUnit));
-            lines.push_back(fieldText(bs, "ARTNR") + " │ " + dtoc(fieldDate(bs, "BESTAM"), df) + " │  " +
-                            xq::transform(Value(q, 5, 0), "99999") + " │  " + dtoc(fieldDate(bs, "CONF_DATE"), df) +
-                            "  │ " + fieldText(bs, "BESTNR"));
+        for (; !bs.eof() && bs.str(f.ARTNR) == key; bs.skip()) {
+            if (!exportLines && bs.logical(f.FOR_EXP)) continue;
+            if (!bs.date(f.ERLEDIGTAM).empty() || bs.logical(f.ENTREEDONE)) continue;
+            double q = zeroWithoutUnit && lfUnit == 0 ? 0 : std::trunc(bs.num(f.BESTANZ) / std::max(1.0, lfUnit));
+            lines.push_back(bs.str(f.ARTNR) + " │ " + dtoc(bs.date(f.BESTAM), df) + " │  " +
+                            xq::transform(Value(q, 5, 0), "99999") + " │  " + dtoc(bs.date(f.CONF_DATE), df) +
+                            "  │ " + bs.str(f.BESTNR));
         }
     }
     lines.push_back(kSupplierClosingLine);
@@ -239,8 +245,9 @@ void DISPLFBO(ArticleCtx& ctx) { DISPLFBO(ctx, articleCheckTexts(false), ctx.des
 void DISPLFBO(ArticleCtx& ctx, const ArticleCheckTexts& texts, bool exportLines, bool zeroWithoutUnit) {
     xbase::Table* bs = ctx.desk.session.find("BS");
     if (!bs || ctx.art.eof()) return;
-    std::string code = xq::trim(fieldText(ctx.art, "ARTCODE"));
-    auto lines = supplierOrderLines(*bs, code, fieldNum(ctx.art, "LF_UNIT"), exportLines,
+    const common::ArticleFields& af = ctx.artf();
+    std::string code = xq::trim(ctx.art.str(af.ARTCODE));
+    auto lines = supplierOrderLines(*bs, code, ctx.art.num(af.LF_UNIT), exportLines,
                                     ctx.desk.profile.dateFormat, zeroWithoutUnit);
     if (lines.size() == 1) {
         ctx.message(texts.noSupplierOrders);
@@ -303,25 +310,26 @@ void ATBO(ArticleCtx& ctx, const ArticleCheckTexts& texts) {
 }
 
 std::string CGETEXTKDDATA(xbase::Table& kd, std::string_view kdnr, bool english) {
+    const common::CustomerFields c(kd);
     common::KeepPosition keep(kd);
     std::string nr = xq::alltrim(kdnr);
-    int w = common::fieldWidth(kd, "KDNR");
-    if (!nr.empty() && kd.order() > 0 && kd.seek(Value(xq::padr(nr, size_t(w > 0 ? w : 6))), false))
-        return fieldText(kd, "KDNR") + " " + fieldText(kd, "NAME1");
+    const size_t w = size_t(kd.fieldDef(c.KDNR).length);
+    if (!nr.empty() && kd.order() > 0 && kd.seek(Value(xq::padr(nr, w)), false))
+        return kd.str(c.KDNR) + " " + kd.str(c.NAME1);
     return english ? "Customer #" + nr + " not found !!!  " : "Kunde Nr. " + nr + " nicht gefunden !!!  ";
 }
 
 void GETATBOS(xbase::Table& auf, xbase::Table& kd, std::string_view type, std::string_view code,
               std::vector<std::string>& lines, const DateFormat& df, bool english) {
+    const common::OrderLineFields f(auf);
     common::KeepPosition keep(auf);
     std::string key = artKey(auf, code);
     auf.seek(Value(key), true);
-    for (; !auf.eof() && fieldText(auf, "ARTNR") == key; auf.skip()) {
-        if (!xq::alltrim(fieldText(auf, "FAKT_NR")).empty()) continue;
-        lines.push_back(CGETEXTKDDATA(kd, fieldText(auf, "KDNR"), english) + "│" + dtoc(fieldDate(auf, "AUF_VOM"), df) + "│" +
-                        dtoc(fieldDate(auf, "LFTERMIN"), df) + "│" + std::string(type) + "│" +
-                        xq::str(fieldNum(auf, "ANZ"), 5) + "│" +
-                        xq::transform(Value(fieldNum(auf, "GESAMT"), 10, 2), "@E 999,999.99"));
+    for (; !auf.eof() && auf.str(f.ARTNR) == key; auf.skip()) {
+        if (!xq::alltrim(auf.str(f.FAKT_NR)).empty()) continue;
+        lines.push_back(CGETEXTKDDATA(kd, auf.str(f.KDNR), english) + "│" + dtoc(auf.date(f.AUF_VOM), df) + "│" +
+                        dtoc(auf.date(f.LFTERMIN), df) + "│" + std::string(type) + "│" + xq::str(auf.num(f.ANZ), 5) +
+                        "│" + xq::transform(Value(auf.num(f.GESAMT), 10, 2), "@E 999,999.99"));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/orders.h"
@@ -59,7 +60,7 @@ void groupValues(ArticleCtx& ctx) {
         common::KeepPosition keep(ctx.ag);
         ctx.ag.setOrder(common::orders::AG_GROUP);
         for (ctx.ag.goTop(); !ctx.ag.eof(); ctx.ag.skip())
-            items.push_back(fieldText(ctx.ag, "ARTGRP") + " " + fieldText(ctx.ag, "NAME"));
+            items.push_back(ctx.ag.str(ctx.agf().ARTGRP) + " " + ctx.ag.str(ctx.agf().NAME));
     }
     int g = chooseIn(ctx, 7, 29, 32, 20, items);
     if (g <= 0) return;
@@ -165,14 +166,15 @@ void ATOUT(ArticleCtx& ctx) {
 
 std::vector<SupplierNumberHit> supplierNumberHits(xbase::Table& art, std::string_view text) {
     std::vector<SupplierNumberHit> hits;
+    const common::ArticleFields f(art);
     common::KeepPosition keep(art);
     std::string t = xq::trim(text);
     if (t.empty() || !art.setOrder(common::orders::ART_SUPPLIER_ORDER_NO.name)) return hits;
     art.seek(Value(t), true);
     for (; !art.eof(); art.skip()) {
-        std::string nr = fieldText(art, "LFBESTNR");
+        std::string nr = art.str(f.LFBESTNR);
         if (nr.compare(0, t.size(), t) != 0) break;
-        hits.push_back({xq::trim(nr), xq::trim(fieldText(art, "ARTCODE")), xq::trim(fieldText(art, "BEZ"))});
+        hits.push_back({xq::trim(nr), xq::trim(art.str(f.ARTCODE)), xq::trim(art.str(f.BEZ))});
     }
     return hits;
 }

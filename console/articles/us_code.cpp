@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/netlock.h"
 #include "common/protocol.h"
@@ -87,7 +88,7 @@ bool storeField(ArticleCtx& ctx, const char* field, const Value& v) {
 }
 
 void clearIsn(ArticleCtx& ctx) {
-    if (xq::alltrim(fieldText(ctx.art, "ARTCODE_US")).empty()) return;
+    if (xq::alltrim(ctx.art.str(ctx.artf().ARTCODE_US)).empty()) return;
     storeField(ctx, "ARTCODE_US", Value(std::string(10, ' ')));
 }
 
@@ -124,15 +125,16 @@ void editFlag(ArticleCtx& ctx, const char* field, int row, int col) {
 void ATGET_ISN(ArticleCtx& ctx) {
     xbase::Table& art = ctx.art;
     if (art.eof()) return;
-    std::string group = xq::alltrim(fieldText(art, "ARTGRP"));
-    std::string code = fieldText(art, "ARTCODE");
+    const common::ArticleFields& f = ctx.artf();
+    std::string group = xq::alltrim(art.str(f.ARTGRP));
+    std::string code = art.str(f.ARTCODE);
     // The privilege comes first: a user without it changes nothing, not even by clearing.
     if (!inSettingList(ctx.desk.settings, kUsPrivilegedUsers, ctx.desk.userCode)) {
         ctx.message("Zugriff nicht erlaubt !;");
         return;
     }
-    std::string oldCode = fieldText(art, "ARTCODE_US");
-    std::string id = fieldText(art, "ART_ID");
+    std::string oldCode = art.str(f.ARTCODE_US);
+    std::string id = art.str(f.ART_ID);
     auto log = [&](const std::string& newCode) {
         common::Stamp now = common::stampNow();
         std::string line = usCodeLogLine(xq::trim(code), id, oldCode, newCode, now.date, now.time, ctx.desk.userCode,
@@ -147,7 +149,7 @@ void ATGET_ISN(ArticleCtx& ctx) {
     };
     if (!inSettingList(ctx.desk.settings, kUsCodeEditGroups, group))
         return clearWith("ArtGrp '" + group + "';Editieren ArtCode_US (ISN) nicht erlaubt !;");
-    if (common::fieldFlag(art, "AUSLAUF")) return clearWith("Ist Auslauf-Artikel  -  kein ArtCode_US ( ISN );");
+    if (art.logical(f.AUSLAUF)) return clearWith("Ist Auslauf-Artikel  -  kein ArtCode_US ( ISN );");
     if (startsWith(code, "SON ")) return clearWith("SON...-Artikel  -  Keine ISN;");
     if (startsWith(code, "MESSE ")) return clearWith("MESSE...-Artikel  -  Keine ISN;");
     if (group == "123" && startsWith(code, "SP PSN ")) return clearWith("SP PSN...-Artikel  -  Keine ISN;");

@@ -1,5 +1,6 @@
 #include "console/branch/branch_articles.h"
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/orders.h"
 #include "console/articles/article_checks.h"
@@ -51,7 +52,7 @@ std::string instrumentsOnly(const std::vector<std::string>& groups) {
 
 void instrumentViewer(ArticleCtx& ctx) {
     auto groups = ctx.desk.settings.list(articles::kInstrumentGroups);
-    std::string group = xq::alltrim(fieldText(ctx.art, "ARTGRP"));
+    std::string group = xq::alltrim(ctx.art.str(ctx.artf().ARTGRP));
     bool instrument = false;
     for (const auto& g : groups) instrument = instrument || xq::alltrim(g) == group;
     if (group.empty() || !instrument) {
@@ -59,7 +60,7 @@ void instrumentViewer(ArticleCtx& ctx) {
         return;
     }
     articles::startViewer(ctx, articles::kItemBuildView, "itembuildview.exe",
-                          articles::viewerArgument(fieldText(ctx.art, "ARTCODE")),
+                          articles::viewerArgument(ctx.art.str(ctx.artf().ARTCODE)),
                           "Could not start the program 'itembuildview.exe'.;");
 }
 
@@ -74,7 +75,7 @@ void ATSUCH(ArticleCtx& ctx, tui::Browse& browse) {
     s.say(1, 1, "enter reference number");
     tui::Read read(s, ctx.desk.kit.entry);
     s.say(2, 1, "article number");
-    tui::Get& code = read.add(2, 25, Value(xq::padr(xq::upper(fieldText(art, "ARTCODE")), 20)), "@!");
+    tui::Get& code = read.add(2, 25, Value(xq::padr(xq::upper(art.str(ctx.artf().ARTCODE)), 20)), "@!");
     s.say(3, 1, "Supplier order number");
     tui::Get& supplier = read.add(3, 25, Value(std::string(35, ' ')), "@!");
     bool changed = read.run();
@@ -89,7 +90,7 @@ void ATSUCH(ArticleCtx& ctx, tui::Browse& browse) {
         if (sel.code == 2) return;   // cancelled: the browse stays where it was
         // The chosen article must still carry the number it was chosen by.
         bool found = sel.code == 0 && articles::LPOINT2ART(art, sel.artcode) &&
-                     xq::alltrim(fieldText(art, "LFBESTNR")).compare(0, supplierNo.size(), supplierNo) == 0;
+                     xq::alltrim(art.str(ctx.artf().LFBESTNR)).compare(0, supplierNo.size(), supplierNo) == 0;
         if (!found) {
             art.goTo(remembered);
             okBox(ctx, {"Article with supplier order number ", supplierNo + " not found !"});
@@ -97,7 +98,7 @@ void ATSUCH(ArticleCtx& ctx, tui::Browse& browse) {
     } else {
         std::string text = xq::alltrim(code.value().str());
         art.seek(Value(text), true);
-        bool found = !art.eof() && fieldText(art, "ARTCODE").compare(0, text.size(), text) == 0;
+        bool found = !art.eof() && art.str(ctx.artf().ARTCODE).compare(0, text.size(), text) == 0;
         if (!found) {
             art.goTo(remembered);
             okBox(ctx, {"Article ", text + " not found"});
@@ -152,7 +153,7 @@ void ATFUNCS(desk::Desk& d) {
             bool seven = k == key::kF7;
             articles::startViewer(ctx, seven ? articles::kStockCurve7 : articles::kStockCurve8,
                                   seven ? "stockcurve7.exe" : "stockcurve8.exe",
-                                  articles::viewerArgument(fieldText(art, "ARTCODE")));
+                                  articles::viewerArgument(art.str(ctx.artf().ARTCODE)));
             return;
         }
         if (k == key::kF9) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/tableopen.h"
@@ -75,7 +76,7 @@ std::vector<std::string> usDescriptorLines(Desk& d) {
     std::vector<std::string> lines;
     xbase::Table& kd = customerTable(d);
     if (!kd.eof())
-        for (const auto& [letter, descr] : AGETKDDESCR(fieldText(kd, "DEPO_TYPE"), AGETCUTYPES(d)))
+        for (const auto& [letter, descr] : AGETKDDESCR(kd.str(common::CustomerFields(kd).DEPO_TYPE), AGETCUTYPES(d)))
             lines.push_back(customers::padChars(letter + " " + xq::alltrim(descr), 16));
     lines.resize(12, std::string(16, ' '));
     return lines;
@@ -94,7 +95,7 @@ bool LOPENDEPOTAUF(Desk& d, std::string_view kdnrIn) {
         o.attach = {"dpkd"};
         xbase::Table& dp = common::openTable(d.session, {d.dataDir, &d.paths}, *def, o);
         found = dp.seek(xq::Value(customers::padChars(kdnr, std::max(1, common::fieldWidth(dp, "KDNR")))), false) &&
-                fieldTrim(dp, "KDNR") == kdnr;
+                common::textAt(dp, common::OrderLineFields(dp).KDNR) == kdnr;
     } catch (const std::exception&) {
         found = false;
     }
@@ -193,8 +194,9 @@ std::vector<ConditionLine> customerTypeLines(Desk& d, std::string_view kdnrIn, s
 void SHOWKONDINFO(Desk& d) {
     xbase::Table& kd = customerTable(d);
     if (kd.eof()) return;
-    std::string kdnr = fieldTrim(kd, "KDNR");
-    std::vector<ConditionLine> lines = customerTypeLines(d, kdnr, fieldText(kd, "DEPO_TYPE"));
+    const common::CustomerFields c(kd);
+    std::string kdnr = common::textAt(kd, c.KDNR);
+    std::vector<ConditionLine> lines = customerTypeLines(d, kdnr, kd.str(c.DEPO_TYPE));
     std::vector<ConditionLine> rest = conditionLines(d, kdnr);
     // The "no discounts" lines only when none of the three tables has the customer.
     bool none = rest.size() == 2 && rest[0].text == "Customer has no discounts";

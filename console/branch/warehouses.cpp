@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
@@ -59,8 +60,9 @@ int widthOf(xbase::Table& wh, const char* field) { return std::max(1, common::fi
 // WH stands on the current customer's record.
 bool onCustomer(Desk& d, xbase::Table& wh) {
     if (wh.eof()) return false;
-    std::string kdnr = fieldTrim(customerTable(d), "KDNR");
-    return !kdnr.empty() && fieldTrim(wh, "KDNR") == kdnr;
+    xbase::Table& kd = customerTable(d);
+    std::string kdnr = common::textAt(kd, common::CustomerFields(kd).KDNR);
+    return !kdnr.empty() && common::textAt(wh, common::WarehouseFields(wh).KDNR) == kdnr;
 }
 
 std::string labelOf(const char* field) {
@@ -119,7 +121,7 @@ bool KDEDWHOUSE(Desk& d, bool isNew) {
         notAvailable(d);
         return true;
     }
-    std::string kdnr = fieldTrim(kd, "KDNR");
+    std::string kdnr = common::textAt(kd, common::CustomerFields(kd).KDNR);
     // An existing page shows the customer's record; a customer without one starts empty.
     bool fresh = isNew || !LSYNC2WH(d, kdnr);
     uint32_t rec = fresh ? 0 : wh->recno();
@@ -166,11 +168,11 @@ void installWarehouses(Desk& d) {
     h.KDEDWHOUSE = [](Desk& desk, bool isNew) { KDEDWHOUSE(desk, isNew); };
     h.LSYNC2WH = [](Desk& desk) {
         xbase::Table& kd = customerTable(desk);
-        return !kd.eof() && LSYNC2WH(desk, fieldTrim(kd, "KDNR"));
+        return !kd.eof() && LSYNC2WH(desk, common::textAt(kd, common::CustomerFields(kd).KDNR));
     };
     h.warehousePage = [](Desk& desk) {
         xbase::Table& kd = customerTable(desk);
-        if (!kd.eof()) LSYNC2WH(desk, fieldTrim(kd, "KDNR"));
+        if (!kd.eof()) LSYNC2WH(desk, common::textAt(kd, common::CustomerFields(kd).KDNR));
         KDWHMASK(desk);
         KDWHDISP(desk);
     };

@@ -105,7 +105,10 @@ DateFormat birthdayFormat(const Desk& d, const std::string& pattern) { return {p
 
 xbase::Table* contacts(Desk& d) { return d.session.find("TEL"); }
 
-std::string kdnrOfCustomer(Desk& d) { return fieldTrim(customerTable(d), "KDNR"); }
+std::string kdnrOfCustomer(Desk& d) {
+    xbase::Table& kd = customerTable(d);
+    return common::textAt(kd, common::CustomerFields(kd).KDNR);
+}
 
 bool isYes(const ContactForm& f, std::string_view s) {
     std::string t = xq::upper(xq::alltrim(s));
@@ -237,7 +240,8 @@ void CALLKDTELNR(Desk& d, int) {
     const ContactForm f = contactForm(d);
     tui::Screen& s = d.screen();
     std::string kdnr = kdnrOfCustomer(d);
-    std::string name = fieldTrim(customerTable(d), "NAME1");
+    xbase::Table& kd = customerTable(d);
+    std::string name = common::textAt(kd, common::CustomerFields(kd).NAME1);
     int cursor = 0, top = 0;
     for (;;) {
         std::vector<ContactLine> lines = contactLines(*tel, kdnr, f, d.profile.dateFormat);

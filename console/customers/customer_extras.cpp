@@ -3,6 +3,7 @@
 #include "console/customers/contacts.h"
 #include "console/customers/customer_desk.h"
 #include "console/customers/delivery_addresses.h"
+#include "common/desk_fields.h"
 #include "common/fields.h"
 #include "console/customers/memo.h"
 #include "console/customers/turnover.h"
@@ -16,7 +17,10 @@ void installCustomerExtras(Desk& desk) {
     h.CALLKDTELNR = [](Desk& d, int flag) { CALLKDTELNR(d, flag); };
     h.KDEDTEL = [](Desk& d, bool isNew) { KDEDTEL(d, isNew); };
     h.KDMEMO = [](Desk& d) { KDMEMO(d); };
-    h.deliveryAddresses = [](Desk& d) { CSELLFADR(d, common::fieldTrim(customerTable(d), "KDNR"), true); };
+    h.deliveryAddresses = [](Desk& d) {
+        xbase::Table& kd = customerTable(d);
+        CSELLFADR(d, common::textAt(kd, common::CustomerFields(kd).KDNR), true);
+    };
     h.KDUMS = [](Desk& d) { KDUMS(d); };
     // The US customer types have conditions views of their own.
     if (!desk.profile.modules.usCustomerTypes)

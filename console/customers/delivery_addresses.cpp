@@ -332,7 +332,8 @@ std::string CSELLFADR(Desk& d, std::string_view kdnrIn, bool manage) {
     xbase::Table& adr = *adrp;
     const AddressForm f = addressForm(d);
     std::string kdnr(xq::alltrim(kdnrIn));
-    std::string name = fieldTrim(customerTable(d), "NAME1");
+    xbase::Table& kd = customerTable(d);
+    std::string name = common::textAt(kd, common::CustomerFields(kd).NAME1);
     ListState st;
     if (!LUPD_LFADR(d, kdnr, st, 0, 0)) {
         if (!f.offerNew) {

@@ -63,7 +63,10 @@ TurnoverForm englishForm() {
     return f;
 }
 
-double priceList(Desk& d) { return fieldNum(customerTable(d), "PREISLISTE"); }
+double priceList(Desk& d) {
+    xbase::Table& kd = customerTable(d);
+    return common::numberAt(kd, common::CustomerFields(kd).PREISLISTE);
+}
 
 std::string money(double v) { return xq::transform(xq::Value(v), "@E 9,999,999.99"); }
 
@@ -406,7 +409,7 @@ void KDARTUMS(Desk& d, const std::vector<TurnoverRow>& rows, size_t index) {
     {
         int wait = MSGWAIT(d.kit, "bitte warten ...");
         LineSources src(d);
-        if (xbase::Table* t = src.year(back)) lines = detailLines(*t, fieldTrim(customerTable(d), "KDNR"), groups,
+        if (xbase::Table* t = src.year(back)) lines = detailLines(*t, common::textAt(customerTable(d), common::CustomerFields(customerTable(d)).KDNR), groups,
                                                                   d.profile.dateFormat);
         d.screen().select(wait);
         d.screen().close();
