@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "chainbill/lookups.h"
 #include "chainbill/order.h"
 #include "chainbill/pricing.h"
 #include "chainbill/tables.h"
+#include "common/drawnote.h"
 #include "common/fields.h"
 #include "common/keepposition.h"
 #include "common/netlock.h"
@@ -140,6 +142,7 @@ InvoiceSaveResult runPlan(ChainBill& cb, const std::string& poNo, const JournalP
     try {
         journal.emplace(IntentJournal::create(folder, journalName(poNo), plan));
     } catch (const common::JournalError& e) {
+        common::writeJournalLog(folder, journalName(poNo) + ": " + plan.title + " nicht gebucht: " + e.what());
         out.message = "The booking journal cannot be written:\r\n" + std::string(e.what()) + "\r\nNothing was saved.";
         return out;
     }
@@ -262,6 +265,17 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
     std::vector<PosRef> positions = positionsOf(cb, poNo);
 
     std::string number = storedNo;
+    auto titleOf = [&](const std::string& no) {
+        return std::string(h.creditNote ? "Creditnote " : "Invoice ") + no + " (Order " + poNo + ")";
+    };
+    // The drawn number is noted in the journal folder before the counter moves and the note is held
+    // until the booking's journal exists: a program killed in between leaves the gap in the journal
+    // log at the next start (recoverChainJournals), never a number lost without a trace.
+    NumberNote noted{chainJournalFolder(cb), journalName(poNo), titleOf, {}};
+    auto gap = [&](const std::string& why) {
+        common::writeJournalLog(noted.folder, noted.journalName + ": " + titleOf(number) + " nicht gebucht (Lücke): " + why);
+        noted.note.remove();
+    };
     // A new number is drawn only under the head's lock, on a head still as read: one numbered or
     // changed by another save meanwhile draws none (the booking keeps the lock to its end).
     common::TableLock headLock;
@@ -279,8 +293,11 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
         }
         std::optional<std::string> n;
         try {
-            n = CNEWINVID(cb, h.creditNote);
+            n = CNEWINVID(cb, h.creditNote, &noted);
         } catch (const NumbersExhausted& e) {
+            out.message = std::string(e.what()) + "\r\nNothing was saved.";
+            return out;
+        } catch (const common::JournalError& e) {   // the note could not be written: nothing drawn
             out.message = std::string(e.what()) + "\r\nNothing was saved.";
             return out;
         }
@@ -289,68 +306,85 @@ InvoiceSaveResult SAVEINV(ChainBill& cb, const std::string& poNo, const InvoiceD
             return out;
         }
         number = *n;
+        common::atJournalSeam(common::kSeamNumberDrawn);
+        try {
+            // The counter on the disk before the booking can be: a power cut must not hand out the
+            // number of a booked document again.
+            common::flushToDisk(cb.area("CF"));
+        } catch (const std::exception& e) {
+            gap(e.what());
+            throw;
+        }
     }
     out.invNo = number;
 
     JournalPlan plan;
-    plan.title = std::string(h.creditNote ? "Creditnote " : "Invoice ") + number + " (Order " + poNo + ")";
-    JournalStep head;
-    head.kind = StepKind::Update;
-    head.table = "fx_head";
-    head.recno = headRec;
-    seekHead(cb, poNo);
-    head.key = {rawAt(au, cb.f().au.PO_NO)};
-    head.expect = {storedNoRaw, storedEuroRaw};
-    head.label = "Order " + poNo;
-    auto& c = head.changes;
-    using V = xq::Value;
-    c.push_back(setTo(au, cb.f().au.PO_NO_CUST, V(d.poNoCust)));
-    c.push_back(setTo(au, cb.f().au.PO_DATE, V(d.poDate)));
-    if (numbering) c.push_back(setTo(au, cb.f().au.INV_NO, V(number)));
-    c.push_back(setTo(au, cb.f().au.INV_DATE, V(d.invDate)));
-    c.push_back(setTo(au, cb.f().au.EMPL_XQ, V(d.employee)));
-    c.push_back(setTo(au, cb.f().au.CURRENCY, V(currency)));
-    c.push_back(setTo(au, cb.f().au.VAL_GOODS, V(d.valueOfGoods)));
-    c.push_back(setTo(au, cb.f().au.EXCHG_RATE, V(rate)));
-    c.push_back(setTo(au, cb.f().au.VAL_EURO, V(valEuro)));
-    c.push_back(setTo(au, cb.f().au.SHIPCOND, V(d.shipCond)));
-    c.push_back(setTo(au, cb.f().au.SHIPDATE, V(d.shipDate)));
-    c.push_back(setTo(au, cb.f().au.BANKFEE, V(d.bankFee)));
-    c.push_back(setTo(au, cb.f().au.COMMENT, V(d.comment)));
-    c.push_back(setTo(au, cb.f().au.VAT, V(vat)));
-    c.push_back(setTo(au, cb.f().au.INV_TOTAL, V(cents(d.total + vat))));
-    c.push_back(setTo(au, cb.f().au.INV_EURO, V(cents((d.total + vat) * rate))));
-    c.push_back(setTo(au, cb.f().au.KLNEU_TEXT, V(d.flatFeeText)));
-    for (int i = 0; i < 4; ++i) c.push_back(setTo(au, cb.f().au.zz(i + 1), V(double(d.zz[size_t(i)]))));
-    c.push_back(setTo(au, cb.f().au.C_AQUISIT, V(d.aquisit)));
-    c.push_back(setTo(au, cb.f().au.C_PROVEN, V(d.proven)));
-    c.push_back(setTo(au, cb.f().au.GRO_WEIGHT, V(d.grossWeight)));
-    c.push_back(setTo(au, cb.f().au.NET_WEIGHT, V(d.netWeight)));
-    c.push_back(setTo(au, cb.f().au.PAYM_TERMS, V(d.paymTerms)));
-    plan.steps.push_back(head);
+    try {
+        plan.title = titleOf(number);
+        JournalStep head;
+        head.kind = StepKind::Update;
+        head.table = "fx_head";
+        head.recno = headRec;
+        seekHead(cb, poNo);
+        head.key = {rawAt(au, cb.f().au.PO_NO)};
+        head.expect = {storedNoRaw, storedEuroRaw};
+        head.label = "Order " + poNo;
+        auto& c = head.changes;
+        using V = xq::Value;
+        c.push_back(setTo(au, cb.f().au.PO_NO_CUST, V(d.poNoCust)));
+        c.push_back(setTo(au, cb.f().au.PO_DATE, V(d.poDate)));
+        if (numbering) c.push_back(setTo(au, cb.f().au.INV_NO, V(number)));
+        c.push_back(setTo(au, cb.f().au.INV_DATE, V(d.invDate)));
+        c.push_back(setTo(au, cb.f().au.EMPL_XQ, V(d.employee)));
+        c.push_back(setTo(au, cb.f().au.CURRENCY, V(currency)));
+        c.push_back(setTo(au, cb.f().au.VAL_GOODS, V(d.valueOfGoods)));
+        c.push_back(setTo(au, cb.f().au.EXCHG_RATE, V(rate)));
+        c.push_back(setTo(au, cb.f().au.VAL_EURO, V(valEuro)));
+        c.push_back(setTo(au, cb.f().au.SHIPCOND, V(d.shipCond)));
+        c.push_back(setTo(au, cb.f().au.SHIPDATE, V(d.shipDate)));
+        c.push_back(setTo(au, cb.f().au.BANKFEE, V(d.bankFee)));
+        c.push_back(setTo(au, cb.f().au.COMMENT, V(d.comment)));
+        c.push_back(setTo(au, cb.f().au.VAT, V(vat)));
+        c.push_back(setTo(au, cb.f().au.INV_TOTAL, V(cents(d.total + vat))));
+        c.push_back(setTo(au, cb.f().au.INV_EURO, V(cents((d.total + vat) * rate))));
+        c.push_back(setTo(au, cb.f().au.KLNEU_TEXT, V(d.flatFeeText)));
+        for (int i = 0; i < 4; ++i) c.push_back(setTo(au, cb.f().au.zz(i + 1), V(double(d.zz[size_t(i)]))));
+        c.push_back(setTo(au, cb.f().au.C_AQUISIT, V(d.aquisit)));
+        c.push_back(setTo(au, cb.f().au.C_PROVEN, V(d.proven)));
+        c.push_back(setTo(au, cb.f().au.GRO_WEIGHT, V(d.grossWeight)));
+        c.push_back(setTo(au, cb.f().au.NET_WEIGHT, V(d.netWeight)));
+        c.push_back(setTo(au, cb.f().au.PAYM_TERMS, V(d.paymTerms)));
+        plan.steps.push_back(head);
 
-    std::vector<FieldChange> more;
-    if (!h.creditNote && seekCustomer(cb, h.custId)) {
-        Table& kd = cb.area("KD");
-        const ChainCustomerFields& k = cb.f().kd;
-        for (size_t i = 0; i < 6; ++i) more.push_back(setTo(kd, k.IMPORTER[i], V(d.importers[i])));
-        if (!d.invDate.empty() && (lastSale.empty() || lastSale < d.invDate)) more.push_back(setTo(kd, k.LETZTVK, V(d.invDate)));
-    }
-    if (auto s = customerStep(cb, h.custId, delta, std::move(more))) plan.steps.push_back(*s);
+        std::vector<FieldChange> more;
+        if (!h.creditNote && seekCustomer(cb, h.custId)) {
+            Table& kd = cb.area("KD");
+            const ChainCustomerFields& k = cb.f().kd;
+            for (size_t i = 0; i < 6; ++i) more.push_back(setTo(kd, k.IMPORTER[i], V(d.importers[i])));
+            if (!d.invDate.empty() && (lastSale.empty() || lastSale < d.invDate)) more.push_back(setTo(kd, k.LETZTVK, V(d.invDate)));
+        }
+        if (auto s = customerStep(cb, h.custId, delta, std::move(more))) plan.steps.push_back(*s);
 
-    Table& po = cb.area("PO");
-    for (const PosRef& p : positions) {
-        JournalStep s;
-        s.kind = StepKind::Update;
-        s.table = "fx_pos";
-        s.recno = p.recno;
-        s.key = {p.poNo, p.recId};
-        s.label = "Pos. " + xq::trim(p.recId.raw);
-        s.changes = {setTo(po, cb.f().po.INV_NO, V(number)), setTo(po, cb.f().po.INV_DATE, V(d.invDate)),
-                     setTo(po, cb.f().po.EXCHG_RATE, V(rate)), setTo(po, cb.f().po.VAL_EURO, V(cents(p.total * rate)))};
-        plan.steps.push_back(s);
+        Table& po = cb.area("PO");
+        for (const PosRef& p : positions) {
+            JournalStep s;
+            s.kind = StepKind::Update;
+            s.table = "fx_pos";
+            s.recno = p.recno;
+            s.key = {p.poNo, p.recId};
+            s.label = "Pos. " + xq::trim(p.recId.raw);
+            s.changes = {setTo(po, cb.f().po.INV_NO, V(number)), setTo(po, cb.f().po.INV_DATE, V(d.invDate)),
+                         setTo(po, cb.f().po.EXCHG_RATE, V(rate)), setTo(po, cb.f().po.VAL_EURO, V(cents(p.total * rate)))};
+            plan.steps.push_back(s);
+        }
+    } catch (const std::exception& e) {
+        // A value the plan refuses (a number too wide for its field): nothing is booked.
+        if (numbering) gap(e.what());
+        throw;
     }
     InvoiceSaveResult run = runPlan(cb, poNo, plan);
+    // The journal exists (and tells the rest), or its refusal wrote the number into the log.
+    noted.note.remove();
     run.invNo = number;
     if (!run.saved && !run.leftOpen && numbering)
         run.message += "\r\nThe number " + number + " stays unused.";
@@ -423,6 +457,20 @@ std::vector<std::string> recoverChainJournals(ChainBill& cb) {
     fs::path folder = chainJournalFolder(cb);
     std::error_code ec;
     if (!fs::exists(folder, ec)) return out;
+    // Numbers drawn by a program that died before its booking's journal existed: the gaps go into
+    // the journal log (before the journals, whose finished bookings would no longer be seen).
+    if (Table* cnf = cb.session.find("CF"); cnf && cb.session.find("AU")) {
+        common::KeepPosition keepCnf(*cnf);
+        common::KeepPosition keepHead(cb.area("AU"));
+        common::settleDrawNotes(folder, *cnf, [&](const common::DrawnNumber& n) {
+            // "FX-<order>": the order's head carries that number.
+            const std::string prefix = journalName("");
+            if (n.journalName.rfind(prefix, 0) != 0) return true;   // not ours to judge: no gap
+            if (!seekHead(cb, n.journalName.substr(prefix.size()))) return false;
+            const std::string no = common::textAt(cb.area("AU"), cb.f().au.INV_NO);
+            return !no.empty() && std::strtoll(no.c_str(), nullptr, 10) == n.number;
+        });
+    }
     for (const auto& file : common::journalFiles(folder)) {
         std::optional<IntentJournal> j;
         try {

@@ -236,7 +236,8 @@ TEST_P(ChainInvoiceKilled, NextStartFinishesOrVoidsTheBooking) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        common::setJournalSeam([k](int) {
+        common::setJournalSeam([k](int point) {
+            if (point == common::kSeamNumberDrawn) return;   // not a marker of the journal
             static int markers = 0;
             if (++markers == k.dieAfterMarker) ::_exit(0);
         });
@@ -270,6 +271,51 @@ TEST_P(ChainInvoiceKilled, NextStartFinishesOrVoidsTheBooking) {
 INSTANTIATE_TEST_SUITE_P(Markers, ChainInvoiceKilled,
                          ::testing::Values(KillPoint{1, -1, false}, KillPoint{2, -1}, KillPoint{3, -1}, KillPoint{5, -1},
                                            KillPoint{4, -1}, KillPoint{0, 0}, KillPoint{0, 1}, KillPoint{0, 3}));
+
+// A program killed after it drew the number and before the booking's journal existed: the next
+// start writes the gap with its number into the journal log; nothing is booked, no note stays, and
+// the next save draws the next number.
+TEST(ChainInvoiceNote, ANumberDrawnBeforeTheJournalExistedIsLoggedAsAGapAfterAKill) {
+    ChainRoot r;
+    r.customer("600001", "Alpha Music");
+    r.order("600001", "000101", {{"GT-1", 10, 60, "001", "001", "00010101"}, {"GT-2", 20, 20, "001", "001", "00010102"}});
+    r.start().session.closeAll();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        common::setJournalSeam([](int point) {
+            if (point == common::kSeamNumberDrawn) ::_exit(7);
+        });
+        ChainBill& cb = r.start();
+        InvoiceData d = invoiceDefaults(cb, "000101");
+        d.invDate = xq::Date::fromYmd(2026, 12, 17);
+        SAVEINV(cb, "000101", d);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+    EXPECT_EQ(r.records("xq_cnf", {"LASTWBGRG"}), std::vector<std::string>{"LASTWBGRG=1"});
+    ChainBill& cb = r.start();
+    EXPECT_TRUE(recoverChainJournals(cb).empty());
+    EXPECT_EQ(r.records("fx_head", {"INV_NO"}), std::vector<std::string>{"INV_NO="});
+    EXPECT_EQ(r.records("fx_pos", {"INV_NO"}), std::vector<std::string>(2, "INV_NO="));
+    EXPECT_EQ(r.records("xkd", {"UMSATZLFDJ"}), std::vector<std::string>{"UMSATZLFDJ=1000.00"});
+    std::ifstream in(chainJournalFolder(cb) / "journal.log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("Invoice 000001 (Order 000101) nicht gebucht (Lücke)"), std::string::npos) << log;
+    for (const auto& e : fs::directory_iterator(chainJournalFolder(cb)))
+        EXPECT_EQ(e.path().filename().string(), "journal.log");
+    // The next save takes the next number; the gap stays one, and is not logged a second time.
+    InvoiceData d = invoiceDefaults(cb, "000101");
+    d.invDate = xq::Date::fromYmd(2026, 12, 17);
+    InvoiceSaveResult saved = SAVEINV(cb, "000101", d);
+    ASSERT_TRUE(saved.saved) << saved.message;
+    EXPECT_EQ(saved.invNo, "000002");
+    EXPECT_TRUE(recoverChainJournals(cb).empty());
+    std::ifstream again(chainJournalFolder(cb) / "journal.log");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), log);
+}
 
 // A save that finds the head held by another program waits for it; the other save numbered the
 // head meanwhile: this one draws no number (the counter stays) and saves nothing.

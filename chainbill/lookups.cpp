@@ -20,7 +20,7 @@ namespace {
 
 // Draws the next number of an exp_cnf counter, written to the width of the field that receives it.
 std::optional<std::string> drawNumber(ChainBill& cb, std::string_view counter, const char* alias, int fieldHandle,
-                                      const char* counterAlias = "XF") {
+                                      const char* counterAlias = "XF", NumberNote* noted = nullptr) {
     const xbase::Table& receiving = cb.area(alias);
     const std::string field = receiving.fieldDef(fieldHandle).name;
     int width = int(receiving.fieldDef(fieldHandle).length);
@@ -29,7 +29,16 @@ std::optional<std::string> drawNumber(ChainBill& cb, std::string_view counter, c
     try {
         xbase::Table& cnf = cb.area(counterAlias);
         cnf.goTop();
-        n = common::advanceCounter(cnf, counter, last);
+        if (noted) {
+            n = common::advanceCounter(
+                cnf, counter, last,
+                [&](int64_t next) {
+                    noted->note = common::DrawNote::write(noted->folder, noted->journalName, counter, next,
+                                                          noted->title(STRZERO(next, receiving, fieldHandle)));
+                });
+        } else {
+            n = common::advanceCounter(cnf, counter, last);
+        }
     } catch (const common::CounterExhausted&) {
         throw NumbersExhausted("Die Nummern für " + std::string(field) + " sind aufgebraucht (" + std::to_string(last) +
                                ");der Zähler " + std::string(counter) + " in " +
@@ -54,9 +63,9 @@ std::optional<std::string> CNEWAUID(ChainBill& cb) { return drawNumber(cb, "FX_H
 std::optional<std::string> CNEWPOID(ChainBill& cb) { return drawNumber(cb, "FX_POS", "PO", cb.f().po.REC_ID); }
 std::optional<std::string> CNEWBROID(ChainBill& cb) { return drawNumber(cb, "BROKER_ID", "BRO", cb.f().bro.id); }
 std::optional<std::string> CNEWSHIPID(ChainBill& cb) { return drawNumber(cb, "SHIPADR_ID", "ADR", cb.f().adr.id); }
-std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote) {
+std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote, NumberNote* noted) {
     return drawNumber(cb, isCreditNote ? common::counter::LASTWBGGS : common::counter::LASTWBGRG, "AU",
-                      cb.f().au.INV_NO, "CF");
+                      cb.f().au.INV_NO, "CF", noted);
 }
 
 bool lockOrAppend(xbase::Table& t, bool found, std::initializer_list<std::pair<int, std::string_view>> keys) {

@@ -2,6 +2,7 @@
 // The counters of chain sales and the small look-ups the order editor uses. Each works on the
 // program's open tables (aliases of the catalogue's list).
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "chainbill/chainbill.h"
 #include "chainbill/pricing.h"
+#include "common/drawnote.h"
 
 namespace xq::chainbill {
 
@@ -27,9 +29,23 @@ std::optional<std::string> CNEWPOID(ChainBill& cb);
 // The next broker id (exp_cnf.BROKER_ID) and ship-to address number (exp_cnf.SHIPADR_ID).
 std::optional<std::string> CNEWBROID(ChainBill& cb);
 std::optional<std::string> CNEWSHIPID(ChainBill& cb);
+// Where a drawn number is noted before its counter moves (common/drawnote.h), so that a program
+// that dies before its booking's journal exists leaves the gap in the journal log at the next
+// start: the journal folder, the name the booking's journal will have, and the document's title
+// for a number. The draw puts the held note into `note`; the caller removes it once the journal
+// exists (or the gap is logged).
+struct NumberNote {
+    std::filesystem::path folder;
+    std::string journalName;
+    std::function<std::string(const std::string& number)> title;
+    common::DrawNote note;
+};
+
 // The next chain credit-note (xq_cnf.LASTWBGGS) or invoice (xq_cnf.LASTWBGRG) number, to the width
-// of INV_NO; the export build's invoicing draws from the same counters.
-std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote);
+// of INV_NO; the export build's invoicing draws from the same counters. With `noted`, the number is
+// noted (and flushed) under the counter's lock before the counter is written; a note that cannot
+// be written throws common::JournalError and draws nothing.
+std::optional<std::string> CNEWINVID(ChainBill& cb, bool isCreditNote, NumberNote* noted = nullptr);
 
 // The record a seek found (`found`) is locked, waiting as the program does; else a record is
 // appended (asking on a locked file) and `keys` are put into it. False when the user gave up; the
