@@ -1,6 +1,6 @@
 #pragma once
-// What the parts of the intent journal (intentjournal.cpp, intentjournal_batch.cpp) share and
-// nobody else uses.
+// What the parts of the intent journal (intentjournal*.cpp) share and nobody else uses.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +17,11 @@ void writeSeamAt(int step);
 void seamAt(int step);
 // A table's files were flushed to disk (for the count and the tests' hook).
 void tableFlushed(const xbase::Table& t, int files);
-// Every file of the tables flushed to disk at once (each in a thread of its own, so that the disk
+// Every file of the tables flushed to disk at once (each on a thread of its own, so that the disk
 // writes them in one go instead of one after the other); each table told to tableFlushed().
 void flushTogether(const std::vector<xbase::Table*>& tables);
+// Runs the jobs (flushes) side by side on threads kept for them, and returns when all have ended;
+// the first failure is thrown.
+void sideBySide(const std::vector<std::function<void()>>& jobs);
 
 }  // namespace xq::common::journal_detail
