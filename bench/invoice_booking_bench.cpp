@@ -32,21 +32,22 @@ using orders::DocKind;
 
 constexpr int kArticles = 100;
 
-fs::path benchDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("xq_invoice_bench_" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
-
-struct DirCleanup {
-    ~DirCleanup() {
+// The bench's folder, removed at exit. The name and its removal live in one object: made before
+// the world's tables (which are opened in it), it is destroyed after them, and its name is still
+// there when it is removed.
+struct BenchDir {
+    fs::path path = fs::temp_directory_path() / ("xq_invoice_bench_" + std::to_string(::getpid()));
+    BenchDir() { fs::create_directories(path); }
+    ~BenchDir() {
         std::error_code ec;
-        fs::remove_all(benchDir(), ec);
+        fs::remove_all(path, ec);
     }
-} cleanup;
+};
+
+const fs::path& benchDir() {
+    static const BenchDir dir;
+    return dir.path;
+}
 
 std::string article(int i) { return "ART-" + std::to_string(1000 + i); }
 

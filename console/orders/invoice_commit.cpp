@@ -375,9 +375,10 @@ bool movesStock(const InvoiceDraft& draft) {
     return !(!isCredit(draft.kind) && xq::alltrim(draft.versandart).substr(0, 2) == "07");
 }
 
-JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
+JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr, PlanTables* given) {
     const InvoiceProfile& ip = invoiceProfile(d.profile);
-    PlanTables tables(d);
+    PlanTables own(d);
+    PlanTables& tables = given ? *given : own;
     const bool credit = isCredit(dr.kind);
     const char type = docType(dr.kind);
     const bool sale = dr.kind == DocKind::DepotSale;
@@ -608,8 +609,9 @@ JournalPlan invoicePlan(Desk& d, const InvoiceDraft& dr) {
     return plan;
 }
 
-std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr) {
-    PlanTables tables(d);
+std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr, PlanTables* given) {
+    PlanTables own(d);
+    PlanTables& tables = given ? *given : own;
     const bool depotTable = dr.kind == DocKind::DepotInvoice || dr.kind == DocKind::DepotCredit || dr.kind == DocKind::DepotSale;
     Table* t = tables(depotTable ? "au_depot" : "auftrag");
     if (!t) return std::string("Auftragsdatei nicht zugänglich !");
@@ -639,8 +641,11 @@ std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& dr) {
 
 CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
     CommitResult out;
+    // The tables the booking opens (the print pool, the tables the desk has not open) stay open from
+    // the check to the run: opened once, not for every plan.
+    PlanTables tables(d);
     try {
-        if (auto why = recheckLines(d, dr)) {
+        if (auto why = recheckLines(d, dr, &tables)) {
             out.message = *why;
             return out;
         }
@@ -657,7 +662,7 @@ CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
         trial.restNumbers.clear();
         for (const auto& l : dr.lines)
             if (l.line.toInvoice) trial.restNumbers.emplace_back();
-        (void)invoicePlan(d, trial);
+        (void)invoicePlan(d, trial, &tables);
     } catch (const std::exception& e) {
         out.message = std::string(e.what()) + ";Es wurde nichts gebucht.";
         return out;
@@ -713,13 +718,13 @@ CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
     }
     JournalPlan plan;
     try {
-        plan = invoicePlan(d, dr);
+        plan = invoicePlan(d, dr, &tables);
     } catch (const std::exception& e) {
         out.message = std::string(e.what()) + ";Es wurde nichts gebucht.";
         gap(e.what());
         return out;
     }
-    PlanRun run = runDocumentPlan(d, documentJournalName(d, docType(dr.kind), dr.number), plan);
+    PlanRun run = runDocumentPlan(d, documentJournalName(d, docType(dr.kind), dr.number), plan, &tables);
     // The journal exists (and tells the rest), or its refusal wrote the gap into the log.
     note.remove();
     out.booked = run.outcome != PlanOutcome::Refused;

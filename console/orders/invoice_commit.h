@@ -60,11 +60,14 @@ struct InvoiceDraft {
 // Whether the document moves stock (not a depot sale, not an invoice whose way begins "07").
 bool movesStock(const InvoiceDraft& draft);
 
-// The plan of a document whose number and rest numbers are set.
-common::JournalPlan invoicePlan(Desk& d, const InvoiceDraft& draft);
+class PlanTables;
+
+// The plan of a document whose number and rest numbers are set. `tables`: the tables a booking
+// opened for its plans (kept open from the check to the run), else opened for this plan alone.
+common::JournalPlan invoicePlan(Desk& d, const InvoiceDraft& draft, PlanTables* tables = nullptr);
 
 // The lines are still open and as copied; otherwise the message naming the first that is not.
-std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& draft);
+std::optional<std::string> recheckLines(Desk& d, const InvoiceDraft& draft, PlanTables* tables = nullptr);
 
 struct CommitResult {
     bool booked = false;      // the document exists (complete, or completed at the next start)

@@ -145,7 +145,7 @@ common::ActionHandler invoiceActions(Desk& d) {
     };
 }
 
-PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const JournalPlan& plan) {
+PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const JournalPlan& plan, PlanTables* given) {
     PlanRun out;
     fs::path folder = invoiceJournalFolder(d);
     std::optional<IntentJournal> journal;
@@ -157,7 +157,8 @@ PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const JournalPlan
         out.message = "Journal nicht schreibbar:;" + std::string(e.what());
         return out;
     }
-    PlanTables tables(d);
+    PlanTables own(d);
+    PlanTables& tables = given ? *given : own;
     JournalRunner runner(*journal, tables.resolver(), invoiceActions(d));
     StepResult r = runner.runAll();
     if (r == StepResult::Done) {

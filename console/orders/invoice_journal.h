@@ -98,8 +98,10 @@ struct PlanRun {
     std::string message;
 };
 
-// Writes the journal and carries out every step.
-PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const common::JournalPlan& plan);
+// Writes the journal and carries out every step; `tables`: the tables the booking opened for its
+// plan (else opened for the run alone).
+PlanRun runDocumentPlan(Desk& d, std::string_view journalName, const common::JournalPlan& plan,
+                        PlanTables* tables = nullptr);
 
 // The start-up check: every journal nobody holds is finished or voided; what stays open is told.
 void recoverInvoiceJournals(Desk& d);
