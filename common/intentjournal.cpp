@@ -326,12 +326,16 @@ IntentJournal IntentJournal::create(const fs::path& folder, std::string_view nam
         std::string bytes;
         for (const auto& l : planLines(plan)) bytes += lineOf(l);
         writeAll(fd, bytes, temp);
+        // The plan on the disk before it gets its name: after a power cut a journal under its name
+        // is a whole plan, never a torn one.
         if (::fsync(fd) != 0) throw JournalError(temp.string() + ": " + std::strerror(errno));
         noteSync("journal");
         // The name appears only for a complete plan, and never over another journal.
         if (::link(temp.c_str(), final.c_str()) != 0)
             throw JournalError(final.string() + ": " + std::strerror(errno));
         ::unlink(temp.c_str());
+        // The name on the disk before any table of the booking is written: a power cut never
+        // leaves a table write whose journal the next start cannot find.
         syncFolder(folder);
     } catch (...) {
         ::unlink(temp.c_str());

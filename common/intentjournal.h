@@ -21,7 +21,8 @@
 //        derived fields of an append), in one write flushed to disk before any table is written,
 //        so a record can never reach the disk with its before-value missing from the journal;
 //   the writes of every step;
-//   every touched table, memo and index file flushed to disk once;
+//   every touched table, memo and index file flushed to disk once, all at once (side by side on
+//        threads kept for it, so that the disk serves the flushes together);
 //   DONE of every table step in one flushed line (never before its writes are on the disk);
 //   the actions (notices), each with its DONE.
 // Two steps on one record (two lines of one article) chain: the later one's before-value is the

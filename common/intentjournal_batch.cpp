@@ -248,9 +248,12 @@ StepResult JournalRunner::runSteps() {
         tableSteps.push_back(i);
         if (!g.gone && std::find(written.begin(), written.end(), t) == written.end()) written.push_back(t);
     }
-    // On the disk before anything is marked done: each touched file flushed once.
+    // On the disk before anything is marked done: each touched file flushed once, all of them at
+    // once (side by side, so that the disk serves them together).
     jd::flushTogether(written);
     jd::seamAt(kSeamOnDisk);
+    // Flushed too: after a power cut the steps are known done and are not compared again with
+    // records that other desks may have changed since (which would leave a whole booking open).
     journal_.doneAll(tableSteps);
     held.release();
 

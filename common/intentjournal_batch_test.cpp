@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "common/intentjournal.h"
+#include "common/intentjournal_detail.h"
 #include "platform/values/temp_folder_testsupport.h"
 #include "platform/values/text.h"
 
@@ -367,6 +370,47 @@ TEST_F(Batch, TwoBookingsOverTheSameRecordsInOppositeOrderBothFinish) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(rows("stock")[0], "A1|40.00|frei|");
     EXPECT_EQ(rows("stock")[1], "A2|35.00|frei|");
+}
+
+// The threads that flush side by side: every job runs once, also in a batch larger than the
+// threads; a failing job's error reaches the caller after every other job ended; and a forked child
+// (the crash tests' bookings) flushes on threads of its own: its parent's are not in it, waiting for
+// them would hang.
+TEST(SideBySide, RunsEveryJobOnceReportsAFailureAndServesAForkedChild) {
+    for (size_t n : {1u, 5u, 200u}) {
+        std::vector<std::atomic<int>> ran(n);
+        std::vector<std::function<void()>> jobs;
+        for (size_t i = 0; i < n; ++i) jobs.push_back([&ran, i] { ++ran[i]; });
+        journal_detail::sideBySide(jobs);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(ran[i].load(), 1) << n << " " << i;
+    }
+    std::atomic<int> slowEnded{0};
+    std::vector<std::function<void()>> failing = {
+        [] { throw std::runtime_error("disk gone"); },
+        [&] {
+            std::this_thread::sleep_for(20ms);
+            ++slowEnded;
+        },
+    };
+    try {
+        journal_detail::sideBySide(failing);
+        ADD_FAILURE() << "the failure was not reported";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "disk gone");
+    }
+    EXPECT_EQ(slowEnded.load(), 1);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::alarm(20);   // a child waiting for its parent's threads ends here instead of hanging
+        std::atomic<int> count{0};
+        std::vector<std::function<void()>> jobs(40, [&] { ++count; });
+        journal_detail::sideBySide(jobs);
+        ::_exit(count.load() == 40 ? 0 : 3);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
