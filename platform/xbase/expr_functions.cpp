@@ -13,6 +13,13 @@
 #include "platform/xbase/expr_nodes.h"
 
 namespace xq::xbase::detail {
+
+bool blankText(std::string_view s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+    return true;
+}
+
 namespace {
 
 enum class Fn : uint8_t {
@@ -88,12 +95,6 @@ std::string_view trimRight(std::string_view s) {
 std::string_view trimLeft(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return s;
-}
-
-bool blank(std::string_view s) {
-    for (char c : s)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-    return true;
 }
 
 // Str() of a whole number without decimals, the common case of numeric keys ("str(vertr, 1)"),
@@ -395,7 +396,7 @@ public:
         case Fn::Empty: {
             const Node& x = arg(0);
             switch (x.type) {
-            case T::C: return blank(x.C(f));
+            case T::C: return blankText(x.C(f));
             case T::N: return x.N(f).v == 0;
             case T::D: return x.D(f).empty();
             case T::L: return !x.L(f);
@@ -403,7 +404,7 @@ public:
             }
             const Value v = x.V(f);
             switch (v.type()) {
-            case Value::Type::Character: return blank(v.str());
+            case Value::Type::Character: return blankText(v.str());
             case Value::Type::Numeric: return v.dbl() == 0;
             case Value::Type::Date: return v.date().empty();
             case Value::Type::Logical: return !v.logical();

@@ -130,6 +130,9 @@ Date readStoredDate(const char* p, bool& canonical);
 //   than an equal left one is greater.
 int compareStrings(std::string_view a, std::string_view b, bool exactOp, bool exactSet);
 
+// What empty() finds in a text: nothing but blanks, tabs and line ends.
+bool blankText(std::string_view s);
+
 // Builders (expr_nodes.cpp).
 enum class Op : uint8_t { Add, Sub, Mul, Div, Mod, Pow, Eq, ExactEq, Ne, Lt, Le, Gt, Ge, In, And, Or };
 const char* opName(Op op);

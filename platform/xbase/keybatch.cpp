@@ -22,6 +22,43 @@ namespace xq::xbase {
 
 namespace {
 
+// Large batches lie on huge pages where the system gives them: the keys are written once from
+// start to end, and a page fault per 4 kB of them costs a build of a million keys more than its sort.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void preferHugePages(void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kHugePage) ::madvise(p, bytes, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+uint8_t* mapAnonymous(size_t bytes) {
+    // Beyond a huge page the mapping starts on a huge page's boundary (taken from a mapping one
+    // huge page larger, whose ends are given back), so that all of it can lie on huge pages.
+    const size_t extra = bytes >= kHugePage ? kHugePage : 0;
+    void* p = ::mmap(nullptr, bytes + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    uint8_t* at = static_cast<uint8_t*>(p);
+    if (extra) {
+        const uintptr_t u = reinterpret_cast<uintptr_t>(at);
+        const size_t head = (kHugePage - u % kHugePage) % kHugePage;
+        if (head) ::munmap(at, head);
+        if (extra - head) ::munmap(at + head + bytes, extra - head);
+        at += head;
+    }
+    preferHugePages(at, bytes);
+    return at;
+}
+
+size_t pageRound(size_t n) {
+    const size_t page = 4096;
+    return (n + page - 1) / page * page;
+}
+
+
 // Byte order of records compared from `depth` on (memcmp, inline: records are short).
 inline int compareFrom(const uint8_t* a, const uint8_t* b, size_t len) {
     size_t i = 0;
@@ -55,7 +92,7 @@ inline void swapRecords(uint8_t* a, uint8_t* b, size_t w) {
 class RecordSort {
 public:
     explicit RecordSort(size_t w)
-        : w_(w), tmp_(w), local_(std::max<size_t>(64, kLocalBytes / w)), next_(65536), end_(65536) {}
+        : w_(w), tmp_(w), local_(std::max<size_t>(64, kLocalBytes / w)) {}
 
     // `helpers`: how many other threads may sort the buckets of the first split beside this one.
     void sort(uint8_t* base, size_t n, size_t depth, unsigned helpers = 0) {
@@ -65,7 +102,12 @@ public:
                 local(base, n, depth);
                 return;
             }
-            std::fill(end_.begin(), end_.end(), 0);
+            if (!digits_) {  // taken only by a sort that splits (most helpers never do)
+                digits_ = std::make_unique_for_overwrite<uint32_t[]>(2 * 65536);
+                next_ = digits_.get();
+                end_ = next_ + 65536;
+            }
+            std::fill(end_, end_ + 65536, 0);
             const uint8_t* p = base + depth;
             for (size_t i = 0; i < n; ++i, p += w_) ++end_[digit(p)];
             if (end_[digit(base + depth)] == n) {  // all share these two bytes: look further
@@ -158,8 +200,11 @@ private:
             return;
         }
         const size_t avail = std::min<size_t>(8, w_ - depth);
-        a_.resize(n);
-        b_.resize(n);
+        // Two arrays of prefixes and the records in their new order, side by side.
+        uint8_t* room = scratch_.take(std::max(n, local_) * (2 * sizeof(Item) + w_));
+        Item* const a = reinterpret_cast<Item*>(room);
+        Item* const b = a + std::max(n, local_);
+        uint8_t* const rec = reinterpret_cast<uint8_t*>(b + std::max(n, local_));
         size_t count[8][256];
         std::memset(count, 0, sizeof count);
         for (size_t i = 0; i < n; ++i) {
@@ -172,11 +217,11 @@ private:
                 for (size_t k = 0; k < avail; ++k) x = x << 8 | r[k];
                 x <<= 8 * (8 - avail);
             }
-            a_[i] = {x, uint32_t(i)};
+            a[i] = {x, uint32_t(i)};
             for (int d = 0; d < 8; ++d) ++count[d][(x >> (8 * d)) & 0xFF];
         }
-        Item* src = a_.data();
-        Item* dst = b_.data();
+        Item* src = a;
+        Item* dst = b;
         for (int d = 0; d < 8; ++d) {
             if (count[d][(src[0].prefix >> (8 * d)) & 0xFF] == n) continue;
             size_t pos[256];
@@ -188,9 +233,8 @@ private:
             for (size_t i = 0; i < n; ++i) dst[pos[(src[i].prefix >> (8 * d)) & 0xFF]++] = src[i];
             std::swap(src, dst);
         }
-        rec_.resize(n * w_);
-        for (size_t i = 0; i < n; ++i) std::memcpy(rec_.data() + i * w_, base + size_t(src[i].at) * w_, w_);
-        std::memcpy(base, rec_.data(), n * w_);
+        for (size_t i = 0; i < n; ++i) std::memcpy(rec + i * w_, base + size_t(src[i].at) * w_, w_);
+        std::memcpy(base, rec, n * w_);
         if (depth + 8 >= w_) return;
         // Records equal in those eight bytes, by the rest.
         std::vector<std::pair<size_t, size_t>> ties;
@@ -206,9 +250,11 @@ private:
     size_t w_;
     std::vector<uint8_t> tmp_;
     size_t local_;
-    std::vector<uint32_t> next_, end_;  // per two-byte bucket (a run has fewer than 2^32 records)
-    std::vector<Item> a_, b_;
-    std::vector<uint8_t> rec_;
+    // Per two-byte bucket (a run has fewer than 2^32 records).
+    std::unique_ptr<uint32_t[]> digits_;
+    uint32_t* next_ = nullptr;
+    uint32_t* end_ = nullptr;
+    ScratchMemory scratch_;
 };
 
 // Sorts n records of width w, first finding the bytes every key shares (so that the sort starts
@@ -226,16 +272,6 @@ void sortRecords(uint8_t* base, size_t n, size_t w) {
     RecordSort(w).sort(base, n, common, std::min(cores, 8u) - 1);
 }
 
-uint8_t* mapAnonymous(size_t bytes) {
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<uint8_t*>(p);
-}
-
-size_t pageRound(size_t n) {
-    const size_t page = 4096;
-    return (n + page - 1) / page * page;
-}
 
 // A temporary file in a folder: unnamed where the file system allows (O_TMPFILE), else named,
 // created exclusively and removed at once. Either way nothing is left behind.
@@ -294,6 +330,22 @@ struct TempFile {
 };
 
 }  // namespace
+
+ScratchMemory::~ScratchMemory() {
+    if (p_) ::munmap(p_, bytes_);
+}
+
+uint8_t* ScratchMemory::take(size_t bytes) {
+    if (bytes > bytes_) {
+        if (p_) ::munmap(p_, bytes_);
+        p_ = nullptr;
+        bytes_ = 0;
+        const size_t b = pageRound(bytes);
+        p_ = mapAnonymous(b);
+        bytes_ = b;
+    }
+    return p_;
+}
 
 // The runs of a batch, one after the other in a temporary file.
 struct KeyBatch::Spill : TempFile {
@@ -381,6 +433,7 @@ void KeyBatch::grow(size_t minBytes) {
         void* p = ::mremap(buf_, cap_, want, MREMAP_MAYMOVE);
         if (p == MAP_FAILED) throw std::bad_alloc();
         buf_ = static_cast<uint8_t*>(p);
+        preferHugePages(buf_, want);
     }
     cap_ = want;
 }

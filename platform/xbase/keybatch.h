@@ -23,6 +23,23 @@ namespace xq::xbase {
 
 struct KeyEntry;
 
+// Memory for a large buffer that is filled before it is read (the records of a scan, the scratch
+// of a sort): mapped once at the size asked for, on huge pages where the system gives them, so
+// that filling it costs a page fault per 2 MB rather than per 4 kB. A larger size maps it anew.
+class ScratchMemory {
+public:
+    ScratchMemory() = default;
+    ScratchMemory(const ScratchMemory&) = delete;
+    ScratchMemory& operator=(const ScratchMemory&) = delete;
+    ~ScratchMemory();
+    // At least `bytes` (its contents are undefined after a larger size is asked for).
+    uint8_t* take(size_t bytes);
+
+private:
+    uint8_t* p_ = nullptr;
+    size_t bytes_ = 0;
+};
+
 class KeyBatch {
 public:
     KeyBatch(uint16_t width, char pad, bool descending = false);

@@ -16,6 +16,7 @@
 #include "platform/xbase/buildtemp.h"
 #include "platform/xbase/ntx.h"
 #include "platform/xbase/ntx_format.h"
+#include "platform/xbase/ntx_order.h"
 #include "platform/xbase/osfile.h"
 
 namespace xq::xbase::ntx {
@@ -294,7 +295,9 @@ std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const Inde
         if (!tmp.empty()) std::filesystem::remove(tmp, ec);
         throw;
     }
-    return open(path, opt);
+    auto made = std::make_unique<NtxOrder>(path, opt);
+    made->knowKeyCount(n);
+    return made;
 }
 
 std::unique_ptr<IndexOrder> create(const std::filesystem::path& path, const IndexInfo& info,

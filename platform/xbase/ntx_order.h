@@ -33,6 +33,12 @@ public:
     bool remove(std::string_view key, uint32_t recno) override;
     void flush() override;
     uint64_t keyCount() override;
+    // The count of keys the build that wrote the file gave it: kept until the file changes, so
+    // that a count right after a build does not read every page.
+    void knowKeyCount(uint64_t n) {
+        countCache_ = n;
+        countGen_ = gen_;
+    }
 
     bool seek(std::string_view key, bool last = false) override;
     bool gotoTop() override;

@@ -354,6 +354,10 @@ public:
     // Every record's key and record number for an order shaped like `encoder` (its key and FOR
     // texts), deleted records included (as the classic engines index them).
     KeyBatch scanKeys(const IndexOrder& encoder);
+    // Builds read the keys and conditions of the common texts straight from the record bytes (see
+    // keyform.h); off, they evaluate every record. The keys are the same either way: the switch is
+    // there to show it and to time the difference.
+    void setNativeKeyForms(bool on) { nativeForms_ = on; }
 
     // Compiles an expression of this work area (ExprError) and evaluates it on the current record.
     xq::Value evaluate(std::string_view expression);
@@ -431,6 +435,7 @@ private:
     std::string alias_;
     bool exclusive_ = false;
     bool readOnly_ = false;
+    bool nativeForms_ = true;
     CodePage codePage_ = CodePage::Cp850;
     Session* session_ = nullptr;
     int areaNumber_ = 0;

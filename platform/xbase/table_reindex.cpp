@@ -1,13 +1,11 @@
 // Tables: building indexes from the records and reindexing.
-#include <sys/mman.h>
-#include <sys/statfs.h>
-
 #include <atomic>
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "platform/xbase/keyform.h"
 #include "platform/xbase/table_parts.h"
 
 namespace xq::xbase {
@@ -24,41 +22,42 @@ namespace {
 // within about 32 MB of private memory all told.
 constexpr size_t kBuildMemory = size_t(24) << 20;
 
-// The records of a scan from the first to record n: through a read-only mapping of the table file
-// where it lies on a local file system (a key's bytes are read where they lie, and the rest of the
-// record is not copied), else through the table's read-ahead window. The records are not changed
-// meanwhile: the scan runs under the file lock or on a table opened exclusive.
+// The records of a scan from the first to record n, read from the file in large sequential reads
+// into one buffer. (Reading them through a mapping of the file costs a page fault per few pages,
+// which on a virtual machine takes many times the copy.) The records are not changed meanwhile:
+// the scan runs under the file lock or on a table opened exclusive.
 class RecordScan {
 public:
-    RecordScan(DbfFile& dbf, uint32_t n) : dbf_(dbf), rl_(dbf.recordLength()) {
+    RecordScan(DbfFile& dbf, uint32_t n) : dbf_(dbf), rl_(dbf.recordLength()), n_(n) {
         dbf_.writeHeldRecords();
         dbf_.dropWindow();
-        const uint64_t end = dbf.headerLength() + uint64_t(n) * rl_;
-        struct statfs fs {};
-        if (n == 0 || end < (uint64_t(1) << 20) || dbf.file().size() < end || ::fstatfs(dbf.file().fd(), &fs) != 0 ||
-            !mapsCoherently(static_cast<unsigned long>(fs.f_type)))
-            return;
-        void* m = ::mmap(nullptr, size_t(end), PROT_READ, MAP_SHARED, dbf.file().fd(), 0);
-        if (m == MAP_FAILED) return;
-        ::madvise(m, size_t(end), MADV_SEQUENTIAL);
-        map_ = static_cast<const char*>(m);
-        mapped_ = size_t(end);
-        first_ = map_ + dbf.headerLength() - rl_;
+        per_ = std::max<size_t>(1, kScanBytes / rl_);
+        buf_ = reinterpret_cast<char*>(memory_.take(std::min<size_t>(per_, std::max<uint32_t>(n, 1)) * rl_));
     }
-    ~RecordScan() {
-        if (map_) ::munmap(const_cast<char*>(map_), mapped_);
-        dbf_.dropWindow();
-    }
+    ~RecordScan() { dbf_.dropWindow(); }
     RecordScan(const RecordScan&) = delete;
     RecordScan& operator=(const RecordScan&) = delete;
-    const char* record(uint32_t r) { return map_ ? first_ + size_t(r) * rl_ : dbf_.windowRecord(r); }
+    // Record r of 1 to n, in rising order.
+    const char* record(uint32_t r) {
+        if (r < first_ || r >= first_ + count_) fill(r);
+        return buf_ + size_t(r - first_) * rl_;
+    }
 
 private:
+    static constexpr size_t kScanBytes = size_t(4) << 20;
+    void fill(uint32_t r) {
+        const size_t want = std::min<size_t>(per_, n_ - r + 1);
+        dbf_.file().readExact(dbf_.headerLength() + uint64_t(r - 1) * rl_, buf_, want * rl_);
+        first_ = r;
+        count_ = uint32_t(want);
+    }
     DbfFile& dbf_;
     size_t rl_;
-    const char* map_ = nullptr;
-    const char* first_ = nullptr;  // where record 0 would be
-    size_t mapped_ = 0;
+    uint32_t n_;
+    size_t per_ = 1;                 // records per read
+    ScratchMemory memory_;
+    char* buf_ = nullptr;
+    uint32_t first_ = 0, count_ = 0;  // the records in the buffer
 };
 
 // Runs job(0) to job(n - 1): this thread and, where there are more jobs than one, up to one other
@@ -95,38 +94,6 @@ void sideBySide(size_t n, const std::function<void(size_t)>& job) {
 
 }  // namespace
 
-namespace {
-
-// The fields (offset and length in the record) of a key text that names character fields of this
-// table joined by "+" and whose lengths add up to the key's length; empty for any other key.
-std::vector<std::pair<uint32_t, uint32_t>> plainFieldKey(const IndexInfo& info, const Expr& key) {
-    std::vector<std::pair<uint32_t, uint32_t>> parts;
-    if (info.keyType != 'C') return {};
-    const auto& used = key.fieldsUsed();
-    uint32_t total = 0;
-    size_t from = 0;
-    const std::string& text = info.keyExpr;
-    for (;;) {
-        const size_t plus = text.find('+', from);
-        std::string name = text.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; }))
-            return {};
-        const std::string upper = upperName(name);
-        auto f = std::find_if(used.begin(), used.end(), [&](const auto& u) { return u.area == 0 && u.def.name == upper; });
-        if (f == used.end() || f->def.type != 'C') return {};
-        parts.emplace_back(f->def.offset, f->def.length);
-        total += f->def.length;
-        if (plus == std::string::npos) break;
-        from = plus + 1;
-    }
-    if (total != info.keyLength) return {};
-    return parts;
-}
-
-}  // namespace
-
 KeyBatch Table::scanKeys(const IndexOrder& encoder) {
     KeyScan one;
     one.info = &encoder.info();
@@ -136,14 +103,13 @@ KeyBatch Table::scanKeys(const IndexOrder& encoder) {
 
 std::vector<KeyBatch> Table::scanKeys(const std::vector<KeyScan>& wanted) {
     flush();
-    // How each index takes its key from a record: copied where the key is a character field, or
-    // character fields joined by "+", as long as the key is those fields' bytes as they stand,
-    // one after the other; else evaluated (and its FOR condition with it).
+    // How each index takes its key and condition from a record: read from the record's bytes where
+    // the texts are of the forms that allow it (see keyform.h), else evaluated.
     struct Maker {
         Expr key, cond;
         bool hasCond = false;
-        std::vector<std::pair<uint32_t, uint32_t>> parts;   // empty: evaluated
-        std::string joined;                                 // the key of several parts
+        NativeKey nativeKey;
+        NativeCondition nativeCond;
     };
     std::vector<Maker> makers(wanted.size());
     std::vector<KeyBatch> out;
@@ -164,29 +130,27 @@ std::vector<KeyBatch> Table::scanKeys(const std::vector<KeyScan>& wanted) {
             out.back().limitMemory(wanted.size() == 1 ? kBuildMemory : std::min(kBuildMemory, memory),
                                    wanted[i].indexFile.parent_path());
         out.back().reserve(n);
-        if (!m.hasCond) m.parts = plainFieldKey(info, m.key);
-        if (!m.parts.empty() &&
-            wanted[i].encode(xq::Value(std::string(info.keyLength, 'x'))) != std::string(info.keyLength, 'x'))
-            m.parts.clear();
-        if (m.parts.size() > 1) m.joined.assign(info.keyLength, ' ');
+        if (nativeForms_) {
+            m.nativeKey = NativeKey::of(info, m.key, wanted[i].encode);
+            if (m.hasCond) m.nativeCond = NativeCondition::of(info.forExpr, m.cond, evalSettings().exact);
+        }
     }
     RecordScan scan(dbf_, n);
+    std::string_view key;
     for (uint32_t r = 1; r <= n; ++r) {
         const char* rec = scan.record(r);
         for (size_t i = 0; i < makers.size(); ++i) {
             Maker& m = makers[i];
-            if (m.parts.size() == 1) {
-                out[i].push({rec + m.parts[0].first, m.parts[0].second}, r);
-            } else if (!m.parts.empty()) {
-                size_t to = 0;
-                for (const auto& [at, len] : m.parts) {
-                    std::memcpy(m.joined.data() + to, rec + at, len);
-                    to += len;
-                }
-                out[i].push(m.joined, r);
+            if (m.hasCond) {
+                const NativeCondition::Answer a =
+                    m.nativeCond.valid() ? m.nativeCond.test(rec) : NativeCondition::Evaluate;
+                if (a == NativeCondition::No) continue;
+                if (a == NativeCondition::Evaluate && !m.cond.evalLogical(Context(*this, rec, r))) continue;
+            }
+            if (m.nativeKey.valid() && m.nativeKey.take(rec, key)) {
+                out[i].push(key, r);
             } else {
                 Context ctx(*this, rec, r);
-                if (m.hasCond && !m.cond.evalLogical(ctx)) continue;
                 out[i].push(wanted[i].encode(m.key.eval(ctx)), r);
             }
         }
