@@ -265,12 +265,16 @@ Result ACREATE_KDGRPUMS(RunContext& ctx, int row) {
                 t->putRaw(fg, std::string_view(grp.key).substr(grp.kdnrLength));
                 for (int y = 0; y < 3; ++y) t->putNum(fy[y], sums.year[y]);
                 t->putDate(fz, sums.last);
-                t->commit();
             }
+            // One commit for the whole table: it lies under a name no program opens until it is
+            // complete, and a commit per record would write the count (and the record) once each.
+            t->commit();
+            std::vector<xbase::IndexSpec> specs;
             for (size_t k = 0; k < newIndexes.size(); ++k) {
                 const common::IndexDef& i = revenueDef.indexes[k];
-                t->createIndex({newIndexes[k].first, "", i.key, i.condition, i.unique, i.descending});
+                specs.push_back({newIndexes[k].first, "", i.key, i.condition, i.unique, i.descending});
             }
+            t->createIndexes(specs);
             t->close();
         }
 

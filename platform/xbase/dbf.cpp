@@ -10,7 +10,8 @@ namespace xq::xbase {
 
 namespace {
 
-constexpr size_t kWindowBytes = 256 * 1024;     // the most a sequential scan reads at once
+constexpr size_t kWindowBytes = 1024 * 1024;    // the most a sequential scan reads at once
+constexpr uint32_t kViewRecords = 256;          // records in a row shown through the mapping
 constexpr size_t kFirstWindowBytes = 8 * 1024;  // its first read
 constexpr size_t kHeldBytes = 128 * 1024;   // new records of an exclusive table written at once
 constexpr char kTypesReadWrite[] = "CNFDLM";
@@ -308,11 +309,20 @@ const char* DbfFile::windowRecord(uint32_t recno) {
     if (recno >= winFirst_ && recno < winFirst_ + winCount_)
         return window_.data() + size_t(recno - winFirst_) * recordLength_;
     writeHeldRecords();
-    // Where the mapping shows the record, it is the window: no copy and no buffer to fill.
-    if (const uint8_t* v = file_.view(recordOffset(recno), recordLength_)) return reinterpret_cast<const char*>(v);
-    // Else a window that starts small (most scans of a desk read a few records) and doubles while
-    // the scan goes on where the last window ended.
-    const bool goesOn = winBytes_ != 0 && recno == winFirst_ + winCount_;
+    // The first records read in a row at one place are shown through the mapping: no copy and no
+    // buffer to fill (a screen page, a seek and its neighbours). A scan that goes on past them reads
+    // windows instead, as does a file that cannot be mapped: the system copies the records from its
+    // cache several times faster than a scan can touch the file's pages through the mapping.
+    const bool goesOn = winBytes_ != 0 && winCount_ != 0 && recno == winFirst_ + winCount_;
+    if (!goesOn) {
+        viewRun_ = recno == viewNext_ ? viewRun_ + 1 : 0;
+        viewNext_ = recno + 1;
+        if (viewRun_ < kViewRecords)
+            if (const uint8_t* v = file_.view(recordOffset(recno), recordLength_))
+                return reinterpret_cast<const char*>(v);
+    }
+    // A window starts small (most scans of a desk read a few records) and doubles while the scan
+    // goes on where the last window ended.
     winBytes_ = goesOn ? std::min(kWindowBytes, winBytes_ * 2) : kFirstWindowBytes;
     size_t per = std::max<size_t>(1, winBytes_ / recordLength_);
     if (window_.size() < per * recordLength_) window_.resize(per * recordLength_);

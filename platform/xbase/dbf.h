@@ -155,6 +155,8 @@ private:
     uint32_t winFirst_ = 0;
     uint32_t winCount_ = 0;
     size_t winBytes_ = 0;           // the size of the last window read
+    uint32_t viewNext_ = 0;         // the record after the last one shown through the mapping
+    uint32_t viewRun_ = 0;          // how many records in a row were shown that way
     std::vector<char> appendBuf_;   // record and end-of-file byte of appendRecord()
     bool tailChecked_ = false;      // appendRecord() looked at the file's size since the open
     bool countPending_ = false;     // count_ is ahead of the header (appendRecordAlone())

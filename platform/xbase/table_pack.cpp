@@ -131,9 +131,9 @@ void Table::pack() {
         uint64_t at = hl;
         uint32_t kept = 0;
         uint32_t n = dbf_.recordCount();
-        dbf_.dropWindow();
+        RecordScan scan(dbf_, n);
         for (uint32_t r = 1; r <= n; ++r) {
-            const char* rec = dbf_.windowRecord(r);
+            const char* rec = scan.record(r);
             if (rec[0] == '*') continue;
             size_t pos = buf.size();
             buf.insert(buf.end(), rec, rec + rl);

@@ -22,44 +22,6 @@ namespace {
 // within about 32 MB of private memory all told.
 constexpr size_t kBuildMemory = size_t(24) << 20;
 
-// The records of a scan from the first to record n, read from the file in large sequential reads
-// into one buffer. (Reading them through a mapping of the file costs a page fault per few pages,
-// which on a virtual machine takes many times the copy.) The records are not changed meanwhile:
-// the scan runs under the file lock or on a table opened exclusive.
-class RecordScan {
-public:
-    RecordScan(DbfFile& dbf, uint32_t n) : dbf_(dbf), rl_(dbf.recordLength()), n_(n) {
-        dbf_.writeHeldRecords();
-        dbf_.dropWindow();
-        per_ = std::max<size_t>(1, kScanBytes / rl_);
-        buf_ = reinterpret_cast<char*>(memory_.take(std::min<size_t>(per_, std::max<uint32_t>(n, 1)) * rl_));
-    }
-    ~RecordScan() { dbf_.dropWindow(); }
-    RecordScan(const RecordScan&) = delete;
-    RecordScan& operator=(const RecordScan&) = delete;
-    // Record r of 1 to n, in rising order.
-    const char* record(uint32_t r) {
-        if (r < first_ || r >= first_ + count_) fill(r);
-        return buf_ + size_t(r - first_) * rl_;
-    }
-
-private:
-    static constexpr size_t kScanBytes = size_t(4) << 20;
-    void fill(uint32_t r) {
-        const size_t want = std::min<size_t>(per_, n_ - r + 1);
-        dbf_.file().readExact(dbf_.headerLength() + uint64_t(r - 1) * rl_, buf_, want * rl_);
-        first_ = r;
-        count_ = uint32_t(want);
-    }
-    DbfFile& dbf_;
-    size_t rl_;
-    uint32_t n_;
-    size_t per_ = 1;                 // records per read
-    ScratchMemory memory_;
-    char* buf_ = nullptr;
-    uint32_t first_ = 0, count_ = 0;  // the records in the buffer
-};
-
 // Runs job(0) to job(n - 1): this thread and, where there are more jobs than one, up to one other
 // thread per core take them one by one until none is left. This thread never waits for another to
 // start, so on a machine whose cores are busy the jobs take no longer than this thread alone would.
