@@ -395,6 +395,9 @@ Result ACREATE_LASTCALL(RunContext& ctx, int row) {
             auto it = latest.find(trim(kd->raw(kn)));
             if (it != latest.end() && !it->second.day.empty() && it->second.day >= cutOff)
                 value = dateText(it->second.day) + " " + it->second.user;
+            // A customer whose entry stands as it is is not written again (most of them, night
+            // after night).
+            if (rtrim(kd->str(lc)) == value) continue;
             kd->putStr(lc, value);
             kd->commit();
         }
