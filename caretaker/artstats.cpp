@@ -63,6 +63,15 @@ struct Figures {
     double nextQty = 0;
 };
 
+// Clears the sixteen figures a run writes of an article (the sales and backorder counters of every
+// market, the year's revenue, the supplier backorder): every article starts the run cleared, so an
+// article that no line names is written back with its figures at 0.
+void FLDS2ZERO(Figures& f) {
+    for (int m = 0; m < kMarkets; ++m) f.vk[m] = f.bo[m] = 0;
+    f.ums = 0;
+    f.suppbo = 0;
+}
+
 struct Article {
     uint32_t recno;
     std::string code;       // ARTCODE as stored, trailing blanks cut
@@ -159,6 +168,7 @@ public:
         for (art->goTop(); !art->eof(); art->skip()) {
             Article a{art->recno(), rtrim(art->raw(code)), art->num(lf), {}};
             if (a.code.empty()) continue;
+            FLDS2ZERO(a.f);
             // The first record of a code gets the figures, as an exact seek in the article index
             // finds it; a second record of the code is written with cleared figures.
             articles_.byCode.insert(a.code, uint32_t(articles_.list.size()));
