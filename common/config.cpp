@@ -66,6 +66,18 @@ std::optional<int64_t> advanceCounter(Table& cnf, std::string_view field, int64_
     return next;
 }
 
+bool DECRBELNUM(Table& cnf, std::string_view field, int64_t number, LockUi& ui) {
+    int f = cnf.field(field);
+    cnf.goTop();
+    if (cnf.eof()) return false;
+    TableLock lock = heldWaitingLock(cnf, ui);
+    if (!lock) return false;
+    if (int64_t(std::llround(cnf.num(f))) != number) return false;
+    cnf.putNum(f, double(number - 1));
+    lock.release();
+    return true;
+}
+
 ConfigFields::ConfigFields(const Table& cnf) {
     const FieldResolver f(cnf);
     CONST_SFR = f.optional("CONST_SFR");

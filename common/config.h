@@ -50,6 +50,12 @@ std::optional<int64_t> advanceCounter(xbase::Table& cnf, std::string_view field,
 std::optional<int64_t> advanceCounter(xbase::Table& cnf, std::string_view field, int64_t last,
                                       const std::function<void(int64_t next)>& beforeWrite, LockUi& ui = lockUi());
 
+// Gives a drawn number back (a document that was not booked after all): under the record's lock,
+// when the counter still stands at `number` it goes back to number - 1 and true is returned. A
+// number drawn meanwhile by another user stays a gap: the counter is left and false returned, as
+// it is when the user gave up waiting for the lock.
+bool DECRBELNUM(xbase::Table& cnf, std::string_view field, int64_t number, LockUi& ui = lockUi());
+
 // The values of the configuration record that the programs read.
 struct ConfigRecord {
     // statistics rates: units per euro (divisors)

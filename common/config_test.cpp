@@ -101,6 +101,28 @@ TEST_F(Config, GivingUpTheCounterChangesNothing) {
     EXPECT_EQ(other->num(other->field("LASTUNIQUE")), 0);
 }
 
+// A number given back lowers the counter only while no one drew after it; a later draw keeps it a gap.
+TEST_F(Config, ANumberIsGivenBackOnlyWhileItIsTheLastDrawn) {
+    auto p = makeTable("xq_cnf");
+    auto cnf = Table::open(p), other = Table::open(p);
+    QuickUi ui;
+    ASSERT_EQ(advanceCounter(*cnf, counter::LASTRECHNG, ui), 1);
+    EXPECT_TRUE(DECRBELNUM(*cnf, counter::LASTRECHNG, 1, ui));
+    EXPECT_TRUE(cnf->lockedRecords().empty());
+    ASSERT_EQ(advanceCounter(*cnf, counter::LASTRECHNG, ui), 1);   // the same number again
+    ASSERT_EQ(advanceCounter(*other, counter::LASTRECHNG, ui), 2);   // another desk draws after it
+    EXPECT_FALSE(DECRBELNUM(*cnf, counter::LASTRECHNG, 1, ui));
+    other->goTo(1);
+    EXPECT_EQ(other->num(other->field("LASTRECHNG")), 2);
+    // Waiting for the lock given up: nothing changes.
+    ASSERT_TRUE(other->lockRecord(1));
+    ui.answer = 2;   // "Abbruch"
+    EXPECT_FALSE(DECRBELNUM(*cnf, counter::LASTRECHNG, 2, ui));
+    other->unlock();
+    other->goTo(1);
+    EXPECT_EQ(other->num(other->field("LASTRECHNG")), 2);
+}
+
 TEST_F(Config, AValueThatNoLongerFitsIsAnErrorAndTheLockIsReleased) {
     auto p = makeTable("xq_cnf");
     auto cnf = Table::open(p);
