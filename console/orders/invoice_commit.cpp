@@ -673,10 +673,22 @@ CommitResult commitInvoice(Desk& d, InvoiceDraft& dr) {
     const fs::path folder = invoiceJournalFolder(d);
     auto numberText = [](int64_t n) { return xq::strZero(double(n), 6); };
     common::DrawNote note;
-    // A number drawn and not booked is a gap, written into the journal log with its number.
+    // A number drawn and not booked is given back while no one drew after it (the counter on the
+    // disk before the note goes, so that a power cut cannot lose it silently); otherwise it is a gap,
+    // written into the journal log with its number.
     auto gap = [&](const std::string& why) {
-        common::writeJournalLog(folder, documentJournalName(d, docType(dr.kind), dr.number) + ": " +
-                                            ip.kindWord(dr.kind) + " " + dr.number + " nicht gebucht (Lücke): " + why);
+        const std::string head = documentJournalName(d, docType(dr.kind), dr.number) + ": " + ip.kindWord(dr.kind) + " " +
+                                 dr.number + " nicht gebucht";
+        bool givenBack = false;
+        try {
+            givenBack = common::DECRBELNUM(cnf, credit ? ip.creditCounter : ip.invoiceCounter, std::stoll(dr.number));
+        } catch (const std::exception&) {
+        }
+        try {
+            if (givenBack) common::flushToDisk(cnf);
+        } catch (const std::exception&) {
+        }
+        common::writeJournalLog(folder, head + (givenBack ? ", Nummer zurückgegeben: " : " (Lücke): ") + why);
         note.remove();
     };
     try {

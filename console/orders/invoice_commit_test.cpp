@@ -397,6 +397,44 @@ TEST_F(Commit, ANumberDrawnBeforeTheJournalExistedIsLoggedAsAGapAfterAKill) {
     EXPECT_EQ(dr.number, "003002");
 }
 
+// A booking refused after its number was drawn gives the number back while it is the last one
+// drawn, so the next invoice takes it; when another desk drew after it, it stays a gap in the log.
+TEST_F(Commit, ANumberDrawnForARefusedBookingIsGivenBackOrLoggedAsAGap) {
+    for (bool otherDraws : {false, true}) {
+        SCOPED_TRACE(otherDraws ? "another desk drew meanwhile" : "the last number drawn");
+        const fs::path root = dir.path() / (otherDraws ? "drawn" : "last");
+        InvoiceDesk x(root);
+        seed(x);
+        const Books untouched = books(root);
+        common::setJournalSeam([&](int point) {
+            if (point != common::kSeamNumberDrawn) return;
+            if (otherDraws) {
+                auto other = Table::open(root / "xq_cnf.dbf");
+                (void)common::advanceCounter(*other, common::counter::LASTRECHNG);
+            }
+            throw std::runtime_error("Plan abgelehnt");
+        });
+        InvoiceDraft dr = referenceDraft(x);
+        CommitResult r = commitInvoice(x.d(), dr);
+        common::setJournalSeam({});
+        EXPECT_FALSE(r.booked);
+        EXPECT_NE(r.message.find("Es wurde nichts gebucht."), std::string::npos) << r.message;
+        EXPECT_EQ(rows(root / "xq_cnf", {"LASTRECHNG"}), std::vector<std::string>{otherDraws ? "3002" : "3000"});
+        std::ifstream in(invoiceJournalFolder(x.d()) / "journal.log");
+        std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find(otherDraws ? "Rechnung 003001 nicht gebucht (Lücke): Plan abgelehnt"
+                                      : "Rechnung 003001 nicht gebucht, Nummer zurückgegeben: Plan abgelehnt"),
+                  std::string::npos)
+            << log;
+        for (const auto& e : fs::directory_iterator(invoiceJournalFolder(x.d())))
+            EXPECT_EQ(e.path().filename().string(), "journal.log");
+        EXPECT_EQ(books(root), untouched);
+        InvoiceDraft next = referenceDraft(x);
+        ASSERT_TRUE(commitInvoice(x.d(), next).booked);
+        EXPECT_EQ(next.number, otherDraws ? "003003" : "003001");
+    }
+}
+
 // Six digits are the register's: past 999999 an invoice or credit note is refused with a message
 // and the counter stays.
 TEST_F(Commit, DocumentNumbersPast999999AreRefused) {
