@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/catalogue.h"
+#include "common/fields.h"
 #include "orderpad/proposal.h"
 #include "orderpad/tables.h"
 #include "platform/values/number.h"
@@ -68,11 +69,11 @@ struct Root {
             auto art = xbase::Table::open(dir / "artikel.dbf", o);
             for (int i = 0; i < kArticles + kOthers; ++i) {
                 art->append();
-                orderpad::put(*art, "ARTCODE", code(i));
-                orderpad::put(*art, "LIEFERANT", i < kArticles ? "01" : "02");
-                orderpad::put(*art, "ARTGRP", "001");
-                orderpad::put(*art, "LF_UNIT", 1.0 + i % 3);
-                orderpad::put(*art, "MIN_BEST", double(i % 20));
+                common::putText(*art, "ARTCODE", code(i));
+                common::putText(*art, "LIEFERANT", i < kArticles ? "01" : "02");
+                common::putText(*art, "ARTGRP", "001");
+                common::putNumber(*art, "LF_UNIT", 1.0 + i % 3);
+                common::putNumber(*art, "MIN_BEST", double(i % 20));
                 art->commit();
             }
         }
