@@ -395,7 +395,8 @@ RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q) {
     const std::string tyF = dtos(q.tyFrom), tyT = dtos(q.tyTo), lyF = dtos(q.lyFrom), lyT = dtos(q.lyTo);
     const bool byMarket = filtersCustomers(q.market);
     const std::string customer = std::string(common::trimRaw(q.kdnr));
-    std::unordered_map<std::string, bool> belongs;
+    // Whether a customer counts in the market, once per customer (the lines come mixed by customer).
+    common::CustomerCache belongs;
     for (const auto& s : src.sources) {
         Table& t = *s.table;
         const bool chain = s.chain.has_value();
@@ -421,9 +422,7 @@ RepOutcome GETDATA(const RepContext& ctx, const RepQuery& q) {
             const std::string_view nr = common::trimRaw(t.raw(kdnr));
             if (!q.allCustomers && nr != customer) continue;
             if (byMarket && !chain) {
-                auto it = belongs.find(std::string(nr));
-                if (it == belongs.end()) it = belongs.emplace(std::string(nr), LKDISNAT(nr, q.market)).first;
-                if (!it->second) continue;
+                if (!belongs.get(nr, [&] { return LKDISNAT(nr, q.market) ? 1 : 0; })) continue;
             }
             if (chain) {
                 b.chain(t.raw(artnr), t.raw(artgrp), t.num(qty), t.num(value), t.date(date), s.lastYear);
