@@ -212,6 +212,53 @@ TEST_F(VendorRun, PiecesPerMarketWithComparisonEitherWayOfReading) {
     EXPECT_EQ(out.lines[1].artnr, "G-200");
 }
 
+// Along the article order a run gathers the order's entries of its articles and reads their lines
+// in record order: jumping to each when they are few in the table, stepping through it when they
+// are many. Either way, and through the whole table, the counts are those of the lines: a deleted
+// line does not count, nor does the line of an article whose number begins with a run's article.
+TEST(VendorRunReading, ArticleOrderJumpsOrStepsToTheSameCounts) {
+    for (int filler : {0, 300}) {
+        SCOPED_TRACE(filler);
+        Root root;
+        root.records("AG", {{{"ARTGRP", "110"}, {"NAME", "Gitarren"}}});
+        root.records("LF", {{{"LFNR", "001"}, {"NAME1", "Guitar Works"}}});
+        root.articles({{"G-1", "110", "01", "R1", 1, "EUR", 1}, {"G-10", "110", "01", "R10", 1, "EUR", 1},
+                       {"Z-1", "130", "01", "RZ", 1, "EUR", 1}});
+        std::vector<Line> lines;
+        for (int i = 0; i < filler; ++i) lines.push_back({"Z-1", "011001", 1, "F", d(2026, 3, 3)});
+        lines.push_back({"G-1", "011001", 3, "A", d(2026, 3, 3)});
+        lines.push_back({"G-10", "011001", 5, "B", d(2026, 3, 4)});
+        lines.push_back({"G-1", "011001", 100, "C", d(2026, 3, 5)});   // deleted below
+        for (int i = 0; i < filler; ++i) lines.push_back({"Z-1", "011001", 1, "F", d(2026, 3, 3)});
+        lines.push_back({"G-1", "021500", 7, "D", d(2026, 3, 6)});
+        root.lines("AUF", lines);
+        {
+            auto t = root.open("AUF");
+            ASSERT_TRUE(t->goTo(uint32_t(filler + 3)));
+            ASSERT_EQ(t->num(t->field("ANZ")), 100);
+            t->deleteRecord();
+        }
+        root.finish();
+        std::vector<GroupRow> gs{{true, "110", "Gitarren"}};
+        std::vector<SupplierRow> lf{{true, "Guitar Works", "01", ""}};
+        Criteria c;
+        c.markets[size_t(kDE)] = c.markets[size_t(kAU)] = true;
+        c.from = d(2026, 3, 1);
+        c.to = d(2026, 3, 31);
+        for (long ratio : {0L, 1000000L}) {
+            SCOPED_TRACE(ratio);
+            StatOutcome out = DOSTAT(root.context(ratio), gs, lf, c);
+            ASSERT_FALSE(out.error) << *out.error;
+            ASSERT_EQ(out.lines.size(), 2u);
+            EXPECT_EQ(out.lines[0].artnr, "G-1");
+            EXPECT_EQ(out.lines[0].ty[kDE], 3);
+            EXPECT_EQ(out.lines[0].ty[kAU], 7);
+            EXPECT_EQ(out.lines[1].artnr, "G-10");
+            EXPECT_EQ(out.lines[1].ty[kDE], 5);
+        }
+    }
+}
+
 TEST_F(VendorRun, SourceThatCannotBeOpenedIsNamedAndGivesNoTotals) {
     for (const auto& e : fs::directory_iterator(root.root() / "xq_pl"))
         if (xq::lower(e.path().filename().string()) == "auftrag.dbf") fs::remove(e.path());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <set>
 
 #include "common/catalogue.h"
@@ -238,6 +239,24 @@ private:
     size_t mask_ = 0;
 };
 
+// The read lock of an order while its entries are walked.
+class OrderReading {
+public:
+    explicit OrderReading(xbase::IndexOrder& o) : o_(o) { o_.lockRead(); }
+    ~OrderReading() {
+        try {
+            o_.unlock();
+        } catch (...) {
+            // A read lock let go cannot fail in a way the run could mend.
+        }
+    }
+    OrderReading(const OrderReading&) = delete;
+    OrderReading& operator=(const OrderReading&) = delete;
+
+private:
+    xbase::IndexOrder& o_;
+};
+
 // Which of the three home markets a customer of the home data set counts in.
 int homeMarket(std::string_view kdnr) { return isSwiss(kdnr) ? kCH : isAustrian(kdnr) ? kAU : kDE; }
 
@@ -286,16 +305,51 @@ public:
         };
         const long records = long(t.lastRec());
         const long entries = long(byArtnr_.size());
-        if (articles_ > ctx_.seekRatio * entries) {
-            // A small share of the articles: along the article order.
-            t.setOrder(s.previous ? (t.alias()[0] == 'X' ? "xposvjat" : "posvjat")
-                                  : (t.alias()[0] == 'X' ? "xaufart" : "aufart"));
+        const char* articleOrder = s.previous ? (t.alias()[0] == 'X' ? "xposvjat" : "posvjat")
+                                              : (t.alias()[0] == 'X' ? "xaufart" : "aufart");
+        if (articles_ > ctx_.seekRatio * entries && t.setOrder(articleOrder)) {
+            // A small share of the articles: their lines found along the article order, then read in
+            // record order. The lines of one article lie all over the table, so reading them in the
+            // order's sequence would jump through the file for every line.
+            std::vector<std::pair<uint32_t, uint32_t>> found;   // record, entry
+            xbase::IndexOrder& order = *t.currentOrder();
+            std::optional<OrderReading> reading;
             for (size_t e = 0; e < byArtnr_.size(); ++e) {
                 if (!tick(done += 1, total)) return false;
-                const std::string& code = byArtnr_.code(e);
-                if (!t.seek(xq::Value(code), false) || !t.found()) continue;
-                for (; !t.eof() && common::rtrimRaw(artnr.view(rec)) == std::string_view(code); t.skip())
-                    if (counts()) take(e);
+                const std::string key = order.encodeSeekKey(xq::Value(byArtnr_.code(e)));
+                // The order's read lock is let go now and then, so that writers wait only briefly.
+                if (e % 64 == 0) reading.reset();
+                if (!reading) reading.emplace(order);
+                for (order.seek(key); !order.eof() && order.key().substr(0, key.size()) == key; order.next())
+                    found.emplace_back(order.recno(), uint32_t(e));
+            }
+            reading.reset();
+            std::sort(found.begin(), found.end());
+            t.setOrder(0);
+            // Many lines: stepped to in record order, read through the table's read-ahead windows
+            // (a jump costs about as much as thirty records read in a row); few: each jumped to.
+            const bool stepping = found.size() * 32 > size_t(records);
+            const bool hidden = t.deletedHidden();
+            t.setDeletedHidden(false);   // every record counts as a step
+            struct Restore {
+                Table& t;
+                bool hidden;
+                ~Restore() { t.setDeletedHidden(hidden); }
+            } restore{t, hidden};
+            size_t read = 0;
+            bool first = true;
+            for (const auto& [recno, e] : found) {
+                if (++read % 4096 == 0 && !tick(done, total)) return false;
+                bool there = false;
+                if (stepping && !first && !t.eof() && recno >= t.recno()) {
+                    if (recno > t.recno()) t.skip(long(recno - t.recno()));
+                    there = !t.eof() && t.recno() == recno;
+                }
+                if (!there && !t.goTo(recno)) continue;
+                first = false;
+                if (hidden && t.deleted()) continue;
+                // The key begins with the number; a longer number beginning with it is another article.
+                if (common::rtrimRaw(artnr.view(rec)) == std::string_view(byArtnr_.code(e)) && counts()) take(e);
             }
             done += records - entries;
             book();
