@@ -28,22 +28,59 @@ std::string trimmed(std::string s) {
 }
 
 // Every record the writer completes holds its own number twice and a memo naming it.
+void writeValues(Table& t) {
+    uint32_t n = t.recno();
+    t.putNum(0, n);
+    t.putStr(1, "record " + std::to_string(n));
+    t.putMemo(2, "memo of " + std::to_string(n));
+    t.putNum(3, n);
+    t.unlock();
+}
+
 void writer(const fs::path& p, int readyFd) {
     auto t = Table::open(p, {});
     for (int i = 1;; ++i) {
         if (i == 2) (void)!::write(readyFd, "r", 1);  // appending is under way: kill me any time
         if (!t->append()) continue;
-        uint32_t n = t->recno();
-        t->putNum(0, n);
-        t->putStr(1, "record " + std::to_string(n));
-        t->putMemo(2, "memo of " + std::to_string(n));
-        t->putNum(3, n);
-        t->unlock();
+        writeValues(*t);
     }
 }
 
-// The table opens, its count fits the file, and every record is either complete or still blank
-// (appended, its values not yet written).
+std::string rightAligned(const std::string& s, size_t width) { return std::string(width - s.size(), ' ') + s; }
+
+// What a writer killed at any moment can leave of record r (read as `got`, at `offset` in the file):
+// the blank record its append wrote, or the values writeValues() wrote in one write of the whole
+// record, or, for a record that crosses a page boundary of the file, the values before that boundary
+// and the blank after it: the system copies a write into the file one page at a time, and a kill
+// stops it between two pages, never inside one. Empty when the record is one of these, else what is
+// wrong with it; `memoWhole` tells whether the memo field holds a complete block number.
+std::string whatIsWrong(const std::string& got, uint32_t r, uint64_t offset, bool& memoWhole) {
+    const std::string nr = rightAligned(std::to_string(r), 8);
+    std::string name = "record " + std::to_string(r);
+    name.resize(20, ' ');
+    // The memo's block number is not known here: the memo's text tells whether it is right.
+    const std::string written = " " + nr + name + got.substr(29, 10) + nr;
+    const std::string blank(got.size(), ' ');
+    memoWhole = false;
+    if (got.size() != written.size()) return "a record of " + std::to_string(got.size()) + " bytes";
+    if (got == blank) return {};
+    if (got == written) {
+        memoWhole = true;
+        return {};
+    }
+    const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    for (size_t cut = 1; cut < got.size(); ++cut) {
+        if ((offset + cut) % page != 0) continue;
+        if (got.compare(0, cut, written, 0, cut) == 0 && got.compare(cut, got.npos, blank, cut) == 0) {
+            memoWhole = cut >= 39;
+            return {};
+        }
+    }
+    return "record " + std::to_string(r) + " holds [" + got + "]";
+}
+
+// The table opens, its count fits the file, and every record is as a killed writer can leave it
+// (see whatIsWrong()).
 void checkSound(const fs::path& p, uint32_t& records) {
     auto t = Table::open(p, {});
     const auto& dbf = t->dbf();
@@ -55,21 +92,21 @@ void checkSound(const fs::path& p, uint32_t& records) {
     // At most the record being appended lies beyond the count, plus the end-of-file byte.
     EXPECT_LE(size, dbf.headerLength() + uint64_t(n + 1) * dbf.recordLength() + 1);
     t->setDeletedHidden(false);
+    std::string got(dbf.recordLength(), ' ');
     for (uint32_t r = 1; r <= n; ++r) {
         ASSERT_TRUE(t->goTo(r));
-        double a = t->num(0), b = t->num(3);
-        std::string name = t->str(1);
-        if (a == 0) continue;  // blank or half-written: the writer died before it got there
-        EXPECT_EQ(a, r);
-        if (b != 0) {
-            EXPECT_EQ(b, r);
+        dbf.readRecord(r, got.data());
+        bool memoWhole = false;
+        const uint64_t offset = dbf.headerLength() + uint64_t(r - 1) * dbf.recordLength();
+        std::string wrong = whatIsWrong(got, r, offset, memoWhole);
+        EXPECT_EQ(wrong, "");
+        if (wrong.empty() && memoWhole) {
             EXPECT_EQ(t->memo(2), "memo of " + std::to_string(r));
         }
     }
     // And the next append leaves an exact file again.
     ASSERT_TRUE(t->append());
-    t->putNum(0, t->recno());
-    t->unlock();
+    writeValues(*t);
     EXPECT_EQ(fs::file_size(p), dbf.headerLength() + uint64_t(n + 1) * dbf.recordLength() + 1);
 }
 
@@ -108,6 +145,50 @@ TEST(CrashSafety, WriterKilledDuringAppends) {
     }
 }
 
+// A writer killed inside the write of a record that crosses a page boundary leaves the new values
+// before the boundary and the blank of its append after it: a number field cut there reads as
+// another number. That is what a kill can leave; a record holding another record's values is not.
+TEST(CrashSafety, KillInsideARecordWriteCutsItAtAPageBoundary) {
+    TempDir d("crash");
+    fs::path p = d / "t.dbf";
+    Table::create(p, "NR,N,8,0;NAME,C,20,0;NOTE,M,10,0;CHECK,N,8,0");
+    const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    auto t = Table::open(p, {});
+    const uint64_t hl = t->dbf().headerLength(), rl = t->dbf().recordLength();
+    // The first record whose number's digits a page boundary splits.
+    uint32_t r = 1;
+    size_t cut = 0;
+    for (;; ++r) {
+        const uint64_t off = hl + uint64_t(r - 1) * rl;
+        const size_t digits = std::to_string(r).size();
+        cut = size_t(page - off % page);
+        if (cut > 9 - digits && cut < 9) break;
+    }
+    for (uint32_t i = 1; i <= r; ++i) {
+        ASSERT_TRUE(t->append());
+        writeValues(*t);
+    }
+    t->close();
+    std::string written(rl, ' '), before(rl, ' '), other(rl, ' ');
+    // What the kill leaves: the record's values up to the boundary, the blank of its append after.
+    {
+        auto raw = DbfFile::open(p, true);
+        raw.readRecord(r, written.data());
+        raw.readRecord(3, other.data());
+        std::string left = written.substr(0, cut) + before.substr(cut);
+        raw.writeRecord(r, left.data());
+    }
+    uint32_t n = 0;
+    checkSound(p, n);
+    EXPECT_EQ(n, r);
+    const uint64_t off = hl + uint64_t(r - 1) * rl;
+    bool memoWhole = true;
+    EXPECT_EQ(whatIsWrong(written.substr(0, cut) + before.substr(cut), r, off, memoWhole), "");
+    EXPECT_FALSE(memoWhole);
+    EXPECT_NE(whatIsWrong(written.substr(0, cut + 1) + before.substr(cut + 1), r, off, memoWhole), "");
+    EXPECT_NE(whatIsWrong(other, r, off, memoWhole), "");
+}
+
 TEST(CrashSafety, RecordWrittenButCountNot) {
     TempDir d("crash");
     fs::path p = d / "t.dbf";
@@ -116,10 +197,7 @@ TEST(CrashSafety, RecordWrittenButCountNot) {
         auto t = Table::open(p, {});
         for (int i = 1; i <= 3; ++i) {
             ASSERT_TRUE(t->append());
-            t->putNum(0, i);
-            t->putMemo(2, "memo of " + std::to_string(i));
-            t->putNum(3, i);
-            t->unlock();
+            writeValues(*t);
         }
     }
     // The state between the two writes of an append: a fourth record behind a count of 3 and no

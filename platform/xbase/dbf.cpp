@@ -343,8 +343,10 @@ void DbfFile::writeRecord(uint32_t recno, const char* buf) {
         std::memcpy(held_.data() + size_t(recno - heldFirst_) * recordLength_, buf, recordLength_);
         return;
     }
-    // A write, not a store into the mapping: a process killed in the middle of a store would leave
-    // half a record, a write is done whole or not at all.
+    // A write, not a store into the mapping: a process killed in the middle of a store leaves the
+    // record cut anywhere. The system copies a write into the file one page at a time and a kill
+    // stops it only between two pages: a record within one page is written whole or not at all, one
+    // that crosses a page boundary may keep only its new bytes before the boundary.
     file_.writeAt(recordOffset(recno), buf, recordLength_);
 }
 
