@@ -17,8 +17,7 @@
 
 #include "common/intentjournal.h"
 #include "common/intentjournal_detail.h"
-#include "platform/values/temp_folder_testsupport.h"
-#include "platform/values/text.h"
+#include "common/intentjournal_testsupport.h"
 
 namespace xq::common {
 namespace {
@@ -44,25 +43,9 @@ public:
     int ask(const LockQuestion&) override { return 1; }
 };
 
-class Batch : public ::testing::Test {
+class Batch : public testing::StockBookTest {
 protected:
-    void SetUp() override {
-        Table::create(dir / "stock", "KEY,C,6,0;QTY,N,8,2;TXT,C,10,0");
-        Table::create(dir / "book", "KEY,C,6,0;AMOUNT,N,10,2;OLD,N,8,2;NEW,N,8,2");
-        auto t = Table::open(dir / "stock");
-        for (auto [k, q] : {std::pair{"A1", 10.0}, {"A2", 5.0}, {"A3", 1.0}}) {
-            t->append();
-            t->putStr(t->field("KEY"), k);
-            t->putNum(t->field("QTY"), q);
-            t->putStr(t->field("TXT"), "frei");
-            t->unlock();
-        }
-    }
-    void TearDown() override {
-        setJournalSeam({});
-        setJournalWriteSeam({});
-        setJournalSyncSeam({});
-    }
+    Batch() : StockBookTest("batch") {}
 
     // The anchor, then per line: the stock of A1 taken by `q` (two lines of one article chain) with
     // a protocol record of the stock before and after; A2 marked (expected "frei"); A3 removed;
@@ -78,15 +61,8 @@ protected:
         anchor.label = "Beleg";
         p.steps.push_back(anchor);
         for (int i = 0; i < lines; ++i) {
-            JournalStep take;
-            take.kind = StepKind::Update;
-            take.table = "stock";
-            take.recno = 1;
-            take.key = {{"KEY", "A1"}};
-            take.changes = {{"QTY", true, i % 2 ? -1.0 : -3.0, ""}};
-            take.label = "Bestand A1";
             int takeStep = int(p.steps.size());
-            p.steps.push_back(take);
+            p.steps.push_back(take(i % 2 ? -1.0 : -3.0));
             JournalStep line;
             line.kind = StepKind::Append;
             line.table = "book";
@@ -96,22 +72,8 @@ protected:
             line.label = "Protokoll A1";
             p.steps.push_back(line);
         }
-        JournalStep mark;
-        mark.kind = StepKind::Update;
-        mark.table = "stock";
-        mark.recno = 2;
-        mark.key = {{"KEY", "A2"}};
-        mark.changes = {{"TXT", false, 0, "gebucht"}};
-        mark.expect = {{"TXT", "frei"}};
-        mark.label = "A2";
-        p.steps.push_back(mark);
-        JournalStep gone;
-        gone.kind = StepKind::Delete;
-        gone.table = "stock";
-        gone.recno = 3;
-        gone.key = {{"KEY", "A3"}};
-        gone.label = "A3";
-        p.steps.push_back(gone);
+        p.steps.push_back(mark());
+        p.steps.push_back(gone());
         JournalStep ready;
         ready.kind = StepKind::Update;
         ready.table = "book";
@@ -127,18 +89,6 @@ protected:
         return p;
     }
 
-    struct Tables {
-        std::unique_ptr<Table> stock, book;
-        explicit Tables(const fs::path& dir) : stock(Table::open(dir / "stock")), book(Table::open(dir / "book")) {}
-        TableResolver resolver() {
-            return [this](const std::string& n) -> Table* {
-                if (n == "stock") return stock.get();
-                if (n == "book") return book.get();
-                return nullptr;
-            };
-        }
-    };
-
     ActionHandler countMails() {
         return [this](const JournalStep&, bool) {
             std::ofstream(dir / "mails", std::ios::app) << "x\n";
@@ -146,30 +96,15 @@ protected:
         };
     }
 
-    std::vector<std::string> rows(const std::string& table) {
-        auto t = Table::open(dir / table);
-        std::vector<std::string> out;
-        for (t->goTop(); !t->eof(); t->skip()) {
-            std::string row;
-            for (int f = 0; f < t->fieldCount(); ++f) row += xq::alltrim(t->str(f)) + "|";
-            out.push_back(row);
-        }
-        return out;
-    }
     void expectWhole() {
         EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|6.00|frei|", "A2|5.00|gebucht|"}));
         EXPECT_EQ(rows("book"), (std::vector<std::string>{"B42|30.00|1.00||", "L0|-3.00|10.00|7.00|", "L1|-1.00|7.00|6.00|"}));
     }
-    void expectNothing() {
-        EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|10.00|frei|", "A2|5.00|frei|", "A3|1.00|frei|"}));
-        EXPECT_TRUE(rows("book").empty());
-    }
+    void expectNothing() { expectTablesUntouched(); }
     std::string journalText() {
         std::ifstream in(dir / "jrn" / "B.jrn");
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-
-    testkit::TempFolder dir{"batch"};
 };
 
 TEST_F(Batch, BeforeValuesReachTheDiskBeforeAnyWriteAndTablesBeforeDone) {

@@ -11,8 +11,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/values/temp_folder_testsupport.h"
-#include "platform/values/text.h"
+#include "common/intentjournal_testsupport.h"
 
 namespace xq::common {
 namespace {
@@ -20,24 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using xbase::Table;
 
-class Journal : public ::testing::Test {
+class Journal : public testing::StockBookTest {
 protected:
-    void SetUp() override {
-        Table::create(dir / "stock", "KEY,C,6,0;QTY,N,8,2;TXT,C,10,0");
-        Table::create(dir / "book", "KEY,C,6,0;AMOUNT,N,10,2;OLD,N,8,2;NEW,N,8,2");
-        auto t = Table::open(dir / "stock");
-        for (auto [k, q] : {std::pair{"A1", 10.0}, {"A2", 5.0}, {"A3", 1.0}}) {
-            t->append();
-            t->putStr(t->field("KEY"), k);
-            t->putNum(t->field("QTY"), q);
-            t->putStr(t->field("TXT"), "frei");
-            t->unlock();
-        }
-    }
-    void TearDown() override {
-        setJournalSeam({});
-        setJournalWriteSeam({});
-    }
+    Journal() : StockBookTest("journal") {}
 
     // Book 3 off A1 (with its journal line), mark A2 "gebucht", remove A3; anchor: the book record.
     JournalPlan plan() {
@@ -49,13 +33,7 @@ protected:
         anchor.key = {{"KEY", "B42"}};
         anchor.image = {{"KEY", "B42"}, {"AMOUNT", "     30.00"}};
         anchor.label = "Beleg";
-        JournalStep take;
-        take.kind = StepKind::Update;
-        take.table = "stock";
-        take.recno = 1;
-        take.key = {{"KEY", "A1"}};
-        take.changes = {{"QTY", true, -3, ""}};
-        take.label = "Bestand A1";
+        JournalStep take = StockBookTest::take(-3);
         JournalStep line;
         line.kind = StepKind::Append;
         line.table = "book";
@@ -63,20 +41,8 @@ protected:
         line.image = {{"KEY", "L42"}, {"AMOUNT", "     -3.00"}};
         line.derived = {{"OLD", 1, "QTY", false}, {"NEW", 1, "QTY", true}};
         line.label = "Protokoll A1";
-        JournalStep mark;
-        mark.kind = StepKind::Update;
-        mark.table = "stock";
-        mark.recno = 2;
-        mark.key = {{"KEY", "A2"}};
-        mark.changes = {{"TXT", false, 0, "gebucht"}};
-        mark.expect = {{"TXT", "frei"}};
-        mark.label = "A2";
-        JournalStep gone;
-        gone.kind = StepKind::Delete;
-        gone.table = "stock";
-        gone.recno = 3;
-        gone.key = {{"KEY", "A3"}};
-        gone.label = "A3";
+        JournalStep mark = StockBookTest::mark();
+        JournalStep gone = StockBookTest::gone();
         JournalStep mail;
         mail.kind = StepKind::Action;
         mail.action = "mail";
@@ -85,18 +51,6 @@ protected:
         p.steps = {anchor, take, line, mark, gone, mail};
         return p;
     }
-
-    struct Tables {
-        std::unique_ptr<Table> stock, book;
-        explicit Tables(const fs::path& dir) : stock(Table::open(dir / "stock")), book(Table::open(dir / "book")) {}
-        TableResolver resolver() {
-            return [this](const std::string& n) -> Table* {
-                if (n == "stock") return stock.get();
-                if (n == "book") return book.get();
-                return nullptr;
-            };
-        }
-    };
 
     // A sent mail leaves "x", one sent again while recovering "r".
     ActionHandler countMails() {
@@ -113,17 +67,6 @@ protected:
         return n;
     }
 
-    // Every record of a table as "KEY=values" lines, deleted ones left out.
-    std::vector<std::string> rows(const std::string& table) {
-        auto t = Table::open(dir / table);
-        std::vector<std::string> out;
-        for (t->goTop(); !t->eof(); t->skip()) {
-            std::string row;
-            for (int f = 0; f < t->fieldCount(); ++f) row += xq::alltrim(t->str(f)) + "|";
-            out.push_back(row);
-        }
-        return out;
-    }
 
     void expectWhole() {
         EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|7.00|frei|", "A2|5.00|gebucht|"}));
@@ -135,8 +78,7 @@ protected:
         EXPECT_LE(mails(), 1 + mails('r'));
     }
     void expectNothing() {
-        EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|10.00|frei|", "A2|5.00|frei|", "A3|1.00|frei|"}));
-        EXPECT_TRUE(rows("book").empty());
+        expectTablesUntouched();
         EXPECT_EQ(mails(), 0);
     }
 
@@ -152,8 +94,6 @@ protected:
         }
         return out;
     }
-
-    testkit::TempFolder dir{"journal"};
 };
 
 // A number too wide for its field is refused while the plan is built, with the table's own message,
