@@ -261,25 +261,11 @@ void showFound(ArticleCtx& ctx, tui::Browse& browse) {
     browse.stabilize();
 }
 
-}  // namespace
-
-void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) {
+// The search of both builds: by supplier order number, else by US code (only the export asks
+// for one), else by article code.
+void searchArticle(ArticleCtx& ctx, tui::Browse& browse, bool exportBuild) {
     uint32_t remembered = ctx.art.recno();
-    auto e = askSearch(ctx, false);
-    if (!e) return;
-    if (!e->supplierNo.empty()) {
-        searchSupplierNumber(ctx, e->supplierNo, remembered);
-        browse.refreshAll();
-        browse.stabilize();
-        return;
-    }
-    searchCode(ctx, e->code, remembered);
-    showFound(ctx, browse);
-}
-
-void ATSUCHEXP(ArticleCtx& ctx, tui::Browse& browse) {
-    uint32_t remembered = ctx.art.recno();
-    auto e = askSearch(ctx, true);
+    auto e = askSearch(ctx, exportBuild);
     if (!e) return;
     if (!e->supplierNo.empty()) {
         searchSupplierNumber(ctx, e->supplierNo, remembered);
@@ -291,6 +277,12 @@ void ATSUCHEXP(ArticleCtx& ctx, tui::Browse& browse) {
     else searchCode(ctx, e->code, remembered);
     showFound(ctx, browse);
 }
+
+}  // namespace
+
+void ATSUCHGER(ArticleCtx& ctx, tui::Browse& browse) { searchArticle(ctx, browse, false); }
+
+void ATSUCHEXP(ArticleCtx& ctx, tui::Browse& browse) { searchArticle(ctx, browse, true); }
 
 void ATZUGANG(ArticleCtx& ctx) {
     if (!ctx.rights.atEdit || ctx.art.eof()) return;
