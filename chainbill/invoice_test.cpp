@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <QImage>
 #include <QLineEdit>
@@ -227,31 +228,43 @@ struct KillPoint {
 
 class ChainInvoiceKilled : public ::testing::TestWithParam<KillPoint> {};
 
-TEST_P(ChainInvoiceKilled, NextStartFinishesOrVoidsTheBooking) {
-    const KillPoint k = GetParam();
-    ChainRoot r;
+// Alpha Music's order 000101 of two lines, invoiced by a forked chainbill that `arm` makes die at
+// its kill point; the child leaves with `notKilled` when it gets through. The child's wait status.
+int invoiceInAChildKilled(ChainRoot& r, const std::function<void()>& arm, int notKilled) {
     r.customer("600001", "Alpha Music");
     r.order("600001", "000101", {{"GT-1", 10, 60, "001", "001", "00010101"}, {"GT-2", 20, 20, "001", "001", "00010102"}});
     r.start().session.closeAll();
     pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return -1;
     if (pid == 0) {
-        common::setJournalSeam([k](int point) {
-            if (point == common::kSeamNumberDrawn) return;   // not a marker of the journal
-            static int markers = 0;
-            if (++markers == k.dieAfterMarker) ::_exit(0);
-        });
-        common::setJournalWriteSeam([k](int step) {
-            if (step == k.dieInWrite) ::_exit(0);
-        });
+        arm();
         ChainBill& cb = r.start();
         InvoiceData d = invoiceDefaults(cb, "000101");
         d.invDate = xq::Date::fromYmd(2026, 12, 17);
         SAVEINV(cb, "000101", d);
-        ::_exit(3);   // not killed: the kill point is wrong
+        ::_exit(notKilled);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_P(ChainInvoiceKilled, NextStartFinishesOrVoidsTheBooking) {
+    const KillPoint k = GetParam();
+    ChainRoot r;
+    const int status = invoiceInAChildKilled(
+        r,
+        [k] {
+            common::setJournalSeam([k](int point) {
+                if (point == common::kSeamNumberDrawn) return;   // not a marker of the journal
+                static int markers = 0;
+                if (++markers == k.dieAfterMarker) ::_exit(0);
+            });
+            common::setJournalWriteSeam([k](int step) {
+                if (step == k.dieInWrite) ::_exit(0);
+            });
+        },
+        3);   // not killed: the kill point is wrong
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ChainBill& cb = r.start();
     EXPECT_TRUE(recoverChainJournals(cb).empty());
@@ -277,23 +290,14 @@ INSTANTIATE_TEST_SUITE_P(Markers, ChainInvoiceKilled,
 // the next save draws the next number.
 TEST(ChainInvoiceNote, ANumberDrawnBeforeTheJournalExistedIsLoggedAsAGapAfterAKill) {
     ChainRoot r;
-    r.customer("600001", "Alpha Music");
-    r.order("600001", "000101", {{"GT-1", 10, 60, "001", "001", "00010101"}, {"GT-2", 20, 20, "001", "001", "00010102"}});
-    r.start().session.closeAll();
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        common::setJournalSeam([](int point) {
-            if (point == common::kSeamNumberDrawn) ::_exit(7);
-        });
-        ChainBill& cb = r.start();
-        InvoiceData d = invoiceDefaults(cb, "000101");
-        d.invDate = xq::Date::fromYmd(2026, 12, 17);
-        SAVEINV(cb, "000101", d);
-        ::_exit(0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    const int status = invoiceInAChildKilled(
+        r,
+        [] {
+            common::setJournalSeam([](int point) {
+                if (point == common::kSeamNumberDrawn) ::_exit(7);
+            });
+        },
+        0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
     EXPECT_EQ(r.records("xq_cnf", {"LASTWBGRG"}), std::vector<std::string>{"LASTWBGRG=1"});
     ChainBill& cb = r.start();
