@@ -52,27 +52,13 @@ const char* kMemoEnglish =
     "Complaints please straight to the field sales team.\r\n"
     "Next visit: start of the quarter.";
 
-// The data set of a demo customer: the sets number their customers apart (home 1..., Czech 2...,
-// British 3..., Polish 4..., Benelux 5..., export 6..., US 001...).
-std::string_view kdnrSet(std::string_view kdnr) {
-    switch (kdnr.empty() ? '1' : kdnr[0]) {
-    case '0': return "US";
-    case '2': return "CZ";
-    case '3': return "UK";
-    case '4': return "PL";
-    case '5': return "BN";
-    case '6': return "EXP";
-    default: return "";
-    }
-}
-
-// An invoiced order line of `kdnr`.
-void line(Table& t, std::string_view kdnr, const char* group, const char* artnr, int qty, double total, const char* curr,
-          const char* invoice, Date date, const char* address = "") {
+// An invoiced order line of `kdnr`, of order kind `kind`.
+void line(Table& t, const char* kind, std::string_view kdnr, const char* group, const char* artnr, int qty,
+          double total, const char* curr, const char* invoice, Date date, const char* address = "") {
     append(t);
     put(t, "KDNR", kdnr);
     put(t, "AUF_NR", std::string("D") + (invoice + 2));
-    put(t, "AUF_ART", rec::orderKind(kdnrSet(kdnr), t.path().filename().string()));
+    put(t, "AUF_ART", kind);
     put(t, "AUF_VOM", date - 7);
     put(t, "ARTNR", artnr);
     put(t, "ARTGRP", group);
@@ -88,17 +74,18 @@ void line(Table& t, std::string_view kdnr, const char* group, const char* artnr,
     t.commit();
 }
 
-void yearLines(Table& t, std::string_view kdnr, int year, const char* prefix, bool exportSet) {
+void yearLines(Table& t, const char* kind, std::string_view kdnr, int year, const char* prefix, bool exportSet) {
     std::string p(prefix);
     const char* cur = exportSet ? "USD" : "EUR";
-    line(t, kdnr, "001", "EG-0100-SB", 2, 1398, cur, (p + "01").c_str(), Date::fromYmd(year, 3, 12));
-    line(t, kdnr, "005", "EB-0200-NT", 1, 549, cur, (p + "02").c_str(), Date::fromYmd(year, 6, 3), "02");
-    line(t, kdnr, "030", "DR-0300-RD", 1, 899, cur, (p + "03").c_str(), Date::fromYmd(year, 9, 21));
+    line(t, kind, kdnr, "001", "EG-0100-SB", 2, 1398, cur, (p + "01").c_str(), Date::fromYmd(year, 3, 12));
+    line(t, kind, kdnr, "005", "EB-0200-NT", 1, 549, cur, (p + "02").c_str(), Date::fromYmd(year, 6, 3), "02");
+    line(t, kind, kdnr, "030", "DR-0300-RD", 1, 899, cur, (p + "03").c_str(), Date::fromYmd(year, 9, 21));
 }
 
 }  // namespace
 
-void addCustomerExtras(Table& t, std::string_view table, std::string_view first, Date today) {
+void addCustomerExtras(Table& t, std::string_view table, std::string_view set, std::string_view first, Date today) {
+    const char* kind = rec::orderKind(set, table);
     int year = today.year();
     bool exportSet = first == "600001";
     std::string second = next(first, 1);
@@ -127,14 +114,14 @@ void addCustomerExtras(Table& t, std::string_view table, std::string_view first,
             t.commit();
         }
     } else if (table == "auftrag" || table == "xauftrag") {
-        line(t, first, "001", "EG-0100-SB", 2, 1398, exportSet ? "USD" : "EUR", "D90001", today - 40);
-        line(t, first, "002", "WG-0110-NT", 1, 629, exportSet ? "USD" : "EUR", "D90001", today - 40, "01");
+        line(t, kind, first, "001", "EG-0100-SB", 2, 1398, exportSet ? "USD" : "EUR", "D90001", today - 40);
+        line(t, kind, first, "002", "WG-0110-NT", 1, 629, exportSet ? "USD" : "EUR", "D90001", today - 40, "01");
         // One line in Swiss francs: the turnover view converts it.
-        line(t, first, "030", "DR-0300-RD", 1, 945, "SFR", "D90002", today - 12);
+        line(t, kind, first, "030", "DR-0300-RD", 1, 945, "SFR", "D90002", today - 12);
     } else if (table == "posvorj" || table == "xposvorj") {
-        yearLines(t, first, year - 1, "D8", exportSet);
+        yearLines(t, kind, first, year - 1, "D8", exportSet);
     } else if (table == "auvvj" || table == "xauvvj") {
-        yearLines(t, first, year - 2, "D7", exportSet);
+        yearLines(t, kind, first, year - 2, "D7", exportSet);
     } else if (table == "cuagdis" || table == "cuatdis") {
         bool group = table == "cuagdis";
         struct D {
@@ -265,7 +252,7 @@ void addDemoPreviousYearCopy(const fs::path& root, Date today) {
     xbase::TableOptions o;
     o.mode = xbase::OpenMode::Exclusive;
     auto t = Table::open(file, o);
-    yearLines(*t, "100001", today.year() - 1, "D8", false);
+    yearLines(*t, rec::orderKind(""), "100001", today.year() - 1, "D8", false);
     t->ensureIndex(xbase::IndexSpec{"povjkd2.ntx", "", "kdnr", "", false, false});
     t->close();
 }

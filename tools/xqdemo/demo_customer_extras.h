@@ -15,7 +15,8 @@ namespace xq::demo {
 
 // Adds the records of `table` (its name in lower case) for the data set whose customers start at
 // `firstKdnr`; other tables are left alone.
-void addCustomerExtras(xbase::Table& t, std::string_view table, std::string_view firstKdnr, Date today);
+void addCustomerExtras(xbase::Table& t, std::string_view table, std::string_view set, std::string_view firstKdnr,
+                       Date today);
 
 // The home data set's copy of the previous year's lines that the turnover detail view reads
 // ("posvorj2" with its customer index "povjkd2"), beside posvorj in `root`.

@@ -521,7 +521,7 @@ void fill(Table& t, const Target& tg, Ctx& c) {
     else if (n == "kd_dlr") customerDealers(t, c, ds);
     else if (n == "cutypdef") usCustomerTypes(t);
     else if (n == "cu_types") usTypeDiscounts(t);
-    addCustomerExtras(t, n, ds.firstKdnr, c.opt.today);
+    addCustomerExtras(t, n, ds.code, ds.firstKdnr, c.opt.today);
     if (ds.kind != Set::Usa) addRevenueDemo(t, n, ds.code, c.opt.today);
     addSalesHistory(t, n, ds.code, c.opt.today,
                     settings::findNoCase(tg.file.parent_path() / (ds.kind == Set::Root ? "" : ".."), "artikel.dbf"));
