@@ -1,9 +1,9 @@
 #include "stats/turnoverboard/revenue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 #include <system_error>
 
@@ -248,6 +248,39 @@ struct ChainSource {
     Customers customers;
 };
 
+// How many moves through a register (or seeks among its customers) one read lock covers: a
+// writer of another process waits at most for one such run, well under a millisecond.
+constexpr int kMovesPerRun = 256;
+
+// A document as its register has it, before its customer is looked up.
+struct Document {
+    std::string kdnr, docno, curr;
+    double value = 0, euro = 0;   // euro: the chain heads carry it; the registers' is converted
+    bool credit = false;
+    Date datum;
+};
+
+// Reads the documents of `t` from the current position up to the date `to`, `read` taking one from
+// the current record. The order's read lock is held for a run of moves at a time and let go
+// between runs, so that no other lock is ever taken under it.
+template <class Read>
+std::vector<Document> documentsUpTo(xbase::Table& t, int dateField, Date to, Read&& read) {
+    std::vector<Document> docs;
+    bool more = true;
+    while (more) {
+        const xbase::Table::ReadRun run(t);
+        for (int i = 0; i < kMovesPerRun; ++i) {
+            if (t.eof() || t.date(dateField) > to) {
+                more = false;
+                break;
+            }
+            docs.push_back(read(t));
+            t.skip();
+        }
+    }
+    return docs;
+}
+
 class Runner {
 public:
     Runner(RevenueList& l, const RunInput& in, const std::function<void(int, double)>& cb, RunResult& res)
@@ -257,21 +290,32 @@ public:
         xbase::Table& f = src.reg->table;
         const common::RegisterFields& h = src.reg->fields;
         const int value = in_.goodsOnly ? h.WARENWERT : h.GESBETRAG;
-        customers_.clear();
         f.seek(Value(in_.from), true);
-        for (; !f.eof() && f.date(h.DATUM) <= in_.to; f.skip()) {
+        const std::vector<Document> docs = documentsUpTo(f, h.DATUM, in_.to, [&](const xbase::Table& t) {
+            Document d;
+            d.kdnr = t.str(h.KDNR);
+            d.credit = xq::trim(t.str(h.BELEGART)) != "R";
+            d.curr = t.str(h.CURRENCY);
+            d.value = t.num(value);
+            d.docno = t.str(h.BELEGNUM);
+            d.datum = t.date(h.DATUM);
+            return d;
+        });
+        const std::vector<uint32_t> customerOf = lookUpCustomers(src.customers, docs);
+        for (size_t i = 0; i < docs.size(); ++i) {
+            const Document& d = docs[i];
+            const CustomerFacts& c = facts_[customerOf[i]];
             Row r;
-            r.kdnr = f.str(h.KDNR);
-            const CustomerFacts& c = customer(src.customers, r.kdnr);
             r.area = src.area >= 0 ? src.area : c.area - 1;
             if (!in_.on[r.area]) continue;
-            const double sign = xq::trim(f.str(h.BELEGART)) == "R" ? 1 : -1;
-            r.curr = f.str(h.CURRENCY);
-            r.value = f.num(value) * sign;
-            r.euro = euro(f.num(value), r.curr) * sign;
+            const double sign = d.credit ? -1 : 1;
+            r.kdnr = d.kdnr;
+            r.curr = d.curr;
+            r.value = d.value * sign;
+            r.euro = euro(d.value, r.curr) * sign;
             r.kunde = c.text;
-            r.docno = f.str(h.BELEGNUM);
-            r.datum = f.date(h.DATUM);
+            r.docno = d.docno;
+            r.datum = d.datum;
             add(r);
         }
     }
@@ -279,19 +323,31 @@ public:
     void chainSales(const ChainSource& src) {
         xbase::Table& h = src.heads->table;
         const common::ChainHeadFields& f = src.heads->fields;
-        customers_.clear();
         h.seek(Value(in_.from), true);
-        for (; !h.eof() && h.date(f.INV_DATE) <= in_.to; h.skip()) {
+        const std::vector<Document> docs = documentsUpTo(h, f.INV_DATE, in_.to, [&](const xbase::Table& t) {
+            Document d;
+            d.credit = t.logical(f.CREDITNOTE);
+            d.kdnr = t.str(f.CUST_ID);
+            d.docno = t.str(f.INV_NO);
+            d.value = t.num(f.VAL_GOODS);
+            d.curr = t.str(f.CURRENCY);
+            d.euro = t.num(f.VAL_EURO);
+            d.datum = t.date(f.INV_DATE);
+            return d;
+        });
+        const std::vector<uint32_t> customerOf = lookUpCustomers(src.customers, docs);
+        for (size_t i = 0; i < docs.size(); ++i) {
+            const Document& d = docs[i];
+            const double sign = d.credit ? -1 : 1;
             Row r;
-            const double sign = h.logical(f.CREDITNOTE) ? -1 : 1;
-            r.kdnr = h.str(f.CUST_ID);
+            r.kdnr = d.kdnr;
             r.area = 8;
-            r.kunde = customer(src.customers, r.kdnr).text;
-            r.docno = h.str(f.INV_NO);
-            r.value = h.num(f.VAL_GOODS) * sign;
-            r.curr = h.str(f.CURRENCY);
-            r.euro = h.num(f.VAL_EURO) * sign;
-            r.datum = h.date(f.INV_DATE);
+            r.kunde = facts_[customerOf[i]].text;
+            r.docno = d.docno;
+            r.value = d.value * sign;
+            r.curr = d.curr;
+            r.euro = d.euro * sign;
+            r.datum = d.datum;
             add(r);
         }
     }
@@ -300,11 +356,40 @@ public:
     const std::vector<Row>& rows() const { return rows_; }
 
 private:
-    // A customer of the source being read, looked up once however many documents name it.
-    const CustomerFacts& customer(const Customers& k, const std::string& kdnr) {
-        auto it = customers_.find(kdnr);
-        if (it == customers_.end()) it = customers_.emplace(kdnr, customerFacts(k, kdnr)).first;
-        return it->second;
+    // The customer of every document: each customer looked up once, in the order of their numbers
+    // (the index's order), a run of seeks under one read lock. Returns an index into facts_ per
+    // document.
+    std::vector<uint32_t> lookUpCustomers(const Customers& k, const std::vector<Document>& docs) {
+        // The numbers sorted by their first eight bytes as one integer, the rest compared only
+        // where those are equal: the same order as comparing the texts.
+        struct Named {
+            uint64_t head;
+            uint32_t doc;
+        };
+        auto headOf = [](const std::string& s) {
+            uint64_t h = 0;
+            for (size_t i = 0; i < 8; ++i) h = (h << 8) | (i < s.size() ? uint8_t(s[i]) : 0);
+            return h;
+        };
+        std::vector<Named> byNumber(docs.size());
+        for (uint32_t i = 0; i < docs.size(); ++i) byNumber[i] = {headOf(docs[i].kdnr), i};
+        std::sort(byNumber.begin(), byNumber.end(), [&](const Named& a, const Named& b) {
+            if (a.head != b.head) return a.head < b.head;
+            return docs[a.doc].kdnr < docs[b.doc].kdnr;
+        });
+        std::vector<uint32_t> of(docs.size());
+        facts_.clear();
+        for (size_t i = 0; i < byNumber.size();) {
+            std::optional<xbase::Table::ReadRun> run;
+            if (k) run.emplace(*k.table);
+            for (int seeks = 0; seeks < kMovesPerRun && i < byNumber.size(); ++seeks) {
+                const std::string& kdnr = docs[byNumber[i].doc].kdnr;
+                facts_.push_back(customerFacts(k, kdnr));
+                for (; i < byNumber.size() && docs[byNumber[i].doc].kdnr == kdnr; ++i)
+                    of[byNumber[i].doc] = uint32_t(facts_.size() - 1);
+            }
+        }
+        return of;
     }
 
     double euro(double amount, const std::string& curr) {
@@ -325,7 +410,7 @@ private:
     const std::function<void(int, double)>& changed_;
     RunResult& res_;
     std::vector<Row> rows_;
-    std::unordered_map<std::string, CustomerFacts> customers_;
+    std::vector<CustomerFacts> facts_;   // of the source being read
 };
 
 constexpr const char* kSourceAliases[] = {"FAKT",   "KD",   "FAKTCZ", "KDCZ", "FAKTPL", "KDPL", "FAKTUK",

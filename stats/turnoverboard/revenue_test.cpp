@@ -81,6 +81,43 @@ TEST(RevenueList, RunListsEveryAreaInOrder) {
     EXPECT_EQ(seen.back(), (std::pair<int, double>{8, 800}));
 }
 
+// More documents and customers than one read run covers: every row still names its own customer
+// and lies in its customer's area, whatever order the customers were entered in.
+TEST(RevenueList, EveryRowOfALongRunNamesItsOwnCustomer) {
+    Root r;
+    const char* nations[] = {"DE", "CH", "AT", "LU"};
+    const char* areaOf[] = {"DE", "CH", "AU", "DE"};
+    const int customers = 700;
+    for (int i = 0; i < customers; ++i) {
+        const int n = (i * 389) % customers;   // entered out of number order
+        r.customer("KD", std::to_string(100000 + n), "Kunde " + std::to_string(n), "Ort", nations[n % 4]);
+    }
+    std::vector<Doc> docs;
+    for (int i = 0; i < 1500; ++i) {
+        const int n = i % 100 == 99 ? 999999 - 100000 : (i * 7) % customers;
+        docs.push_back({std::to_string(500000 + i), "R", std::to_string(100000 + n), d(2026, 1, 1) + i % 90, 10, 10});
+    }
+    r.invoices("FAKT", docs);
+    r.finish();
+    Opened o(r);
+    RunResult res = NGETFKTVALS(o.list, period());
+    ASSERT_TRUE(res.ok()) << res.error;
+    Table& w = *o.list.work();
+    int rows = 0;
+    for (w.goTop(); !w.eof(); w.skip(), ++rows) {
+        const int n = std::stoi(w.str(w.field("KDNR"))) - 100000;
+        const std::string nat = w.str(w.field("NAT"));
+        if (n == 999999 - 100000) {
+            EXPECT_EQ(xq::trim(w.str(w.field("KUNDE"))), "Kunde Nr. 999999 nicht zu finden !");
+            EXPECT_EQ(nat, "DE");
+            continue;
+        }
+        EXPECT_EQ(xq::trim(w.str(w.field("KUNDE"))), "Kunde " + std::to_string(n) + ", Ort") << w.str(w.field("DOCNO"));
+        EXPECT_EQ(nat, areaOf[n % 4]) << w.str(w.field("DOCNO"));
+    }
+    EXPECT_EQ(rows, 1500);
+}
+
 TEST(RevenueList, GoodsValueAndSwitchedOffAreas) {
     Root r;
     fill(r);
