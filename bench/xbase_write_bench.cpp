@@ -20,7 +20,8 @@
 //   shared      one plain write of a record per append (the least a shared append costs)
 // The goal for the build is about 300 ms on the 8-core machine of the goals (twice as fast as the
 // classic engine there). The private (anonymous) memory of the process is sampled all the time;
-// its peak is printed per step and overall (file mappings and the page cache do not count). Not a
+// its peak is printed per step and overall, the overall one being the highest of the steps' (the
+// limits' own work is not charged; file mappings and the page cache do not count). Not a
 // test: run it by hand on a quiet machine (cmake --preset bench && cmake --build --preset bench
 // --target xbase_write_bench).
 //
@@ -68,12 +69,15 @@ const char* const kSteps[5] = {"append 1M, exclusive", "scan with a filter throu
                                "build one index, C20 key", "1M exact seeks",
                                "append 100k shared, 7 indexes, locks"};
 
-// Private anonymous memory of this process in kB (RssAnon), sampled by a thread of its own.
+// Private anonymous memory of this process in kB, sampled by a thread of its own. Counted from the
+// page tables (smaps_rollup), not taken from RssAnon of /proc/self/status: that one sums counters
+// each core keeps and hands on in batches, and read while the sort's threads run it was seen up to
+// 8 MB above what the mappings held.
 long rssAnonKb() {
-    std::ifstream in("/proc/self/status");
+    std::ifstream in("/proc/self/smaps_rollup");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("RssAnon:", 0) == 0) return std::stol(line.substr(8));
+        if (line.rfind("Anonymous:", 0) == 0) return std::stol(line.substr(10));
     return 0;
 }
 
@@ -99,6 +103,12 @@ public:
         long kb = std::max(peak_.exchange(rssAnonKb()), rssAnonKb());
         overall_ = std::max(overall_, kb);
         return kb;
+    }
+    // Starts a new period without charging the steps with what came before it (the limits'
+    // own work, such as the reference search's million keys in memory).
+    void startPeriod() {
+        ::malloc_trim(0);
+        peak_.exchange(rssAnonKb());
     }
     long overall() const { return overall_; }
 
@@ -212,7 +222,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
     fs::remove_all(dir);
     fs::create_directories(dir);
     Table::create(table, kAuftrag, memo);
-    mem.takePeak();
+    mem.startPeriod();
 
     TableOptions exclusive;
     exclusive.mode = OpenMode::Exclusive;
@@ -233,6 +243,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
 
     if (sel.step[1]) {
         hits = 0;
+        mem.startPeriod();
         res.ms[1] = timed([&] {
             auto t = Table::open(table, {});
             const int fakt = t->field("FAKT_NR"), kdnr = t->field("KDNR");
@@ -245,6 +256,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
 
     const IndexSpec byArtnr{cdx ? dir / "auftrag.cdx" : dir / "artnr.ntx", cdx ? "ARTNR" : "", "ARTNR", "", false, false};
     if (sel.step[2] || sel.step[3]) {
+        mem.startPeriod();
         res.ms[2] = timed([&] {
             auto t = Table::open(table, exclusive);
             t->createIndex(byArtnr);
@@ -259,7 +271,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
             auto t = Table::open(table, {});
             t->attachIndex(byArtnr.file);
             t->setOrder(1);
-            mem.takePeak();
+            mem.startPeriod();
             res.ms[3] = timed([&] {
                 for (uint32_t i = 0; i < kRecords; ++i) {
                     char k[24];
@@ -287,7 +299,7 @@ Result runFormat(const fs::path& dir, bool cdx, MemorySampler& mem, const Select
             t->createIndex(s);
         }
     }
-    mem.takePeak();
+    mem.startPeriod();
     res.ms[4] = timed([&] {
         auto t = Table::open(shared, {});
         if (cdx) {
@@ -381,6 +393,6 @@ int main(int argc, char** argv) {
                     figure(median(1, s), medianLimit(1, s)).c_str(), peak(0, s) / 1024, peak(1, s) / 1024);
     }
     std::printf("ratio: ours / limit (the limit: plain system calls or an in-memory search on the same bytes)\n");
-    std::printf("peak private (anonymous) memory of the run: %ld MB (goal: under 32 MB)\n", mem.overall() / 1024);
+    std::printf("peak private (anonymous) memory of the steps: %ld MB (goal: under 32 MB)\n", mem.overall() / 1024);
     return 0;
 }
