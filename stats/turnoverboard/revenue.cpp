@@ -255,26 +255,40 @@ constexpr int kMovesPerRun = 256;
 // A document as its register has it, before its customer is looked up.
 struct Document {
     std::string kdnr, docno, curr;
-    double value = 0, euro = 0;   // euro: the chain heads carry it; the registers' is converted
+    double value = 0, euro = 0;
     bool credit = false;
     Date datum;
 };
 
-// Reads the documents of `t` from the current position up to the date `to`, `read` taking one from
-// the current record. The order's read lock is held for a run of moves at a time and let go
-// between runs, so that no other lock is ever taken under it.
-template <class Read>
-std::vector<Document> documentsUpTo(xbase::Table& t, int dateField, Date to, Read&& read) {
+// Where a source keeps what the list takes of a document.
+struct DocumentFields {
+    int kdnr, docno, curr, value, datum;
+    std::function<bool(const xbase::Table&)> credit;
+    int euro = -1;   // the chain heads carry the euro value; a register's is converted from its currency
+};
+
+// Reads the documents of `t` from the current position up to the date `to`. The order's read lock
+// is held for a run of moves at a time and let go between runs, so that no other lock is ever
+// taken under it.
+std::vector<Document> documentsUpTo(xbase::Table& t, const DocumentFields& f, Date to) {
     std::vector<Document> docs;
     bool more = true;
     while (more) {
         const xbase::Table::ReadRun run(t);
         for (int i = 0; i < kMovesPerRun; ++i) {
-            if (t.eof() || t.date(dateField) > to) {
+            if (t.eof() || t.date(f.datum) > to) {
                 more = false;
                 break;
             }
-            docs.push_back(read(t));
+            Document d;
+            d.kdnr = t.str(f.kdnr);
+            d.docno = t.str(f.docno);
+            d.curr = t.str(f.curr);
+            d.value = t.num(f.value);
+            if (f.euro >= 0) d.euro = t.num(f.euro);
+            d.credit = f.credit(t);
+            d.datum = t.date(f.datum);
+            docs.push_back(std::move(d));
             t.skip();
         }
     }
@@ -287,75 +301,50 @@ public:
         : list_(l), in_(in), changed_(cb), res_(res) {}
 
     void invoices(const RegisterSource& src) {
-        xbase::Table& f = src.reg->table;
         const common::RegisterFields& h = src.reg->fields;
-        const int value = in_.goodsOnly ? h.WARENWERT : h.GESBETRAG;
-        f.seek(Value(in_.from), true);
-        const std::vector<Document> docs = documentsUpTo(f, h.DATUM, in_.to, [&](const xbase::Table& t) {
-            Document d;
-            d.kdnr = t.str(h.KDNR);
-            d.credit = xq::trim(t.str(h.BELEGART)) != "R";
-            d.curr = t.str(h.CURRENCY);
-            d.value = t.num(value);
-            d.docno = t.str(h.BELEGNUM);
-            d.datum = t.date(h.DATUM);
-            return d;
-        });
-        const std::vector<uint32_t> customerOf = lookUpCustomers(src.customers, docs);
-        for (size_t i = 0; i < docs.size(); ++i) {
-            const Document& d = docs[i];
-            const CustomerFacts& c = facts_[customerOf[i]];
-            Row r;
-            r.area = src.area >= 0 ? src.area : c.area - 1;
-            if (!in_.on[r.area]) continue;
-            const double sign = d.credit ? -1 : 1;
-            r.kdnr = d.kdnr;
-            r.curr = d.curr;
-            r.value = d.value * sign;
-            r.euro = euro(d.value, r.curr) * sign;
-            r.kunde = c.text;
-            r.docno = d.docno;
-            r.datum = d.datum;
-            add(r);
-        }
+        const int kind = h.BELEGART;
+        DocumentFields f{h.KDNR, h.BELEGNUM, h.CURRENCY, in_.goodsOnly ? h.WARENWERT : h.GESBETRAG, h.DATUM,
+                         [kind](const xbase::Table& t) { return xq::trim(t.str(kind)) != "R"; }};
+        read(src.reg->table, f, src.customers, src.area);
     }
 
     void chainSales(const ChainSource& src) {
-        xbase::Table& h = src.heads->table;
-        const common::ChainHeadFields& f = src.heads->fields;
-        h.seek(Value(in_.from), true);
-        const std::vector<Document> docs = documentsUpTo(h, f.INV_DATE, in_.to, [&](const xbase::Table& t) {
-            Document d;
-            d.credit = t.logical(f.CREDITNOTE);
-            d.kdnr = t.str(f.CUST_ID);
-            d.docno = t.str(f.INV_NO);
-            d.value = t.num(f.VAL_GOODS);
-            d.curr = t.str(f.CURRENCY);
-            d.euro = t.num(f.VAL_EURO);
-            d.datum = t.date(f.INV_DATE);
-            return d;
-        });
-        const std::vector<uint32_t> customerOf = lookUpCustomers(src.customers, docs);
-        for (size_t i = 0; i < docs.size(); ++i) {
-            const Document& d = docs[i];
-            const double sign = d.credit ? -1 : 1;
-            Row r;
-            r.kdnr = d.kdnr;
-            r.area = 8;
-            r.kunde = facts_[customerOf[i]].text;
-            r.docno = d.docno;
-            r.value = d.value * sign;
-            r.curr = d.curr;
-            r.euro = d.euro * sign;
-            r.datum = d.datum;
-            add(r);
-        }
+        const common::ChainHeadFields& h = src.heads->fields;
+        const int credit = h.CREDITNOTE;
+        DocumentFields f{h.CUST_ID, h.INV_NO, h.CURRENCY, h.VAL_GOODS, h.INV_DATE,
+                         [credit](const xbase::Table& t) { return t.logical(credit); }, h.VAL_EURO};
+        read(src.heads->table, f, src.customers, 8);
     }
 
     // The rows found, in the order they were read: written by writeRows() when every source is read.
     const std::vector<Row>& rows() const { return rows_; }
 
 private:
+    // The documents of the period from `t` (by its date order), their customers from `k`, then
+    // the rows of the switched-on areas in the order read. `area` < 0 takes the area from the
+    // customer's nation.
+    void read(xbase::Table& t, const DocumentFields& f, const Customers& k, int area) {
+        t.seek(Value(in_.from), true);
+        const std::vector<Document> docs = documentsUpTo(t, f, in_.to);
+        const std::vector<uint32_t> customerOf = lookUpCustomers(k, docs);
+        for (size_t i = 0; i < docs.size(); ++i) {
+            const Document& d = docs[i];
+            const CustomerFacts& c = facts_[customerOf[i]];
+            Row r;
+            r.area = area >= 0 ? area : c.area - 1;
+            if (!in_.on[r.area]) continue;
+            const double sign = d.credit ? -1 : 1;
+            r.kdnr = d.kdnr;
+            r.kunde = c.text;
+            r.docno = d.docno;
+            r.curr = d.curr;
+            r.value = d.value * sign;
+            r.euro = (f.euro >= 0 ? d.euro : euro(d.value, r.curr)) * sign;
+            r.datum = d.datum;
+            add(r);
+        }
+    }
+
     // The customer of every document: each customer looked up once, in the order of their numbers
     // (the index's order), a run of seeks under one read lock. Returns an index into facts_ per
     // document.
