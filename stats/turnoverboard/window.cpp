@@ -199,7 +199,7 @@ void RevenueWindow::start() {
     in.to = controlAs<winui::DateEdit>(kTo)->date();
     in.goodsOnly = isChecked(kGoodsOnly);
     for (int i = 0; i < kAreaCount; ++i) in.on[size_t(i)] = isChecked(kFirstArea + i);
-    ranWith_ = in.on;
+    ran_ = in;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
         winui::Meter meter(QStringLiteral(" Faktura Liste"), readingText(0), this, false);
@@ -238,12 +238,13 @@ void RevenueWindow::loadRows() {
 
 print::Document RevenueWindow::document() const {
     ListHead head;
-    head.from = controlAs<winui::DateEdit>(kFrom)->date();
-    head.to = controlAs<winui::DateEdit>(kTo)->date();
+    // The period and areas of the rows, not what the fields hold since.
+    head.from = ran_.from;
+    head.to = ran_.to;
     head.stamp = print::pageStampNow(userWhole_);
     xbase::Table* w = list_.work();
     if (!w) return print::Document("UmsList");
-    return DOPRINT(*w, result_.areaTotals, ranWith_, result_.grandTotal, head, list_.rates);
+    return DOPRINT(*w, result_.areaTotals, ran_.on, result_.grandTotal, head, list_.rates);
 }
 
 void RevenueWindow::printList() {

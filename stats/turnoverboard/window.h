@@ -61,7 +61,7 @@ private:
     settings::Settings settings_;
     std::vector<GridRow> rows_;
     RunResult result_;
-    std::array<bool, kAreaCount> ranWith_{};
+    RunInput ran_;   // what the last "&Start" ran with: the printout lists that
     winui::GridModel* model_ = nullptr;
     winui::GridView* grid_ = nullptr;
     bool busy_ = false;

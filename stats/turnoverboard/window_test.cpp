@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <fstream>
 
+#include "platform/print/document.h"
+#include "platform/winui/drive_testsupport.h"
 #include "platform/winui/msgbox.h"
 #include "stats/turnoverboard/revenue_testsupport.h"
 
@@ -103,6 +105,22 @@ TEST_F(Window, PrintAsksForPdf) {
         EXPECT_EQ(messages.size() == 2 && messages[1] == " Fehler Drucker-Auswahl !!!| 'FreePDF XP'  not found !",
                   c.notFound);
     }
+}
+
+// A period typed after "&Start" is not the period of the rows: the printout names the period it lists.
+TEST_F(Window, PrintNamesThePeriodOfTheRun) {
+    Opened o(root);
+    RevenueWindow w(o.list, "Tester Name", {});
+    winui::testing::typeInto(w, RevenueWindow::kFrom, QStringLiteral("01012026"));
+    winui::testing::typeInto(w, RevenueWindow::kTo, QStringLiteral("31032026"));
+    w.click(RevenueWindow::kStart);
+    ASSERT_EQ(w.rows().size(), 11u);
+    winui::testing::typeInto(w, RevenueWindow::kFrom, QStringLiteral("01042026"));
+    winui::testing::typeInto(w, RevenueWindow::kTo, QStringLiteral("30042026"));
+    print::RecordingSink sink;
+    w.document().render(sink);
+    EXPECT_NE(sink.find("Fakturierte Umsätze vom 01.01.2026 bis 31.03.2026"), nullptr);
+    EXPECT_EQ(sink.find("Fakturierte Umsätze vom 01.04.2026 bis 30.04.2026"), nullptr);
 }
 
 TEST_F(Window, ErrorOfARunIsShown) {
