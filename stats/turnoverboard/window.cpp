@@ -190,13 +190,22 @@ void RevenueWindow::showTotals() {
 }
 
 void RevenueWindow::start() {
+    // A date that does not exist reads as none, and a run from none would list every document
+    // up to the other date: refuse it and keep the rows of the last run.
+    auto* from = controlAs<winui::DateEdit>(kFrom);
+    auto* to = controlAs<winui::DateEdit>(kTo);
+    if (!from->isValidEntry() || !to->isValidEntry() || from->date().empty() || to->date().empty()) {
+        winui::msgStop(QStringLiteral("Bitte einen gültigen Zeitraum eingeben."), QStringLiteral(" ACHTUNG!"), this);
+        (from->date().empty() ? from : to)->setFocus();
+        return;
+    }
     busy_ = true;
     setEnabled(kPrint, false);
     result_ = RunResult{};
     showTotals();
     RunInput in;
-    in.from = controlAs<winui::DateEdit>(kFrom)->date();
-    in.to = controlAs<winui::DateEdit>(kTo)->date();
+    in.from = from->date();
+    in.to = to->date();
     in.goodsOnly = isChecked(kGoodsOnly);
     for (int i = 0; i < kAreaCount; ++i) in.on[size_t(i)] = isChecked(kFirstArea + i);
     ran_ = in;

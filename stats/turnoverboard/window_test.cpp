@@ -123,6 +123,28 @@ TEST_F(Window, PrintNamesThePeriodOfTheRun) {
     EXPECT_EQ(sink.find("Fakturierte Umsätze vom 01.04.2026 bis 30.04.2026"), nullptr);
 }
 
+// A date that does not exist, or none, is refused before anything is read: the old rows and totals stay.
+TEST_F(Window, StartRefusesAPeriodThatIsNoPeriod) {
+    Opened o(root);
+    RevenueWindow w(o.list, "Tester Name", {});
+    winui::testing::typeInto(w, RevenueWindow::kFrom, QStringLiteral("01012026"));
+    winui::testing::typeInto(w, RevenueWindow::kTo, QStringLiteral("31032026"));
+    w.click(RevenueWindow::kStart);
+    ASSERT_EQ(w.rows().size(), 11u);
+    const std::pair<const char*, const char*> cases[] = {{"31022026", "31032026"}, {"01012026", "30022026"}, {"", "31032026"}};
+    for (const auto& [from, to] : cases) {
+        messages.clear();
+        winui::testing::typeInto(w, RevenueWindow::kFrom, QString::fromUtf8(from));
+        winui::testing::typeInto(w, RevenueWindow::kTo, QString::fromUtf8(to));
+        w.click(RevenueWindow::kStart);
+        ASSERT_EQ(messages.size(), 1u) << from << " " << to;
+        EXPECT_EQ(messages[0], " ACHTUNG!|Bitte einen gültigen Zeitraum eingeben.");
+        EXPECT_EQ(w.rows().size(), 11u);
+        EXPECT_EQ(w.text(RevenueWindow::kGrandTotal), QStringLiteral("3.536"));
+        EXPECT_TRUE(w.control(RevenueWindow::kPrint)->isEnabled());
+    }
+}
+
 TEST_F(Window, ErrorOfARunIsShown) {
     Opened o(root);
     o.list.rates.gbp = 0;
