@@ -42,7 +42,7 @@ struct Expected {
 };
 
 Expected fromRegister(const fs::path& root, const char* alias, Date from, Date to,
-                      const common::StatisticsRates& rates) {
+                      const common::StatisticsRates& rates, const char* value = "GESBETRAG") {
     const common::TableDef& def = *common::catalogueOf("turnoverboard").findAlias(alias);
     xbase::TableOptions o;
     o.readOnly = true;
@@ -59,7 +59,7 @@ Expected fromRegister(const fs::path& root, const char* alias, Date from, Date t
             continue;
         }
         const double sign = xq::trim(t->str(t->field("BELEGART"))) == "R" ? 1 : -1;
-        const double eur = common::NCOMPEURO(t->num(t->field("GESBETRAG")), t->str(t->field("CURRENCY")), rates);
+        const double eur = common::NCOMPEURO(t->num(t->field(value)), t->str(t->field("CURRENCY")), rates);
         e.euro += xq::round(eur * sign, 2);
     }
     return e;
@@ -153,6 +153,80 @@ TEST(TurnoverBoardScenario, StartPrintToPdfOnTheDemoData) {
     while (pages < 12 && shootPdfPage(*written.begin(), kProgram, "04_pdf_page" + std::to_string(pages + 1), pages + 1))
         ++pages;
     EXPECT_GE(pages, 2);
+}
+
+// A quarter with chain sales, the goods value chosen and the export area switched off: the chain
+// heads count with their euro value (credit notes negative), the registers with their goods value,
+// and the export register not at all.
+TEST(TurnoverBoardScenario, GoodsValueOfAQuarterWithChainSalesAndExportSwitchedOff) {
+    testkit::TempFolder root("turnoverboard_scenario_quarter");
+    demo::DemoOptions o;
+    o.customers = 40;
+    o.articles = 200;
+    o.today = kToday;
+    o.birthdaysSoon = false;
+    demo::testing::copyDemoRoot(root.path(), o);
+
+    RevenueList list;
+    list.place.folder = root.path();
+    ASSERT_EQ(GETKURSE(list), "");
+    ASSERT_EQ(openWorkTable(list, "DEM"), "");
+
+    const Date from = Date::fromYmd(2026, 10, 1), to = kToday;
+    std::vector<GridRow> shown;
+    RunResult result;
+    {
+        RevenueWindow w(list, "DEM Demo", settings::Settings{});
+        ModalDriver drive(kProgram);
+        drive.then("05_quarter_goods_value_without_export", [&](QWidget& wd) {
+            auto& d = dynamic_cast<RevenueWindow&>(wd);
+            typeInto(d, RevenueWindow::kFrom, QStringLiteral("01102026"));
+            typeInto(d, RevenueWindow::kTo, QStringLiteral("17122026"));
+            QTest::mouseClick(d.control(RevenueWindow::kGoodsOnly), Qt::LeftButton, {}, QPoint(8, 8));
+            QTest::mouseClick(d.control(RevenueWindow::kFirstArea + 7), Qt::LeftButton, {}, QPoint(8, 8));
+            ASSERT_FALSE(d.isChecked(RevenueWindow::kFirstArea + 7));
+            clickControl(d, RevenueWindow::kStart);
+            shown = d.rows();
+            result = d.result();
+            for (size_t i = 0; i < shown.size(); ++i)
+                if (shown[i].beleg.rfind("FX-", 0) == 0) {
+                    d.grid()->setCurrentRow(int(i));
+                    break;
+                }
+            shoot(d, kProgram, "05_quarter_goods_value_without_export");
+            clickControl(d, RevenueWindow::kQuit);
+        });
+        w.exec();
+        EXPECT_EQ(drive.pending(), 0u);
+    }
+
+    const common::StatisticsRates& r = list.rates;
+    const Expected home = fromRegister(root.path(), "FAKT", from, to, r, "WARENWERT");
+    const Expected cz = fromRegister(root.path(), "FAKTCZ", from, to, r, "WARENWERT");
+    const Expected pl = fromRegister(root.path(), "FAKTPL", from, to, r, "WARENWERT");
+    const Expected uk = fromRegister(root.path(), "FAKTUK", from, to, r, "WARENWERT");
+    const Expected bn = fromRegister(root.path(), "FAKTBN", from, to, r, "WARENWERT");
+    const Expected fx = fromRegister(root.path(), "FXH", from, to, r);
+    ASSERT_GT(fx.documents, 0);
+    int chainRows = 0, exportRows = 0, credits = 0;
+    for (const GridRow& g : shown) {
+        chainRows += g.beleg.rfind("FX-", 0) == 0;
+        exportRows += g.beleg.rfind("XP-", 0) == 0;
+        credits += g.beleg.rfind("FX-", 0) == 0 && g.euro < 0;
+    }
+    EXPECT_EQ(chainRows, fx.documents);
+    EXPECT_GT(credits, 0);
+    EXPECT_EQ(exportRows, 0);
+    EXPECT_EQ(int(shown.size()), home.documents + cz.documents + pl.documents + uk.documents + bn.documents + fx.documents);
+    const auto& t = result.areaTotals;
+    EXPECT_NEAR(t[0] + t[1] + t[2], home.euro, 0.011);
+    EXPECT_NEAR(t[3], cz.euro, 0.011);
+    EXPECT_NEAR(t[4], pl.euro, 0.011);
+    EXPECT_NEAR(t[5], uk.euro, 0.011);
+    EXPECT_NEAR(t[6], bn.euro, 0.011);
+    EXPECT_EQ(t[7], 0);
+    EXPECT_NEAR(t[8], fx.euro, 0.011);
+    EXPECT_NEAR(result.grandTotal, home.euro + cz.euro + pl.euro + uk.euro + bn.euro + fx.euro, 0.05);
 }
 
 }  // namespace
