@@ -387,7 +387,11 @@ private:
         return *e;
     }
 
-    void add(const Row& r) {
+    // A row is listed in whole cents, and the totals add up what is listed: the printed subtotal
+    // of an area is the sum of its printed rows.
+    void add(Row r) {
+        r.value = xq::round(r.value, 2);
+        r.euro = xq::round(r.euro, 2);
         rows_.push_back(r);
         res_.areaTotals[r.area] += r.euro;
         res_.grandTotal += r.euro;

@@ -137,6 +137,36 @@ TEST(RevenueList, GoodsValueAndSwitchedOffAreas) {
     EXPECT_DOUBLE_EQ(rows[2].euro, -100);
 }
 
+// Each row is listed in whole cents; the totals are the sums of the rows as listed, so that the
+// printed subtotal of an area is what its printed rows add up to.
+TEST(RevenueList, TotalsAreTheSumsOfTheListedRows) {
+    Root r;
+    r.invoices("FAKTCZ", {{"700001", "R", "200001", d(2026, 2, 1), 10.10, 10.10, "CZK"},
+                          {"700002", "R", "200001", d(2026, 2, 2), 10.10, 10.10, "CZK"},
+                          {"700003", "R", "200001", d(2026, 2, 3), 10.10, 10.10, "CZK"}});
+    r.finish();
+    Opened o(r);
+    RunResult res = NGETFKTVALS(o.list, period());
+    ASSERT_TRUE(res.ok());
+    auto rows = rowsOf(*o.list.work());
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) EXPECT_DOUBLE_EQ(row.euro, 0.40);   // 10.10 / 25 = 0.404
+    EXPECT_NEAR(res.areaTotals[3], 1.20, 1e-9);
+    EXPECT_NEAR(res.grandTotal, 1.20, 1e-9);
+    print::RecordingSink sink;
+    DOPRINT(*o.list.work(), res.areaTotals, period().on, res.grandTotal, {d(2026, 1, 1), d(2026, 3, 31), "17.12.26 10:00 Tester"},
+            o.list.rates)
+        .render(sink);
+    // The area's subtotal, its line on the totals page and the grand total.
+    auto shown = [&](const std::string& text) {
+        int n = 0;
+        for (const auto& t : sink.texts) n += xq::alltrim(t.text) == text;
+        return n;
+    };
+    EXPECT_EQ(shown("1,20"), 3);
+    EXPECT_EQ(shown("1,21"), 0);
+}
+
 TEST(RevenueList, AllAreasOffPrintsTheTotalsPageOnly) {
     Root r;
     fill(r);
