@@ -230,6 +230,11 @@ void TargetsData::KDARTGRPUMS(BuildTimes* times) {
         tgt_->goTo(recno);
     }
     lap();
+    // A row holds whole euros, as the table's amount fields do: the footers and the workbook's
+    // sums then add up exactly what the rows show, and a row's open orders add to whole euros.
+    for (RevenueRow& r : rows_)
+        for (int64_t RevenueRow::*c : {&RevenueRow::toVvj, &RevenueRow::toVorj, &RevenueRow::toLfdj, &RevenueRow::kdBos})
+            r.*c = cents(std::round(double(r.*c) / 100));
     sortRows();
 }
 

@@ -34,7 +34,8 @@ std::optional<Customer> parseArgument(const std::string& arg);
 // The percentage between two values: 100 when b is 0, else a * 100 / max(1, b) - 100.
 double NMAKEDIFF(double a, double b);
 
-// A row of the customer's revenue table. Amounts in cents, summed exactly; shown in whole euros.
+// A row of the customer's revenue table. Amounts in cents, summed exactly while the table is
+// built and then taken to whole euros, as they are shown.
 struct RevenueRow {
     std::string artgrp;       // article group or master number
     std::string sfeld;        // sort number

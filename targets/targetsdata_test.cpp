@@ -69,7 +69,7 @@ TEST_F(Revenue, TheRevenueTableSumsPerRowGroup) {
     EXPECT_EQ(g->agname, "Guitars");
     const RevenueRow* m = rowOf(*data, "A03");
     ASSERT_TRUE(m);
-    EXPECT_EQ(m->toVorj, 1200030);       // both members, summed exactly
+    EXPECT_EQ(m->toVorj, 1200000);       // both members, summed exactly, in whole euros
     EXPECT_EQ(m->agname, "Percussion");
     EXPECT_EQ(m->sfeld, "007");
     EXPECT_EQ(m->target, 12000);
@@ -90,7 +90,7 @@ TEST_F(Revenue, TheRevenueTableSumsPerRowGroup) {
     for (const auto& r : data->rows()) order.push_back(r.artgrp);
     EXPECT_EQ(order, (std::vector<std::string>{"020", "030", "001", "A03"}));
     RevenueRow tot = data->totals();
-    EXPECT_EQ(tot.toVorj, 1205030);
+    EXPECT_EQ(tot.toVorj, 1205000);
     EXPECT_EQ(tot.target, 17000);
 }
 

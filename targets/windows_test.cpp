@@ -57,6 +57,30 @@ TEST_F(TargetWindows, TheMainWindowShowsRowsAndTotals) {
     shoot(w, "targets_main");
 }
 
+// The revenue of a row is kept in whole euros: what a row shows is what the footers add up (and
+// what the workbook sums), also where the cents of two rows or two columns would round up together.
+TEST(TargetWindowsTotals, FootersAddUpTheWholeEurosOfTheRows) {
+    testing::TargetRoot root;
+    root.customer("012345", "Music House Ltd");
+    root.rates(1.25);
+    root.group("001", "Guitars", "001");
+    root.group("010", "Drums", "002");
+    root.line("xposvorj", "012345", "001", 10.40, "EUR", xq::Date::fromYmd(2025, 3, 1));
+    root.line("xposvorj", "012345", "010", 10.40, "EUR", xq::Date::fromYmd(2025, 3, 1));
+    root.line("xauftrag", "012345", "001", 10.40, "EUR", xq::Date::fromYmd(2026, 3, 1), "000001");
+    root.line("xauftrag", "012345", "001", 10.40, "EUR", xq::Date());
+    std::unique_ptr<TargetsData> data = root.open("012345", "Music House Ltd", xq::Date::fromYmd(2026, 6, 15));
+    data->KDARTGRPUMS();
+    MainWindow w(*data);
+    ASSERT_EQ(w.model()->rowCount(), 2);
+    EXPECT_EQ(w.model()->cellText(0, 2), "10");
+    EXPECT_EQ(w.model()->cellText(1, 2), "10");
+    EXPECT_EQ(w.model()->footerText(2), "20");
+    EXPECT_EQ(w.model()->cellText(0, 5), "10");
+    EXPECT_EQ(w.model()->cellText(0, 6), "20");   // 10 invoiced and 10 open
+    EXPECT_EQ(w.model()->footerText(6), "20");
+}
+
 TEST_F(TargetWindows, GroupingAndSortDialogs) {
     MainWindow w(*data);
     std::unique_ptr<winui::Dialog> g(w.makeGrouping());
