@@ -7,11 +7,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "common/statistics.h"
+#include "platform/values/temp_folder_testsupport.h"
+#include "platform/values/text.h"
 #include "platform/winui/drive_testsupport.h"
 #include "platform/settings/settings.h"
 #include "platform/xbase/table.h"
 #include "targets/targets_testsupport.h"
 #include "targets/windows.h"
+#include "tools/xqdemo/demo_root_testsupport.h"
 
 namespace fs = std::filesystem;
 using namespace xq::winui::testing;
@@ -132,6 +136,87 @@ TEST(TargetsScenario, AddChangeRefuseTooLargeDeleteAndWorkbook) {
     }
     EXPECT_TRUE(storedTargets(root.path()).empty());
     shoot(w, kProgram, "09_main_after_delete");
+}
+
+// What the export order tables and the chain positions hold for one customer, read with the
+// engine: the four amount columns of the revenue table in euros.
+struct Columns {
+    double vvj = 0, vorj = 0, lfdj = 0, bos = 0;
+};
+
+Columns fromTables(const fs::path& root, const std::string& kdnr, int year, const common::StatisticsRates& rates) {
+    Columns c;
+    auto read = [&](const char* table, const std::function<void(xbase::Table&)>& take) {
+        xbase::TableOptions o;
+        o.readOnly = true;
+        auto t = xbase::Table::open(root / (std::string(table) + ".dbf"), o);
+        t->closeIndexes();
+        for (t->goTop(); !t->eof(); t->skip())
+            if (!t->deleted()) take(*t);
+    };
+    auto lines = [&](const char* table, double Columns::*invoiced, int y, bool open) {
+        read(table, [&](xbase::Table& t) {
+            if (t.str(t.field("KDNR")) != kdnr || xq::trim(t.str(t.field("ARTGRP"))).empty()) return;
+            const Date fakt = t.date(t.field("FAKT_DATUM"));
+            const double eur = common::NCOMPEURO(t.num(t.field("GESAMT")), t.str(t.field("CURR")), rates);
+            if (!fakt.empty() && fakt.year() == y) c.*invoiced += eur;
+            if (open && fakt.empty()) c.bos += eur;
+        });
+    };
+    lines("xauvvj", &Columns::vvj, year - 2, false);
+    lines("xposvorj", &Columns::vorj, year - 1, false);
+    lines("xauftrag", &Columns::lfdj, year, true);
+    read("fx_pos", [&](xbase::Table& t) {
+        if (t.str(t.field("CUST_ID")) != kdnr || xq::trim(t.str(t.field("ARTGRP"))).empty()) return;
+        const Date inv = t.date(t.field("INV_DATE"));
+        const double eur = t.num(t.field("VAL_EURO"));
+        if (inv.empty()) c.bos += eur;
+        else if (inv.year() == year - 2) c.vvj += eur;
+        else if (inv.year() == year - 1) c.vorj += eur;
+        else if (inv.year() == year) c.lfdj += eur;
+    });
+    return c;
+}
+
+// The demo's export customer as the desk starts the program for it: the revenue table's columns
+// add up to what the order tables and the chain positions hold for the customer.
+TEST(TargetsScenario, TheDemoCustomersRevenueAgainstItsOrderLines) {
+    testkit::TempFolder root("targets_scenario_demo");
+    demo::DemoOptions o;
+    o.customers = 40;
+    o.articles = 200;
+    o.today = xq::Date::fromYmd(2026, 12, 17);
+    o.birthdaysSoon = false;
+    demo::testing::copyDemoRoot(root.path(), o);
+
+    TargetsData data(root.path(), Customer{"690001", "Demo Export"}, o.today);
+    ASSERT_TRUE(data.LDBSTART()) << data.error();
+    ASSERT_TRUE(data.customerExists());
+    data.GETKURSE();
+    data.KDARTGRPUMS();
+    MainWindow w(data);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    shoot(w, kProgram, "10_demo_customer");
+
+    Columns shown;
+    int rows = 0;
+    for (const RevenueRow& r : data.rows()) {
+        if (r.artgrp.empty()) continue;
+        ++rows;
+        shown.vvj += double(r.toVvj) / 100;
+        shown.vorj += double(r.toVorj) / 100;
+        shown.lfdj += double(r.toLfdj) / 100;
+        shown.bos += double(r.kdBos) / 100;
+    }
+    ASSERT_GT(rows, 0);
+    const Columns raw = fromTables(root.path(), "690001", 2026, data.rates());
+    EXPECT_GT(raw.vorj + raw.lfdj, 0);
+    // Each row in whole euros.
+    EXPECT_NEAR(shown.vvj, raw.vvj, 0.5 * rows);
+    EXPECT_NEAR(shown.vorj, raw.vorj, 0.5 * rows);
+    EXPECT_NEAR(shown.lfdj, raw.lfdj, 0.5 * rows);
+    EXPECT_NEAR(shown.bos, raw.bos, 0.5 * rows);
 }
 
 }  // namespace
