@@ -1,7 +1,10 @@
 // bomkeeper as a user meets it: the main window, a new model entered in its real dialog, then
-// deleted after the real question; the model table read back with the table engine. Every window
-// is drawn to a picture under the build folder's scenarios/bomkeeper.
+// deleted after the real question; parts-list lines entered in the line dialog; the tables read
+// back with the table engine. Every window is drawn to a picture under the build folder's
+// scenarios/bomkeeper.
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QTableView>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -90,6 +93,92 @@ TEST(BomkeeperScenario, ANewModelThroughItsDialogAndDeletedAfterTheQuestion) {
         QTest::mouseClick(barButton(w, bar::kDelModel), Qt::LeftButton);
     }
     EXPECT_EQ(models(root.path()), (std::map<std::string, std::string>{{"ABC123", "Stratocaster Classic"}}));
+}
+
+// A parts-list line entered through the real line dialog: an article given with the quantity 0
+// (on either hand) cannot be taken, since such a line would explode into no parts at all; with a
+// quantity above 0 the line is stored as typed.
+TEST(BomkeeperScenario, ALineWithAnArticleNeedsAQuantityAboveZero) {
+    testing::BomRoot root;
+    root.model("ABC123", "Stratocaster Classic");
+    root.partType("001", "Body");
+    root.partType("002", "Neck");
+    root.supplier("S01", "Wood Ltd");
+    root.article("NECK-S", "010", "Neck maple");
+    root.article("NECK-SL", "010", "Neck maple left");
+    std::unique_ptr<PartsBook> book = root.open();
+    MainWindow w(*book);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    {
+        ModalDriver drive(kProgram);
+        drive.then("21_new_line", [](QWidget& win) {
+            auto& d = static_cast<winui::Dialog&>(win);
+            auto* combo = d.controlAs<QComboBox>(artdlg::kPart);
+            combo->setCurrentIndex(combo->findText(QStringLiteral("002"), Qt::MatchStartsWith));
+            typeInto(d, artdlg::kArt, QStringLiteral("NECK-S"));
+            typeInto(d, artdlg::kQty, QStringLiteral("0"));
+            shoot(d, kProgram, "22_new_line_quantity_0");
+            EXPECT_FALSE(d.control(winui::kIdOk)->isEnabled());
+            typeInto(d, artdlg::kQty, QStringLiteral("2"));
+            EXPECT_TRUE(d.control(winui::kIdOk)->isEnabled());
+            // The left-hand article with no quantity is refused the same way.
+            typeInto(d, artdlg::kArtL, QStringLiteral("NECK-SL"));
+            typeInto(d, artdlg::kQtyL, QString());
+            EXPECT_FALSE(d.control(winui::kIdOk)->isEnabled());
+            typeInto(d, artdlg::kQtyL, QStringLiteral("1"));
+            shoot(d, kProgram, "23_new_line_typed");
+            clickControl(d, winui::kIdOk);
+        });
+        QTest::mouseClick(barButton(w, bar::kNewLine), Qt::LeftButton);
+    }
+    xbase::TableOptions o;
+    o.readOnly = true;
+    auto t = xbase::Table::open(root.path() / "qk_plst.dbf", o);
+    t->closeIndexes();
+    std::vector<std::string> lines;
+    for (t->goTop(); !t->eof(); t->skip())
+        if (!t->deleted())
+            lines.push_back(xq::alltrim(t->str(t->field("PART"))) + " " + xq::alltrim(t->str(t->field("ARTNR"))) + " " +
+                            xq::alltrim(t->str(t->field("QTY"))) + " " + xq::alltrim(t->str(t->field("ARTNR_L"))) + " " +
+                            xq::alltrim(t->str(t->field("QTY_L"))));
+    EXPECT_EQ(lines, std::vector<std::string>{"002 NECK-S 2 NECK-SL 1"});
+}
+
+// The article taken from the list with the "<" button is an article entered: the line can be
+// stored with "&OK" at once.
+TEST(BomkeeperScenario, AnArticleTakenFromTheListCanBeStored) {
+    testing::BomRoot root;
+    root.model("ABC123", "Stratocaster Classic");
+    root.partType("001", "Body");
+    root.supplier("S01", "Wood Ltd");
+    root.article("BODY-S", "010", "Body alder");
+    std::unique_ptr<PartsBook> book = root.open();
+    MainWindow w(*book);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    {
+        ModalDriver drive(kProgram);
+        drive.then("24_new_line_take", [](QWidget& win) {
+            auto& d = static_cast<winui::Dialog&>(win);
+            auto* combo = d.controlAs<QComboBox>(artdlg::kPart);
+            combo->setCurrentIndex(combo->findText(QStringLiteral("001"), Qt::MatchStartsWith));
+            auto* articles = dynamic_cast<RowGrid*>(d.control(artdlg::kArticles));
+            ASSERT_TRUE(articles && articles->isEnabled());
+            QTableView* v = articles->view()->frozenColumns() > 0 ? articles->view()->frozenView() : articles->view()->scrollView();
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(articles->model()->index(0, 0)).center());
+            ASSERT_EQ(articles->current(), 0);
+            EXPECT_FALSE(d.control(winui::kIdOk)->isEnabled());
+            clickControl(d, artdlg::kTake);
+            EXPECT_EQ(d.text(artdlg::kArt), QStringLiteral("BODY-S"));
+            shoot(d, kProgram, "25_new_line_taken");
+            EXPECT_TRUE(clickControl(d, winui::kIdOk));
+            if (d.isVisible()) clickControl(d, winui::kIdCancel);
+        });
+        QTest::mouseClick(barButton(w, bar::kNewLine), Qt::LeftButton);
+    }
+    ASSERT_EQ(w.lineGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(w.lineGrid()->model()->cellText(0, 1), QStringLiteral("BODY-S"));
 }
 
 // The parts of a written workbook by name (an .xlsx file is a zip archive of XML parts).

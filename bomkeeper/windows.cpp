@@ -377,13 +377,19 @@ QDialog* MainWindow::makeLineDialog(const PartLine* edit, PartLine* out, bool* s
         d->setText(artdlg::kQty, QStringLiteral("1"));
         d->setText(artdlg::kQtyL, QStringLiteral("1"));
     }
-    auto valid = [d, edit] {
-        bool art = !d->text(artdlg::kArt).trimmed().isEmpty();
+    // An article given on either hand needs a quantity above 0: a line with none would explode
+    // into no parts at all in the requirement lists.
+    auto counted = [d](int art, int qty) { return d->text(art).trimmed().isEmpty() || d->text(qty).toDouble() > 0; };
+    auto valid = [d, edit, counted] {
+        bool art = !d->text(artdlg::kArt).trimmed().isEmpty() && counted(artdlg::kArt, artdlg::kQty) &&
+                   counted(artdlg::kArtL, artdlg::kQtyL);
         if (!edit) return art;
-        return art && d->text(artdlg::kQty).toDouble() > 0 && !d->text(artdlg::kSup).trimmed().isEmpty();
+        return art && !d->text(artdlg::kSup).trimmed().isEmpty();
     };
     auto enable = [d, valid] { d->setEnabled(winui::kIdOk, valid()); };
-    for (int id : {artdlg::kArt, artdlg::kQty, artdlg::kSup}) d->onChange(id, enable);
+    // Also when a button fills the field (the article taken from the list, the supplier chosen).
+    for (int id : {artdlg::kArt, artdlg::kQty, artdlg::kSup, artdlg::kArtL, artdlg::kQtyL})
+        QObject::connect(d->controlAs<QLineEdit>(id), &QLineEdit::textChanged, d, enable);
     enable();
     d->onChange(artdlg::kPart, [this, d, combo, articles, edit] {
         if (edit) return;
