@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "chainbill/chainbill_testsupport.h"
+#include "platform/values/text.h"
 #include "platform/xbase/table.h"
 
 using namespace xq::chainbill;
@@ -51,6 +52,31 @@ TEST(ChainStart, OpensEveryTableAndRecreatesTheSpoolTable) {
     EXPECT_TRUE(cb.area("SPL").exclusive());
     EXPECT_EQ(cb.area("SPL").fieldCount(), 20);
     EXPECT_EQ(cb.area("AU").currentOrder()->info().name, "CUST_ID");
+}
+
+// A second copy started under the same user code stops on the spool table that the first copy
+// holds; the first copy's spool table is left as it is, not made anew under its feet.
+TEST(ChainStart, ASecondCopyOfTheSameUserLeavesTheFirstCopysSpoolTable) {
+    ChainRoot root;
+    ChainBill& first = root.start();
+    xq::xbase::Table& spl = first.area("SPL");
+    ASSERT_TRUE(spl.append());
+    spl.putStr(spl.field("COL2"), "a line of the first copy");
+    spl.commit();
+    spl.unlock();
+    const auto size = fs::file_size(spoolFile(first));
+    ChainBill second;
+    second.user = {"DEM", "DEM"};
+    second.workDir = root.path();
+    auto failure = OPENDBFS(second);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->text, "DEMDRSPL - Datei nicht zugänglich !;Programmausführung wird abgebrochen !");
+    EXPECT_EQ(fs::file_size(spoolFile(first)), size);
+    first.session.closeAll();
+    auto again = xq::xbase::Table::open(root.path() / "demdrspl.dbf");
+    again->goTop();
+    ASSERT_FALSE(again->eof());
+    EXPECT_EQ(xq::alltrim(again->str(again->field("COL2"))), "a line of the first copy");
 }
 
 TEST(ChainStart, AMissingCompoundFileIsBuiltWithEveryTag) {
