@@ -402,6 +402,13 @@ void EditorDialog::removeCurrentLine() {
 bool EditorDialog::save() {
     pullHead();
     if (realLines(e_.positions) == 0) return false;
+    // A date typed that is no real day (31.02.) would be stored as an empty date.
+    for (int id : {edit::kPoDate, edit::kDelivDate})
+        if (!controlAs<winui::DateEdit>(id)->isValidEntry()) {
+            winui::msgStop(QStringLiteral("Please enter a valid date."), QStringLiteral(" ATTENTION"), this);
+            control(id)->setFocus();
+            return false;
+        }
     if (!e_.head.delivDate.empty() && e_.head.delivDate < e_.head.poDate) {
         winui::msgStop(QStringLiteral("The delivery date must not lie before the order date."),
                        QStringLiteral(" ATTENTION"), this);

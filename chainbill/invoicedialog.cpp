@@ -269,7 +269,8 @@ std::string InvoiceDialog::amountProblem() const {
 
 bool InvoiceDialog::save() {
     InvoiceData v = values();
-    if (v.invDate.empty()) {
+    // The shipping date may stay empty, but a typed day that does not exist is not stored as empty.
+    if (v.invDate.empty() || (!d_.creditNote && !controlAs<winui::DateEdit>(inv::kShipDate)->isValidEntry())) {
         winui::msgStop(mt("Please enter a valid date."), QStringLiteral(" ATTENTION"), this);
         return false;
     }

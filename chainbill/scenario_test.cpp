@@ -282,6 +282,49 @@ TEST_F(ChainScenario, CreditNoteAndItsCopyAsMail) {
     EXPECT_NE(job.find("@@BETREFF Your Credit Note No. " + xq::strZero(creditCounter + 1, 6)), std::string::npos) << job;
 }
 
+// A day that does not exist typed as the delivery date (or as the shipping date of the invoice)
+// is refused with a message instead of being stored as an empty date; the real date is stored.
+TEST_F(ChainScenario, ADateThatDoesNotExistIsRefused) {
+    ASSERT_TRUE(clickRow(*w->customerGrid(), 1, QStringLiteral("600001")));
+    ModalDriver drive(kProgram);
+    std::string poNo;
+    drive.then("41_editor", [&](QWidget& win) {
+        auto& e = dynamic_cast<EditorDialog&>(win);
+        int row = 0;
+        while (row < int(e.articles().size()) && e.articles()[size_t(row)].blocked) ++row;
+        e.setArticleRow(row);
+        clickControl(e, edit::kAddArticle);
+        typeInto(e, edit::kDelivDate, QStringLiteral("31022027"));
+        shoot(e, kProgram, "43_editor_day_that_does_not_exist");
+        clickControl(e, edit::kSave);   // refused
+        EXPECT_TRUE(e.modified());
+        typeInto(e, edit::kDelivDate, QStringLiteral("28022027"));
+        clickControl(e, edit::kSave);
+        poNo = e.order().head.poNo;
+        clickControl(e, edit::kInvoice);
+        clickControl(e, edit::kBack);
+    });
+    lineSteps(drive, "42_line", QStringLiteral("24"));
+    drive.thenAnswer("44_invalid_date", QStringLiteral("OK"), QStringLiteral("Please enter a valid date."));
+    drive.thenClick("45_save_as", QStringLiteral("Invoice"));
+    drive.thenAnswer("46_order_saved", QStringLiteral("OK"), QStringLiteral("Order has been saved."));
+    drive.then("47_invoice", [&](QWidget& win) {
+        auto& d = dynamic_cast<xq::winui::Dialog&>(win);
+        typeInto(d, inv::kShipDate, QStringLiteral("31042027"));
+        clickControl(d, inv::kSave);   // refused
+        clickControl(d, inv::kBack);
+    });
+    drive.thenAnswer("48_invalid_ship_date", QStringLiteral("OK"), QStringLiteral("Please enter a valid date."));
+    drive.thenAnswer("49_not_saved_question", QStringLiteral("Yes"), QStringLiteral("Changed data are NOT saved"));
+    clickControl(*w, start::kNewOrder);
+    EXPECT_TRUE(drive.waitDone(30000));
+
+    std::string head;
+    for (const auto& r : records("fx_head", {"PO_NO", "DELIV_DATE", "INV_NO", "SHIPDATE"}))
+        if (r.rfind("PO_NO=" + poNo + " ", 0) == 0) head = r;
+    EXPECT_EQ(head, "PO_NO=" + poNo + " DELIV_DATE=20270228 INV_NO= SHIPDATE=");
+}
+
 // An order not yet invoiced cancelled with "Storno" (the real question window, mails ticked off),
 // another deleted with "Delete": both are gone with their positions, which leave their records in
 // the deletion log.
