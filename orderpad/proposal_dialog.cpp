@@ -289,6 +289,21 @@ void ProposalDialog::showDetails() {
 }
 
 void ProposalDialog::analyse() {
+    // A period typed by hand: a day that does not exist would be taken as an empty date (every sale
+    // before the end counted), an end before the start as a period without sales.
+    auto* from = controlAs<winui::DateEdit>(kFrom);
+    auto* to = controlAs<winui::DateEdit>(kTo);
+    for (winui::DateEdit* e : {from, to})
+        if (e->date().empty()) {
+            winui::msgOk(QStringLiteral("Bitte ein gültiges Datum eingeben."), QStringLiteral(" ACHTUNG"), this);
+            e->setFocus();
+            return;
+        }
+    if (to->date() < from->date()) {
+        winui::msgOk(QStringLiteral("Das Ende des Zeitraums darf nicht vor seinem Anfang liegen."), QStringLiteral(" ACHTUNG"), this);
+        to->setFocus();
+        return;
+    }
     std::string group = xq::left(text(kGroup).toStdString(), 3);
     DataSetChoice sets{};
     for (int i = 0; i < 5; ++i) sets[size_t(i)] = isChecked(kExport + i);

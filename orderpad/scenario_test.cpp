@@ -193,6 +193,40 @@ TEST_F(Scenario, ProposalChangeAQuantityComposeAndSend) {
     EXPECT_FALSE(filesIn(root.path() / "pdf", ".pdf").empty());
 }
 
+// The own period of the analysis typed by hand: a day that does not exist, or an end before the
+// start, is refused with a message and nothing is analysed; a real period is analysed.
+TEST_F(Scenario, TheOwnPeriodMustBeARealPeriod) {
+    OrderListWindow w(p);
+    p.window = &w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
+    ModalDriver drive(kProgram);
+    drive.then("41_proposal", [&](QWidget& win) {
+        auto& d = dynamic_cast<ProposalDialog&>(win);
+        auto* groups = d.controlAs<QComboBox>(ProposalDialog::kGroup);
+        groups->setCurrentIndex(groups->findText(QStringLiteral("002"), Qt::MatchStartsWith));
+        auto* grid = d.findChild<winui::GridView*>();
+        typeInto(d, ProposalDialog::kFrom, QStringLiteral("31022026"));
+        clickControl(d, ProposalDialog::kAnalyse);   // refused
+        EXPECT_EQ(grid->model()->rowCount(), 0);
+        typeInto(d, ProposalDialog::kFrom, QStringLiteral("01062026"));
+        typeInto(d, ProposalDialog::kTo, QStringLiteral("31052026"));
+        shoot(d, kProgram, "43_proposal_period_reversed");
+        clickControl(d, ProposalDialog::kAnalyse);   // refused
+        EXPECT_EQ(grid->model()->rowCount(), 0);
+        typeInto(d, ProposalDialog::kTo, QStringLiteral("30062026"));
+        clickControl(d, ProposalDialog::kAnalyse);
+        EXPECT_GT(grid->model()->rowCount(), 0);
+        clickControl(d, ProposalDialog::kBack);
+    });
+    drive.thenAnswer("42_no_real_day", QStringLiteral("OK"), QStringLiteral("gültiges Datum"));
+    drive.thenAnswer("44_end_before_start", QStringLiteral("OK"), QStringLiteral("nicht vor"));
+    drive.thenAnswer("45_leave_question", QStringLiteral("Ja"), QStringLiteral("Diesen Bildschirm verlassen ?"));
+    clickControl(w, OrderListWindow::kNew);
+    EXPECT_TRUE(drive.waitDone());
+}
+
 // The order H11995 of the first supplier in the editor: fewer pieces confirmed on the first line
 // split off a backorder line, the quantities confirmed as ordered, the last line deleted; then the
 // whole order deleted from the order list. Each question is a real box answered with its button.
