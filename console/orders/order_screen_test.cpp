@@ -89,6 +89,27 @@ TEST(OrderScreenBranch, TheBackordersTotalNamesThePriceListCurrency) {
     }
 }
 
+// The branch and US desks show dates day/month/year with slashes, as every other screen of theirs
+// does: the order date of the current line and the delivery dates of the browse.
+TEST(OrderScreenBranch, DatesAreShownWithSlashes) {
+    for (const char* program : {"deskbritain", "deskusa"}) {
+        OrderDesk od(program);
+        od.addCustomer({{"KDNR", "001001"}, {"NAME1", "Music Ltd"}, {"ORT", "London"}});
+        od.addArticle({{"ARTCODE", "GIT-100"}, {"ARTGRP", "010"}, {"AKTBESTAND", "50"}});
+        testing::addRecord(od.area("AUF"), {{"KDNR", "001001"}, {"AUF_NR", "E0001"}, {"AUF_VOM", "20240110"},
+                                            {"AUF_ART", "EML"}, {"ARTNR", "GIT-100"}, {"ANZ", "2"},
+                                            {"GESAMT", "30.00"}, {"LFTERMIN", "20240205"}});
+        od.selectCustomer("001001");
+        od.screen.keyboard(std::vector<int>{});
+        ASSERT_TRUE(od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); }));
+        const std::string t = od.text();
+        EXPECT_NE(t.find("10/01/24"), std::string::npos) << program << "\n" << t;
+        EXPECT_NE(t.find("05/02/24"), std::string::npos) << program << "\n" << t;
+        EXPECT_EQ(t.find("10.01.24"), std::string::npos) << program << "\n" << t;
+        EXPECT_EQ(t.find("05.02.24"), std::string::npos) << program << "\n" << t;
+    }
+}
+
 // The article search's price line shows the price of the customer's list in that list's currency.
 TEST(ArticleSearch, ThePriceLineShowsTheCustomersListAndItsCurrency) {
     struct Case {
