@@ -20,6 +20,7 @@
 #include "console/core/buildprofile.h"
 #include "console/core/desk.h"
 #include "console/core/startup.h"
+#include "platform/textui/get.h"
 #include "platform/textui/keys.h"
 #include "platform/textui/memory_backend.h"
 #include "platform/textui/screen.h"
@@ -674,6 +675,24 @@ TEST(DeskStartupDates, TypedYearsFallAroundToday) {
         Desk d(*buildProfile(c.program), s);
         d.today = kToday;
         EXPECT_EQ(entryDate(d, c.typed), c.expected) << c.program << " " << c.typed;
+    }
+}
+
+// Every mask, browse and list of a desk shows and reads dates through the field entry of its kit:
+// after the start it holds the build's format, so the branch and US desks show 16/12/26 on every
+// screen, not only where the table engine formats the date.
+TEST(DeskStartupDates, TheMasksTakeTheBuildsDateFormat) {
+    DemoRoot root;
+    const std::pair<const char*, const char*> cases[] = {
+        {"deskhome", "16.12.26"}, {"deskexport", "16.12.26"}, {"deskczech", "16/12/26"}, {"deskusa", "16/12/26"}};
+    for (const auto& [program, shown] : cases) {
+        DeskRun run(program, root, "DEM", {});
+        ASSERT_TRUE(run.waiting) << program << "\n" << run.dump();
+        EXPECT_EQ(dtoc(kToday, run.desk->kit.entry.dateFormat), shown) << program;
+        tui::Read read(run.screen, run.desk->kit.entry);
+        read.add(0, 0, Value(kToday));
+        read.display();
+        EXPECT_EQ(run.screen.rowText(0).substr(0, 8), shown) << program;
     }
 }
 

@@ -355,6 +355,9 @@ void MAIN(Desk& d) {
     d.session.setDeletedHidden(true);
     d.session.setSoftSeek(true);
     d.session.setDateFormat(p.dateFormat);
+    // The masks, browses and lists show and read dates through the kit's field entry: it takes
+    // the build's format too (a branch desk would otherwise show German dates in its masks).
+    d.kit.entry.dateFormat = p.dateFormat;
     // 6: the user code.
     readUserCode(d);
     // 8: the street-price agreement type.
