@@ -257,7 +257,8 @@ std::string CPICKENDORSER(Desk& d, const std::string& textIn, std::string& endoI
             if (id == wanted) initial = int(items.size());
         }
         int previous = s.selected();
-        desk::MWIN(d.kit, {3, 10, 20, 60, std::string("Bitte Endorser auswählen"), std::string("W+/B,N/W,,,W+/B"),
+        // Wide enough for the hint below the list, which names all three keys.
+        desk::MWIN(d.kit, {3, 4, 20, 70, std::string("Bitte Endorser auswählen"), std::string("W+/B,N/W,,,W+/B"),
                            true, std::nullopt});
         s.say(s.maxRow(), 1, "select Endorser= 's'  new Endorser = 'Einfg'  edit Endorser = 'e'");
         bool add = false;

@@ -190,6 +190,23 @@ TEST(Endorsers, PickListSelectsAddsAndLeaves) {
     EXPECT_EQ(id, "");
 }
 
+// The list's hint names all three keys; the window is wide enough for the whole of it.
+TEST(Endorsers, PickListShowsItsWholeHint) {
+    OrderDesk od("deskexport");
+    createEndorserTables(od);
+    od.addCustomer({{"KDNR", "600001"}});
+    od.selectCustomer("600001");
+    {
+        EndorserFiles files(od.d());
+        ASSERT_TRUE(saveEndorser(files.ed(), files.eb(), files.ec(), entry("Zappa"), "600001"));
+    }
+    od.screen.keyboard(std::vector<int>{});
+    std::string id;
+    ASSERT_TRUE(od.runUntilWaiting([&] { CPICKENDORSER(od.d(), "free text", id); }));
+    EXPECT_NE(od.text().find("select Endorser= 's'  new Endorser = 'Einfg'  edit Endorser = 'e'"), std::string::npos)
+        << od.text();
+}
+
 TEST(Endorsers, ADuplicateNameIsAskedAndRefusedByDefault) {
     OrderDesk od("deskexport");
     createEndorserTables(od);
