@@ -27,18 +27,19 @@ std::string CGETKDNAT(std::string_view nation) {
     return "DE";
 }
 
+std::string deletionLogNation(const desk::OrderProfile& o, std::string_view vknr, std::string_view nation) {
+    if (!o.protocolSeller.empty() && xq::alltrim(vknr) == o.protocolSeller) return o.protocolSellerNation;
+    if (!o.protocolNation.empty()) return o.protocolNation;
+    return CGETKDNAT(nation);
+}
+
 namespace {
 
 std::string logNation(Desk& d, const LineFields& f) {
-    const desk::OrderProfile& o = d.profile.orders;
-    if (!o.protocolSeller.empty()) {
-        xbase::Table& auf = orderTable(d);
-        if (xq::alltrim(auf.str(f.VKNR)) == o.protocolSeller) return o.protocolSellerNation;
-    }
-    if (!o.protocolNation.empty()) return o.protocolNation;
+    xbase::Table& auf = orderTable(d);
     xbase::Table& kd = d.session.area("KD");
     const common::CustomerFields c(kd);
-    return CGETKDNAT(kd.eof() ? std::string() : kd.str(c.NATION));
+    return deletionLogNation(d.profile.orders, auf.str(f.VKNR), kd.eof() ? std::string() : kd.str(c.NATION));
 }
 
 void deleteProductionDate(Desk& d, std::string_view aufNr) {

@@ -13,12 +13,19 @@
 
 #include "common/netlock.h"
 #include "common/protocol.h"
+#include "console/core/buildprofile.h"
 #include "console/orders/order_screen.h"
 
 namespace xq::orders {
 
 // The production-nation code of a customer's NATION: "AU" for A/AT, "CH" for CH, otherwise "DE".
 std::string CGETKDNAT(std::string_view nation);
+
+// The production-nation code the deletion log carries for a line of salesperson `vknr` whose
+// customer's NATION is `nation`: the build's own code where it has one (the export build "BG" for
+// its salesperson 11, else "XP"; the branch and US builds theirs), else CGETKDNAT(nation). The
+// order screen's delete and the deletion of a document log their lines alike.
+std::string deletionLogNation(const desk::OrderProfile& o, std::string_view vknr, std::string_view nation);
 
 // The change protocol and stock journal of the build (the branch builds' journal in the data
 // root, the US build's in its own data set).

@@ -15,6 +15,7 @@
 #include "console/core/kit_browse.h"
 #include "console/core/kit_menu.h"
 #include "console/orders/booking_fields.h"
+#include "console/orders/deletion.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoice_profile.h"
 #include "console/orders/screen_helpers.h"
@@ -164,14 +165,11 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     if (skp) sf.emplace(common::FieldResolver(*skp));
     // The build's counter of sold pieces; a data set whose articles lack it counts nothing there.
     const int vk = !art || ip.vkCounter.empty() ? -1 : common::FieldResolver(*art).optional(ip.vkCounter);
-    std::string nat = "DE";
+    std::string customerNation;
     if (kd) {
         common::KeepPosition keep(*kd);
         kd->setOrder(common::orders::KD_NUMBER);
-        if (kd->seek(Value(doc.kdnr))) {
-            std::string n = xq::upper(trimmedAt(*kd, kf->NATION));
-            nat = n == "CH" ? "CH" : (n == "A" || n == "AT") ? "AU" : "DE";
-        }
+        if (kd->seek(Value(doc.kdnr))) customerNation = kd->str(kf->NATION);
     }
     common::Stamp now = common::stampNow();
     const std::string text = " UpdStatistik ( Proc: DelBeleg, BelegNr. " + doc.belegnum + " )";
@@ -180,7 +178,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
     struct Line {
         uint32_t recno;
         std::vector<FieldRaw> image;
-        std::string aufNr, artnr, artgrp, curr;
+        std::string aufNr, artnr, artgrp, curr, vknr;
+        Date anprod;
         double anz, gesamt;
     };
     std::vector<Line> lines;
@@ -194,7 +193,8 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
             double anz = numberAt(*auf, lf.ANZ);
             if (credit ? anz >= 0 : anz < 0) continue;
             lines.push_back({r, common::recordImage(*auf), trimmedAt(*auf, lf.AUF_NR), stored(*auf, lf.ARTNR),
-                             stored(*auf, lf.ARTGRP), trimmedAt(*auf, lf.CURR), anz, numberAt(*auf, lf.GESAMT)});
+                             stored(*auf, lf.ARTGRP), trimmedAt(*auf, lf.CURR), stored(*auf, lf.VKNR),
+                             dateAt(*auf, lf.ANPROD), anz, numberAt(*auf, lf.GESAMT)});
         }
     }
 
@@ -214,7 +214,11 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         log.image.push_back({nameOf(*logTable, logf->DEL_BY), d.userCode});
         log.image.push_back({nameOf(*logTable, logf->DELDATE), xq::dtos(now.date)});
         log.image.push_back({nameOf(*logTable, logf->DELTIME), now.time});
-        log.image.push_back({nameOf(*logTable, logf->NAT), nat});
+        log.image.push_back({nameOf(*logTable, logf->NAT), deletionLogNation(d.profile.orders, l.vknr, customerNation)});
+        // As the order screen's delete logs a line: a line never handed to production carries
+        // the deletion date, and the date production never sets is left empty.
+        log.image.push_back({nameOf(*logTable, logf->ANPROD), xq::dtos(l.anprod.empty() ? now.date : l.anprod)});
+        log.image.push_back({nameOf(*logTable, logf->AN_MGR), xq::dtos(Date())});
         log.key = {{nameOf(*logTable, logf->AUF_NR), l.aufNr},
                    {nameOf(*logTable, logf->FAKT_NR), doc.belegnum},
                    {nameOf(*logTable, logf->DELDATE), xq::dtos(now.date)},

@@ -13,6 +13,7 @@
 
 #include "common/fields_testsupport.h"
 #include "common/orders.h"
+#include "common/tableopen.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoicing_testsupport.h"
 #include "platform/textui/keys.h"
@@ -205,6 +206,47 @@ TEST_F(Register, DeletionTable) {
         EXPECT_EQ(s.fakt, (std::vector<std::string>{"003001|R", "003001|G"}));
         EXPECT_EQ(rows(folder.path() / "au_depot", {"AUF_NR"}).size(), 0u);
         EXPECT_EQ(std::count(s.auf.begin(), s.auf.end(), "00201"), 0);
+    }
+}
+
+// A deleted document's lines are logged as the order screen's delete logs a line: with the build's
+// production-nation code (the branch and US desks their own, the export desk "XP", or "BG" for
+// salesperson 11, the home desk the customer's country) and, for a line never handed to
+// production, the deletion date as hand-over date.
+TEST_F(Register, TheDeletionLogCarriesTheBuildsNationCode) {
+    struct Case {
+        const char* program;
+        const char* nation;   // the customer's NATION
+        const char* vknr;     // the line's salesperson
+        const char* nat;      // the log's NAT
+    };
+    const Case cases[] = {{"deskhome", "AT", "12", "AU"}, {"deskhome", "D", "12", "DE"},
+                          {"deskusa", "US", "12", "US"},  {"deskexport", "FR", "10", "XP"},
+                          {"deskexport", "FR", "11", "BG"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.nation + " " + c.vknr);
+        testkit::TempFolder folder{"deletionlog"};
+        InvoiceDesk x(folder.path(), c.program);
+        addRecord(x.t("KD"), {{"KDNR", "100001"}, {"NAME1", "Music"}, {"NATION", c.nation}});
+        addRecord(x.t("ART"), {{"ARTCODE", "EG 100"}, {"ARTGRP", "001"}, {"AKTBESTAND", "10"}});
+        const std::vector<std::string> nrs = enterLine(x, "EG 100", "001", 2, 100, false, 0, false, c.vknr);
+        ASSERT_EQ(nrs.size(), 1u);
+        InvoiceDraft dr = draftOfLines(x, DocKind::Invoice, nrs);
+        CommitResult r = commitInvoice(x.d(), dr);
+        ASSERT_TRUE(r.booked) << r.message;
+        Table& fakt = x.t("FAKT");
+        fakt.goTop();
+        ASSERT_FALSE(fakt.eof());
+        const std::string number = xq::trim(fakt.str(fakt.field("BELEGNUM")));
+        deleteDocument(x, number.c_str(), 'R');
+        const common::TableDef* def = x.d().profile.catalogue.find("logaudel");
+        ASSERT_NE(def, nullptr);
+        const auto logged = rows(common::tableFile({x.d().dataDir, &x.d().paths}, *def),
+                                 {"AUF_NR", "NAT", "FAKT_NR", "ANPROD", "DELDATE"});
+        ASSERT_EQ(logged.size(), 1u);
+        const std::string deleted = logged.front().substr(logged.front().rfind('|') + 1);
+        EXPECT_EQ(logged.front(), nrs.front() + "|" + c.nat + "|" + number + "|" + deleted + "|" + deleted);
+        EXPECT_EQ(deleted.size(), 8u);
     }
 }
 

@@ -118,7 +118,7 @@ std::string InvoiceDesk::text() const {
 }
 
 std::vector<std::string> enterLine(InvoiceDesk& x, std::string_view artnr, std::string_view artgrp, double quantity,
-                                   double net, bool creditNote, int reason, bool rebook) {
+                                   double net, bool creditNote, int reason, bool rebook, std::string_view vknr) {
     Table& kd = x.t("KD");
     kd.setOrder(common::orders::KD_NUMBER);
     if (!kd.seek(Value(std::string("100001")))) throw std::runtime_error("customer 100001 missing");
@@ -133,6 +133,7 @@ std::vector<std::string> enterLine(InvoiceDesk& x, std::string_view artnr, std::
     p.artnr = std::string(artnr);
     p.artgrp = std::string(artgrp);
     p.buyer = "Frau Demo";
+    p.vknr = std::string(vknr);
     p.zz1 = 30;
     p.price.quantity = quantity;
     p.price.net = net;

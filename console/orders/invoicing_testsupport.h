@@ -47,9 +47,11 @@ public:
 
 // Enters an order line of customer 100001 for the article as the entry pass saves it (quantity
 // and net unit price; a credit-note pass makes both negative; `rebook` answers the question of
-// reasons 5-7), with the customer current in KD. The numbers of the lines written.
+// reasons 5-7; `vknr` is the salesperson entered), with the customer current in KD. The numbers
+// of the lines written.
 std::vector<std::string> enterLine(InvoiceDesk& x, std::string_view artnr, std::string_view artgrp, double quantity,
-                                   double net, bool creditNote = false, int reason = 0, bool rebook = false);
+                                   double net, bool creditNote = false, int reason = 0, bool rebook = false,
+                                   std::string_view vknr = "00");
 
 // The head of a document of the kind for the demo customer 100001 (date today, EUR, "Rechnung"),
 // without lines.
