@@ -153,8 +153,6 @@ const TotalsTexts& totalsTexts(bool english) {
         t.lineRemark = "Remarks : ";
         t.lineBuyer = "Order by  ";
         t.lineCustomerOrder = "  OrdNo Cust ";
-        t.lineRemarkHead = "Remarks";
-        t.lineDelivery = "Ship To   ";
         return t;
     }();
     return english ? english_ : german;

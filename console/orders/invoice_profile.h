@@ -34,9 +34,9 @@ struct TotalsTexts {
     bool instrumentRates = false;
     // The head of the invoicing run's current line: invoice number, seller, cash discount, remark.
     std::string lineInvoice = "  Rg-Nr. ", lineSeller = "  VK ", lineSkonto = "  Skonto ", lineRemark = "Bemerkung : ";
-    // The head of an invoiced line in the list of invoiced orders.
-    std::string lineBuyer = "Einkäufer ", lineCustomerOrder = "  Auftr.NrKd ", lineRemarkHead = "Bemerkung",
-                lineDelivery = "LfAdresse ";
+    // The head of an invoiced line in the list of invoiced orders (remark and delivery address as
+    // the order screen shows them).
+    std::string lineBuyer = "Einkäufer ", lineCustomerOrder = "  Auftr.NrKd ";
 };
 const TotalsTexts& totalsTexts(bool english);
 

@@ -21,6 +21,7 @@
 #include "console/orders/screen_helpers.h"
 #include "console/orders/invoicing.h"
 #include "console/orders/order_lines.h"
+#include "console/orders/order_screen.h"
 #include "console/orders/orders.h"
 #include "platform/textui/browse_table.h"
 #include "platform/textui/colour.h"
@@ -211,14 +212,23 @@ JournalPlan deletionPlan(Desk& d, const RegisterDoc& doc) {
         log.kind = StepKind::Append;
         log.table = "logaudel";
         log.image = l.image;
-        log.image.push_back({nameOf(*logTable, logf->DEL_BY), d.userCode});
-        log.image.push_back({nameOf(*logTable, logf->DELDATE), xq::dtos(now.date)});
-        log.image.push_back({nameOf(*logTable, logf->DELTIME), now.time});
-        log.image.push_back({nameOf(*logTable, logf->NAT), deletionLogNation(d.profile.orders, l.vknr, customerNation)});
+        // One value per field: a journal's recovery compares the appended record with the image.
+        auto set = [&log](const std::string& field, const std::string& raw) {
+            for (auto& f : log.image)
+                if (xq::upper(f.field) == xq::upper(field)) {
+                    f.raw = raw;
+                    return;
+                }
+            log.image.push_back({field, raw});
+        };
+        set(nameOf(*logTable, logf->DEL_BY), d.userCode);
+        set(nameOf(*logTable, logf->DELDATE), xq::dtos(now.date));
+        set(nameOf(*logTable, logf->DELTIME), now.time);
+        set(nameOf(*logTable, logf->NAT), deletionLogNation(d.profile.orders, l.vknr, customerNation));
         // As the order screen's delete logs a line: a line never handed to production carries
         // the deletion date, and the date production never sets is left empty.
-        log.image.push_back({nameOf(*logTable, logf->ANPROD), xq::dtos(l.anprod.empty() ? now.date : l.anprod)});
-        log.image.push_back({nameOf(*logTable, logf->AN_MGR), xq::dtos(Date())});
+        set(nameOf(*logTable, logf->ANPROD), xq::dtos(l.anprod.empty() ? now.date : l.anprod));
+        set(nameOf(*logTable, logf->AN_MGR), xq::dtos(Date()));
         log.key = {{nameOf(*logTable, logf->AUF_NR), l.aufNr},
                    {nameOf(*logTable, logf->FAKT_NR), doc.belegnum},
                    {nameOf(*logTable, logf->DELDATE), xq::dtos(now.date)},
@@ -584,8 +594,9 @@ void DISPKDAUFK(Desk& d) {
                 xq::str(numberAt(auf, lf.ZZ2), 3) + "," + xq::str(numberAt(auf, lf.ZZ3), 3) + "  Sk " +
                 xq::str(numberAt(auf, lf.SKONTO), 1));
     line(3, tx.lineBuyer + stored(auf, lf.EKNAME) + tx.lineCustomerOrder + stored(auf, lf.AUFNRKD));
-    line(4, tx.lineRemarkHead);
-    line(5, tx.lineDelivery + stored(auf, lf.LF_ADR));
+    line(4, "");
+    line(5, "");
+    showRemarkAndDelivery(d, 4, stored(auf, lf.KDNR), s.colours().standard());
 }
 
 void KDAUFAKTBROW(Desk& d) {

@@ -16,6 +16,8 @@
 #include "common/tableopen.h"
 #include "console/orders/invoice_journal.h"
 #include "console/orders/invoicing_testsupport.h"
+#include "console/orders/order_entry.h"
+#include "console/orders/order_lines.h"
 #include "platform/textui/keys.h"
 #include "platform/values/text.h"
 
@@ -512,6 +514,40 @@ TEST_F(Register, SearchFindsTheFirstNumberBeginningWithTheEntry) {
     x.backend.feed({tui::key::kEnter, tui::key::kEnter});
     EXPECT_FALSE(FAKTSUCH(x.d()));
     EXPECT_EQ(xq::alltrim(x.t("FAKT").str(x.t("FAKT").field("BELEGNUM"))), "001234");   // back where it was
+}
+
+// The header of an invoiced line shows the line's remark and its delivery address as the order
+// screen showed them while the line was open (not the bare address number).
+TEST_F(Register, AnInvoicedLineShowsItsRemarkAndDeliveryAddress) {
+    for (const char* program : {"deskhome", "deskusa"}) {
+        SCOPED_TRACE(program);
+        testkit::TempFolder folder{"invoicedline"};
+        InvoiceDesk x(folder.path(), program);
+        addRecord(x.t("KD"), {{"KDNR", "100001"}, {"NAME1", "Musikhaus Demo"}, {"ORT", "Köln"}});
+        addRecord(x.t("ART"), {{"ARTCODE", "EG 100"}, {"ARTGRP", "001"}, {"AKTBESTAND", "10"}});
+        const std::vector<std::string> nrs = enterLine(x, "EG 100", "001", 1, 100);
+        ASSERT_EQ(nrs.size(), 1u);
+        Table& auf = x.t("AUF");
+        auf.setOrder(common::orders::AUF_ORDER_NO);
+        ASSERT_TRUE(auf.seek(Value(nrs.front())));
+        ASSERT_TRUE(PUTAUFTXT(x.d(), "Bitte an die Rampe"));
+        InvoiceDraft dr = draftOfLines(x, DocKind::Invoice, nrs);
+        CommitResult r = commitInvoice(x.d(), dr);
+        ASSERT_TRUE(r.booked) << r.message;
+        x.t("KD").setOrder(common::orders::KD_NUMBER);
+        ASSERT_TRUE(x.t("KD").seek(Value(std::string("100001"))));
+        try {
+            KDAUFAKTBROW(x.d());
+        } catch (const tui::ScriptExhausted&) {
+        }
+        const std::string screen = x.text();
+        const bool en = std::string(program) != "deskhome";
+        EXPECT_NE(screen.find(std::string(en ? "Remarks" : "Bemerkung") + " Bitte an die Rampe"), std::string::npos)
+            << screen;
+        const std::string address = deliveryAddressText(x.d(), "100001", "");
+        ASSERT_FALSE(xq::trim(address).empty());
+        EXPECT_NE(screen.find(std::string(en ? "Ship To   " : "LfAdresse ") + address), std::string::npos) << screen;
+    }
 }
 
 TEST_F(Register, RegisterScreenListsDocumentsAndTheCustomer) {

@@ -538,15 +538,7 @@ void OrderScreen::DISPLKDAU() {
           base);
     s.say(3, 0, (en ? "Order by   " : "Einkäufer  ") + xq::trim(auf.str(f.EKNAME)), base);
     s.say(3, 48, (en ? "OrdNo Cust " : "Auftr.NrKd ") + xq::trim(auf.str(f.AUFNRKD)), base);
-    // direct dispatch: by the invoice for an invoiced line, else by the line's own address record
-    std::string fakt = xq::alltrim(auf.str(f.FAKT_NR));
-    auto& h = orderHooks();
-    bool direct = !fakt.empty() ? (h.LISDVERSAND && h.LISDVERSAND(d, fakt)) : LAUFISDV(d, nr);
-    std::string text = xq::trim(GETAUFTXT(d));
-    std::string label = en ? "Remarks " : "Bemerkung ";
-    if (direct) s.say(4, 0, label + (en ? "D-Shipment/" : "D-Versand/") + text, A("GR+/R"));
-    else s.say(4, 0, label + text, base);
-    s.say(5, 0, (en ? "Ship To   " : "LfAdresse ") + deliveryAddressText(d, v.kdnr, auf.str(f.LF_ADR)), base);
+    showRemarkAndDelivery(d, 4, v.kdnr, base);
 }
 
 void OrderScreen::draw() {
@@ -754,6 +746,22 @@ void OrderScreen::run() {
 }
 
 }  // namespace
+
+void showRemarkAndDelivery(Desk& d, int row, std::string_view kdnr, tui::Attr base) {
+    tui::Screen& s = d.screen();
+    xbase::Table& auf = orderTable(d);
+    const LineFields f(auf);
+    bool en = english(d);
+    // direct dispatch: by the invoice for an invoiced line, else by the line's own address record
+    std::string fakt = xq::alltrim(auf.str(f.FAKT_NR));
+    auto& h = orderHooks();
+    bool direct = !fakt.empty() ? (h.LISDVERSAND && h.LISDVERSAND(d, fakt)) : LAUFISDV(d, auf.str(f.AUF_NR));
+    std::string text = xq::trim(GETAUFTXT(d));
+    std::string label = en ? "Remarks " : "Bemerkung ";
+    if (direct) s.say(row, 0, label + (en ? "D-Shipment/" : "D-Versand/") + text, A("GR+/R"));
+    else s.say(row, 0, label + text, base);
+    s.say(row + 1, 0, (en ? "Ship To   " : "LfAdresse ") + deliveryAddressText(d, kdnr, auf.str(f.LF_ADR)), base);
+}
 
 void KDAUFUNCS(Desk& d, bool depot) {
     OrderScreen screen(d, depot);

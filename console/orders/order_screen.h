@@ -60,6 +60,12 @@ bool CHECKARTMENGE(Desk& d, std::string_view artnr, double quantity);
 double ZGR1R2(double r1, double r2);
 std::string CZGR1R2(double r1, double r2);
 
+// Rows `row` and `row` + 1 of a line's header, for the current AUF line of customer `kdnr`: the
+// remark ("Bemerkung" and the line's text, marked "D-Versand/" in yellow on red when the line goes
+// to a direct-dispatch address: by its invoice once invoiced, else by its own address record) and
+// "LfAdresse" with the delivery address text. The order screen and the invoiced lines show both.
+void showRemarkAndDelivery(Desk& d, int row, std::string_view kdnr, tui::Attr base);
+
 // The sum of GESAMT of the customer's shown lines.
 double lineTotal(Desk& d, std::string_view kdnr);
 
