@@ -249,6 +249,7 @@ private:
     bool locate(xbase::Table& t, const JournalStep& s);
     std::vector<FieldRaw> derivedValues(const JournalStep& s);
     bool doneByLaterStep(int step, const JournalStep& s);
+    bool deletedByLaterStep(int step, const JournalStep& s) const;
     StepResult runSteps();
 
     IntentJournal& journal_;

@@ -174,6 +174,19 @@ bool JournalRunner::doneByLaterStep(int step, const JournalStep& s) {
     return false;
 }
 
+bool JournalRunner::deletedByLaterStep(int step, const JournalStep& s) const {
+    const auto& steps = journal_.plan().steps;
+    for (size_t j = size_t(step) + 1; j < steps.size(); ++j) {
+        const JournalStep& o = steps[j];
+        if (o.kind != StepKind::Delete || o.table != s.table || o.key.size() != s.key.size()) continue;
+        bool sameRecord = true;
+        for (size_t k = 0; k < s.key.size(); ++k)
+            sameRecord = sameRecord && o.key[k].field == s.key[k].field && sameRaw(o.key[k].raw, s.key[k].raw);
+        if (sameRecord) return true;
+    }
+    return false;
+}
+
 StepResult JournalRunner::update(int step, const JournalStep& s, bool recovering) {
     Table* t = tables_(s.table);
     if (!t) {
@@ -181,6 +194,9 @@ StepResult JournalRunner::update(int step, const JournalStep& s, bool recovering
         return StepResult::Open;
     }
     if (!locate(*t, s)) {
+        // A record this booking deletes later (a revenue record emptied by this update): killed
+        // after the deletion, the record is gone as the booking wanted it; nothing is left to do.
+        if (recovering && deletedByLaterStep(step, s)) return StepResult::Done;
         problem_ = s.label + ": Satz nicht gefunden";
         return StepResult::Open;
     }

@@ -226,6 +226,50 @@ TEST_F(Journal, ARecordNotAsExpectedIsNotChanged) {
     EXPECT_EQ(xq::alltrim(t.stock->str(t.stock->field("TXT"))), "fremd");
 }
 
+// A record the booking empties and then deletes (a revenue record reaching 0): killed after the
+// deletion but before the markers of both steps were written, the next start finds the record
+// gone, as the booking wanted it, and finishes instead of leaving the booking open.
+TEST_F(Journal, ARecordEmptiedAndDeletedBeforeTheKillIsFinished) {
+    JournalPlan p;
+    p.title = "Beleg 000044";
+    JournalStep anchor;
+    anchor.kind = StepKind::Append;
+    anchor.table = "book";
+    anchor.key = {{"KEY", "B44"}};
+    anchor.image = {{"KEY", "B44"}, {"AMOUNT", "      1.00"}};
+    anchor.label = "Beleg";
+    JournalStep empty;
+    empty.kind = StepKind::Update;
+    empty.table = "stock";
+    empty.recno = 3;
+    empty.key = {{"KEY", "A3"}};
+    empty.changes = {{"QTY", true, -1, ""}};
+    empty.label = "Bestand A3";
+    JournalStep gone = StockBookTest::gone();
+    gone.zeroFields = {"QTY"};
+    p.steps = {anchor, empty, gone};
+    {
+        Tables t(dir.path());
+        auto j = IntentJournal::create(dir / "jrn", "GER-R-000044", p);
+        JournalRunner r(j, t.resolver(), countMails());
+        ASSERT_EQ(r.run(0), StepResult::Done);
+        // Both written, then killed before either step's marker: the record is emptied and gone.
+        j.arm(1, {{"QTY", "    1.00"}});
+        j.arm(2, {});
+        t.stock->goTo(3);
+        t.stock->lockRecord();
+        t.stock->putNum(t.stock->field("QTY"), 0);
+        t.stock->deleteRecord();
+        t.stock->unlock();
+        j.release();
+    }
+    auto results = recoverAll();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].outcome, RecoveryResult::LeftOpen) << results[0].message;
+    EXPECT_TRUE(journalFiles(dir / "jrn").empty());
+    EXPECT_EQ(rows("stock"), (std::vector<std::string>{"A1|10.00|frei|", "A2|5.00|frei|"}));
+}
+
 TEST_F(Journal, AJournalWithoutItsAnchorIsVoidedAsAGap) {
     {
         auto j = IntentJournal::create(dir / "jrn", "GER-R-000043", plan());
