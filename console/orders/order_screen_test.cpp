@@ -110,6 +110,44 @@ TEST(OrderScreenBranch, DatesAreShownWithSlashes) {
     }
 }
 
+// A Czech line of a few instruments runs past 100,000 crowns, and a credit line is negative: the
+// branch desks show both totals whole, not as a row of asterisks.
+TEST(OrderScreenBranch, LargeAndCreditTotalsAreShownWhole) {
+    OrderDesk od("deskczech");
+    od.addCustomer({{"KDNR", "200001"}, {"NAME1", "Hudba Vltava"}, {"ORT", "Praha"}, {"PREISLISTE", "2"}});
+    od.addArticle({{"ARTCODE", "KB-100"}, {"ARTGRP", "020"}, {"AKTBESTAND", "50"}});
+    testing::addRecord(od.area("AUF"), {{"KDNR", "200001"}, {"AUF_NR", "C0001"}, {"AUF_ART", "TEL"}, {"ARTNR", "KB-100"},
+                                        {"ANZ", "7"}, {"GESAMT", "114537.64"}, {"CURR", "CZK"}});
+    testing::addRecord(od.area("AUF"), {{"KDNR", "200001"}, {"AUF_NR", "C0002"}, {"AUF_ART", "TEL"}, {"ARTNR", "KB-100"},
+                                        {"ANZ", "-1"}, {"GESAMT", "-15544.39"}, {"CURR", "CZK"}, {"GSART", "5"}});
+    od.selectCustomer("200001");
+    od.screen.keyboard(std::vector<int>{});
+    ASSERT_TRUE(od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); }));
+    const std::string t = od.text();
+    EXPECT_NE(t.find("114.537,64 CZK"), std::string::npos) << t;
+    EXPECT_NE(t.find("-15.544,39 CZK"), std::string::npos) << t;
+    EXPECT_EQ(t.find("*****"), std::string::npos) << t;
+    // the heading stands over its columns
+    const int head = [&] {
+        for (int r = 0; r < 43; ++r)
+            if (od.screen.rowText(r).find("Product") != std::string::npos) return r;
+        return -1;
+    }();
+    ASSERT_GE(head, 0) << t;
+    const std::string heading = od.screen.rowText(head);
+    std::string line;
+    for (int r = head + 1; r < 43 && line.empty(); ++r)
+        if (od.screen.rowText(r).find("114.537,64") != std::string::npos) line = od.screen.rowText(r);
+    ASSERT_FALSE(line.empty()) << t;
+    // columns, not bytes: the rules are three bytes each
+    auto column = [](const std::string& text, size_t at) {
+        size_t n = 0;
+        for (size_t i = 0; i < at && i < text.size(); ++i) n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        return n;
+    };
+    EXPECT_EQ(column(heading, heading.find("Deliv")), column(line, line.find("CZK│")) + 4) << heading << "\n" << line;
+}
+
 // The article search's price line shows the price of the customer's list in that list's currency.
 TEST(ArticleSearch, ThePriceLineShowsTheCustomersListAndItsCurrency) {
     struct Case {
