@@ -210,11 +210,24 @@ std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr) {
     return noteForDisplay(km.memo(f));
 }
 
+std::string noteForStorage(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "<br>";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 bool SAVEKDINFO(ChainBill& cb, std::string_view kdnr, std::string_view text) {
     xbase::Table& km = cb.area("KM");
     const int f = noteField(cb);
     if (!lockOrAppend(km, seekIn(km, "xkdmemo", xq::padr(kdnr, 6)), {{cb.f().km.KDNR, kdnr}})) return false;
-    km.putMemo(f, text);
+    km.putMemo(f, noteForStorage(text));
     km.commit();
     km.unlock();
     return true;

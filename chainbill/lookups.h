@@ -94,11 +94,13 @@ bool LVALIDUSTID(std::string_view number, bool placeholder = false);
 // The customer's chain-sales note: line feeds removed, "<br>" turned into CR LF. A memo table
 // without the note field throws common::UnknownFieldError naming table and field (so does the save).
 std::string CGETKDINFO(ChainBill& cb, std::string_view kdnr);
-// Stores the note as given; appends a memo record for the customer when there is none. false when
+// Stores the note with its line breaks as "<br>" (the reading drops line feeds, so a break stored
+// as such would be lost); appends a memo record for the customer when there is none. false when
 // the record could not be had (the user gave up).
 bool SAVEKDINFO(ChainBill& cb, std::string_view kdnr, std::string_view text);
 
-// The note as stored becomes the text shown (exposed for tests).
+// The note as stored becomes the text shown, and the text typed the note as stored (exposed for tests).
 std::string noteForDisplay(std::string_view stored);
+std::string noteForStorage(std::string_view text);
 
 }  // namespace xq::chainbill

@@ -105,6 +105,8 @@ TEST(ChainLookups, NamesAddressesAndMinimumQuantities) {
 
 TEST(ChainLookups, TheChainSalesNote) {
     EXPECT_EQ(noteForDisplay("one\n<br>two<br>"), "one\r\ntwo\r\n");
+    EXPECT_EQ(noteForStorage("one\r\ntwo\nthree\rfour"), "one<br>two<br>three<br>four");
+    EXPECT_EQ(noteForDisplay(noteForStorage("one\ntwo")), "one\r\ntwo");
     ChainRoot root;
     root.customer("600001", "Alpha Music");
     ChainBill& cb = root.start();

@@ -4,6 +4,7 @@
 // engine afterwards; a picture of each lies in <build folder>/scenarios/chainbill.
 #include <QApplication>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QDialog>
 #include <QTest>
 #include <QTimer>
@@ -323,6 +324,25 @@ TEST_F(ChainScenario, ADateThatDoesNotExistIsRefused) {
     for (const auto& r : records("fx_head", {"PO_NO", "DELIV_DATE", "INV_NO", "SHIPDATE"}))
         if (r.rfind("PO_NO=" + poNo + " ", 0) == 0) head = r;
     EXPECT_EQ(head, "PO_NO=" + poNo + " DELIV_DATE=20270228 INV_NO= SHIPDATE=");
+}
+
+// A customer note of two lines typed and saved keeps its two lines when the customer is shown
+// again: the line break is stored in the form the reading turns back into one.
+TEST_F(ChainScenario, TheCustomerNoteKeepsItsLines) {
+    ASSERT_TRUE(clickRow(*w->customerGrid(), 1, QStringLiteral("600002")));
+    auto* note = dynamic_cast<QPlainTextEdit*>(w->control(start::kNote));
+    ASSERT_NE(note, nullptr);
+    note->setFocus();
+    note->selectAll();
+    QTest::keyClick(note, Qt::Key_Delete);
+    QTest::keyClicks(note, QStringLiteral("Call first."));
+    QTest::keyClick(note, Qt::Key_Return);
+    QTest::keyClicks(note, QStringLiteral("Ramp at gate 4."));
+    clickControl(*w, start::kSaveNote);
+    ASSERT_TRUE(clickRow(*w->customerGrid(), 1, QStringLiteral("600001")));
+    ASSERT_TRUE(clickRow(*w->customerGrid(), 1, QStringLiteral("600002")));
+    shoot(*w, kProgram, "51_note_again");
+    EXPECT_EQ(note->toPlainText(), QStringLiteral("Call first.\nRamp at gate 4."));
 }
 
 // An order not yet invoiced cancelled with "Storno" (the real question window, mails ticked off),
