@@ -2,6 +2,7 @@
 #include "orderpad/edit_dialog.h"
 
 #include <QLabel>
+#include <cmath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -193,7 +194,9 @@ bool EditDialog::setCell(int row, int col, const QString& value) {
     if (col == kColOrdered || col == kColConfirmed) {
         bool ok = false;
         double v = value.trimmed().toDouble(&ok);
-        if (!ok || v < 0) return false;
+        // Whole pieces only: a part of a piece would be stored rounded while the article's supplier
+        // backorder and a split-off line took it as typed.
+        if (!ok || v < 0 || v != std::floor(v)) return false;
         done = col == kColOrdered ? editOrdered(p_, rec, v) : editConfirmed(p_, rec, v);
     } else if (col == kColDate) {
         Date d = xq::ctodEntry(value.trimmed().toStdString(), kDateFormat, p_.today());

@@ -298,6 +298,39 @@ TEST_F(Scenario, EditConfirmSplitAndDeleteAnOrder) {
     EXPECT_LT(number("ART", "artnr", firstArticle, "SUPPBO"), suppboBefore);
 }
 
+// Quantities are whole pieces: a part of a piece typed into the ordered or the confirmed quantity
+// of a line is refused, the line and the article's supplier backorder stay as they were.
+TEST_F(Scenario, APartOfAPieceIsRefusedInTheEditor) {
+    OrderListWindow w(p);
+    p.window = &w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
+    ASSERT_TRUE(clickRow(*w.orders(), 1, QStringLiteral("H11995")));
+    bool has = false;
+    const auto before = AGETPOS(p, "H11995", has);
+    size_t line = 0;
+    while (line < before.size() && before[line].entreeDone) ++line;
+    ASSERT_LT(line, before.size());
+    const std::string article = before[line].artnr;
+    const double suppbo = number("ART", "artnr", article, "SUPPBO");
+    ModalDriver drive(kProgram);
+    drive.then("51_editor", [&](QWidget& win) {
+        auto& e = dynamic_cast<EditDialog&>(win);
+        typeIntoCell(*e.grid(), int(line), EditDialog::kColOrdered, QString::number(before[line].bestanz + 0.5));
+        typeIntoCell(*e.grid(), int(line), EditDialog::kColConfirmed, QString::number(before[line].bestanz - 0.5));
+        shoot(e, kProgram, "52_editor_part_of_a_piece");
+        clickControl(e, EditDialog::kClose);
+    });
+    clickControl(w, OrderListWindow::kEdit);
+    EXPECT_TRUE(drive.waitDone());
+    const auto after = AGETPOS(p, "H11995", has);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[line].bestanz, before[line].bestanz);
+    EXPECT_EQ(after[line].getAnz, before[line].getAnz);
+    EXPECT_EQ(number("ART", "artnr", article, "SUPPBO"), suppbo);
+}
+
 // A later supplier date for the article nobody has in stock: the customers who wait for it are told
 // (mail and fax notices and the internal summary), their promised dates move.
 TEST_F(Scenario, ALaterDeliveryDateSendsDelayNotices) {
