@@ -274,6 +274,13 @@ bool InvoiceDialog::save() {
         winui::msgStop(mt("Please enter a valid date."), QStringLiteral(" ATTENTION"), this);
         return false;
     }
+    // The currency typed must be one an order can have (or the order's own): a typo would be stored
+    // in the head and converted to EUR at the rate 1.
+    if (const std::string cur = xq::trim(v.currency);
+        cur != "USD" && cur != "EUR" && cur != "RMB" && cur != xq::trim(d_.currency)) {
+        winui::msgStop(mt("The currency must be USD, EUR or RMB."), QStringLiteral(" ATTENTION"), this);
+        return false;
+    }
     if (std::string problem = amountProblem(); !problem.empty()) {
         winui::msgStop(mt(problem), QStringLiteral(" ATTENTION"), this);
         return false;

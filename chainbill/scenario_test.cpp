@@ -345,6 +345,35 @@ TEST_F(ChainScenario, TheCustomerNoteKeepsItsLines) {
     EXPECT_EQ(note->toPlainText(), QStringLiteral("Call first.\nRamp at gate 4."));
 }
 
+// A currency typed in the invoice dialog that no chain order can have is refused; nothing is
+// numbered or stored.
+TEST_F(ChainScenario, AnUnknownCurrencyIsRefusedInTheInvoice) {
+    ASSERT_TRUE(clickRow(*w->customerGrid(), 1, QStringLiteral("600001")));
+    ASSERT_TRUE(clickRow(*w->orderGrid(), 1, QStringLiteral("000001")));
+    const double invoiceCounter = cnf("LASTWBGRG");
+    ModalDriver drive(kProgram);
+    drive.then("61_editor", [&](QWidget& win) {
+        auto& e = dynamic_cast<EditorDialog&>(win);
+        clickControl(e, edit::kInvoice);
+        clickControl(e, edit::kBack);
+    });
+    drive.then("62_invoice", [&](QWidget& win) {
+        auto& d = dynamic_cast<xq::winui::Dialog&>(win);
+        typeInto(d, inv::kCurrency, QStringLiteral("eut"));
+        clickControl(d, inv::kSave);   // refused
+        clickControl(d, inv::kBack);
+    });
+    drive.thenAnswer("63_unknown_currency", QStringLiteral("OK"), QStringLiteral("The currency must be USD, EUR or RMB."));
+    drive.thenAnswer("64_not_saved_question", QStringLiteral("Yes"), QStringLiteral("Changed data are NOT saved"));
+    clickControl(*w, start::kEdit);
+    EXPECT_TRUE(drive.waitDone(30000));
+    EXPECT_EQ(cnf("LASTWBGRG"), invoiceCounter);
+    for (const auto& r : records("fx_head", {"PO_NO", "CURRENCY", "INV_NO"}))
+        if (r.rfind("PO_NO=000001 ", 0) == 0) {
+            EXPECT_EQ(r, "PO_NO=000001 CURRENCY=USD INV_NO=");
+        }
+}
+
 // An order not yet invoiced cancelled with "Storno" (the real question window, mails ticked off),
 // another deleted with "Delete": both are gone with their positions, which leave their records in
 // the deletion log.
