@@ -111,7 +111,12 @@ protected:
     // The preview: pictured, then closed without printing.
     static void closePreview(QWidget& w) {
         auto* p = qobject_cast<print::PreviewDialog*>(&w);
-        ASSERT_NE(p, nullptr) << "not the preview: " << w.windowTitle().toStdString();
+        if (!p) {
+            // A box in its place: said, and closed, so that the scenario goes on.
+            ADD_FAILURE() << "not the preview: " << w.windowTitle().toStdString() << ": " << boxText(w).toStdString();
+            if (auto* d = qobject_cast<QDialog*>(&w)) d->reject();
+            return;
+        }
         EXPECT_GE(p->pageCount(), 1);
         clickButton(w, QStringLiteral("Schließen"));
     }
@@ -171,6 +176,23 @@ TEST_F(PrintHubScenario, EveryListCodeThroughItsRealWindows) {
             drive.then(n + "_preview", closePreview);
             start(args);
         }
+    }
+}
+
+// The USA build starts the print program in its own data set: its stock list and its stock values
+// find every article index file the print program tests there.
+TEST_F(PrintHubScenario, TheUsaStockListsInTheUsaDataSet) {
+    const std::vector<std::vector<std::string>> calls = {{"1", "US", "1"}, {"4", "US", "1", "1", "000", "Alle", "1"}};
+    for (const auto& args : calls) {
+        SCOPED_TRACE("list code " + args[0]);
+        const std::string n = "us_code" + args[0];
+        PrintHub& h = hub();
+        h.workDir = root() / "xq_us";
+        ModalDriver drive(kProgram);
+        drive.thenAnswer(n + "_pdf_question", QStringLiteral("Nein"), QStringLiteral("PDF"))
+            .then(n + "_preview", closePreview);
+        dispatch(h, common::handover::parse(args));
+        EXPECT_EQ(drive.pending(), 0u);
     }
 }
 

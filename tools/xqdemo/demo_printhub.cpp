@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "common/catalogue.h"
+#include "console/core/buildprofile.h"
+#include "platform/settings/pathmap.h"
 #include "platform/xbase/table.h"
 
 namespace xq::demo {
@@ -41,6 +44,19 @@ void addPrintArticleFields(xbase::Table& art) {
         if (n % 50 == 7) put(art, "AKTBESTAND", -double(1 + n % 5));
         art.commit();
     }
+}
+
+void addPrintArticleIndexes(const std::filesystem::path& root) {
+    const common::TableDef* art = desk::buildProfile("deskhome")->catalogue.find("artikel");
+    if (!art) throw std::runtime_error("no article table in the home catalogue");
+    const std::filesystem::path dir = root / "xq_us";
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    o.alias = art->alias;
+    auto t = xbase::Table::open(settings::findNoCase(dir, "artikel.dbf"), o);
+    for (const auto& i : art->indexes)
+        if (i.name == "pr_artnr")
+            t->ensureIndex(xbase::IndexSpec{(dir / "pr_artnr.ntx").string(), "", i.key, i.condition, i.unique, i.descending});
 }
 
 void addPrintInvoices(xbase::Table& fakt, xq::Date today) {

@@ -25,6 +25,12 @@ void addPrintDropShipment(xbase::Table& dv, xq::Date today);
 // Conditions of the first export customer, one with the price list no list offers (17).
 void addExportConditions(xbase::Table& kond);
 
+// The article index files the print program tests before its stock lists in a data set where the
+// order desk of that data set does not keep them all: the US data set's pr_artnr.ntx, built on its
+// article table as the home form describes it (the data set's dictionary then lists it, and the
+// nightly run keeps it rebuilt).
+void addPrintArticleIndexes(const std::filesystem::path& root);
+
 // The settings sections of the print program for a demo root.
 std::string printSettings(const std::filesystem::path& root);
 

@@ -716,6 +716,7 @@ void createDemoRoot(const fs::path& rootIn, const DemoOptions& options) {
             t->close();
         }
     }
+    addPrintArticleIndexes(root);
     addDemoPreviousYearCopy(root, options.today);
     addDemoDispatchFiles(root);
     addDemoProduction(root, options.today);
