@@ -423,7 +423,7 @@ void OrderScreen::addRowColumn(const std::function<std::vector<int>(const std::s
     bool en = english(d);
     c.heading = v.depot ? (en ? "   Product                Qty.        total     in Depot   Deliv     SP"
                               : "   Artikel                Anz.        gesamt auf Depot   Termin     VK")
-                        : (en ? "Adr.  Product              Qty. Dis.         total   Deliv    PD1 SP     SK"
+                        : (en ? "   Product              Qty. Dis.      total     Deliv    PD1 PD2 PD3 SP     SK"
                               : "Adr.  Artikel                Anz. Rab.       gesamt   Termin  Z1 VK      %");
     c.width = s.cols();
     c.block = [this] { return row(); };
@@ -467,13 +467,18 @@ std::string OrderScreen::row() const {
         return mark + stock + "│" + art + "│" + anz + "│" + money(auf.num(f.GESAMT), "@E 999,999.99") + " " +
                auf.str(f.CURR) + "│" + xq::dtoc(auf.date(f.FAKT_DATUM), d.kit.entry.dateFormat) + " │ " + date + " │" +
                seller;
-    // The branch desks' lines run into six figures (crowns, zlotys) and credit lines are negative:
-    // their total has a place more, so that neither shows as asterisks.
-    const char* totalPicture = english(d) ? "@E 999,999.99" : "@E 99,999.99";
-    return auf.str(f.LF_ADR) + " │" + mark + stock + art + "│" + anz + "│" +
-           CZGR1R2(auf.num(f.RABATT), auf.num(f.M_RABATT)) + "│" + money(auf.num(f.GESAMT), totalPicture) + " " +
-           auf.str(f.CURR) + "│" + date + "│" + xq::str(auf.num(f.ZZ1), 3) + "│" + seller + "│ " +
-           xq::str(auf.num(f.SKONTO), 1);
+    const std::string discount = CZGR1R2(auf.num(f.RABATT), auf.num(f.M_RABATT));
+    if (english(d)) {
+        // The branch and US desks: the three payment terms, no address column (the header names
+        // the line's delivery address); their lines run into six figures (crowns, zlotys) and
+        // credit lines are negative, so the total has a place more than the home desk's.
+        return mark + stock + art + "│" + anz + "│" + discount + "│" + money(auf.num(f.GESAMT), "@E 999,999.99") + " " +
+               auf.str(f.CURR) + "│" + date + "│" + xq::str(auf.num(f.ZZ1), 3) + "│" + xq::str(auf.num(f.ZZ2), 3) +
+               "│" + xq::str(auf.num(f.ZZ3), 3) + "│" + seller + "│ " + xq::str(auf.num(f.SKONTO), 1);
+    }
+    return auf.str(f.LF_ADR) + " │" + mark + stock + art + "│" + anz + "│" + discount + "│" +
+           money(auf.num(f.GESAMT), "@E 99,999.99") + " " + auf.str(f.CURR) + "│" + date + "│" +
+           xq::str(auf.num(f.ZZ1), 3) + "│" + seller + "│ " + xq::str(auf.num(f.SKONTO), 1);
 }
 
 int OrderScreen::cellWidth(const OrderColumn& col) const {

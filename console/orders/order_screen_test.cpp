@@ -148,6 +148,39 @@ TEST(OrderScreenBranch, LargeAndCreditTotalsAreShownWhole) {
     EXPECT_EQ(column(heading, heading.find("Deliv")), column(line, line.find("CZK│")) + 4) << heading << "\n" << line;
 }
 
+// The branch and US desks list a line's three payment terms, each under its heading.
+TEST(OrderScreenBranch, TheLinesShowTheirThreePaymentTerms) {
+    OrderDesk od("deskbritain");
+    od.addCustomer({{"KDNR", "300001"}, {"NAME1", "Music Ltd"}, {"ORT", "London"}, {"PREISLISTE", "1"}});
+    od.addArticle({{"ARTCODE", "GIT-100"}, {"ARTGRP", "010"}, {"AKTBESTAND", "50"}});
+    testing::addRecord(od.area("AUF"), {{"KDNR", "300001"}, {"AUF_NR", "E0001"}, {"AUF_ART", "EML"}, {"ARTNR", "GIT-100"},
+                                        {"ANZ", "2"}, {"GESAMT", "30.00"}, {"CURR", "GBP"}, {"ZZ1", "7"},
+                                        {"ZZ2", "30"}, {"ZZ3", "60"}, {"SKONTO", "2"}, {"VKNR", "12"}, {"BEARB", "DEM"}});
+    od.selectCustomer("300001");
+    od.screen.keyboard(std::vector<int>{});
+    ASSERT_TRUE(od.runUntilWaiting([&] { KDAUFUNCS(od.d(), false); }));
+    int head = -1, row = -1;
+    for (int r = 0; r < 43; ++r) {
+        if (head < 0 && od.screen.rowText(r).find("PD1") != std::string::npos) head = r;
+        if (row < 0 && od.screen.rowText(r).find("GIT-100") != std::string::npos && r > 6) row = r;
+    }
+    ASSERT_GE(head, 0) << od.text();
+    ASSERT_GE(row, 0) << od.text();
+    auto column = [](const std::string& text, size_t at) {
+        size_t n = 0;
+        for (size_t i = 0; i < at && i < text.size(); ++i) n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        return n;
+    };
+    const std::string heading = od.screen.rowText(head), line = od.screen.rowText(row);
+    ASSERT_NE(line.find("│  7│ 30│ 60│12/DEM│ 2"), std::string::npos) << heading << "\n" << line;
+    const size_t terms = column(line, line.find("│  7│ 30│ 60│"));
+    EXPECT_EQ(column(heading, heading.find("PD1")), terms + 1) << heading << "\n" << line;
+    EXPECT_EQ(column(heading, heading.find("PD2")), terms + 5) << heading << "\n" << line;
+    EXPECT_EQ(column(heading, heading.find("PD3")), terms + 9) << heading << "\n" << line;
+    EXPECT_EQ(column(heading, heading.find("SP")), terms + 13) << heading << "\n" << line;
+    EXPECT_NE(heading.find("   Product"), std::string::npos) << heading;
+}
+
 // The article search's price line shows the price of the customer's list in that list's currency.
 TEST(ArticleSearch, ThePriceLineShowsTheCustomersListAndItsCurrency) {
     struct Case {
