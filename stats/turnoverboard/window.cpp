@@ -199,6 +199,12 @@ void RevenueWindow::start() {
         (from->date().empty() ? from : to)->setFocus();
         return;
     }
+    if (to->date() < from->date()) {
+        winui::msgStop(QStringLiteral("Das Bis-Datum darf nicht vor dem Von-Datum liegen."), QStringLiteral(" ACHTUNG!"),
+                       this);
+        to->setFocus();
+        return;
+    }
     busy_ = true;
     setEnabled(kPrint, false);
     result_ = RunResult{};

@@ -123,7 +123,8 @@ TEST_F(Window, PrintNamesThePeriodOfTheRun) {
     EXPECT_EQ(sink.find("Fakturierte Umsätze vom 01.04.2026 bis 30.04.2026"), nullptr);
 }
 
-// A date that does not exist, or none, is refused before anything is read: the old rows and totals stay.
+// A date that does not exist, or none, or a to-date before the from-date is refused before anything
+// is read: the old rows and totals stay.
 TEST_F(Window, StartRefusesAPeriodThatIsNoPeriod) {
     Opened o(root);
     RevenueWindow w(o.list, "Tester Name", {});
@@ -131,14 +132,21 @@ TEST_F(Window, StartRefusesAPeriodThatIsNoPeriod) {
     winui::testing::typeInto(w, RevenueWindow::kTo, QStringLiteral("31032026"));
     w.click(RevenueWindow::kStart);
     ASSERT_EQ(w.rows().size(), 11u);
-    const std::pair<const char*, const char*> cases[] = {{"31022026", "31032026"}, {"01012026", "30022026"}, {"", "31032026"}};
-    for (const auto& [from, to] : cases) {
+    struct Case {
+        const char *from, *to, *message;
+    };
+    const char* invalid = " ACHTUNG!|Bitte einen gültigen Zeitraum eingeben.";
+    const Case cases[] = {{"31022026", "31032026", invalid},
+                          {"01012026", "30022026", invalid},
+                          {"", "31032026", invalid},
+                          {"31032026", "01012026", " ACHTUNG!|Das Bis-Datum darf nicht vor dem Von-Datum liegen."}};
+    for (const auto& c : cases) {
         messages.clear();
-        winui::testing::typeInto(w, RevenueWindow::kFrom, QString::fromUtf8(from));
-        winui::testing::typeInto(w, RevenueWindow::kTo, QString::fromUtf8(to));
+        winui::testing::typeInto(w, RevenueWindow::kFrom, QString::fromUtf8(c.from));
+        winui::testing::typeInto(w, RevenueWindow::kTo, QString::fromUtf8(c.to));
         w.click(RevenueWindow::kStart);
-        ASSERT_EQ(messages.size(), 1u) << from << " " << to;
-        EXPECT_EQ(messages[0], " ACHTUNG!|Bitte einen gültigen Zeitraum eingeben.");
+        ASSERT_EQ(messages.size(), 1u) << c.from << " " << c.to;
+        EXPECT_EQ(messages[0], c.message);
         EXPECT_EQ(w.rows().size(), 11u);
         EXPECT_EQ(w.text(RevenueWindow::kGrandTotal), QStringLiteral("3.536"));
         EXPECT_TRUE(w.control(RevenueWindow::kPrint)->isEnabled());
