@@ -73,10 +73,19 @@ bool EDITLBXLINE(Position& p, int minQty, const LineEntry& entry, QWidget* paren
         reprice(p);
         modified = true;
     }
-    if (auto disc = entry(LineStep::Discount, p.discount); disc && !same(*disc, p.discount)) {
-        p.discount = *disc;
-        reprice(p);
-        modified = true;
+    // A discount above 100 % (15 typed as 150) would make a negative price on an invoice: asked again.
+    for (;;) {
+        auto disc = entry(LineStep::Discount, p.discount);
+        if (disc && *disc > 100) {
+            winui::msgStop(QStringLiteral("The discount must not be above 100 %."), QStringLiteral(" ATTENTION"), parent);
+            continue;
+        }
+        if (disc && !same(*disc, p.discount)) {
+            p.discount = *disc;
+            reprice(p);
+            modified = true;
+        }
+        break;
     }
     // 4. Master boxes.
     double boxes = masterBoxes(p);

@@ -374,6 +374,47 @@ TEST_F(ChainScenario, AnUnknownCurrencyIsRefusedInTheInvoice) {
         }
 }
 
+// A discount above 100 % typed for a line is refused and asked again; the discount typed then is
+// taken.
+TEST_F(ChainScenario, ADiscountAboveAHundredPercentIsAskedAgain) {
+    ASSERT_TRUE(clickRow(*w->customerGrid(), 1, QStringLiteral("600001")));
+    ModalDriver drive(kProgram);
+    Position line;
+    drive.then("71_editor", [&](QWidget& win) {
+        auto& e = dynamic_cast<EditorDialog&>(win);
+        int row = 0;
+        while (row < int(e.articles().size()) && e.articles()[size_t(row)].blocked) ++row;
+        e.setArticleRow(row);
+        clickControl(e, edit::kAddArticle);
+        line = e.order().positions.at(0);
+        shoot(e, kProgram, "76_editor_line");
+        clickControl(e, edit::kBack);
+    });
+    drive.then("72_quantity", [](QWidget& win) {
+        auto& box = dynamic_cast<xq::winui::Dialog&>(win);
+        typeInto(box, 20, QStringLiteral("10"));
+        clickButton(box, QStringLiteral("OK"));
+    });
+    drive.thenClick("73_price", QStringLiteral("OK"));
+    drive.then("74_discount", [](QWidget& win) {
+        auto& box = dynamic_cast<xq::winui::Dialog&>(win);
+        typeInto(box, 20, QStringLiteral("150"));
+        clickButton(box, QStringLiteral("OK"));
+    });
+    drive.thenAnswer("75_discount_too_high", QStringLiteral("OK"), QStringLiteral("The discount must not be above 100 %."));
+    drive.then("75b_discount_again", [](QWidget& win) {
+        auto& box = dynamic_cast<xq::winui::Dialog&>(win);
+        typeInto(box, 20, QStringLiteral("15"));
+        clickButton(box, QStringLiteral("OK"));
+    });
+    drive.thenAnswer("77_back_question", QStringLiteral("No"), QStringLiteral("This Order has been modified."));
+    clickControl(*w, start::kNewOrder);
+    EXPECT_TRUE(drive.waitDone(30000));
+    EXPECT_EQ(line.discount, 15);
+    EXPECT_NEAR(line.net, line.gross * 0.85, 0.0001);
+    EXPECT_GT(line.total, 0);
+}
+
 // An order not yet invoiced cancelled with "Storno" (the real question window, mails ticked off),
 // another deleted with "Delete": both are gone with their positions, which leave their records in
 // the deletion log.
