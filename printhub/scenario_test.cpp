@@ -72,12 +72,7 @@ class PrintHubScenario : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         root_ = new testkit::TempFolder("printhub_scenario");
-        demo::DemoOptions o;
-        o.customers = 40;
-        o.articles = 200;
-        o.today = kToday;
-        o.birthdaysSoon = false;
-        demo::testing::copyDemoRoot(root_->path(), o);
+        demo::testing::copyScenarioRoot(root_->path(), kToday);
         demo::writeHandOver(root_->path());
     }
     static void TearDownTestSuite() {

@@ -182,14 +182,10 @@ Columns fromTables(const fs::path& root, const std::string& kdnr, int year, cons
 // add up to what the order tables and the chain positions hold for the customer.
 TEST(TargetsScenario, TheDemoCustomersRevenueAgainstItsOrderLines) {
     testkit::TempFolder root("targets_scenario_demo");
-    demo::DemoOptions o;
-    o.customers = 40;
-    o.articles = 200;
-    o.today = xq::Date::fromYmd(2026, 12, 17);
-    o.birthdaysSoon = false;
-    demo::testing::copyDemoRoot(root.path(), o);
+    const xq::Date today = xq::Date::fromYmd(2026, 12, 17);
+    demo::testing::copyScenarioRoot(root.path(), today);
 
-    TargetsData data(root.path(), Customer{"690001", "Demo Export"}, o.today);
+    TargetsData data(root.path(), Customer{"690001", "Demo Export"}, today);
     ASSERT_TRUE(data.LDBSTART()) << data.error();
     ASSERT_TRUE(data.customerExists());
     data.GETKURSE();

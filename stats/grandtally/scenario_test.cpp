@@ -24,12 +24,7 @@ const xq::Date kToday = xq::Date::fromYmd(2026, 12, 17);
 
 TEST(GrandTallyScenario, ThisYearOnTheDemoDataWithNamedGroupsAndTheWorkbook) {
     testkit::TempFolder root("grandtally_scenario");
-    demo::DemoOptions o;
-    o.customers = 40;
-    o.articles = 200;
-    o.today = kToday;
-    o.birthdaysSoon = false;
-    demo::testing::copyDemoRoot(root.path(), o);
+    demo::testing::copyScenarioRoot(root.path(), kToday);
 
     GrandTally g;
     g.workDir = root.path();
@@ -100,12 +95,7 @@ double chainSales(const fs::path& root, Date from, Date to) {
 // positions have them, and each row's total the sum of its ten markets.
 TEST(GrandTallyScenario, ComparisonWithTheYearBeforeOnTheDemoData) {
     testkit::TempFolder root("grandtally_scenario_comparison");
-    demo::DemoOptions o;
-    o.customers = 40;
-    o.articles = 200;
-    o.today = kToday;
-    o.birthdaysSoon = false;
-    demo::testing::copyDemoRoot(root.path(), o);
+    demo::testing::copyScenarioRoot(root.path(), kToday);
 
     GrandTally g;
     g.workDir = root.path();

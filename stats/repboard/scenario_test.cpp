@@ -52,12 +52,7 @@ Expected fromLines(const fs::path& root, const char* alias, Date from, Date to, 
 
 TEST(RepBoardScenario, GermanMarketAllCustomersSearchPrintAndWorkbook) {
     testkit::TempFolder root("repboard_scenario");
-    demo::DemoOptions o;
-    o.customers = 40;
-    o.articles = 200;
-    o.today = kToday;
-    o.birthdaysSoon = false;
-    demo::testing::copyDemoRoot(root.path(), o);
+    demo::testing::copyScenarioRoot(root.path(), kToday);
 
     RepBoard b;
     b.workDir = root.path();

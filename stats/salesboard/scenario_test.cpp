@@ -68,12 +68,7 @@ void choosePdfPrinter(QWidget& w) {
 
 TEST(SalesBoardScenario, MarketWithComparisonPrintExportAndRights) {
     testkit::TempFolder root("salesboard_scenario");
-    demo::DemoOptions o;
-    o.customers = 40;
-    o.articles = 200;
-    o.today = kToday;
-    o.birthdaysSoon = false;
-    demo::testing::copyDemoRoot(root.path(), o);
+    demo::testing::copyScenarioRoot(root.path(), kToday);
 
     SalesBoard sb;
     sb.workDir = root.path();

@@ -67,12 +67,7 @@ Expected fromRegister(const fs::path& root, const char* alias, Date from, Date t
 
 TEST(TurnoverBoardScenario, StartPrintToPdfOnTheDemoData) {
     testkit::TempFolder root("turnoverboard_scenario");
-    demo::DemoOptions o;
-    o.customers = 40;
-    o.articles = 200;
-    o.today = kToday;
-    o.birthdaysSoon = false;
-    demo::testing::copyDemoRoot(root.path(), o);
+    demo::testing::copyScenarioRoot(root.path(), kToday);
     const settings::Settings s = settings::Settings::load(root.path() / "xq.ini");
     const fs::path pdfFolder = root.path() / "pdf";
 
@@ -160,12 +155,7 @@ TEST(TurnoverBoardScenario, StartPrintToPdfOnTheDemoData) {
 // and the export register not at all.
 TEST(TurnoverBoardScenario, GoodsValueOfAQuarterWithChainSalesAndExportSwitchedOff) {
     testkit::TempFolder root("turnoverboard_scenario_quarter");
-    demo::DemoOptions o;
-    o.customers = 40;
-    o.articles = 200;
-    o.today = kToday;
-    o.birthdaysSoon = false;
-    demo::testing::copyDemoRoot(root.path(), o);
+    demo::testing::copyScenarioRoot(root.path(), kToday);
 
     RevenueList list;
     list.place.folder = root.path();

@@ -87,12 +87,7 @@ double numberAt(const sheet::Sheet& sh, int r, int c) {
 
 TEST(VendorBoardScenario, GroupOfThePackSupplierWithComparisonToTheWorkbook) {
     testkit::TempFolder root("vendorboard_scenario");
-    demo::DemoOptions o;
-    o.customers = 40;
-    o.articles = 200;
-    o.today = kToday;
-    o.birthdaysSoon = false;
-    demo::testing::copyDemoRoot(root.path(), o);
+    demo::testing::copyScenarioRoot(root.path(), kToday);
 
     VendorBoard v;
     v.workDir = root.path();

@@ -83,4 +83,19 @@ inline void copyDemoRoot(const std::filesystem::path& root, const DemoOptions& o
     if (!f) throw std::runtime_error("cannot write " + (root / "xq.ini").string());
 }
 
+// The small demo root the windowed programs' scenarios walk on: 40 customers, 200 articles, the
+// day it plays on, no birthday notices to answer at start.
+inline DemoOptions scenarioOptions(const xq::Date& today) {
+    DemoOptions o;
+    o.customers = 40;
+    o.articles = 200;
+    o.today = today;
+    o.birthdaysSoon = false;
+    return o;
+}
+
+inline void copyScenarioRoot(const std::filesystem::path& root, const xq::Date& today) {
+    copyDemoRoot(root, scenarioOptions(today));
+}
+
 }  // namespace xq::demo::testing
