@@ -60,6 +60,19 @@ protected:
         settings::setCurrent(settings::Settings());
     }
 
+    // The order list shown with the first supplier chosen, as the buyer starts the day.
+    void showFirstSupplier(OrderListWindow& w) {
+        p.window = &w;
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
+    }
+    // ... and its order H11995 chosen.
+    void showOrderH11995(OrderListWindow& w) {
+        ASSERT_NO_FATAL_FAILURE(showFirstSupplier(w));
+        ASSERT_TRUE(clickRow(*w.orders(), 1, QStringLiteral("H11995")));
+    }
+
     std::vector<fs::path> filesIn(const fs::path& dir, const std::string& ext) const {
         std::vector<fs::path> out;
         std::error_code ec;
@@ -121,10 +134,7 @@ protected:
 // archive in the attachment folder and the printout in the PDF folder.
 TEST_F(Scenario, ProposalChangeAQuantityComposeAndSend) {
     OrderListWindow w(p);
-    p.window = &w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
+    ASSERT_NO_FATAL_FAILURE(showFirstSupplier(w));
     ASSERT_EQ(w.currentLfnr(), "001");
     shoot(w, kProgram, "01_orderlist");
 
@@ -197,10 +207,7 @@ TEST_F(Scenario, ProposalChangeAQuantityComposeAndSend) {
 // start, is refused with a message and nothing is analysed; a real period is analysed.
 TEST_F(Scenario, TheOwnPeriodMustBeARealPeriod) {
     OrderListWindow w(p);
-    p.window = &w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
+    ASSERT_NO_FATAL_FAILURE(showFirstSupplier(w));
     ModalDriver drive(kProgram);
     drive.then("41_proposal", [&](QWidget& win) {
         auto& d = dynamic_cast<ProposalDialog&>(win);
@@ -232,11 +239,7 @@ TEST_F(Scenario, TheOwnPeriodMustBeARealPeriod) {
 // whole order deleted from the order list. Each question is a real box answered with its button.
 TEST_F(Scenario, EditConfirmSplitAndDeleteAnOrder) {
     OrderListWindow w(p);
-    p.window = &w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
-    ASSERT_TRUE(clickRow(*w.orders(), 1, QStringLiteral("H11995")));
+    ASSERT_NO_FATAL_FAILURE(showOrderH11995(w));
     ASSERT_EQ(w.currentBestnr(), "H11995");
     bool has = false;
     const auto before = AGETPOS(p, "H11995", has);
@@ -302,11 +305,7 @@ TEST_F(Scenario, EditConfirmSplitAndDeleteAnOrder) {
 // of a line is refused, the line and the article's supplier backorder stay as they were.
 TEST_F(Scenario, APartOfAPieceIsRefusedInTheEditor) {
     OrderListWindow w(p);
-    p.window = &w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
-    ASSERT_TRUE(clickRow(*w.orders(), 1, QStringLiteral("H11995")));
+    ASSERT_NO_FATAL_FAILURE(showOrderH11995(w));
     bool has = false;
     const auto before = AGETPOS(p, "H11995", has);
     size_t line = 0;
@@ -335,11 +334,7 @@ TEST_F(Scenario, APartOfAPieceIsRefusedInTheEditor) {
 // (mail and fax notices and the internal summary), their promised dates move.
 TEST_F(Scenario, ALaterDeliveryDateSendsDelayNotices) {
     OrderListWindow w(p);
-    p.window = &w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
-    ASSERT_TRUE(clickRow(*w.orders(), 1, QStringLiteral("H11995")));
+    ASSERT_NO_FATAL_FAILURE(showOrderH11995(w));
     ModalDriver drive(kProgram);
     drive.then("21_editor", [&](QWidget& win) {
         auto& e = dynamic_cast<EditDialog&>(win);
@@ -360,11 +355,7 @@ TEST_F(Scenario, ALaterDeliveryDateSendsDelayNotices) {
 // to the China office, the final box.
 TEST_F(Scenario, ChinaWorkbook) {
     OrderListWindow w(p);
-    p.window = &w;
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(clickRow(*w.suppliers(), 0, QStringLiteral("01")));
-    ASSERT_TRUE(clickRow(*w.orders(), 1, QStringLiteral("H11995")));
+    ASSERT_NO_FATAL_FAILURE(showOrderH11995(w));
     ModalDriver drive(kProgram);
     drive.thenAnswer("31_china_sent", QStringLiteral("OK"), QStringLiteral("Mail to Shanghai have been sent."));
     clickControl(w, OrderListWindow::kChina);

@@ -22,17 +22,22 @@ namespace {
 constexpr const char* kProgram = "grandtally";
 const xq::Date kToday = xq::Date::fromYmd(2026, 12, 17);
 
+// The program as the desk starts it for the demo user on the demo root in `root`.
+void startOnDemo(GrandTally& g, const fs::path& root) {
+    g.workDir = root;
+    g.settings = settings::Settings::load(root / "xq.ini");
+    g.user.code = "DEM";
+    g.user.whole = "DEM";
+    g.clock = [] { return std::string("09:00:00"); };
+    ASSERT_EQ(prepare(g), "");
+}
+
 TEST(GrandTallyScenario, ThisYearOnTheDemoDataWithNamedGroupsAndTheWorkbook) {
     testkit::TempFolder root("grandtally_scenario");
     demo::testing::copyScenarioRoot(root.path(), kToday);
 
     GrandTally g;
-    g.workDir = root.path();
-    g.settings = settings::Settings::load(root.path() / "xq.ini");
-    g.user.code = "DEM";
-    g.user.whole = "DEM";
-    g.clock = [] { return std::string("09:00:00"); };
-    ASSERT_EQ(prepare(g), "");
+    ASSERT_NO_FATAL_FAILURE(startOnDemo(g, root.path()));
     fs::path book = root.path() / "grandtally.xlsx";
     g.deliver = [&book](SheetApp& app) {
         std::string error;
@@ -98,12 +103,7 @@ TEST(GrandTallyScenario, ComparisonWithTheYearBeforeOnTheDemoData) {
     demo::testing::copyScenarioRoot(root.path(), kToday);
 
     GrandTally g;
-    g.workDir = root.path();
-    g.settings = settings::Settings::load(root.path() / "xq.ini");
-    g.user.code = "DEM";
-    g.user.whole = "DEM";
-    g.clock = [] { return std::string("09:00:00"); };
-    ASSERT_EQ(prepare(g), "");
+    ASSERT_NO_FATAL_FAILURE(startOnDemo(g, root.path()));
 
     std::vector<TallyRow> shown;
     ModalDriver drive(kProgram);

@@ -65,6 +65,13 @@ Expected fromRegister(const fs::path& root, const char* alias, Date from, Date t
     return e;
 }
 
+// The list on the demo root in `root`, its rates read and the demo user's work table open.
+void openOn(RevenueList& list, const fs::path& root) {
+    list.place.folder = root;
+    ASSERT_EQ(GETKURSE(list), "");
+    ASSERT_EQ(openWorkTable(list, "DEM"), "");
+}
+
 TEST(TurnoverBoardScenario, StartPrintToPdfOnTheDemoData) {
     testkit::TempFolder root("turnoverboard_scenario");
     demo::testing::copyScenarioRoot(root.path(), kToday);
@@ -72,9 +79,7 @@ TEST(TurnoverBoardScenario, StartPrintToPdfOnTheDemoData) {
     const fs::path pdfFolder = root.path() / "pdf";
 
     RevenueList list;
-    list.place.folder = root.path();
-    ASSERT_EQ(GETKURSE(list), "");
-    ASSERT_EQ(openWorkTable(list, "DEM"), "");
+    ASSERT_NO_FATAL_FAILURE(openOn(list, root.path()));
 
     const Date from = Date::fromYmd(2026, 12, 1), to = kToday;
     std::vector<GridRow> shown;
@@ -158,9 +163,7 @@ TEST(TurnoverBoardScenario, GoodsValueOfAQuarterWithChainSalesAndExportSwitchedO
     demo::testing::copyScenarioRoot(root.path(), kToday);
 
     RevenueList list;
-    list.place.folder = root.path();
-    ASSERT_EQ(GETKURSE(list), "");
-    ASSERT_EQ(openWorkTable(list, "DEM"), "");
+    ASSERT_NO_FATAL_FAILURE(openOn(list, root.path()));
 
     const Date from = Date::fromYmd(2026, 10, 1), to = kToday;
     std::vector<GridRow> shown;

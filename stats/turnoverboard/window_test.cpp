@@ -107,14 +107,19 @@ TEST_F(Window, PrintAsksForPdf) {
     }
 }
 
-// A period typed after "&Start" is not the period of the rows: the printout names the period it lists.
-TEST_F(Window, PrintNamesThePeriodOfTheRun) {
-    Opened o(root);
-    RevenueWindow w(o.list, "Tester Name", {});
+// The first quarter typed and started: the eleven rows of the small root.
+void runFirstQuarter(RevenueWindow& w) {
     winui::testing::typeInto(w, RevenueWindow::kFrom, QStringLiteral("01012026"));
     winui::testing::typeInto(w, RevenueWindow::kTo, QStringLiteral("31032026"));
     w.click(RevenueWindow::kStart);
     ASSERT_EQ(w.rows().size(), 11u);
+}
+
+// A period typed after "&Start" is not the period of the rows: the printout names the period it lists.
+TEST_F(Window, PrintNamesThePeriodOfTheRun) {
+    Opened o(root);
+    RevenueWindow w(o.list, "Tester Name", {});
+    ASSERT_NO_FATAL_FAILURE(runFirstQuarter(w));
     winui::testing::typeInto(w, RevenueWindow::kFrom, QStringLiteral("01042026"));
     winui::testing::typeInto(w, RevenueWindow::kTo, QStringLiteral("30042026"));
     print::RecordingSink sink;
@@ -128,10 +133,7 @@ TEST_F(Window, PrintNamesThePeriodOfTheRun) {
 TEST_F(Window, StartRefusesAPeriodThatIsNoPeriod) {
     Opened o(root);
     RevenueWindow w(o.list, "Tester Name", {});
-    winui::testing::typeInto(w, RevenueWindow::kFrom, QStringLiteral("01012026"));
-    winui::testing::typeInto(w, RevenueWindow::kTo, QStringLiteral("31032026"));
-    w.click(RevenueWindow::kStart);
-    ASSERT_EQ(w.rows().size(), 11u);
+    ASSERT_NO_FATAL_FAILURE(runFirstQuarter(w));
     struct Case {
         const char *from, *to, *message;
     };
