@@ -71,10 +71,17 @@ std::string openWorkTable(RevenueList& list, std::string_view userCode) {
     o.mode = xbase::OpenMode::Exclusive;
     o.alias = std::string(kWorkAlias);
     try {
-        // A start under the same user code holds the table exclusively: leave its files alone.
+        // A start under the same user code holds the table exclusively: leave its files alone. A
+        // table left damaged (a start killed while it made the table) is nobody's: made anew.
         if (xbase::Table::exists(dbf)) {
-            list.session.open(dbf, o);
-            list.session.close(kWorkAlias);
+            try {
+                list.session.open(dbf, o);
+                list.session.close(kWorkAlias);
+            } catch (const xbase::TableInUseError&) {
+                throw;
+            } catch (const xbase::XbaseError&) {
+                if (list.session.find(kWorkAlias)) list.session.close(kWorkAlias);
+            }
         }
         std::error_code ec;
         fs::remove(cdx, ec);

@@ -272,6 +272,22 @@ TEST(RevenueList, SecondStartUnderTheSameUserIsRefused) {
     EXPECT_TRUE(fs::exists(r.path() / "ums_tst.cdx"));
 }
 
+// A start killed while it made its work table leaves the table cut short: the next start under that
+// user code makes it anew instead of refusing to start until someone deletes the file.
+TEST(RevenueList, AWorkTableLeftCutShortIsMadeAnew) {
+    Root r;
+    fill(r);
+    {
+        Opened first(r, "TST");
+    }
+    const fs::path dbf = r.path() / "ums_tst.dbf";
+    fs::resize_file(dbf, 40);   // within the field descriptors
+    Opened again(r, "TST");
+    RunResult res = NGETFKTVALS(again.list, period());
+    ASSERT_TRUE(res.ok()) << res.error;
+    EXPECT_EQ(rowsOf(*again.list.work()).size(), 11u);
+}
+
 TEST(RevenueList, PrintedListMatchesGolden) {
     Root r;
     fill(r);
