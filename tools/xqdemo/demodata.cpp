@@ -336,6 +336,9 @@ void customers(Table& t, Ctx& c, const DataSet& ds, bool exportTwin) {
         r.n("UMSATZLFDJ", c.pick(50000)).n("UMSLAST_Y", c.pick(60000));
         // The export customers' display colours run through 1..6; every other one has a second
         // address line.
+        // The export customers are French shops: their country names them in the chain-sales
+        // documents and the suppliers' mails ("... for France from ...").
+        if (exportTwin) r.s("LAND", "France");
         if (exportTwin) r.n("DISP_COLOR", 1 + i % 6).s("ADR2", i % 2 == 0 ? "Building " + std::to_string(1 + i) : "");
         // The first US customers: a type dealer with consignment stock, and an unknown type letter.
         if (ds.kind == Set::Usa && i < 2) r.s("DEPO_TYPE", i == 0 ? "AK" : "Z");
