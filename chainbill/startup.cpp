@@ -161,19 +161,7 @@ std::optional<StartFailure> OPENDBFS(ChainBill& cb) {
     if (spool) {
         try {
             fs::path file = spoolFile(cb);
-            // Another copy under the same user code holds it: made anew here, its lines would be
-            // cut away under that copy's feet. The exclusive open is tried first.
-            if (xbase::Table::exists(file)) {
-                xbase::TableOptions probe;
-                probe.mode = xbase::OpenMode::Exclusive;
-                try {
-                    xbase::Table::open(file, probe)->close();
-                } catch (const xbase::TableInUseError&) {
-                    throw;
-                } catch (const xbase::XbaseError&) {
-                    // A damaged or stale file is simply made anew.
-                }
-            }
+            common::requireWorkTableFree(file);
             common::createTable(file, *common::tableLayout(spool->layoutName()));
             xbase::TableOptions o;
             o.alias = spool->alias;

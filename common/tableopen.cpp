@@ -198,6 +198,19 @@ Located entryIn(const TableDef& def, const fs::path& folder) {
     return {Place{folder}, std::move(placed)};
 }
 
+void requireWorkTableFree(const fs::path& file) {
+    if (!xbase::Table::exists(file)) return;
+    xbase::TableOptions o;
+    o.mode = xbase::OpenMode::Exclusive;
+    try {
+        xbase::Table::open(file, o)->close();
+    } catch (const xbase::TableInUseError&) {
+        throw;
+    } catch (const xbase::XbaseError&) {
+        // damaged: made anew by the caller
+    }
+}
+
 bool createMissingTable(const Place& where, const TableDef& def) {
     if (fs::exists(tableFile(where, def))) return true;
     const TableLayout* layout = tableLayout(def.layoutName());

@@ -101,6 +101,12 @@ Located entryIn(const TableDef& def, const std::filesystem::path& folder);
 // true when the table exists afterwards.
 bool createMissingTable(const Place& where, const TableDef& def);
 
+// Before a user's own work table is made anew at a program's start: throws xbase::TableInUseError
+// when another copy of the program under the same user holds it (made anew, its rows would be cut
+// away under that copy's feet). A file that does not open for another reason (left damaged by a
+// start killed while making it) is nobody's, and the caller makes it anew.
+void requireWorkTableFree(const std::filesystem::path& file);
+
 // The start of a small program over its catalogue in one folder: creates the tables named in
 // `created` when missing, then opens every entry of the catalogue, those named in `ifPresent` only
 // when their file exists. "" when all are open, else the message: "<table>.dbf kann nicht angelegt

@@ -48,18 +48,7 @@ xbase::Table& recreateWorkTable(OrderPad& p, const common::TableDef& def, const 
     own.table = p.user + def.table;
     own.role = common::TableRole::Plain;
     fs::path file = common::tableFile(common::Place{p.workDir, &p.paths}, own);
-    if (fs::exists(file)) {
-        // A second copy of the program under the same user holds it: that open is refused. A file
-        // left damaged by a run that was killed while creating it is simply made anew.
-        xbase::TableOptions o;
-        o.mode = xbase::OpenMode::Exclusive;
-        try {
-            xbase::Table::open(file, o)->close();
-        } catch (const xbase::TableInUseError&) {
-            throw;
-        } catch (const xbase::XbaseError&) {
-        }
-    }
+    common::requireWorkTableFree(file);
     std::error_code ec;
     fs::remove(file.parent_path() / (file.stem().string() + ".cdx"), ec);
     fs::remove(file.parent_path() / (file.stem().string() + ".CDX"), ec);

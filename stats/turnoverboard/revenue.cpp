@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "common/catalogue.h"
+#include "common/tableopen.h"
 #include "platform/values/number.h"
 #include "platform/values/text.h"
 
@@ -71,18 +72,7 @@ std::string openWorkTable(RevenueList& list, std::string_view userCode) {
     o.mode = xbase::OpenMode::Exclusive;
     o.alias = std::string(kWorkAlias);
     try {
-        // A start under the same user code holds the table exclusively: leave its files alone. A
-        // table left damaged (a start killed while it made the table) is nobody's: made anew.
-        if (xbase::Table::exists(dbf)) {
-            try {
-                list.session.open(dbf, o);
-                list.session.close(kWorkAlias);
-            } catch (const xbase::TableInUseError&) {
-                throw;
-            } catch (const xbase::XbaseError&) {
-                if (list.session.find(kWorkAlias)) list.session.close(kWorkAlias);
-            }
-        }
+        common::requireWorkTableFree(dbf);
         std::error_code ec;
         fs::remove(cdx, ec);
         xbase::Table::create(dbf,
@@ -230,9 +220,9 @@ void writeRows(xbase::Table& w, const std::vector<Row>& rows) {
         w.putStr(f.NAT, kAreas[r.area].code);
         w.putStr(f.S_NAT, kAreas[r.area].sortKey);
         w.putStr(f.DOCNO, r.docno);
-        w.putNum(f.VALUE, xq::round(r.value, 2));
+        w.putNum(f.VALUE, r.value);
         w.putStr(f.CURR, r.curr);
-        w.putNum(f.EURO, xq::round(r.euro, 2));
+        w.putNum(f.EURO, r.euro);
         w.putDate(f.DATUM, r.datum);
     }
     w.commit();
